@@ -1,0 +1,179 @@
+#include "game/behaviours.h"
+
+#include <cstddef>
+
+void f_nullsub_2(int) {}
+
+namespace {
+
+// Sorted by code for the binary search; a behaviour is added by naming its
+// procedure in its row.
+constexpr BehaviourEntry kBehaviourTable[] = {
+    {Behaviour::LightFlashBehaviour, "LightFlashBehaviour", nullptr},
+    {Behaviour::KillAnimBehaviour, "KillAnimBehaviour", nullptr},
+    {Behaviour::PinballPaddleBehaviour, "PinballPaddleBehaviour", nullptr},
+    {Behaviour::PinballBumperBehaviour, "PinballBumperBehaviour", nullptr},
+    {Behaviour::BubbleBehaviour, "BubbleBehaviour", nullptr},
+    {Behaviour::RollingRockBehaviour, "RollingRockBehaviour", nullptr},
+    {Behaviour::SteamJetBehaviour, "SteamJetBehaviour", nullptr},
+    {Behaviour::OneShotEffectBehaviour, "OneShotEffectBehaviour", nullptr},
+    {Behaviour::ShardBehaviour, "ShardBehaviour", nullptr},
+    {Behaviour::BoneDebrisBehaviour, "BoneDebrisBehaviour", nullptr},
+    {Behaviour::FlyingDebrisBehaviour, "FlyingDebrisBehaviour", nullptr},
+    {Behaviour::FallingPieceBehaviour, "FallingPieceBehaviour", nullptr},
+    {Behaviour::SmokeRingBehaviour, "SmokeRingBehaviour", nullptr},
+    {Behaviour::PickupBehaviour, "PickupBehaviour", nullptr},
+    {Behaviour::FloatingPickupBehaviour, "FloatingPickupBehaviour", nullptr},
+    {Behaviour::TimedGemBehaviour, "TimedGemBehaviour", nullptr},
+    {Behaviour::EjectedPickupBehaviour, "EjectedPickupBehaviour", nullptr},
+    {Behaviour::WalkingEnemyBehaviour, "WalkingEnemyBehaviour", nullptr},
+    {Behaviour::SpringBehaviour, "SpringBehaviour", nullptr},
+    {Behaviour::Event81Behaviour, "Event81Behaviour", nullptr},
+    {Behaviour::CheckpointBehaviour, "CheckpointBehaviour", nullptr},
+    {Behaviour::BonusSignBehaviour, "BonusSignBehaviour", nullptr},
+    {Behaviour::AmmoCrateBehaviour, "AmmoCrateBehaviour", nullptr},
+    {Behaviour::CrateBehaviour, "CrateBehaviour", nullptr},
+    {Behaviour::GemCrateBehaviour, "GemCrateBehaviour", nullptr},
+    {Behaviour::MonitorBehaviour, "MonitorBehaviour", nullptr},
+    {Behaviour::PushableBlockBehaviour, "PushableBlockBehaviour", nullptr},
+    {Behaviour::CatBehaviour, "CatBehaviour", nullptr},
+    {Behaviour::Cat2Behaviour, "Cat2Behaviour", nullptr},
+    {Behaviour::HatterBehaviour, "HatterBehaviour", nullptr},
+    {Behaviour::CaterpillarBehaviour, "CaterpillarBehaviour", nullptr},
+    {Behaviour::DogBehaviour, "DogBehaviour", nullptr},
+    {Behaviour::SkeletonBehaviour, "SkeletonBehaviour", nullptr},
+    {Behaviour::TurtleShellBehaviour, "TurtleShellBehaviour", nullptr},
+    {Behaviour::TurtleBehaviour, "TurtleBehaviour", nullptr},
+    {Behaviour::DragonBehaviour, "DragonBehaviour", nullptr},
+    {Behaviour::BatBehaviour, "BatBehaviour", nullptr},
+    {Behaviour::VineBehaviour, "VineBehaviour", nullptr},
+    {Behaviour::StaticLightBehaviour, "StaticLightBehaviour", nullptr},
+    {Behaviour::PulsingLightBehaviour, "PulsingLightBehaviour", nullptr},
+    {Behaviour::FireSoundBehaviour, "FireSoundBehaviour", nullptr},
+    {Behaviour::labrat, "labrat", nullptr},
+    {Behaviour::SuckerBehaviour, "SuckerBehaviour", nullptr},
+    {Behaviour::FloatSuckerBehaviour, "FloatSuckerBehaviour", nullptr},
+    {Behaviour::SparkBehaviour, "SparkBehaviour", nullptr},
+    {Behaviour::HelmoBehaviour, "HelmoBehaviour", nullptr},
+    {Behaviour::FatChkBehaviour, "FatChkBehaviour", nullptr},
+    {Behaviour::FencerBehaviour, "FencerBehaviour", nullptr},
+    {Behaviour::DemonBehaviour, "DemonBehaviour", nullptr},
+    {Behaviour::MothBehaviour, "MothBehaviour", nullptr},
+    {Behaviour::DragonflyBehaviour, "DragonflyBehaviour", nullptr},
+    {Behaviour::BridgeBehaviour, "BridgeBehaviour", nullptr},
+    {Behaviour::FloatLizardBehaviour, "FloatLizardBehaviour", nullptr},
+    {Behaviour::CopterBehaviour, "CopterBehaviour", nullptr},
+    {Behaviour::MonkeyBehaviour, "MonkeyBehaviour", nullptr},
+    {Behaviour::DestructSceneryBehaviour, "DestructSceneryBehaviour", nullptr},
+    {Behaviour::TriggerScenery, "TriggerScenery", nullptr},
+    {Behaviour::GemStashBehaviour, "GemStashBehaviour", nullptr},
+    {Behaviour::RavenBehaviour, "RavenBehaviour", nullptr},
+    {Behaviour::GemRingBehaviour, "GemRingBehaviour", nullptr},
+    {Behaviour::FallingPoleBehaviour, "FallingPoleBehaviour", nullptr},
+    {Behaviour::AmbientSoundBehaviour, "AmbientSoundBehaviour", nullptr},
+    {Behaviour::PlatformBehaviour, "PlatformBehaviour", nullptr},
+    {Behaviour::ObjectGeneratorBehaviour, "ObjectGeneratorBehaviour", nullptr},
+    {Behaviour::PickupGeneratorBehaviour, "PickupGeneratorBehaviour", nullptr},
+    {Behaviour::TubeTurtleBehaviour, "TubeTurtleBehaviour", nullptr},
+    {Behaviour::UnaBehaviour, "UnaBehaviour", nullptr},
+    {Behaviour::BubblerBehaviour, "BubblerBehaviour", nullptr},
+    {Behaviour::SpikeBall3DBehaviour, "SpikeBall3DBehaviour", nullptr},
+    {Behaviour::FishBehaviour, "FishBehaviour", nullptr},
+    {Behaviour::RapierBehaviour, "RapierBehaviour", nullptr},
+    {Behaviour::ShortRangeHitBehaviour, "ShortRangeHitBehaviour", nullptr},
+    {Behaviour::RuskIdlePropBehaviour, "RuskIdlePropBehaviour", nullptr},
+    {Behaviour::CoinWarpBehaviour, "CoinWarpBehaviour", nullptr},
+    {Behaviour::BumbleBeeBehaviour, "BumbleBeeBehaviour", nullptr},
+    {Behaviour::WitchSpellBehaviour, "WitchSpellBehaviour", nullptr},
+    {Behaviour::WitchBehaviour, "WitchBehaviour", nullptr},
+    {Behaviour::ButterflyBehaviour, "ButterflyBehaviour", nullptr},
+    {Behaviour::BeeSwarmBehaviour, "BeeSwarmBehaviour", nullptr},
+    {Behaviour::SnowGeneratorBehaviour, "SnowGeneratorBehaviour", nullptr},
+    {Behaviour::FlagBaseBehaviour, "FlagBaseBehaviour", nullptr},
+    {Behaviour::FeatherBehaviour, "FeatherBehaviour", nullptr},
+    {Behaviour::CompanionBirdBehaviour, "CompanionBirdBehaviour", nullptr},
+    {Behaviour::BirdCageBehaviour, "BirdCageBehaviour", nullptr},
+    {Behaviour::ShotBehaviour, "ShotBehaviour", nullptr},
+    {Behaviour::WaveShotBehaviour, "WaveShotBehaviour", nullptr},
+    {Behaviour::BouncingShotBehaviour, "BouncingShotBehaviour", nullptr},
+    {Behaviour::PoweredBouncingShotBehaviour, "PoweredBouncingShotBehaviour", nullptr},
+    {Behaviour::DriftingShotBehaviour, "DriftingShotBehaviour", nullptr},
+    {Behaviour::MissileShotBehaviour, "MissileShotBehaviour", nullptr},
+    {Behaviour::BurningFlameBehaviour, "BurningFlameBehaviour", nullptr},
+    {Behaviour::FlameShotBehaviour, "FlameShotBehaviour", nullptr},
+    {Behaviour::BombBehaviour, "BombBehaviour", nullptr},
+    {Behaviour::BananaBehaviour, "BananaBehaviour", nullptr},
+    {Behaviour::TntBehaviour, "TntBehaviour", nullptr},
+    {Behaviour::SeekerShotBehaviour, "SeekerShotBehaviour", nullptr},
+    {Behaviour::SprayShotBehaviour, "SprayShotBehaviour", nullptr},
+    {Behaviour::RingShotBehaviour, "RingShotBehaviour", nullptr},
+    {Behaviour::UterusWalkerBehaviour, "UterusWalkerBehaviour", nullptr},
+    {Behaviour::UterusOrbitBehaviour, "UterusOrbitBehaviour", nullptr},
+    {Behaviour::UterusBehaviour, "UterusBehaviour", nullptr},
+    {Behaviour::RobotScrapBehaviour, "RobotScrapBehaviour", nullptr},
+    {Behaviour::RobotBehaviour, "RobotBehaviour", nullptr},
+    {Behaviour::MorovBehaviour, "MorovBehaviour", nullptr},
+    {Behaviour::RockTurtleBehaviour, "RockTurtleBehaviour", nullptr},
+    {Behaviour::GrelBossWeaponBehaviour, "GrelBossWeaponBehaviour", nullptr},
+    {Behaviour::GrelBossBehaviour, "GrelBossBehaviour", nullptr},
+    {Behaviour::TwillBehaviour, "TwillBehaviour", nullptr},
+    {Behaviour::QueenBehaviour, "QueenBehaviour", nullptr},
+    {Behaviour::BromBehaviour, "BromBehaviour", nullptr},
+    {Behaviour::DevilMorovBehaviour, "DevilMorovBehaviour", nullptr},
+    {Behaviour::SonicShipMissileBehaviour, "SonicShipMissileBehaviour", nullptr},
+    {Behaviour::SonicShipPartBehaviour, "SonicShipPartBehaviour", nullptr},
+    {Behaviour::SonicShipBodyBehaviour, "SonicShipBodyBehaviour", nullptr},
+    {Behaviour::SonicShipBehaviour, "SonicShipBehaviour", nullptr},
+    {Behaviour::GortBossFireballBehaviour, "GortBossFireballBehaviour", nullptr},
+    {Behaviour::GortBossBehaviour, "GortBossBehaviour", nullptr},
+    {Behaviour::f_nullsub_2, "f_nullsub_2", f_nullsub_2},
+};
+
+constexpr size_t kBehaviourCount = sizeof kBehaviourTable / sizeof kBehaviourTable[0];
+
+constexpr bool SortedAndUnique() {
+    for (size_t i = 1; i < kBehaviourCount; ++i)
+        if (static_cast<uint32_t>(kBehaviourTable[i - 1].code) >= static_cast<uint32_t>(kBehaviourTable[i].code))
+            return false;
+    return static_cast<uint32_t>(kBehaviourTable[0].code) != 0;
+}
+static_assert(SortedAndUnique(), "behaviour codes must be ascending, unique and non-zero");
+
+BehaviourProc stand_ins[kBehaviourCount];
+
+// Index of the code's row, or -1.
+int IndexOf(uint32_t code) {
+    size_t lo = 0, hi = kBehaviourCount;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        uint32_t c = static_cast<uint32_t>(kBehaviourTable[mid].code);
+        if (c == code) return static_cast<int>(mid);
+        if (c < code)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return -1;
+}
+
+} // namespace
+
+const BehaviourEntry* FindBehaviour(uint32_t code) {
+    int i = IndexOf(code);
+    return i < 0 ? nullptr : &kBehaviourTable[i];
+}
+
+void RunBehaviour(Behaviour code, int slot) {
+    int i = IndexOf(static_cast<uint32_t>(code));
+    if (i < 0) return;
+    BehaviourProc proc = stand_ins[i] ? stand_ins[i] : kBehaviourTable[i].proc;
+    if (proc) proc(slot);
+}
+
+BehaviourProc SetBehaviourProc(Behaviour code, BehaviourProc proc) {
+    int i = IndexOf(static_cast<uint32_t>(code));
+    if (i < 0) return nullptr;
+    BehaviourProc previous = stand_ins[i];
+    stand_ins[i] = proc;
+    return previous;
+}

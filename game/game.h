@@ -1,0 +1,93 @@
+// Services of the gameplay core that the other subsystems call.
+#pragma once
+#include <cstdint>
+
+#include "game/records.h"
+
+// --- Game-wide state -------------------------------------------------------------------
+
+// 0 single player, 1 cooperative, 2 battle, 3 race, 4 treasure hunt, 5 capture the flag.
+extern int32_t game_mode;
+// Ticks since the game loop started.
+extern int32_t game_ticks;
+// Set while further ticks of the current catch-up batch remain.
+extern int32_t more_ticks_left;
+
+extern Player players[32];
+// The renderer's per-player state, beside the records (not saved).
+extern PlayerViewEffects player_view_effects[32];
+extern LevelState level_state;
+// Per player, 64 ticks of (y pixel << 16) | (x pixel & 0xFFFF), indexed by game_ticks & 63.
+extern uint32_t position_history[32][64];
+// One byte per trigger id, non-zero = on.
+extern uint8_t trigger_states[32];
+// 1 while DeactivateAllObjects runs the behaviours.
+extern int32_t deactivating_all;
+// One template per object type; spawning copies a template whole.
+extern GameObject ObjectTypeTable[256];
+// Filled by the level reader.
+extern EventMapStorage event_map;
+
+inline bool LevelHasWater() { return level_state.water_level != NO_WATER; }
+
+// --- The object array ----------------------------------------------------------------------
+
+constexpr int32_t OBJECT_SLOTS_SINGLE_PLAYER = 512;
+constexpr int32_t OBJECT_SLOTS_OTHER_MODES = 2560;
+
+extern GameObject* objects;        // object_capacity records; slot 0 is never used
+extern uint16_t* object_net_ids;   // one network id per slot, 0 outside network games
+extern int32_t object_capacity;
+extern int32_t object_high_water;  // 1 + the highest slot that may be live
+extern int32_t object_free_hint;   // where the next free-slot search starts
+
+// Takes the array for the level being set up from pool 0 (capacity by game_mode),
+// zeroed, with the hint and the high-water mark at 1.
+void AllocateObjectArray();
+// Copies the template of type into a free slot at (x, y) with the creator;
+// returns the slot, or 0 when the array is full or the type is not 0..255.
+int SpawnObject(int32_t x, int32_t y, int type, int32_t creator);
+void RemoveObject(int slot);
+// The common work of one live object before its behaviour runs.
+void ObjectPreUpdate(int slot);
+// The per-tick pass over the objects, in slot order.
+void UpdateAllObjects();
+// Removes every object after one last run of its behaviour in STATE_DEACTIVATE,
+// lets every event spawn again and clears the trigger states.
+void DeactivateAllObjects();
+
+// Steps of the pre-update that belong to their own topics. Each points at the
+// named procedure below; tests may point them at fakes.
+struct ObjectPreUpdateSteps {
+    void (*check_shot_contacts)(int slot);
+    void (*check_object_player_contact)(int slot);
+    void (*apply_conveyor_belts)(int slot);
+};
+extern ObjectPreUpdateSteps object_pre_update_steps;
+void CheckShotContacts(int slot);
+void CheckObjectPlayerContact(int slot);
+// Moves an object standing above a conveyor tile along the belt.
+void ApplyConveyorBelts(int slot);
+
+// --- Range tests ---------------------------------------------------------------------------
+
+// 1 when an active local player is within 960 px across and 800 px up or down.
+int IsNearLocalPlayer(int32_t x, int32_t y);
+// 1 when (x, y) lies within the level extended by 320 px sideways and 200 px up and down.
+int IsInsideLevelMargin(int32_t x, int32_t y);
+
+// --- Camera -------------------------------------------------------------------------------
+
+// The camera step of the player's movement tick.
+void f_ingame_upd_camera(int player);
+// The player's camera position (16.16 world position of the view's top-left).
+int32_t* PlayerCameraX(int player);
+int32_t* PlayerCameraY(int player);
+
+// --- Network game services the object code calls -------------------------------------------
+
+// Kind of network game, 0 = none; a network game runs while it is above 0.
+extern int32_t MultiplayerConnection;
+inline bool NetworkGameRunning() { return MultiplayerConnection > 0; }
+// The network id of a new object.
+uint16_t MakeNetObjectId(int32_t creator, int32_t type, int32_t x, int32_t y);

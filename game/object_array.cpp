@@ -1,0 +1,118 @@
+#include <cstring>
+
+#include "game/game.h"
+#include "platform/platform.h"
+
+GameObject* objects = nullptr;
+uint16_t* object_net_ids = nullptr;
+int32_t object_capacity = 0;
+int32_t object_high_water = 1;
+int32_t object_free_hint = 1;
+
+ObjectPreUpdateSteps object_pre_update_steps = {CheckShotContacts, CheckObjectPlayerContact, ApplyConveyorBelts};
+
+namespace {
+
+bool IsSlot(int slot) { return objects && slot >= 1 && slot < object_capacity; }
+
+// Slot 0 is never handed out, so a slot number of 0 can mean "no object".
+int FindFreeSlot() {
+    int h = object_free_hint < 1 ? 1 : object_free_hint;
+    for (int s = h; s < object_capacity; ++s)
+        if (objects[s].proc == Behaviour::None) return s;
+    for (int s = 1; s < object_capacity; ++s)
+        if (objects[s].proc == Behaviour::None) return s;
+    return 0;
+}
+
+} // namespace
+
+void AllocateObjectArray() {
+    object_capacity = game_mode == 0 ? OBJECT_SLOTS_SINGLE_PLAYER : OBJECT_SLOTS_OTHER_MODES;
+    objects = static_cast<GameObject*>(memPoolAlloc(0, object_capacity * sizeof(GameObject)));
+    object_net_ids = static_cast<uint16_t*>(memPoolAlloc(0, object_capacity * sizeof(uint16_t)));
+    std::memset(objects, 0, object_capacity * sizeof(GameObject));
+    std::memset(object_net_ids, 0, object_capacity * sizeof(uint16_t));
+    object_free_hint = 1;
+    object_high_water = 1;
+}
+
+int SpawnObject(int32_t x, int32_t y, int type, int32_t creator) {
+    if (!objects || type < 0 || type > 255) return 0;
+    int slot = FindFreeSlot();
+    if (slot == 0) return 0;
+    object_free_hint = slot + 1;
+
+    GameObject& o = objects[slot];
+    o = ObjectTypeTable[type];
+    o.x = o.origin_x = x;
+    o.y = o.origin_y = y;
+    o.creator = creator;
+    if (NetworkGameRunning()) object_net_ids[slot] = MakeNetObjectId(creator, type, x, y);
+    if (slot >= object_high_water) object_high_water = slot + 1;
+    return slot;
+}
+
+void RemoveObject(int slot) {
+    if (!IsSlot(slot)) return;
+    objects[slot].proc = Behaviour::None;
+    object_net_ids[slot] = 0;
+    if (slot < object_free_hint) object_free_hint = slot;
+}
+
+void ObjectPreUpdate(int slot) {
+    GameObject& o = objects[slot];
+
+    if (!(o.kind & KIND_ALWAYS_ACTIVE)) {
+        bool out_of_range;
+        if (NetworkGameRunning() || game_mode > 1)
+            // The whole level is active there: only leaving the level ends an object.
+            out_of_range = !IsInsideLevelMargin(o.x, o.y);
+        else
+            out_of_range = !IsNearLocalPlayer(o.x, o.y) || !IsInsideLevelMargin(o.x, o.y);
+        if (out_of_range) o.state = STATE_DEACTIVATE;
+    }
+
+    if (o.hit_flash) --o.hit_flash;
+
+    if ((o.kind & KIND_CLASS_MASK) == CLASS_PLAYER_SHOT) {
+        if (o.state != STATE_START && o.state != STATE_EXPLODE) object_pre_update_steps.check_shot_contacts(slot);
+        return;
+    }
+    object_pre_update_steps.check_object_player_contact(slot);
+    object_pre_update_steps.apply_conveyor_belts(slot);
+}
+
+void UpdateAllObjects() {
+    if (!objects) return;
+    int high = 1;
+    for (int s = 1; s < object_capacity; ++s)
+        if (objects[s].proc != Behaviour::None) high = s + 1;
+    object_high_water = high;
+
+    // The bound is re-read after every slot: a spawn into a higher slot runs this tick.
+    for (int s = 1; s < object_high_water; ++s) {
+        if (objects[s].proc == Behaviour::None) continue;
+        ObjectPreUpdate(s);
+        Behaviour proc = objects[s].proc;
+        if (proc != Behaviour::None) RunBehaviour(proc, s);
+    }
+}
+
+void DeactivateAllObjects() {
+    deactivating_all = 1;
+    if (objects) {
+        for (int s = 1; s < object_high_water; ++s) {
+            if (objects[s].proc == Behaviour::None) continue;
+            objects[s].state = STATE_DEACTIVATE;
+            RunBehaviour(objects[s].proc, s);
+            RemoveObject(s);
+        }
+    }
+    if (event_map.rows) {
+        for (int32_t row = 0; row < event_map.height; ++row)
+            for (int32_t col = 0; col < event_map.width; ++col) event_map.rows[row][col] &= ~EVENT_SPAWNED;
+    }
+    deactivating_all = 0;
+    std::memset(trigger_states, 0, sizeof trigger_states);
+}

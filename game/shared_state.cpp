@@ -1,0 +1,18 @@
+#include "game/game.h"
+
+int32_t game_mode = 0;
+int32_t game_ticks = 0;
+
+Player players[32];
+PlayerViewEffects player_view_effects[32];
+// No level has water until one is loaded.
+LevelState level_state = [] {
+    LevelState s{};
+    s.water_level = s.water_target = NO_WATER;
+    return s;
+}();
+uint32_t position_history[32][64];
+uint8_t trigger_states[32];
+int32_t deactivating_all = 0;
+GameObject ObjectTypeTable[256];
+EventMapStorage event_map;

@@ -1,0 +1,146 @@
+// File access for game paths: '\' or '/' separators and names in any case.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/host.h"
+
+// Finds the entry of dir whose name equals name ignoring case (first in directory order).
+static bool FindCaseInsensitive(const std::string& dir, const std::string& name, std::string* found) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    bool ok = false;
+    while (struct dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            *found = e->d_name;
+            ok = true;
+            break;
+        }
+    }
+    closedir(d);
+    return ok;
+}
+
+// Turns a game path into the real path of an existing file where one matches;
+// components that match nothing are kept as given.
+std::string HostResolvePath(const char* path) {
+    std::string p(path ? path : "");
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    std::string out;
+    size_t pos = 0;
+    if (!p.empty() && p[0] == '/') {
+        out = "/";
+        pos = 1;
+    }
+    bool exists_so_far = true;
+    while (pos <= p.size()) {
+        size_t slash = p.find('/', pos);
+        if (slash == std::string::npos) slash = p.size();
+        std::string part = p.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part.empty()) {
+            if (slash == p.size()) break;
+            continue;
+        }
+        std::string candidate = out + part;
+        struct stat st;
+        if (exists_so_far && part != "." && part != ".." && lstat(candidate.c_str(), &st) != 0) {
+            std::string found;
+            std::string dir = out.empty() ? "." : out;
+            if (FindCaseInsensitive(dir, part, &found)) candidate = out + found;
+            else exists_so_far = false;
+        }
+        out = candidate;
+        if (slash < p.size()) out += "/";
+    }
+    return out;
+}
+
+int HostOpenRead(const char* path) {
+    std::string real = HostResolvePath(path);
+    int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            close(fd);
+            errno = EISDIR;
+            return -1;
+        }
+    }
+    return fd;
+}
+
+int HostOpenWriteTruncate(const char* path) {
+    std::string real = HostResolvePath(path);
+    return open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+int HostRead(int fd, void* buffer, uint32_t count, uint32_t* moved, int* error) {
+    uint32_t done = 0;
+    *error = 0;
+    while (done < count) {
+        ssize_t n = read(fd, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *error = errno;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<uint32_t>(n);
+    }
+    *moved = done;
+    return *error == 0;
+}
+
+int HostWrite(int fd, const void* buffer, uint32_t count, uint32_t* moved, int* error) {
+    uint32_t done = 0;
+    *error = 0;
+    while (done < count) {
+        ssize_t n = write(fd, static_cast<const char*>(buffer) + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *error = errno;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<uint32_t>(n);
+    }
+    *moved = done;
+    return *error == 0;
+}
+
+bool HostFlush(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
+
+bool HostClose(int fd) { return close(fd) == 0; }
+
+int64_t HostSeek(int fd, int64_t offset, int origin) {
+    int whence = origin == 0 ? SEEK_SET : origin == 2 ? SEEK_END : SEEK_CUR;
+    off_t r = lseek(fd, static_cast<off_t>(offset), whence);
+    return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+void HostErrorText(int error, char* buffer, size_t size) {
+    if (size == 0) return;
+    const char* text = strerror(error);
+    snprintf(buffer, size, "%s", text ? text : "Unknown error");
+}
+
+void HostRawWrite(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, text, length);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            return;
+        }
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}

@@ -1,0 +1,52 @@
+// Process, thread and system information.
+#include <pthread.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/host.h"
+
+static HostExitHook exit_hook = nullptr;
+static pthread_t main_thread;
+static bool main_thread_marked = false;
+
+void HostSetExitHook(HostExitHook hook) { exit_hook = hook; }
+
+void HostExitProcess(int code) {
+    if (exit_hook) exit_hook(code);
+    fflush(stdout);
+    fflush(stderr);
+    std::exit(code);
+}
+
+size_t HostGetModuleFileName(char* buffer, size_t size) {
+    if (size == 0) return 0;
+    ssize_t n = readlink("/proc/self/exe", buffer, size - 1);
+    if (n < 0) n = 0;
+    buffer[n] = 0;
+    return static_cast<size_t>(n);
+}
+
+void HostGetSystemVersion(unsigned* major, unsigned* minor) {
+    *major = 0;
+    *minor = 0;
+    struct utsname name;
+    if (uname(&name) != 0) return;
+    unsigned a = 0, b = 0;
+    if (sscanf(name.release, "%u.%u", &a, &b) >= 1) {
+        *major = a;
+        *minor = b;
+    }
+}
+
+void HostMarkMainThread() {
+    main_thread = pthread_self();
+    main_thread_marked = true;
+}
+
+bool HostIsMainThread() {
+    return !main_thread_marked || pthread_equal(main_thread, pthread_self());
+}

@@ -1,0 +1,33 @@
+// Time sources: the boot-relative millisecond tick and a high-resolution counter.
+#include <time.h>
+
+#include "host/host.h"
+
+static HostTimeSource injected = nullptr;
+
+void HostSetTimeSource(HostTimeSource source) { injected = source; }
+
+uint32_t HostGetTickCount() {
+    if (injected) return injected();
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+uint64_t HostPerformanceCounter() {
+    if (injected) return static_cast<uint64_t>(injected()) * 1000u;
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+uint64_t HostPerformanceFrequency() { return 1000000u; }
+
+void HostSleep(uint32_t ms) {
+    struct timespec ts;
+    ts.tv_sec = ms / 1000;
+    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}

@@ -1,0 +1,9 @@
+// Services of the network game that the platform layer and the renderer call.
+#pragma once
+#include <cstdint>
+
+extern int32_t net_game_running;
+
+void f_init_winsock();
+void netCloseSystem();
+void netRunAcceptCallbacks();

@@ -1,0 +1,317 @@
+// Program entry, platform switches and the orderly shut-down.
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/frontend.h"
+#include "host/host.h"
+#include "net/net.h"
+#include "platform/platform.h"
+#include "platform/startup_hooks.h"
+
+AppInfo app_info = {
+    "Pell Hobblefoot 2",
+    "1.23  ",
+    "1.21  ",
+    "[Levelname[.w7l]]",
+    0x900000,
+    1,
+    "Vorn Blastware",
+    "Pell Hobblefoot 2",
+    "1.23",
+    1,
+    "Loading Pell Hobblefoot 2",
+    "pell2w",
+    "pell2.log",
+    "You must have a web browser installed to view HTML pages",
+};
+
+uint8_t safe_mode;
+uint8_t video_request;
+uint8_t safe_log;
+int16_t spy_setting;
+uint8_t sound_enabled;
+int16_t use_directsound;
+uint8_t network_enabled;
+int16_t ddraw_window_enabled;
+int16_t ddraw_enabled;
+uint8_t ddraw_memcheck;
+uint8_t registry_enabled;
+uint8_t joysticks_enabled;
+uint8_t error_trap_enabled;
+uint8_t cpu_check_enabled;
+
+char* command_line = nullptr;
+static char* working_line = nullptr; // lower-case copy the switches are searched in
+uint8_t exit_in_progress = 0;
+uint8_t shutting_down = 0;
+uint8_t settings_loaded = 0;
+WindowPlacement window_placement;
+
+// A fatal error on another thread asks the main thread to shut down.
+static std::atomic<bool> exit_requested{false};
+
+void ResetPlatformSwitches() {
+    safe_mode = 0;
+    video_request = 0;
+    app_info.log_on = 1;
+    safe_log = 0;
+    spy_setting = -1;
+    sound_enabled = 1;
+    use_directsound = -1;
+    network_enabled = 1;
+    ddraw_window_enabled = -1;
+    ddraw_enabled = -1;
+    ddraw_memcheck = 1;
+    registry_enabled = 1;
+    joysticks_enabled = 1;
+    error_trap_enabled = 1;
+    cpu_check_enabled = 1;
+}
+
+namespace {
+struct InitSwitches {
+    InitSwitches() { ResetPlatformSwitches(); }
+} init_switches;
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+// Removes count characters at offset from both copies of the line.
+void CutFromLines(char* line, size_t offset, size_t count) {
+    size_t len = strlen(line);
+    if (offset > len) return;
+    if (count > len - offset) count = len - offset;
+    memmove(line + offset, line + offset + count, len - offset - count + 1);
+    if (line == working_line && command_line) {
+        size_t clen = strlen(command_line);
+        if (offset <= clen) {
+            if (count > clen - offset) count = clen - offset;
+            memmove(command_line + offset, command_line + offset + count, clen - offset - count + 1);
+        }
+    }
+}
+
+struct SwitchRule {
+    const char* text;
+    void (*apply)();
+};
+
+// Order matters: of a pair given together, the later one here wins.
+const SwitchRule kSwitches[] = {
+    {"-safe", [] { safe_mode = 1; }},
+    {"-windowed", [] { video_request = 1; }},
+    {"-fullscreen", [] { video_request = 2; }},
+    {"-log", [] { app_info.log_on = 1; }},
+    {"-nolog", [] { app_info.log_on = 0; }},
+    {"-safelog", [] { safe_log = 1; }},
+    {"-spy", [] { spy_setting = 1; }},
+    {"-nospy", [] { spy_setting = 0; }},
+    {"-nosound", [] { sound_enabled = 0; }},
+    {"-nodsound", [] { use_directsound = 0; }},
+    {"-nonetwork", [] { network_enabled = 0; }},
+    {"-noddrawwin", [] { ddraw_window_enabled = 0; }},
+    {"-noddraw", [] { ddraw_enabled = 0; }},
+    {"-noddrawmemcheck", [] { ddraw_memcheck = 0; }},
+    {"-noreg", [] { registry_enabled = 0; }},
+    {"-nojoy", [] { joysticks_enabled = 0; }},
+    {"-noerrtrap", [] { error_trap_enabled = 0; }},
+    {"-nocpucheck", [] { cpu_check_enabled = 0; }},
+};
+} // namespace
+
+bool IsBlankText(const char* text) {
+    for (; text && *text; ++text)
+        if (!IsBlankChar(*text)) return false;
+    return true;
+}
+
+bool f_find_cmdl_arg(char* line, const char* sw, bool remove) {
+    size_t sw_len = strlen(sw);
+    if (!line || sw_len == 0) return false;
+    // Only the character after a match is examined, so a switch glued to a
+    // preceding word still counts.
+    for (char* p = strstr(line, sw); p; p = strstr(p + 1, sw)) {
+        char after = p[sw_len];
+        if (after != 0 && !IsBlankChar(after)) continue;
+        if (remove) CutFromLines(line, static_cast<size_t>(p - line), sw_len + (after != 0 ? 1 : 0));
+        return true;
+    }
+    return false;
+}
+
+void FreeCommandLine() {
+    if (command_line) f_free(command_line);
+    command_line = nullptr;
+    free(working_line);
+    working_line = nullptr;
+}
+
+void CutPlatformSwitches(const char* cmd_line) {
+    FreeCommandLine();
+    if (!cmd_line) cmd_line = "";
+    size_t len = strlen(cmd_line);
+    if (len > 0xFFFFFF00u) len = 0xFFFFFF00u;
+    command_line = static_cast<char*>(f_malloc(static_cast<uint32_t>(len + 1)));
+    working_line = static_cast<char*>(calloc(len + 1, 1));
+    if (!command_line || !working_line) return;
+    memcpy(command_line, cmd_line, len);
+    command_line[len] = 0;
+    for (size_t i = 0; i < len; ++i)
+        working_line[i] = static_cast<char>(tolower(static_cast<unsigned char>(cmd_line[i])));
+
+    // "-log=<name>": the name keeps the case it was typed in.
+    if (char* at = strstr(working_line, "-log=")) {
+        size_t offset = static_cast<size_t>(at - working_line);
+        size_t name_start = offset + 5;
+        size_t name_end = name_start;
+        while (command_line[name_end] && !IsBlankChar(command_line[name_end])) ++name_end;
+        size_t name_len = name_end - name_start;
+        if (name_len > sizeof log_fname - 1) name_len = sizeof log_fname - 1;
+        memcpy(log_fname, command_line + name_start, name_len);
+        log_fname[name_len] = 0;
+        size_t cut = name_end - offset + (command_line[name_end] ? 1 : 0);
+        CutFromLines(working_line, offset, cut);
+    }
+
+    for (const SwitchRule& rule : kSwitches)
+        if (f_find_cmdl_arg(working_line, rule.text, true)) rule.apply();
+
+    if (safe_mode) {
+        video_request = 4;
+        sound_enabled = 0;
+        spy_setting = 0;
+        use_directsound = 0;
+        network_enabled = 0;
+        joysticks_enabled = 0;
+        ddraw_enabled = 0;
+        ddraw_window_enabled = 0;
+        cpu_check_enabled = 0;
+        error_trap_enabled = 0;
+    }
+}
+
+static void SetPlacementDefaults() {
+    window_placement = WindowPlacement{};
+    window_placement.x = static_cast<int32_t>(0x80000000u);
+    window_placement.y = static_cast<int32_t>(0x80000000u);
+    window_placement.width = 320;
+    window_placement.height = 240;
+    window_placement.spy_left = window_placement.spy_top = static_cast<int32_t>(0x90000000u);
+    window_placement.spy_right = window_placement.spy_bottom = static_cast<int32_t>(0x90000000u);
+}
+
+int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show) {
+    int fd = HostOpenRead("Data.w7d");
+    if (fd >= 0) HostClose(fd);
+    else HostMessageBox("Error", "Data files are missing.", kBoxIconError);
+
+    const char* scroll = getenv("PELL2_HACK_SCROLL");
+    if (scroll && atoi(scroll) != 0) config |= 1;
+    else config &= ~1;
+    const char* ticks = getenv("PELL2_HACK_TICKS");
+    if (ticks && atoi(ticks) != 0) config |= 2;
+    else config &= ~2;
+
+    return f_WinMain(instance, prev_instance, cmd_line, show);
+}
+
+int f_WinMain(void*, void*, const char* cmd_line, int) {
+    f_create_splash();
+    snprintf(log_fname, sizeof log_fname, "%s", app_info.log_file_name);
+    HostMarkMainThread();
+    CreateMemoryPool();
+    StartMillisecondClock();
+    CutPlatformSwitches(cmd_line);
+
+    if (command_line && strstr(command_line, "/?")) {
+        ShowCommandLineHelp();
+        HostExitProcess(0);
+    }
+
+    CreateLogMutex();
+    if (app_info.log_on) fobj_logf = f_fobj_create_1(log_fname);
+
+    char exe[260];
+    HostGetModuleFileName(exe, sizeof exe);
+    f_log_msg("LOG: BRACE (Build 98-194W), Executable: %s", exe);
+    f_log_msg("LOG: %s version %s", app_info.title, app_info.version_text);
+    f_log_msg("%s", "");
+
+    if (error_trap_enabled) InstallCrashHandler();
+
+    if (!CheckDisplayDepth()) {
+        HostMessageBox("", "This program requires a 256 color display mode.", kBoxIconError);
+        HostExitProcess(2);
+    }
+
+    unsigned major = 0, minor = 0;
+    HostGetSystemVersion(&major, &minor);
+    f_log_msg("WIN: Running %s version %u.%u, Build %u", "an unknown operating system", major, minor, 0u);
+
+    SeedRandom(0);
+    if (!f_setup_kbd_hook()) f_log_msg_and_fatal("Could not install the keyboard hook");
+    InitIdleDeadlines();
+    f_get_cpu_feats();
+    RegisterWindowClassesAndMenu();
+    SetPlacementDefaults();
+    LoadSystemSettings();
+    if (!CreateMainWindow()) return 0;
+    DetectDisplay();
+    StartSpyWindow();
+    ClearJoystickStates();
+    f_init_winsock();
+    f_init_sound();
+
+    f_log_msg("---- Starting execution: invoke MainProg()");
+    f_log_msg("%s", "");
+    MainProg();
+    f_do_exit();
+    return 0;
+}
+
+void ServiceExitRequest() {
+    if (exit_requested.load() && HostIsMainThread()) f_do_exit();
+}
+
+void f_do_exit() {
+    if (!HostIsMainThread()) {
+        // Only the main thread may tear down windows and SDL: hand the exit
+        // over to it and keep this thread out of the way.
+        if (exit_in_progress || exit_requested.exchange(true)) return;
+        for (;;) HostSleep(1000);
+    }
+    if (exit_in_progress) return;
+    exit_in_progress = 1;
+    shutting_down = 1;
+
+    f_log_msg("%s", "");
+    f_log_msg("---- Exiting program");
+    f_close_sound();
+    netCloseSystem();
+    if (GetDisplayKind() == 4) StoreMainWindowPlacement();
+    SaveSpyWindowPlacement();
+    if (settings_loaded) SaveSystemSettings();
+    ShutdownDisplay();
+    f_remove_kbd_hook();
+    if (SpyWindowExists()) {
+        f_log_msg("SPY: Closing spy");
+        CloseSpyWindowMessage();
+    }
+    DestroyMainMenuItems();
+    f_log_msg("WIN: Closing window");
+    DestroyMainWindowAndMenu();
+    CloseSettingsKey();
+    ReleaseSingleInstanceLock();
+    CloseSpyWindow();
+    FreeCommandLine();
+    if (fobj_logf) {
+        FileObject* f = fobj_logf;
+        fobj_logf = nullptr;
+        f_fobj_destroy(f);
+    }
+    DestroyMemoryPool();
+    DestroyLogMutex();
+    HostShutdown();
+    HostExitProcess(0);
+}

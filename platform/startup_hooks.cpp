@@ -1,0 +1,48 @@
+// Stand-ins for the start-up steps whose own code is not in the program yet.
+#include <cstdio>
+
+#include "host/host.h"
+#include "platform/platform.h"
+#include "platform/startup_hooks.h"
+
+void f_create_splash() {}
+void DestroySplash() {}
+bool CheckDisplayDepth() { return true; }
+bool f_setup_kbd_hook() { return true; }
+void f_remove_kbd_hook() {}
+void InitIdleDeadlines() {}
+void RegisterWindowClassesAndMenu() {}
+bool CreateMainWindow() { return HostInitEvents(); }
+void HideMainWindow() {}
+void StoreMainWindowPlacement() {}
+void DestroyMainMenuItems() {}
+void DestroyMainWindowAndMenu() {}
+void ClearJoystickStates() {}
+int GetDisplayKind() { return 0; }
+void DetectDisplay() {}
+void CloseDisplay(bool) {}
+void ShutdownDisplay() {}
+
+void ShowInternalErrorDialog(const char* message) {
+    char text[1024];
+    snprintf(text, sizeof text, "%s signaled the following internal error:\n\n%s", app_info.title, message);
+    HostMessageBox(app_info.title, text, kBoxIconError);
+}
+
+void ShowCommandLineHelp() {
+    char text[512];
+    snprintf(text, sizeof text, "Usage: %s %s", app_info.program_name, app_info.usage_parameters);
+    HostMessageBox(app_info.title, text, kBoxIconInformation);
+}
+
+void LoadSystemSettings() {}
+void SaveSystemSettings() {}
+void CloseSettingsKey() {}
+void ReleaseSingleInstanceLock() {}
+void StartSpyWindow() {}
+void SaveSpyWindowPlacement() {}
+bool SpyWindowExists() { return false; }
+void CloseSpyWindowMessage() {}
+void CloseSpyWindow() {}
+void f_init_sound() {}
+void f_close_sound() {}

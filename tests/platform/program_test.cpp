@@ -1,0 +1,78 @@
+// The whole program started headless in an empty folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(Program, StartsAndEndsInAnEmptyFolder) {
+    fs::path dir = FreshFolder("empty");
+    ProgramRun run = RunPell2(dir, "-nosound -nonetwork -nospy");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(Contains(run.stderr_text, "Data files are missing.")) << run.stderr_text;
+    std::string log = ReadWholeFile(dir / "pell2.log");
+    EXPECT_EQ(log.rfind("LOG: BRACE (Build 98-194W), Executable: ", 0), 0u) << log;
+    for (const char* line : {"LOG: Pell Hobblefoot 2 version 1.23  \r\n", "WIN: Running an unknown operating system version ",
+                             "CPU: 486DX processor found\r\n",
+                             "CPU: Processor Vendor ID '', Family 4, Model 0, Stepping 0\r\n",
+                             "CPU: Processor Features 00000001 (FPU, No MMX)\r\n",
+                             "---- Starting execution: invoke MainProg()\r\n\r\n", "\r\n---- Exiting program\r\n"})
+        EXPECT_TRUE(Contains(log, line)) << line << "\n" << log;
+    EXPECT_TRUE(log.size() >= 2 && log.substr(log.size() - 2) == "\r\n");
+    // Every line ends in CR LF.
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i] == '\n') { EXPECT_TRUE(i > 0 && log[i - 1] == '\r') << "bare LF at " << i; }
+    EXPECT_LT(log.find("---- Starting execution"), log.find("---- Exiting program"));
+}
+
+TEST(Program, DataFileFoundInAnyCase) {
+    fs::path dir = FreshFolder("data_case");
+    std::ofstream(dir / "data.W7D") << "x";
+    ProgramRun run = RunPell2(dir, "-nosound");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_FALSE(Contains(run.stderr_text, "Data files are missing."));
+}
+
+TEST(Program, HelpSwitchEndsBeforeTheLog) {
+    for (const char* args : {"/?", "level/?x -nosound"}) {
+        fs::path dir = FreshFolder("help");
+        ProgramRun run = RunPell2(dir, args);
+        EXPECT_EQ(run.exit_code, 0) << args;
+        EXPECT_FALSE(fs::exists(dir / "pell2.log")) << args;
+        EXPECT_TRUE(Contains(run.stderr_text, "pell2w [Levelname[.w7l]]")) << run.stderr_text;
+    }
+}
+
+TEST(Program, LogSwitches) {
+    fs::path dir = FreshFolder("logname");
+    EXPECT_EQ(RunPell2(dir, "-LOG=Run.Log -nosound").exit_code, 0);
+    EXPECT_TRUE(fs::exists(dir / "Run.Log"));
+    EXPECT_FALSE(fs::exists(dir / "pell2.log"));
+
+    dir = FreshFolder("nolog");
+    EXPECT_EQ(RunPell2(dir, "-nolog").exit_code, 0);
+    EXPECT_FALSE(fs::exists(dir / "pell2.log"));
+
+    // An unwritable log place is no reason to fail.
+    dir = FreshFolder("badlog");
+    EXPECT_EQ(RunPell2(dir, "-log=missing/folder/x.log").exit_code, 0);
+
+    dir = FreshFolder("nocpu");
+    EXPECT_EQ(RunPell2(dir, "-nocpucheck").exit_code, 0);
+    EXPECT_FALSE(Contains(ReadWholeFile(dir / "pell2.log"), "CPU:"));
+}
+
+TEST(Program, OverlongCommandLine) {
+    fs::path dir = FreshFolder("longline");
+    std::string args = "-nosound " + std::string(20000, 'q') + " -log=" + std::string(600, 'L');
+    EXPECT_EQ(RunPell2(dir, args).exit_code, 0);
+}
+
+} // namespace

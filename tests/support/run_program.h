@@ -1,0 +1,44 @@
+// Runs the game binary in a fresh folder, headless, and collects what it left.
+#pragma once
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string stderr_text;
+};
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A new empty folder under the test temp dir.
+inline std::filesystem::path FreshFolder(const std::string& name) {
+    auto dir = std::filesystem::path(::testing::TempDir()) / ("pell2_" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline ProgramRun RunPell2(const std::filesystem::path& dir, const std::string& args,
+                           const std::string& env = "") {
+    std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                          "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " +
+                          "XDG_RUNTIME_DIR='" + dir.string() + "' " + env + " '" + PELL2_EXE + "' " + args +
+                          " 2> stderr.txt";
+    ProgramRun run;
+    int status = std::system(command.c_str());
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.stderr_text = ReadWholeFile(dir / "stderr.txt");
+    return run;
+}
