@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // --- Process -------------------------------------------------------------
 // Ends the process with the given code (the game's ExitProcess). Tests may
@@ -63,10 +64,12 @@ void HostInstallCrashHandler(HostCrashCallback callback);
 void HostRawWrite(int fd, const char* text, size_t length);
 
 // --- Files --------------------------------------------------------------------
-// Opens a game path: '\' and '/' both separate, and when the exact name is
-// missing the first case-insensitive match of each component is used.
-// Returns a file descriptor or -1.
+// Turns a game path into a real one: '\' and '/' both separate, and a
+// component whose exact name is missing takes the first entry, in directory
+// order, that matches it ignoring case. Components after the first one that
+// matches nothing are kept as given, so new files keep the game's case.
 std::string HostResolvePath(const char* path);
+// Open a game path; a file descriptor or -1.
 int HostOpenRead(const char* path);
 int HostOpenWriteTruncate(const char* path);
 int HostRead(int fd, void* buffer, uint32_t count, uint32_t* moved, int* error);
@@ -77,3 +80,31 @@ bool HostClose(int fd);
 int64_t HostSeek(int fd, int64_t offset, int origin);
 // Text of a system error number, cut to fit.
 void HostErrorText(int error, char* buffer, size_t size);
+// True when the game path names something that exists and is not a directory.
+bool HostFileExists(const char* path);
+// Creates one directory; false when it already exists or cannot be made.
+bool HostMakeDirectory(const char* path);
+// Names in a folder (a game path) that are not directories, "." and ".."
+// left out, in directory order. False when the folder cannot be read.
+bool HostListFiles(const char* folder, std::vector<std::string>* names);
+
+// --- Settings store ------------------------------------------------------------
+// The folder of the settings store: $XDG_CONFIG_HOME/pell2, else ~/.config/pell2.
+// Empty when no home can be found. It is created by the first write.
+std::string HostSettingsFolder();
+enum HostStoreResult { kStoreOk = 0, kStoreMissing = 1, kStoreTooLarge = 2, kStoreFailed = 3 };
+// Reads a whole file of the settings folder. The name is a plain file name;
+// files larger than max_size are not read.
+int HostReadSettingsFile(const char* name, size_t max_size, std::string* bytes);
+// Replaces a file of the settings folder whole: the bytes go to a temporary
+// file in the folder, which is then renamed over the old one.
+bool HostWriteSettingsFile(const char* name, const void* data, size_t size);
+
+// --- Single-instance lock ---------------------------------------------------------
+// Takes an flock lock on the file <name> in $XDG_RUNTIME_DIR, or in the
+// settings folder when that is unset, and keeps it until released or the
+// process ends. Returns 1 when taken (or already held), 0 when another process
+// holds it, -1 when no lock file could be made.
+int HostTakeInstanceLock(const char* name);
+void HostReleaseInstanceLock();
+

@@ -133,6 +133,38 @@ void HostErrorText(int error, char* buffer, size_t size) {
     snprintf(buffer, size, "%s", text ? text : "Unknown error");
 }
 
+bool HostFileExists(const char* path) {
+    if (!path || !*path) return false;
+    struct stat st;
+    return stat(HostResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool HostMakeDirectory(const char* path) {
+    if (!path || !*path) return false;
+    return mkdir(HostResolvePath(path).c_str(), 0755) == 0;
+}
+
+bool HostListFiles(const char* folder, std::vector<std::string>* names) {
+    names->clear();
+    std::string real = HostResolvePath(folder && *folder ? folder : ".");
+    if (real.empty()) real = ".";
+    DIR* d = opendir(real.c_str());
+    if (!d) return false;
+    int dir_fd = dirfd(d);
+    while (struct dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        bool is_dir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            // Links count as what they point at, as the game would see them.
+            struct stat st;
+            is_dir = fstatat(dir_fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!is_dir) names->push_back(e->d_name);
+    }
+    closedir(d);
+    return true;
+}
+
 void HostRawWrite(int fd, const char* text, size_t length) {
     while (length > 0) {
         ssize_t n = write(fd, text, length);

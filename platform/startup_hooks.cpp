@@ -1,5 +1,6 @@
 // Stand-ins for the start-up steps whose own code is not in the program yet.
 #include <cstdio>
+#include <cstring>
 
 #include "host/host.h"
 #include "platform/platform.h"
@@ -22,6 +23,7 @@ int GetDisplayKind() { return 0; }
 void DetectDisplay() {}
 void CloseDisplay(bool) {}
 void ShutdownDisplay() {}
+uint32_t ActiveModeRequestBytes() { return 0; }
 
 void ShowInternalErrorDialog(const char* message) {
     char text[1024];
@@ -35,10 +37,23 @@ void ShowCommandLineHelp() {
     HostMessageBox(app_info.title, text, kBoxIconInformation);
 }
 
-void LoadSystemSettings() {}
-void SaveSystemSettings() {}
-void CloseSettingsKey() {}
-void ReleaseSingleInstanceLock() {}
+void ShowRegistryErrorDialog() {
+    const char* text =
+        "There was a problem with the registry settings.\n\nSome of the registry settings were incorrect. "
+        "The registry settings includes the last used video mode, window position, etc.\n\n"
+        "The default settings have been restored.";
+    HostMessageBox("Registry settings Error", text, kBoxIconInformation);
+    // With no display the box only went to stderr: keep its text in the log too,
+    // one log line per line of text.
+    if (!HostIsHeadless()) return;
+    for (const char* line = text; *line;) {
+        const char* end = strchr(line, '\n');
+        int length = end ? static_cast<int>(end - line) : static_cast<int>(strlen(line));
+        if (length > 0) f_log_msg("%.*s", length, line);
+        line += length + (end ? 1 : 0);
+    }
+}
+
 void StartSpyWindow() {}
 void SaveSpyWindowPlacement() {}
 bool SpyWindowExists() { return false; }

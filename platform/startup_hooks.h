@@ -24,14 +24,13 @@ int GetDisplayKind();              // 0 none, 4 DIB window, 5 full screen
 void DetectDisplay();
 void CloseDisplay(bool resize);
 void ShutdownDisplay();
+// The bytes kind, exclusive, displaySurfaces and workSurfaces of the last
+// display request, as one little-endian word (stored as "Last VideoMode").
+uint32_t ActiveModeRequestBytes();
 // Dialogs.
 void ShowInternalErrorDialog(const char* message);
 void ShowCommandLineHelp();
-// Settings store.
-void LoadSystemSettings();
-void SaveSystemSettings();
-void CloseSettingsKey();
-void ReleaseSingleInstanceLock();
+void ShowRegistryErrorDialog();
 // Spy window.
 void StartSpyWindow();
 void SaveSpyWindowPlacement();
