@@ -15,7 +15,8 @@ build: deps
 
 run: build
 	@mkdir -p $(RUN_DIR)
-	@if [ -x build/default/w7tool ]; then build/default/w7tool demo $(RUN_DIR); fi
+	@if [ -x build/default/w7tool ] && build/default/w7tool help | grep -q '^  demo '; then \
+	  build/default/w7tool demo $(RUN_DIR); fi
 	cd $(RUN_DIR) && ../pell2 $(ARGS)
 
 test: deps

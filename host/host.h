@@ -15,6 +15,8 @@ void HostSetExitHook(HostExitHook hook);
 
 // Path of the running executable, cut to fit; returns its length.
 size_t HostGetModuleFileName(char* buffer, size_t size);
+// Makes path (a host path, '/' separated) the working folder; false when it cannot.
+bool HostSetCurrentDirectory(const char* path);
 // Kernel release numbers for the system line of the log.
 void HostGetSystemVersion(unsigned* major, unsigned* minor);
 // Identity of the calling thread and of the thread that ran HostMarkMainThread.

@@ -1,0 +1,38 @@
+// The w7tool sub-command table: one row per file format command.
+#include <cstring>
+
+#include "tools/writer.h"
+
+const W7ToolCommand w7tool_commands[] = {
+    {"lib-pack", "<folder> <library> [--alias NEW=OLD]...",
+     "data library from the files of a folder (sorted by name); an alias adds a second entry for a resource",
+     LibPackCommand},
+    {"lib-list", "<library>", "checks a data library and lists each resource's name and size", LibListCommand},
+    {"lang-pack", "<description> <language file>",
+     "language file from a UTF-8 description: 'text <words>', 'level <NAME>', 'record <slot> <words>' lines; "
+     "\\n is the game's line break, \\\\ a backslash, \\xHH any byte",
+     LangPackCommand},
+};
+const size_t w7tool_command_count = sizeof w7tool_commands / sizeof w7tool_commands[0];
+
+static void PrintUsage(FILE* to) {
+    fprintf(to, "usage: w7tool <command> [arguments]\n\n");
+    for (const W7ToolCommand& c : w7tool_commands)
+        fprintf(to, "  %s %s\n      %s\n", c.name, c.usage, c.summary);
+}
+
+int RunW7Tool(int argc, const char* const* argv, FILE* out, FILE* err) {
+    if (argc < 2) {
+        PrintUsage(err);
+        return 2;
+    }
+    if (strcmp(argv[1], "help") == 0 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+        PrintUsage(out);
+        return 0;
+    }
+    for (const W7ToolCommand& c : w7tool_commands)
+        if (strcmp(argv[1], c.name) == 0) return c.run(Args(argv + 2, argv + argc), out, err);
+    fprintf(err, "w7tool: unknown command '%s'\n\n", argv[1]);
+    PrintUsage(err);
+    return 2;
+}
