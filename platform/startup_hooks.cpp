@@ -19,11 +19,9 @@ void StoreMainWindowPlacement() {}
 void DestroyMainMenuItems() {}
 void DestroyMainWindowAndMenu() {}
 void ClearJoystickStates() {}
-int GetDisplayKind() { return 0; }
-void DetectDisplay() {}
-void CloseDisplay(bool) {}
-void ShutdownDisplay() {}
-uint32_t ActiveModeRequestBytes() { return 0; }
+void ComputeFrameSize() {}
+void FitWindowToFrame() {}
+void BuildMenuBar() {}
 
 void ShowInternalErrorDialog(const char* message) {
     char text[1024];

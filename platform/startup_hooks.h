@@ -19,7 +19,10 @@ void StoreMainWindowPlacement();
 void DestroyMainMenuItems();
 void DestroyMainWindowAndMenu();
 void ClearJoystickStates();
-// Display.
+void ComputeFrameSize();
+void FitWindowToFrame();
+void BuildMenuBar();
+// Display (platform/display/display.h).
 int GetDisplayKind();              // 0 none, 4 DIB window, 5 full screen
 void DetectDisplay();
 void CloseDisplay(bool resize);

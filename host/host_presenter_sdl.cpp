@@ -1,0 +1,86 @@
+// Presenting frames on an SDL window: the frame is converted into a streaming
+// texture and drawn scaled, black around it.
+#include <SDL2/SDL.h>
+
+#include "host/host_display.h"
+
+namespace {
+
+class SdlPresenter : public HostPresenter {
+public:
+    explicit SdlPresenter(SDL_Window* window) : window_(window) {}
+    ~SdlPresenter() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (own_renderer_ && renderer_) SDL_DestroyRenderer(renderer_);
+    }
+
+    void GetDesktopMode(uint32_t* width, uint32_t* height, uint32_t* depth) override {
+        SDL_DisplayMode mode;
+        int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+        if (index < 0 || SDL_GetDesktopDisplayMode(index, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
+            *width = 1024, *height = 768, *depth = 32;
+            return;
+        }
+        *width = uint32_t(mode.w);
+        *height = uint32_t(mode.h);
+        // The padded size: a 24-bit desktop keeps 4 bytes a pixel.
+        *depth = SDL_BYTESPERPIXEL(mode.format) * 8u;
+        if (*depth < 8) *depth = 32;
+    }
+
+    bool Present(const HostFrame& frame) override {
+        if (!window_ || frame.width == 0 || frame.height == 0) return false;
+        if (!renderer_) {
+            // The window code (or the dialog layer) may already draw through a renderer.
+            renderer_ = SDL_GetRenderer(window_);
+            if (!renderer_) {
+                renderer_ = SDL_CreateRenderer(window_, -1, 0);
+                own_renderer_ = renderer_ != nullptr;
+            }
+            if (!renderer_) return false;
+        }
+        if (!texture_ || texture_width_ != frame.width || texture_height_ != frame.height) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         int(frame.width), int(frame.height));
+            if (!texture_) return false;
+            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+            texture_width_ = frame.width;
+            texture_height_ = frame.height;
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
+        bool converted = HostConvertFrame(frame, static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
+        SDL_UnlockTexture(texture_);
+        if (!converted) return false;
+
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
+        HostFitRect fit = HostFitFrame(frame, uint32_t(ow), uint32_t(oh));
+        SDL_Rect dest{fit.x, fit.y, fit.width, fit.height};
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        SDL_RenderPresent(renderer_);
+        return true;
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_Renderer* renderer_ = nullptr;
+    bool own_renderer_ = false;
+    SDL_Texture* texture_ = nullptr;
+    uint32_t texture_width_ = 0, texture_height_ = 0;
+};
+
+} // namespace
+
+HostPresenter* HostCreateSdlPresenter(void* sdl_window) {
+    return new SdlPresenter(static_cast<SDL_Window*>(sdl_window));
+}
+
+void HostDestroySdlPresenter(HostPresenter* p) {
+    if (HostGetPresenter() == p) HostSetPresenter(nullptr);
+    delete p;
+}

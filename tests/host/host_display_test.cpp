@@ -1,0 +1,240 @@
+// The emulated display driver and the presenters.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/host_display.h"
+
+namespace {
+
+class HostDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostSetPresenter(&screen_);
+        ASSERT_TRUE(HostDdLoad());
+        ASSERT_EQ(HostDdCreate(&dd_), DD_OK);
+    }
+    void TearDown() override {
+        HostDdRelease(dd_);
+        HostDdUnload();
+        HostSetPresenter(nullptr);
+    }
+    HostDdSurface* Offscreen(uint32_t w, uint32_t h, uint32_t bits, uint32_t memory) {
+        HostDdSurfaceDesc d{};
+        d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        d.width = w;
+        d.height = h;
+        d.format.flags = DDPF_RGB;
+        d.format.bitCount = bits;
+        d.caps = DDSCAPS_OFFSCREENPLAIN | memory;
+        HostDdSurface* s = nullptr;
+        EXPECT_EQ(HostDdCreateSurface(dd_, d, &s), DD_OK);
+        return s;
+    }
+    static void Paint(HostDdSurface* s, uint8_t value) {
+        HostDdSurfaceDesc d;
+        ASSERT_EQ(HostDdLock(s, DDLOCK_WAIT, &d), DD_OK);
+        for (uint32_t y = 0; y < d.height; ++y) memset(static_cast<uint8_t*>(d.surface) + y * d.pitch, value, d.width);
+        HostDdUnlock(s, d.surface);
+    }
+
+    HostOffscreenPresenter screen_;
+    HostDdObject* dd_ = nullptr;
+};
+
+TEST_F(HostDisplay, FlipChainShowsTheBackBufferWithItsPalette) {
+    HostDdSurfaceDesc chain{};
+    chain.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    chain.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    chain.backBufferCount = 2;
+    HostDdSurface* primary = nullptr;
+    EXPECT_EQ(HostDdCreateSurface(dd_, chain, &primary), DDERR_NOCOOPERATIVELEVELSET);
+    ASSERT_EQ(HostDdSetCooperativeLevel(dd_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWREBOOT), DD_OK);
+    EXPECT_EQ(HostDdSetDisplayMode(dd_, 1024, 768, 8), DDERR_INVALIDMODE);
+    ASSERT_EQ(HostDdSetDisplayMode(dd_, 320, 200, 8), DD_OK);
+    ASSERT_EQ(HostDdCreateSurface(dd_, chain, &primary), DD_OK);
+    HostDdSurface* another = nullptr;
+    EXPECT_EQ(HostDdCreateSurface(dd_, chain, &another), DDERR_PRIMARYSURFACEALREADYEXISTS);
+
+    HostDdSurface *back = nullptr, *second = nullptr;
+    ASSERT_EQ(HostDdGetAttachedSurface(primary, DDSCAPS_BACKBUFFER, &back), DD_OK);
+    ASSERT_EQ(HostDdGetAttachedSurface(back, DDSCAPS_FLIP, &second), DD_OK);
+    HostPaletteEntry colours[256] = {};
+    colours[3] = {10, 20, 30, 0};
+    HostDdPalette* palette = nullptr;
+    ASSERT_EQ(HostDdCreatePalette(dd_, DDPCAPS_8BIT | DDPCAPS_INITIALIZE | DDPCAPS_ALLOW256, colours, &palette), DD_OK);
+    ASSERT_EQ(HostDdSetPalette(primary, palette), DD_OK);
+
+    Paint(back, 3);
+    Paint(second, 4);
+    ASSERT_EQ(HostDdFlip(primary, DDFLIP_WAIT), DD_OK);
+    ASSERT_EQ(screen_.frames_presented, 1u);
+    EXPECT_TRUE(screen_.last_full_screen);
+    EXPECT_EQ(screen_.last_width, 320u);
+    EXPECT_EQ(screen_.last_pixels[0], 0xFF0A141Eu);
+    // The second back buffer moved forward; the old front went to the end.
+    HostDdSurfaceDesc d;
+    ASSERT_EQ(HostDdLock(back, 0, &d), DD_OK);
+    EXPECT_EQ(static_cast<uint8_t*>(d.surface)[0], 4);
+    EXPECT_EQ(HostDdFlip(primary, DDFLIP_WAIT), DDERR_SURFACEBUSY);
+    HostDdUnlock(back, d.surface);
+
+    // A palette change shows at once.
+    colours[3] = {255, 0, 0, 0};
+    ASSERT_EQ(HostDdPaletteSetEntries(palette, 0, 0, 256, colours), DD_OK);
+    EXPECT_EQ(screen_.frames_presented, 2u);
+    EXPECT_EQ(screen_.last_pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(HostDdPaletteSetEntries(palette, 0, 200, 57, colours), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(HostDdSurfaceRelease(primary), DD_OK);
+    EXPECT_EQ(HostDdPaletteRelease(palette), DD_OK);
+}
+
+TEST_F(HostDisplay, LeavingExclusiveModeLosesVideoMemory) {
+    ASSERT_EQ(HostDdSetCooperativeLevel(dd_, 0x11), DD_OK);
+    HostDdSurface* video = Offscreen(64, 32, 8, DDSCAPS_VIDEOMEMORY);
+    HostDdSurface* system = Offscreen(64, 32, 8, DDSCAPS_SYSTEMMEMORY);
+    Paint(video, 9);
+    ASSERT_EQ(HostDdSetCooperativeLevel(dd_, DDSCL_NORMAL), DD_OK);
+    EXPECT_EQ(HostDdIsLost(video), DDERR_SURFACELOST);
+    EXPECT_EQ(HostDdIsLost(system), DD_OK);
+    HostDdSurfaceDesc d;
+    EXPECT_EQ(HostDdLock(video, 0, &d), DDERR_SURFACELOST);
+    EXPECT_EQ(HostDdBlt(system, nullptr, video, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST);
+    // A restored surface is back, its picture gone.
+    ASSERT_EQ(HostDdRestore(video), DD_OK);
+    ASSERT_EQ(HostDdLock(video, 0, &d), DD_OK);
+    EXPECT_EQ(static_cast<uint8_t*>(d.surface)[0], 0);
+    HostDdUnlock(video, d.surface);
+}
+
+TEST_F(HostDisplay, VideoMemoryBudget) {
+    uint32_t total = 0, free_bytes = 0;
+    ASSERT_EQ(HostDdGetAvailableVidMem(dd_, DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM, &total, &free_bytes), DD_OK);
+    EXPECT_EQ(total, (16u << 20) - 1024 * 768 * 4);
+    EXPECT_EQ(free_bytes, total);
+    HostDdSurface* s = Offscreen(100, 10, 16, DDSCAPS_VIDEOMEMORY);
+    EXPECT_EQ(HostDdVideoMemoryUsed(), 200u * 10);
+    HostDdGetAvailableVidMem(dd_, DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM, &total, &free_bytes);
+    EXPECT_EQ(free_bytes, total - 2000);
+    HostDdSurfaceRelease(s);
+    EXPECT_EQ(HostDdVideoMemoryUsed(), 0u);
+    ASSERT_EQ(HostDdGetAvailableVidMem(dd_, DDSCAPS_NONLOCALVIDMEM, &total, &free_bytes), DD_OK);
+    EXPECT_EQ(total, 0u);
+}
+
+TEST_F(HostDisplay, BlitWithinOneSurface) {
+    HostDdSurface* s = Offscreen(4, 4, 8, DDSCAPS_SYSTEMMEMORY);
+    HostDdSurfaceDesc d;
+    ASSERT_EQ(HostDdLock(s, 0, &d), DD_OK);
+    auto* p = static_cast<uint8_t*>(d.surface);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) p[y * d.pitch + x] = uint8_t(y * 4 + x);
+    HostDdUnlock(s, p);
+    HostDdRect from{0, 0, 3, 3}, to{1, 1, 4, 4};
+    ASSERT_EQ(HostDdBlt(s, &to, s, &from, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(p[3 * d.pitch + 3], 2 * 4 + 2);
+    EXPECT_EQ(p[1 * d.pitch + 1], 0);
+    HostDdRect small{0, 0, 2, 2};
+    EXPECT_EQ(HostDdBlt(s, &small, s, &from, DDBLT_WAIT, nullptr), DDERR_NOSTRETCHHW);
+}
+
+TEST(HostFrames, ConversionToScreenPixels) {
+    HostPaletteEntry palette[256] = {};
+    palette[1] = {1, 2, 3, 0};
+    const uint8_t indices[] = {1, 0};
+    const uint16_t white565 = 0xFFFF, red565 = 0xF800, white555 = 0x7FFF;
+    const uint32_t bgr32 = 0x00FF0000; // blue in the top byte order below
+    struct Case {
+        const char* name;
+        const void* pixels;
+        uint32_t depth, red, green, blue;
+        uint32_t expected;
+    } cases[] = {
+        {"palette", indices, 8, 0, 0, 0, 0xFF010203u},
+        {"565 white", &white565, 16, 0xF800, 0x07E0, 0x001F, 0xFFFFFFFFu},
+        {"565 red", &red565, 16, 0xF800, 0x07E0, 0x001F, 0xFFFF0000u},
+        {"555 white", &white555, 16, 0x7C00, 0x03E0, 0x001F, 0xFFFFFFFFu},
+        {"no masks is 565", &red565, 16, 0, 0, 0, 0xFFFF0000u},
+        {"32-bit", &bgr32, 32, 0xFF0000, 0xFF00, 0xFF, 0xFFFF0000u},
+        {"32-bit other order", &bgr32, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF0000FFu},
+    };
+    for (const Case& c : cases) {
+        HostFrame f{};
+        f.pixels = static_cast<const uint8_t*>(c.pixels);
+        f.pitch = 4;
+        f.width = f.height = 1;
+        f.depth = c.depth;
+        f.redMask = c.red, f.greenMask = c.green, f.blueMask = c.blue;
+        f.palette = palette;
+        uint32_t out = 0;
+        ASSERT_TRUE(HostConvertFrame(f, &out, 1)) << c.name;
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+    HostFrame bad{};
+    bad.pixels = indices;
+    bad.width = bad.height = 1;
+    bad.depth = 8; // no palette
+    uint32_t out;
+    EXPECT_FALSE(HostConvertFrame(bad, &out, 1));
+    bad.depth = 24;
+    EXPECT_FALSE(HostConvertFrame(bad, &out, 1));
+}
+
+TEST(HostFrames, WhereAFrameLands) {
+    struct Case {
+        uint32_t w, h;
+        bool full;
+        uint32_t stretch_w, stretch_h;
+        uint32_t ow, oh;
+        HostFitRect expected;
+    } cases[] = {
+        {320, 200, true, 0, 0, 1920, 1080, {160, 40, 1600, 1000}}, // five times
+        {800, 600, true, 0, 0, 1024, 768, {112, 84, 800, 600}},
+        {640, 480, true, 0, 0, 1280, 1024, {0, 32, 1280, 960}},
+        {800, 600, true, 0, 0, 640, 480, {0, 0, 640, 480}}, // shrunk, shape kept
+        {320, 200, false, 0, 0, 700, 500, {0, 0, 700, 500}}, // a window is stretched
+        {320, 200, false, 639, 399, 640, 400, {0, 0, 639, 399}},
+    };
+    for (const Case& c : cases) {
+        HostFrame f{};
+        f.width = c.w, f.height = c.h, f.full_screen = c.full;
+        f.stretch_width = c.stretch_w, f.stretch_height = c.stretch_h;
+        HostFitRect r = HostFitFrame(f, c.ow, c.oh);
+        EXPECT_EQ(r.x, c.expected.x) << c.w << "x" << c.h << " in " << c.ow << "x" << c.oh;
+        EXPECT_EQ(r.y, c.expected.y);
+        EXPECT_EQ(r.width, c.expected.width);
+        EXPECT_EQ(r.height, c.expected.height);
+    }
+}
+
+// The SDL presenter draws under SDL's dummy video driver too.
+TEST(HostFrames, SdlPresenterDrawsIntoAWindow) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("presenter", 0, 0, 640, 400, SDL_WINDOW_HIDDEN);
+    if (!window) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << SDL_GetError();
+    }
+    HostPresenter* presenter = HostCreateSdlPresenter(window);
+    uint32_t w = 0, h = 0, depth = 0;
+    presenter->GetDesktopMode(&w, &h, &depth);
+    EXPECT_GT(w, 0u);
+    EXPECT_GE(depth, 8u);
+    std::vector<uint16_t> pixels(320 * 200, 0xF800);
+    HostFrame f{};
+    f.pixels = reinterpret_cast<const uint8_t*>(pixels.data());
+    f.pitch = 640;
+    f.width = 320, f.height = 200, f.depth = 16;
+    EXPECT_TRUE(presenter->Present(f));
+    EXPECT_TRUE(presenter->Present(f)); // the texture is kept
+    f.width = 160;
+    EXPECT_TRUE(presenter->Present(f)); // and replaced for another size
+    HostDestroySdlPresenter(presenter);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+} // namespace
