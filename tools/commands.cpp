@@ -12,6 +12,10 @@ const W7ToolCommand w7tool_commands[] = {
      "language file from a UTF-8 description: 'text <words>', 'level <NAME>', 'record <slot> <words>' lines; "
      "\\n is the game's line break, \\\\ a backslash, \\xHH any byte",
      LangPackCommand},
+    {"tables", "<palette> [--555] [<table>[:<row>]]...",
+     "builds the colour tables from a palette (1024 bytes RGBx or 768 bytes RGB) and prints the chosen rows "
+     "(every table's usual row when none is named)",
+     TablesCommand},
 };
 const size_t w7tool_command_count = sizeof w7tool_commands / sizeof w7tool_commands[0];
 

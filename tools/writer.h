@@ -117,3 +117,4 @@ int RunW7Tool(int argc, const char* const* argv, FILE* out, FILE* err);
 int LibPackCommand(const Args& args, FILE* out, FILE* err);
 int LibListCommand(const Args& args, FILE* out, FILE* err);
 int LangPackCommand(const Args& args, FILE* out, FILE* err);
+int TablesCommand(const Args& args, FILE* out, FILE* err);

@@ -1,0 +1,152 @@
+// Services of the renderer that the other subsystems call.
+#pragma once
+#include <cstdint>
+
+#include "platform/display/display_palette.h"
+#include "render/render_target.h"
+
+// --- Shared constant tables -----------------------------------------------------------------
+
+// 65536 x sin(2 pi i / 1024), truncated towards zero; cosine is entry (i + 256) & 1023.
+extern const int32_t (&sine_table)[1024];
+
+// --- Game palette and 8-bit colour tables -----------------------------------------------------
+
+// The colours being drawn with. Colour matching forces entry 0 to black and
+// entries 15 and 255 to white.
+extern PaletteEntry game_palette[256];
+// The level's own colours, as the tileset brought them; effects that rewrite
+// game_palette recompute it from these.
+extern PaletteEntry tileset_palette[256];
+// The colour the textured background fades into (red, green, blue), from the level.
+extern uint8_t level_fade_colour[3];
+
+// (19591 R + 38446 G + 7499 B) >> 16 of each game_palette entry, and that >> 2, >> 3.
+extern uint8_t luminance_table[256];
+extern uint8_t luminance64_table[256];
+extern uint8_t luminance32_table[256];
+// i x weight >> 16 per channel; built on the first colour-matching preparation.
+extern uint8_t luma_weight_r[256];
+extern uint8_t luma_weight_g[256];
+extern uint8_t luma_weight_b[256];
+
+// Candidates of the nearest-colour search: entry 0 and entries 10..245 (the
+// others are the display's system colours), sorted by luminance key.
+struct ColourMatchRecord {
+    int32_t red;
+    int32_t green;
+    int32_t blue;
+    uint8_t index;
+    uint8_t key; // luminance64_table of index
+};
+constexpr int kColourMatchCount = 237;
+extern ColourMatchRecord colour_match_list[kColourMatchCount];
+// Per luminance key 0..63: the first list position and how many records to search.
+extern uint8_t match_window_start[64];
+extern uint8_t match_window_count[64];
+// d x d for d = -255..255, at d + 255.
+extern int32_t square_table[511];
+
+// Nearest-colour cache, one cell per 8 x 8 x 8 block of colours. kColourLutEmpty
+// marks a cell not searched yet; palette index 1 is never a search result.
+extern uint8_t colour_lut[32768];
+constexpr uint8_t kColourLutEmpty = 1;
+inline int ColourLutCell(int r, int g, int b) { return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); }
+
+// Row r: every entry scaled by r/64, lifted towards white above 64; rows
+// 128..181 repeat row 127.
+extern uint8_t brightness_table[182][256];
+// Row k dims every entry to (16 + k)/32.
+extern uint8_t shade_table[16][256];
+// [row][column]: rows 16..239 mix two thirds of the row colour with one third
+// of the column colour; rows 240..247 haze the column colour; rows 0 and 1
+// are the identity, row 15 is all 15.
+extern uint8_t blend_table[256][256];
+// Row k: red scaled by (16 + k)/32, green and blue by (16 + k)/16.
+extern uint8_t cyan_tint_table[16][256];
+// Row k pulls colours 48..79 towards 80.
+extern uint8_t texture_fade_table[32][256];
+// One of the greys 32..39 for palette indices 0..254: by luminance, by index.
+extern uint8_t grey_ramp_index[255];
+extern uint8_t grey_ramp_by_index[255];
+// The four fixed brightness ramps of palette indices.
+extern const uint8_t ramp_colours[4][32];
+// Per player, the remap of its character sprites' fur colours.
+extern uint8_t player_remap[32][256];
+// The textured background's 256 x 256 texture, row-major; values 0..127.
+extern uint8_t background_texture[256 * 256];
+
+// Rebuilds the matching structures from game_palette and empties colour_lut.
+void PrepareColourMatching();
+// Searches the candidates for the colour and stores the result in its colour_lut cell.
+uint8_t NearestPaletteColour(uint8_t r, uint8_t g, uint8_t b);
+// The colour_lut cell's index, searching only when the cell is still empty,
+// so the first colour to reach a cell decides it until the next preparation.
+uint8_t MatchColourCached(uint8_t r, uint8_t g, uint8_t b);
+// Prepares, hands game_palette to the display and fills every colour_lut cell.
+void SetPaletteAndFillColourLut();
+void BuildBrightnessTable();
+void BuildShadeTable();
+// Every 8-bit table of a freshly loaded tileset palette, in the order that
+// decides the cache cells; pumps messages between stages.
+void BuildTilesetColourTables();
+// Rebuilds player_remap[player] from the player's fur colours (team colours
+// forced in capture the flag, and written back to the player).
+void BuildPlayerColourRemap(int player);
+// Sort order of colour_match_list: key of a minus key of b.
+int CompareMatchKeys(const ColourMatchRecord* a, const ColourMatchRecord* b);
+
+// --- 16-bit colour tables and the palette effect --------------------------------------------
+
+// Masks for per-channel halving, quartering and clearing each channel's lowest bit.
+extern uint32_t half_mask;
+extern uint32_t quarter_mask;
+extern uint32_t even_mask;
+
+extern uint16_t palette16[256];
+extern uint32_t palette16_word[256];
+extern uint32_t palette16_high[256];          // palette16 << 16, the upper pixel of a pair
+extern uint32_t palette16_half[256];          // (palette16 >> 1) & half_mask
+// As palette16, but 1 in place of black for every index but 0, so 0 can mark
+// a transparent pixel in 16-bit tile images.
+extern uint16_t palette16_opaque[256];
+extern uint32_t palette16_opaque_word[256];
+extern uint32_t palette16_opaque_high[256];
+extern uint32_t palette16_dim[256];           // three quarters brightness
+extern uint32_t grey16_table[256];            // luminance / 2 as a grey pixel
+extern uint16_t glow16_ramp[256];             // by level
+// The wide format: each channel a 10-bit field, red at 20, green at 10, blue
+// at 0, so sums of fields do not carry into the next one.
+inline uint32_t WideFieldShift(uint32_t channel_shift) { return 10 * (channel_shift / 5); }
+// Row h (0 the fade colour .. 63 the colour itself), slot k: tileset_palette
+// entry 128 + k, wide format; slots 128..255 unused.
+extern uint32_t fade_wide_table[64][256];
+// Row: light level 0..63; column: 5-bit channel value (32..63 unused).
+extern uint32_t light_wide_r[64][64];
+extern uint32_t light_wide_g[64][64];
+extern uint32_t light_wide_b[64][64];
+// Four 128-colour gradients through the control colours of ramp_colours.
+extern uint16_t ramp16_table[4][128];
+// Row r: each palette colour scaled by r/32, whitened above row 32.
+extern uint16_t brightness16_table[64][256];
+
+// After every change of game_palette: the luminance tables, then either the
+// display palette (8-bit drawing) or every 16-bit table (16-bit drawing).
+void BuildPaletteTables();
+// Once per drawn frame: the single-player palette effect of player 0 (8-bit drawing only).
+void StepPaletteEffect();
+
+// --- Row fade profile and fixed-point product ------------------------------------------------
+
+// Rows of the tallest view the fade profile serves.
+constexpr int kMaxViewHeight = 1200;
+// Per view row, 0 (middle, most faded) .. 63 (top and bottom, clear).
+extern int32_t background_row_fade[kMaxViewHeight];
+extern int32_t background_row_fade_height;
+// The pixel height of the view being drawn.
+extern int32_t view_height;
+
+// Rebuilds background_row_fade when view_height has changed since the last build.
+void BuildBackgroundRowFade();
+// The 16.16 product: bits 16..47 of the 64-bit product.
+int32_t MultiplyFixed(int32_t a, int32_t b);
