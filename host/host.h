@@ -28,8 +28,6 @@ bool HostIsMainThread();
 // call more than once; returns false when SDL cannot start.
 bool HostInitEvents();
 void HostShutdown();
-// Polls every pending event and drops it; returns true when a quit was asked.
-bool HostPumpEvents();
 
 // --- Boxes ----------------------------------------------------------------
 enum HostBoxIcon { kBoxIconNone = 0, kBoxIconError = 1, kBoxIconInformation = 2 };
@@ -110,3 +108,157 @@ bool HostWriteSettingsFile(const char* name, const void* data, size_t size);
 int HostTakeInstanceLock(const char* name);
 void HostReleaseInstanceLock();
 
+// --- Text ------------------------------------------------------------------------
+// The game's texts are Windows-1252 bytes; SDL and the desktop speak UTF-8.
+std::string HostUtf8FromCp1252(const char* text);
+// The Windows-1252 byte of a Unicode code point, or -1 when the code page lacks it.
+int HostCp1252FromCodePoint(uint32_t code_point);
+
+// --- Main window and window messages ------------------------------------------------
+// The desktop's events reach the game as window messages, numbered as the
+// game's window procedure knows them. A window is named by a non-zero id; 0
+// names none. The main window's rectangle is the whole SDL window in desktop
+// pixels; the desktop's own decorations lie outside it.
+constexpr uint32_t WM_SIZE = 0x0005;
+constexpr uint32_t WM_SETFOCUS = 0x0007;
+constexpr uint32_t WM_KILLFOCUS = 0x0008;
+constexpr uint32_t WM_PAINT = 0x000F;
+constexpr uint32_t WM_CLOSE = 0x0010;
+constexpr uint32_t WM_ERASEBKGND = 0x0014;
+constexpr uint32_t WM_SYSCOLORCHANGE = 0x0015;
+constexpr uint32_t WM_SETTINGCHANGE = 0x001A;
+constexpr uint32_t WM_DEVMODECHANGE = 0x001B;
+constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
+constexpr uint32_t WM_SETCURSOR = 0x0020;
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+constexpr uint32_t WM_KEYUP = 0x0101;
+constexpr uint32_t WM_CHAR = 0x0102;
+constexpr uint32_t WM_DEADCHAR = 0x0103;
+constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+constexpr uint32_t WM_SYSKEYUP = 0x0105;
+constexpr uint32_t WM_COMMAND = 0x0111;
+constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+constexpr uint32_t WM_INITMENU = 0x0116;
+constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
+constexpr uint32_t WM_ENTERMENULOOP = 0x0211;
+constexpr uint32_t WM_EXITMENULOOP = 0x0212;
+constexpr uint32_t WM_SIZING = 0x0214;
+
+// WM_SIZE wParam.
+constexpr uint32_t SIZE_RESTORED = 0;
+constexpr uint32_t SIZE_MINIMIZED = 1;
+constexpr uint32_t SIZE_MAXIMIZED = 2;
+// WM_SYSCOMMAND wParam (the low four bits are free for the desktop's use).
+constexpr uint32_t SC_MINIMIZE = 0xF020;
+constexpr uint32_t SC_MAXIMIZE = 0xF030;
+constexpr uint32_t SC_CLOSE = 0xF060;
+constexpr uint32_t SC_KEYMENU = 0xF100;
+constexpr uint32_t SC_RESTORE = 0xF120;
+constexpr uint32_t SC_SCREENSAVE = 0xF140;
+constexpr uint32_t SC_MONITORPOWER = 0xF170;
+// WM_SETCURSOR hit test (low word of lParam).
+constexpr uint32_t HTCLIENT = 1;
+// WM_SIZING wParam: the edge being dragged.
+constexpr uint32_t WMSZ_LEFT = 1;
+constexpr uint32_t WMSZ_RIGHT = 2;
+constexpr uint32_t WMSZ_TOP = 3;
+constexpr uint32_t WMSZ_TOPLEFT = 4;
+constexpr uint32_t WMSZ_TOPRIGHT = 5;
+constexpr uint32_t WMSZ_BOTTOM = 6;
+constexpr uint32_t WMSZ_BOTTOMLEFT = 7;
+constexpr uint32_t WMSZ_BOTTOMRIGHT = 8;
+// Key message lParam bits: an extended key, the key was already down (a
+// repeat), the key is going up.
+constexpr uint32_t kKeyFlagExtended = 1u << 24;
+constexpr uint32_t kKeyFlagPrevious = 1u << 30;
+constexpr uint32_t kKeyFlagUp = 1u << 31;
+
+struct HostRect {
+    int32_t left, top, right, bottom;
+};
+inline bool operator==(const HostRect& a, const HostRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+struct HostMessage {
+    uint32_t window; // the window it is for; 0 for none
+    uint32_t message;
+    uint32_t wParam;
+    uint32_t lParam;
+    HostRect rect; // WM_SIZING: the window rectangle the user dragged to
+    // The desktop hands such messages to the window procedure directly, so
+    // even a loop that drops queued messages delivers them.
+    bool sent;
+};
+
+// Position that lets the desktop place the window.
+constexpr int32_t kHostDefaultPosition = INT32_MIN;
+
+// Starts SDL's video and events; false (with the reason on stderr) when no
+// display can be used. Safe to call more than once.
+bool HostInitVideo();
+// Bits per pixel of the desktop; 0 when no display can be used.
+int32_t HostGetScreenBitsPerPixel();
+void HostGetScreenSize(int32_t* width, int32_t* height);
+// The desktop area not taken by panels and task bars.
+HostRect HostGetWorkArea();
+
+// Creates the main window hidden and sizeable at x, y with the given outer
+// size; the title is a Windows-1252 text. Returns its id, 0 on failure.
+uint32_t HostCreateMainWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height,
+                              bool maximised);
+void HostDestroyMainWindow();
+uint32_t HostMainWindowId(); // 0 while there is none
+// The SDL window, for the display and dialog code of host/.
+struct SDL_Window* HostMainSdlWindow();
+enum HostShowCommand { kShowHide, kShowShow, kShowMinimised, kShowRestore };
+void HostShowWindow(int command);
+bool HostIsIconic();
+bool HostIsZoomed();
+HostRect HostGetWindowRect();
+void HostMoveWindow(const HostRect& rect);
+// Smallest outer size the user can drag the window to; 0 x 0 for the desktop's own.
+void HostSetMinimumWindowSize(int32_t width, int32_t height);
+// Windowed style: framed and sizeable. Full-screen style: no frame, above
+// every other window.
+void HostSetWindowStyle(bool full_screen);
+// Makes the full-screen style window cover the whole desktop.
+void HostCoverScreen();
+void HostRaiseWindow();
+// Asks for a WM_PAINT; several requests before it is taken give one.
+void HostInvalidateWindow();
+void HostShowCursor(bool show);
+// Keeps the desktop's screen saver and monitor power-off from starting for
+// the next ms milliseconds; each call starts the time again.
+void HostHoldScreenSaver(uint32_t ms);
+
+// Takes the first queued message for the window (0: for any window) off the
+// queue; false when there is none. Never waits.
+bool HostPeekMessage(uint32_t window, HostMessage* message);
+// Queues a message behind those already waiting.
+void HostPostMessage(const HostMessage& message);
+
+// --- Keyboard ------------------------------------------------------------------------
+// Key code of an SDL scancode: the virtual-key code, plus 0x100 for an
+// extended key; keypad keys give their Num Lock off codes when num_lock is
+// false. 0 for a key the game does not know.
+uint32_t HostKeyCodeOfScancode(int scancode, bool num_lock);
+// Whether the key of a virtual-key code (0..255) is held now; 0x10 to 0x12
+// stand for either Shift, Ctrl or Alt, 0xA0 to 0xA5 for one side.
+bool HostAsyncKeyDown(uint32_t vk);
+// Toggle state of Caps Lock (0x14), Num Lock (0x90) and Scroll Lock (0x91).
+bool HostKeyToggled(uint32_t vk);
+
+// --- Joysticks ------------------------------------------------------------------------
+// One joystick read as the game's joystick calls report it: axes 0..65535
+// with the centre at 0x8000, 0 for an axis the stick lacks; x and y are the
+// first two axes, r the fourth; bit i of buttons is button i.
+struct HostJoystickInfo {
+    uint32_t x, y, r;
+    uint32_t buttons;
+};
+// Reads joystick number n (0..31, in the order SDL lists them); false when
+// there is none or it was unplugged. Starts SDL's joystick support on first use.
+bool HostReadJoystick(uint32_t number, HostJoystickInfo* info);

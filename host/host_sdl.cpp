@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/host_internal.h"
 
 static bool events_started = false;
 
@@ -16,18 +17,10 @@ bool HostInitEvents() {
 }
 
 void HostShutdown() {
+    HostCloseJoysticks();
+    HostCloseWindows();
     if (SDL_WasInit(0)) SDL_Quit();
     events_started = false;
-}
-
-bool HostPumpEvents() {
-    if (!events_started) return false;
-    bool quit = false;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) quit = true;
-    }
-    return quit;
 }
 
 bool HostIsHeadless() {

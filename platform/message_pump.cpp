@@ -1,12 +1,116 @@
-// The message pump every waiting loop calls.
+// The message pump every waiting loop calls, the periodic callback of
+// loading screens and the server browser, and the narrow wait the display
+// suspension uses.
 #include "host/host.h"
 #include "net/net.h"
 #include "platform/platform.h"
+#include "platform/startup_hooks.h"
 
 uint8_t quit_requested = 0;
+uint8_t in_message_pump = 0;
+uint8_t display_switch_request = 0;
+uint8_t minimise_request = 0;
+
+namespace {
+
+PeriodicCallback periodic_callback = nullptr;
+uint32_t periodic_interval = 0;
+uint32_t periodic_next = 0;
+uint8_t periodic_skip = 0;
+
+// Reports every interval that has passed completely, in order; never the one still running.
+void PeriodicStep() {
+    if (!periodic_callback) return;
+    const uint32_t now = f_ms_since_start();
+    // The callback may remove itself; an interval of 0 would never end the loop.
+    while (periodic_callback && periodic_interval && now > periodic_next + periodic_interval) {
+        periodic_callback(periodic_next, periodic_next + periodic_interval);
+        if (!periodic_callback || !periodic_interval) return;
+        if (periodic_skip) {
+            periodic_next += periodic_interval * ((now - periodic_next) / periodic_interval);
+            return;
+        }
+        periodic_next += periodic_interval;
+    }
+}
+
+bool IsKeyMessage(uint32_t message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+// Takes a message off the queue. The thread's keyboard hook sees every key
+// message as it is taken, whether it is then dispatched or dropped.
+bool PeekWindowMessage(uint32_t window, HostMessage* m) {
+    if (!HostPeekMessage(window, m)) return false;
+    if (IsKeyMessage(m->message)) f_kbd_hook(0, m->wParam, m->lParam);
+    return true;
+}
+
+void DispatchWindowMessage(HostMessage& m) {
+    const uint32_t main_window = HostMainWindowId();
+    if (m.window != main_window) return;
+    if (m.message == WM_SIZING) {
+        WindowRect r = {m.rect.left, m.rect.top, m.rect.right, m.rect.bottom};
+        MainWindowProc(m.window, m.message, m.wParam, reinterpret_cast<intptr_t>(&r));
+        // The desktop takes the rectangle as the procedure left it.
+        const HostRect wanted = {r.left, r.top, r.right, r.bottom};
+        if (main_window && !(wanted == HostGetWindowRect())) HostMoveWindow(wanted);
+        return;
+    }
+    MainWindowProc(m.window, m.message, m.wParam, static_cast<intptr_t>(m.lParam));
+}
+
+} // namespace
+
+uint32_t SetPeriodicCallback(uint32_t interval_ms, PeriodicCallback callback, bool skip) {
+    if (interval_ms == 0 || !callback) {
+        periodic_callback = nullptr;
+        periodic_interval = 0;
+        periodic_skip = 0;
+        return 0;
+    }
+    periodic_callback = callback;
+    periodic_interval = interval_ms;
+    periodic_skip = skip ? 1 : 0;
+    periodic_next = f_ms_since_start();
+    return periodic_next;
+}
 
 void f_msg_cb_handler1() {
     ServiceExitRequest();
+    // A window message may lead back here; the background work never nests.
+    if (in_message_pump) return;
+    in_message_pump = 1;
     netRunAcceptCallbacks();
-    if (HostPumpEvents()) quit_requested = 1;
+    PeriodicStep();
+    HostMessage m;
+    while (PeekWindowMessage(0, &m)) DispatchWindowMessage(m);
+    if (minimise_request) WaitWhileMinimised();
+    else if (display_switch_request || IsPrimarySurfaceLost()) HandleDisplaySwitch();
+    display_switch_request = 0;
+    minimise_request = 0;
+    in_message_pump = 0;
+}
+
+void WaitForWindowMessage(uint32_t msg, uint32_t wp_value, uint32_t wp_mask, uint32_t lp_value, uint32_t lp_mask,
+                          bool until_restored) {
+    for (;;) {
+        netRunAcceptCallbacks();
+        PeriodicStep();
+        if (until_restored && !HostIsIconic()) return;
+        HostMessage m;
+        if (!PeekWindowMessage(HostMainWindowId(), &m)) {
+            HostSleep(2);
+            continue;
+        }
+        if ((m.message & 0xFFFF) == (msg & 0xFFFF) && (m.wParam & wp_mask) == wp_value &&
+            (m.lParam & lp_mask) == lp_value)
+            return;
+        // Closing the window while the game waits must not be lost.
+        if (m.message == WM_CLOSE) {
+            quit_requested = 1;
+            return;
+        }
+        if (m.sent) DispatchWindowMessage(m);
+    }
 }

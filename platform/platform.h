@@ -245,6 +245,124 @@ void ext_ingame_upd_camera_w(int player);
 // One axis of the smoothed camera; returns the position to keep.
 int32_t SmoothCameraAxis(int32_t kept, int32_t wanted, int32_t* previous_step);
 
+// --- Main window -------------------------------------------------------------------
+// A window rectangle in desktop pixels, the window's frame included.
+struct WindowRect {
+    int32_t left, top, right, bottom;
+};
+
+// Pixels the window adds around the game's frame: the menu bar, unless the
+// video mode selection has none.
+extern int32_t frame_width;
+extern int32_t frame_height;
+extern uint8_t window_style_mode; // 0 before the first style change, 1 windowed, 2 full screen
+extern int32_t screen_bpp;        // bits per pixel of the desktop
+// Bit 0 while another application is active; bit 2 the menu's Pause. The game
+// pauses while it is non-zero.
+extern uint8_t app_paused;
+extern uint8_t menu_loop_active; // 1 while a menu of the main window is open
+extern int32_t cursor_show_count;
+// Idle deadlines on the f_ms_since_start clock: keys and joysticks push them
+// forward; before them the window refuses the screen saver and monitor power-off.
+extern uint32_t screensaver_timeout_ms;
+extern uint32_t poweroff_timeout_ms;
+extern uint32_t screensaver_deadline;
+extern uint32_t poweroff_deadline;
+
+void RegisterWindowClasses();
+void ComputeFrameSize();
+// The display opener calls this with false before it shows a window display and
+// with true when it takes the full screen (cover: over the whole desktop).
+void SetWindowFullScreenStyle(bool full_screen, bool cover);
+// Sizes the window so that its client area is the frame times the remembered multiples.
+void FitWindowToFrame();
+// The window procedure. WM_SIZING passes a WindowRect* in lParam, which it may change.
+intptr_t MainWindowProc(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Pushes both idle deadlines a full timeout past now (user activity).
+void PushIdleDeadlines();
+// The client area's size: the window less the menu bar while it is shown.
+void GetMainClientSize(int32_t* width, int32_t* height);
+
+// The window sizing arithmetic, for a frame of W x H pixels and the window
+// frame fw x fh. SnapSizingRect moves the dragged edges (WMSZ_*) to whole
+// multiples of the frame inside the work area; FitSizingRectExactly moves them
+// so that the client area is exactly the frame.
+void SnapSizingRect(uint32_t edge, WindowRect* rect, int32_t W, int32_t H, int32_t fw, int32_t fh,
+                    const WindowRect& work_area);
+void FitSizingRectExactly(uint32_t edge, WindowRect* rect, int32_t W, int32_t H, int32_t fw, int32_t fh);
+// Remembers the multiples mx x my for the frame key (1 x 1 forgets it).
+void RememberSnapMultiples(uint32_t key, uint32_t mx, uint32_t my);
+// The multiples remembered for the frame key; 1 x 1 when none.
+void SnapMultiplesFor(uint32_t key, uint32_t* mx, uint32_t* my);
+
 // --- Message pump ------------------------------------------------------------------
+// 1 when the window was closed, 2 for Alt+F4, 3 for the menu's Exit. The game
+// loop and the menus end while it is non-zero.
 extern uint8_t quit_requested;
+extern uint8_t in_message_pump;
+// Alt+Enter flips the first, a screen saver or monitor power command sets the
+// second; the pump acts on them after the messages and clears them.
+extern uint8_t display_switch_request;
+extern uint8_t minimise_request;
+
+// Called with each whole interval that has passed: start and end ms on the
+// f_ms_since_start clock.
+using PeriodicCallback = void (*)(uint32_t interval_start, uint32_t interval_end);
+
 void f_msg_cb_handler1();
+// Installs the callback with its first interval starting now and returns that
+// time; an interval or callback of 0 removes it (and returns 0). With skip, a
+// late pump reports one interval and jumps to the current one.
+uint32_t SetPeriodicCallback(uint32_t interval_ms, PeriodicCallback callback, bool skip);
+// Waits for a message of the main window whose number is msg and whose
+// wParam & wp_mask is wp_value and lParam & lp_mask is lp_value, or, with
+// until_restored, until the window is not minimised. Other queued messages of
+// the main window are dropped; a close request sets quit_requested and ends the wait.
+void WaitForWindowMessage(uint32_t msg, uint32_t wp_value, uint32_t wp_mask, uint32_t lp_value, uint32_t lp_mask,
+                          bool until_restored);
+
+// --- Keyboard ------------------------------------------------------------------------
+// Key code: the virtual-key code plus 0x100 for an extended key (Right Ctrl
+// 0x111, Right Alt 0x112, Num Lock 0x190). key_down holds 1 while a key is held,
+// then the toggle states of Caps Lock (512), Num Lock (513) and Scroll Lock (514).
+// Pause (0x13) is a toggle, flipped by every press.
+constexpr uint32_t kKeyCodes = 512;
+extern uint8_t key_down[kKeyCodes + 3];
+extern uint8_t pause_key_phase;
+// Set by the display suspension: every key then counts as released.
+extern uint8_t input_suspended;
+
+bool f_setup_kbd_hook();
+void f_remove_kbd_hook();
+// The keyboard hook: runs for every key message as it is taken off the queue.
+// flags: bit 24 extended key, bit 31 key going up.
+intptr_t f_kbd_hook(int32_t code, uint32_t vk, uint32_t flags);
+// The next key event (code, + 0x8000 for a release) or 0 when none is waiting.
+uint16_t GetKeyEvent();
+// The next typed character (a Windows-1252 byte) or 0 when none is waiting.
+uint8_t GetTypedChar();
+void PutTypedChar(uint8_t c);
+// Clears key_down and reads the keys held now and the lock states.
+void ReadKeyboardState();
+// Clears the held keys (not the lock states).
+void ClearHeldKeys();
+// Clears every held key and queues its release event (a menu closed).
+void ReleaseHeldKeys();
+
+// --- Joysticks -------------------------------------------------------------------------
+// One joystick as the game reads it: axes centred on 0 (-32768 .. 32767).
+struct JoystickState {
+    int32_t x;
+    int32_t y;
+    uint32_t buttons; // bit 0 = button 1
+    int32_t r;
+    int32_t z; // not read: always -32768
+};
+constexpr uint32_t kJoystickSlots = 32;
+extern JoystickState joystick_previous[kJoystickSlots];
+
+// True when joysticks are enabled and joystick n (0..3) answers.
+bool DetectJoystick(uint32_t n);
+// Reads joystick n; false (state untouched) when joysticks are off or it cannot be read.
+bool PollJoystick(uint32_t n, JoystickState* state);
+void ClearJoystickStates();

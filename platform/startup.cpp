@@ -195,8 +195,8 @@ static void SetPlacementDefaults() {
     window_placement = WindowPlacement{};
     window_placement.x = static_cast<int32_t>(0x80000000u);
     window_placement.y = static_cast<int32_t>(0x80000000u);
-    window_placement.width = 320;
-    window_placement.height = 240;
+    window_placement.width = 320 + frame_width;
+    window_placement.height = 240 + frame_height;
     window_placement.spy_left = window_placement.spy_top = static_cast<int32_t>(0x90000000u);
     window_placement.spy_right = window_placement.spy_bottom = static_cast<int32_t>(0x90000000u);
 }
@@ -250,7 +250,7 @@ int f_WinMain(void*, void*, const char* cmd_line, int) {
     f_log_msg("WIN: Running %s version %u.%u, Build %u", "an unknown operating system", major, minor, 0u);
 
     SeedRandom(0);
-    if (!f_setup_kbd_hook()) f_log_msg_and_fatal("Could not install the keyboard hook");
+    if (!f_setup_kbd_hook()) f_log_msg_and_exit("Could not obtain keyboard hook!");
     InitIdleDeadlines();
     f_get_cpu_feats();
     RegisterWindowClassesAndMenu();

@@ -8,20 +8,17 @@
 
 void f_create_splash() {}
 void DestroySplash() {}
-bool CheckDisplayDepth() { return true; }
-bool f_setup_kbd_hook() { return true; }
-void f_remove_kbd_hook() {}
-void InitIdleDeadlines() {}
-void RegisterWindowClassesAndMenu() {}
-bool CreateMainWindow() { return HostInitEvents(); }
-void HideMainWindow() {}
-void StoreMainWindowPlacement() {}
 void DestroyMainMenuItems() {}
-void DestroyMainWindowAndMenu() {}
-void ClearJoystickStates() {}
-void ComputeFrameSize() {}
-void FitWindowToFrame() {}
 void BuildMenuBar() {}
+void RemoveMenuBar() {}
+int32_t MenuBarHeight() { return 0; }
+intptr_t HandleMenuCommand(uintptr_t, intptr_t) { return 0; }
+uint8_t display_state_flags = 0;
+void PaintDisplayWindow() {}
+void MinimiseDisplay(bool) {}
+void WaitWhileMinimised() {}
+void HandleDisplaySwitch() {}
+int IsPrimarySurfaceLost() { return 0; }
 
 void ShowInternalErrorDialog(const char* message) {
     char text[1024];
@@ -50,6 +47,24 @@ void ShowRegistryErrorDialog() {
         if (length > 0) f_log_msg("%.*s", length, line);
         line += length + (end ? 1 : 0);
     }
+}
+
+char main_window_title[128];
+const uint8_t* caption_image = nullptr;
+uint32_t caption_image_width = 0;
+
+void SetWindowTitle(const char* text) { snprintf(main_window_title, sizeof main_window_title, "%s", text ? text : ""); }
+
+void SetCaptionImage(const uint8_t* pixels, uint32_t width) {
+    if (caption_image) f_free(const_cast<uint8_t*>(caption_image));
+    caption_image = nullptr;
+    caption_image_width = 0;
+    if (!pixels || !width) return;
+    auto* copy = static_cast<uint8_t*>(f_malloc(width * 128));
+    if (!copy) return;
+    memcpy(copy, pixels, width * 128);
+    caption_image = copy;
+    caption_image_width = width;
 }
 
 void StartSpyWindow() {}

@@ -7,7 +7,7 @@
 // Splash window.
 void f_create_splash();
 void DestroySplash();
-// Main window, keyboard hook, joysticks.
+// Main window, keyboard hook, joysticks (main_window.cpp, keyboard.cpp, joysticks.cpp).
 bool CheckDisplayDepth();          // false: fewer than 8 bits per pixel
 bool f_setup_kbd_hook();
 void f_remove_kbd_hook();
@@ -16,12 +16,27 @@ void RegisterWindowClassesAndMenu();
 bool CreateMainWindow();
 void HideMainWindow();
 void StoreMainWindowPlacement();
-void DestroyMainMenuItems();
 void DestroyMainWindowAndMenu();
 void ClearJoystickStates();
 void ComputeFrameSize();
 void FitWindowToFrame();
+// Menu bar. BuildMenuBar fills and shows it (windowed style, and each time a
+// menu opens), RemoveMenuBar takes it off (full-screen style); MenuBarHeight
+// is the height it takes above the frame when shown; HandleMenuCommand runs a
+// WM_COMMAND of it.
+void DestroyMainMenuItems();
 void BuildMenuBar();
+void RemoveMenuBar();
+int32_t MenuBarHeight();
+intptr_t HandleMenuCommand(uintptr_t wParam, intptr_t lParam);
+// Display suspension and painting, as the window procedure and the pump call
+// them. display_state_flags: bit 1 while suspending, bit 2 while restoring.
+extern uint8_t display_state_flags;
+void PaintDisplayWindow();
+void MinimiseDisplay(bool wait_for_restore);
+void WaitWhileMinimised();
+void HandleDisplaySwitch();
+int IsPrimarySurfaceLost();
 // Display (platform/display/display.h).
 int GetDisplayKind();              // 0 none, 4 DIB window, 5 full screen
 void DetectDisplay();
@@ -34,6 +49,14 @@ uint32_t ActiveModeRequestBytes();
 void ShowInternalErrorDialog(const char* message);
 void ShowCommandLineHelp();
 void ShowRegistryErrorDialog();
+// The main window's title and the tile strip of its caption (32 rows of
+// width 4-byte pixels: blue, green, red, 0; null or width 0 clears it). The
+// caption code keeps its own copy; the last title and strip stay readable.
+void SetWindowTitle(const char* text);
+void SetCaptionImage(const uint8_t* pixels, uint32_t width);
+extern char main_window_title[128];
+extern const uint8_t* caption_image;
+extern uint32_t caption_image_width;
 // Spy window.
 void StartSpyWindow();
 void SaveSpyWindowPlacement();

@@ -1,0 +1,10 @@
+// What the SDL files of host/ tell each other.
+#pragma once
+
+// Keeps the held state that HostAsyncKeyDown reports, in the order the
+// events are taken from SDL.
+void HostNoteKeyEvent(int scancode, bool down);
+// Closes every joystick the game opened.
+void HostCloseJoysticks();
+// Destroys the main window and empties the message queue (SDL shut-down).
+void HostCloseWindows();

@@ -1,0 +1,418 @@
+// The main window over SDL and the message queue: SDL's events become the
+// window messages the game's window procedure handles.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <deque>
+
+#include "host/host.h"
+#include "host/host_internal.h"
+
+namespace {
+
+SDL_Window* main_window = nullptr;
+uint32_t main_id = 0;
+bool video_started = false;
+bool video_error_reported = false;
+
+// Like the desktop's own queue, a full queue refuses new messages.
+constexpr size_t kQueueLimit = 10000;
+std::deque<HostMessage> queue;
+
+// The rectangle the game last knew, to tell which edge a resize dragged.
+HostRect known = {};
+bool move_pending = false;
+int32_t pending_left = 0, pending_top = 0;
+bool iconic = false;
+bool zoomed = false;
+uint32_t focus_window = 0;
+bool app_active = false;
+
+// SDL holds the screen saver off while video runs; it is let go once the
+// game's idle time has passed.
+Uint32 saver_hold_until = 0;
+bool saver_held = true;
+
+void Post(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam, bool sent) {
+    if (queue.size() >= kQueueLimit) return;
+    HostMessage m = {};
+    m.window = window;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.sent = sent;
+    queue.push_back(m);
+}
+
+bool Queued(uint32_t window, uint32_t message) {
+    for (const HostMessage& m : queue)
+        if (m.window == window && m.message == message) return true;
+    return false;
+}
+
+// Which edges moved between two rectangles: a side whose opposite side
+// stayed put was dragged; otherwise the right or bottom one.
+uint32_t SizingEdge(const HostRect& before, const HostRect& after) {
+    const bool width_changed = after.right - after.left != before.right - before.left;
+    const bool height_changed = after.bottom - after.top != before.bottom - before.top;
+    const int h = !width_changed ? 0 : (after.left != before.left && after.right == before.right) ? 1 : 2;
+    const int v = !height_changed ? 0 : (after.top != before.top && after.bottom == before.bottom) ? 1 : 2;
+    static const uint32_t kEdges[3][3] = {
+        {0, WMSZ_TOP, WMSZ_BOTTOM},
+        {WMSZ_LEFT, WMSZ_TOPLEFT, WMSZ_BOTTOMLEFT},
+        {WMSZ_RIGHT, WMSZ_TOPRIGHT, WMSZ_BOTTOMRIGHT},
+    };
+    return kEdges[h][v];
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& w) {
+    if (!main_window || w.windowID != main_id) return;
+    switch (w.event) {
+    case SDL_WINDOWEVENT_CLOSE: Post(main_id, WM_CLOSE, 0, 0, false); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focus_window = main_id;
+        Post(main_id, WM_SETFOCUS, 0, 0, true);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (focus_window == main_id) focus_window = 0;
+        Post(main_id, WM_KILLFOCUS, 0, 0, true);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        iconic = true;
+        Post(main_id, WM_SYSCOMMAND, SC_MINIMIZE, 0, false);
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        iconic = false;
+        zoomed = true;
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        iconic = false;
+        zoomed = false;
+        Post(main_id, WM_SYSCOMMAND, SC_RESTORE, 0, false);
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        move_pending = true;
+        pending_left = w.data1;
+        pending_top = w.data2;
+        break;
+    case SDL_WINDOWEVENT_RESIZED: {
+        // The user (or the desktop) resized the window: the game may snap it.
+        HostRect r;
+        r.left = move_pending ? pending_left : known.left;
+        r.top = move_pending ? pending_top : known.top;
+        r.right = r.left + w.data1;
+        r.bottom = r.top + w.data2;
+        const uint32_t edge = SizingEdge(known, r);
+        known = r;
+        move_pending = false;
+        // Only a framed window in its normal state is dragged; full screen,
+        // maximising and minimising resize it without the user's hand.
+        const Uint32 flags = SDL_GetWindowFlags(main_window);
+        const bool dragged = (flags & SDL_WINDOW_RESIZABLE) && !iconic && !zoomed &&
+                             !(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED));
+        if (edge && dragged) {
+            HostMessage m = {};
+            m.window = main_id;
+            m.message = WM_SIZING;
+            m.wParam = edge;
+            m.rect = r;
+            m.sent = true;
+            if (queue.size() < kQueueLimit) queue.push_back(m);
+        }
+        break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        known.right = known.left + w.data1;
+        known.bottom = known.top + w.data2;
+        const uint32_t kind = iconic ? SIZE_MINIMIZED : zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        Post(main_id, WM_SIZE, kind, (static_cast<uint32_t>(w.data1) & 0xFFFF) | (static_cast<uint32_t>(w.data2) << 16),
+             true);
+        break;
+    }
+    case SDL_WINDOWEVENT_EXPOSED:
+        if (!Queued(main_id, WM_PAINT)) Post(main_id, WM_PAINT, 0, 0, false);
+        break;
+    case SDL_WINDOWEVENT_ENTER: Post(main_id, WM_SETCURSOR, main_id, HTCLIENT, true); break;
+    default: break;
+    }
+}
+
+void TranslateKey(const SDL_KeyboardEvent& k) {
+    const bool down = k.type == SDL_KEYDOWN;
+    HostNoteKeyEvent(k.keysym.scancode, down);
+    const uint32_t code = HostKeyCodeOfScancode(k.keysym.scancode, (k.keysym.mod & KMOD_NUM) != 0);
+    if (code == 0) return;
+    const uint32_t window = k.windowID ? k.windowID : main_id;
+    const bool alt = (k.keysym.mod & KMOD_ALT) != 0;
+    uint32_t flags = 1;
+    if (code & 0x100) flags |= kKeyFlagExtended;
+    if (!down || k.repeat) flags |= kKeyFlagPrevious;
+    if (!down) flags |= kKeyFlagUp;
+    const uint32_t message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    Post(window, message, code & 0xFF, flags, false);
+    // These keys type a control character; with Alt held the desktop makes a
+    // system character of it, which the game does not take.
+    if (!down || alt) return;
+    uint32_t typed = 0;
+    switch (k.keysym.scancode) {
+    case SDL_SCANCODE_BACKSPACE: typed = 8; break;
+    case SDL_SCANCODE_TAB: typed = 9; break;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: typed = 13; break;
+    case SDL_SCANCODE_ESCAPE: typed = 27; break;
+    default: break;
+    }
+    if (typed) Post(window, WM_CHAR, typed, 1, false);
+}
+
+// UTF-8 text typed into a window: one character message per Windows-1252
+// byte; characters the code page lacks and broken sequences are dropped.
+void TranslateText(const SDL_TextInputEvent& t) {
+    const uint32_t window = t.windowID ? t.windowID : main_id;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(t.text);
+    const unsigned char* end = p + SDL_strlen(t.text);
+    while (p < end) {
+        uint32_t cp;
+        int extra;
+        if (*p < 0x80) { cp = *p; extra = 0; }
+        else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
+        else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
+        else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; extra = 3; }
+        else { ++p; continue; }
+        ++p;
+        bool ok = end - p >= extra;
+        for (int i = 0; ok && i < extra; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (*p & 0x3F);
+        }
+        if (!ok) continue;
+        const int byte = HostCp1252FromCodePoint(cp);
+        if (byte > 0) Post(window, WM_CHAR, static_cast<uint32_t>(byte), 1, false);
+    }
+}
+
+void Translate(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT: Post(main_id, WM_CLOSE, 0, 0, false); break;
+    case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: TranslateKey(e.key); break;
+    case SDL_TEXTINPUT: TranslateText(e.text); break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.windowID == main_id && main_id) {
+            const uint32_t message = e.button.button == SDL_BUTTON_LEFT    ? WM_LBUTTONDOWN
+                                     : e.button.button == SDL_BUTTON_RIGHT ? WM_RBUTTONDOWN
+                                     : e.button.button == SDL_BUTTON_MIDDLE ? WM_MBUTTONDOWN
+                                                                            : 0;
+            if (message) Post(main_id, message, 0, 0, false);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.windowID == main_id && main_id && !Queued(main_id, WM_SETCURSOR))
+            Post(main_id, WM_SETCURSOR, main_id, HTCLIENT, true);
+        break;
+    case SDL_DISPLAYEVENT:
+        if (main_id) Post(main_id, WM_SETTINGCHANGE, 0, 0, true);
+        break;
+    default: break; // joystick and other events only update SDL's state
+    }
+}
+
+void DrainSdlEvents() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Translate(e);
+    if (move_pending) {
+        const int32_t w = known.right - known.left, h = known.bottom - known.top;
+        known = {pending_left, pending_top, pending_left + w, pending_top + h};
+        move_pending = false;
+    }
+    const bool hold = !SDL_TICKS_PASSED(SDL_GetTicks(), saver_hold_until);
+    if (hold != saver_held && SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (hold) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+        saver_held = hold;
+    }
+    // The application is active while one of its windows has the focus.
+    const bool active = focus_window != 0;
+    if (active != app_active && main_id) {
+        app_active = active;
+        Post(main_id, WM_ACTIVATEAPP, active ? 1 : 0, 0, true);
+    }
+}
+
+} // namespace
+
+bool HostInitVideo() {
+    if (video_started) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (!video_error_reported) fprintf(stderr, "SDL: no display can be used: %s\n", SDL_GetError());
+        video_error_reported = true;
+        return false;
+    }
+    video_started = true;
+    return true;
+}
+
+int32_t HostGetScreenBitsPerPixel() {
+    if (!HostInitVideo()) return 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+    // A 24-bit colour in 4 bytes counts as 32 bits, as the desktop reports it.
+    if (SDL_ISPIXELFORMAT_INDEXED(mode.format)) return static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format));
+    return static_cast<int32_t>(SDL_BYTESPERPIXEL(mode.format)) * 8;
+}
+
+void HostGetScreenSize(int32_t* width, int32_t* height) {
+    SDL_DisplayMode mode = {};
+    if (!HostInitVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) mode.w = mode.h = 0;
+    if (width) *width = mode.w;
+    if (height) *height = mode.h;
+}
+
+HostRect HostGetWorkArea() {
+    SDL_Rect r = {0, 0, 0, 0};
+    if (HostInitVideo()) {
+        int display = main_window ? SDL_GetWindowDisplayIndex(main_window) : 0;
+        if (display < 0) display = 0;
+        if (SDL_GetDisplayUsableBounds(display, &r) != 0) SDL_GetDisplayBounds(display, &r);
+    }
+    return {r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+uint32_t HostCreateMainWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height,
+                              bool maximised) {
+    if (main_window || !HostInitVideo()) return 0;
+    // A stored size from a damaged store must not keep the window from opening.
+    if (width < 1) width = 1;
+    if (height < 1) height = 1;
+    if (width > 16384) width = 16384;
+    if (height > 16384) height = 16384;
+    const int sx = x == kHostDefaultPosition ? SDL_WINDOWPOS_UNDEFINED : x;
+    const int sy = x == kHostDefaultPosition || y == kHostDefaultPosition ? SDL_WINDOWPOS_UNDEFINED : y;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (maximised) flags |= SDL_WINDOW_MAXIMIZED;
+    main_window = SDL_CreateWindow(HostUtf8FromCp1252(title).c_str(), sx, sy, width, height, flags);
+    if (!main_window) {
+        fprintf(stderr, "SDL: the window could not be created: %s\n", SDL_GetError());
+        return 0;
+    }
+    main_id = SDL_GetWindowID(main_window);
+    iconic = false;
+    zoomed = maximised;
+    focus_window = 0;
+    app_active = false;
+    move_pending = false;
+    known = HostGetWindowRect();
+    return main_id;
+}
+
+void HostDestroyMainWindow() {
+    if (!main_window) return;
+    SDL_DestroyWindow(main_window);
+    main_window = nullptr;
+    for (auto it = queue.begin(); it != queue.end();)
+        it = it->window == main_id ? queue.erase(it) : it + 1;
+    main_id = 0;
+    focus_window = 0;
+    app_active = false;
+}
+
+void HostCloseWindows() {
+    HostDestroyMainWindow();
+    queue.clear();
+    video_started = false;
+}
+
+uint32_t HostMainWindowId() { return main_id; }
+SDL_Window* HostMainSdlWindow() { return main_window; }
+
+void HostShowWindow(int command) {
+    if (!main_window) return;
+    switch (command) {
+    case kShowHide: SDL_HideWindow(main_window); break;
+    case kShowShow: SDL_ShowWindow(main_window); break;
+    case kShowMinimised:
+        SDL_MinimizeWindow(main_window);
+        iconic = true;
+        break;
+    case kShowRestore:
+        SDL_ShowWindow(main_window);
+        SDL_RestoreWindow(main_window);
+        iconic = false;
+        break;
+    default: break;
+    }
+}
+
+bool HostIsIconic() {
+    return main_window && (iconic || (SDL_GetWindowFlags(main_window) & SDL_WINDOW_MINIMIZED));
+}
+
+bool HostIsZoomed() {
+    return main_window && (zoomed || (SDL_GetWindowFlags(main_window) & SDL_WINDOW_MAXIMIZED));
+}
+
+HostRect HostGetWindowRect() {
+    if (!main_window) return {0, 0, 0, 0};
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(main_window, &x, &y);
+    SDL_GetWindowSize(main_window, &w, &h);
+    return {x, y, x + w, y + h};
+}
+
+void HostMoveWindow(const HostRect& rect) {
+    if (!main_window) return;
+    const int w = rect.right - rect.left > 0 ? rect.right - rect.left : 1;
+    const int h = rect.bottom - rect.top > 0 ? rect.bottom - rect.top : 1;
+    SDL_SetWindowPosition(main_window, rect.left, rect.top);
+    SDL_SetWindowSize(main_window, w, h);
+    known = {rect.left, rect.top, rect.left + w, rect.top + h};
+    move_pending = false;
+}
+
+void HostSetMinimumWindowSize(int32_t width, int32_t height) {
+    if (!main_window) return;
+    SDL_SetWindowMinimumSize(main_window, width > 0 ? width : 1, height > 0 ? height : 1);
+}
+
+void HostSetWindowStyle(bool full_screen) {
+    if (!main_window) return;
+    if (!full_screen) SDL_SetWindowFullscreen(main_window, 0);
+    SDL_SetWindowBordered(main_window, full_screen ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(main_window, full_screen ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowAlwaysOnTop(main_window, full_screen ? SDL_TRUE : SDL_FALSE);
+}
+
+void HostCoverScreen() {
+    if (main_window) SDL_SetWindowFullscreen(main_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void HostRaiseWindow() {
+    if (main_window) SDL_RaiseWindow(main_window);
+}
+
+void HostInvalidateWindow() {
+    if (main_id && !Queued(main_id, WM_PAINT)) Post(main_id, WM_PAINT, 0, 0, false);
+}
+
+void HostShowCursor(bool show) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void HostHoldScreenSaver(uint32_t ms) { saver_hold_until = SDL_GetTicks() + ms; }
+
+bool HostPeekMessage(uint32_t window, HostMessage* message) {
+    DrainSdlEvents();
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (window != 0 && it->window != window) continue;
+        if (message) *message = *it;
+        queue.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void HostPostMessage(const HostMessage& message) {
+    if (queue.size() < kQueueLimit) queue.push_back(message);
+}

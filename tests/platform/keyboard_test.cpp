@@ -1,0 +1,244 @@
+// Keys and typed characters, driven through injected SDL events and the pump.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/main_window_fixture.h"
+
+namespace {
+
+struct KeyStep {
+    SDL_Scancode scancode;
+    bool down;
+    Uint16 mod;
+    bool repeat;
+};
+
+struct KeyCase {
+    const char* name;
+    std::vector<KeyStep> steps;
+    const char* text; // pushed after the steps, as SDL sends it; null for none
+    std::vector<uint16_t> events;
+    std::string chars;
+};
+
+class KeyQueues : public MainWindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyQueues, QueueTheCodesOfTheKeys) {
+    const KeyCase& c = GetParam();
+    for (const KeyStep& s : c.steps) PushKey(s.scancode, s.down, s.mod, s.repeat);
+    if (c.text) PushText(c.text);
+    Pump();
+    EXPECT_EQ(TakeKeyEvents(), c.events);
+    EXPECT_EQ(TakeChars(), c.chars);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyQueues,
+    ::testing::Values(
+        KeyCase{"LetterGivesEventAndChar", {{SDL_SCANCODE_A, true, 0, false}, {SDL_SCANCODE_A, false, 0, false}},
+                "a", {0x41, 0x8041}, "a"},
+        KeyCase{"RightCtrlIsExtended",
+                {{SDL_SCANCODE_RCTRL, true, 0, false}, {SDL_SCANCODE_RCTRL, false, 0, false}}, nullptr,
+                {0x111, 0x8111}, ""},
+        KeyCase{"RightAltIsExtended", {{SDL_SCANCODE_RALT, true, 0, false}}, nullptr, {0x112}, ""},
+        KeyCase{"NumLockIsExtended", {{SDL_SCANCODE_NUMLOCKCLEAR, true, KMOD_NUM, false}}, nullptr, {0x190}, ""},
+        KeyCase{"RepeatsArePresses",
+                {{SDL_SCANCODE_S, true, 0, false},
+                 {SDL_SCANCODE_S, true, 0, true},
+                 {SDL_SCANCODE_S, true, 0, true},
+                 {SDL_SCANCODE_S, false, 0, false}},
+                nullptr, {0x53, 0x53, 0x53, 0x8053}, ""},
+        KeyCase{"UnknownScancodeIgnored", {{SDL_SCANCODE_INTERNATIONAL1, true, 0, false}}, nullptr, {}, ""},
+        KeyCase{"KeypadWithNumLock", {{SDL_SCANCODE_KP_1, true, KMOD_NUM, false}}, nullptr, {0x61}, ""},
+        KeyCase{"KeypadWithoutNumLock", {{SDL_SCANCODE_KP_1, true, 0, false}}, nullptr, {0x23}, ""},
+        KeyCase{"ControlCharacters",
+                {{SDL_SCANCODE_RETURN, true, 0, false},
+                 {SDL_SCANCODE_KP_ENTER, true, 0, false},
+                 {SDL_SCANCODE_BACKSPACE, true, 0, false},
+                 {SDL_SCANCODE_BACKSPACE, true, 0, true},
+                 {SDL_SCANCODE_TAB, true, 0, false},
+                 {SDL_SCANCODE_ESCAPE, true, 0, false}},
+                nullptr, {0x0D, 0x10D, 0x08, 0x08, 0x09, 0x1B}, "\r\r\b\b\t\x1b"},
+        KeyCase{"TextOutsideTheCodePageIsDropped", {}, "\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD" "a\xE2\x80\x94",
+                {}, "\xE9\x80" "a\x97"},
+        KeyCase{"ArrowsAreExtended", {{SDL_SCANCODE_LEFT, true, 0, false}, {SDL_SCANCODE_DELETE, true, 0, false}},
+                nullptr, {0x125, 0x12E}, ""}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+using Keyboard = MainWindowTest;
+
+TEST_F(Keyboard, HeldStateFollowsPressAndRelease) {
+    PushKey(SDL_SCANCODE_RCTRL, true);
+    Pump();
+    EXPECT_EQ(key_down[0x111], 1);
+    EXPECT_EQ(key_down[0x11], 0);
+    PushKey(SDL_SCANCODE_RCTRL, false);
+    Pump();
+    EXPECT_EQ(key_down[0x111], 0);
+}
+
+TEST_F(Keyboard, PauseTogglesWithoutEvents) {
+    for (uint8_t expected : {1, 0, 1}) {
+        PushKey(SDL_SCANCODE_PAUSE, true);
+        PushKey(SDL_SCANCODE_PAUSE, false);
+        Pump();
+        EXPECT_EQ(key_down[0x13], expected);
+    }
+    EXPECT_TRUE(TakeKeyEvents().empty());
+}
+
+TEST_F(Keyboard, AltEnterFlipsTheSwitchRequestAndQueuesNothingForEnter) {
+    key_down[0x12] = 1;
+    f_kbd_hook(0, 0x0D, 0);
+    EXPECT_EQ(display_switch_request, 1);
+    f_kbd_hook(0, 0x0D, 0);
+    EXPECT_EQ(display_switch_request, 0);
+    EXPECT_TRUE(TakeKeyEvents().empty());
+    // Right Alt counts too; with noAltEnter Enter is an ordinary key.
+    key_down[0x12] = 0;
+    key_down[0x112] = 1;
+    video_mode_selection.noAltEnter = 1;
+    f_kbd_hook(0, 0x0D, 0);
+    EXPECT_EQ(display_switch_request, 0);
+    EXPECT_EQ(TakeKeyEvents(), std::vector<uint16_t>{0x0D});
+
+    // Through SDL: the Alt press is queued, Enter is neither queued nor typed.
+    video_mode_selection.noAltEnter = 0;
+    key_down[0x112] = 0;
+    PushKey(SDL_SCANCODE_LALT, true, KMOD_LALT);
+    PushKey(SDL_SCANCODE_RETURN, true, KMOD_LALT);
+    Pump();
+    EXPECT_EQ(TakeKeyEvents(), std::vector<uint16_t>{0x12});
+    EXPECT_EQ(TakeChars(), "");
+    EXPECT_EQ(display_switch_request, 0); // the pump acted on it and cleared it
+    PushKey(SDL_SCANCODE_RETURN, false, KMOD_LALT);
+    PushKey(SDL_SCANCODE_LALT, false);
+    Pump();
+}
+
+TEST_F(Keyboard, AltF4RequestsQuitAndStillQueuesF4) {
+    PushKey(SDL_SCANCODE_F4, true);
+    Pump();
+    EXPECT_EQ(quit_requested, 0);
+    PushKey(SDL_SCANCODE_LALT, true, KMOD_LALT);
+    PushKey(SDL_SCANCODE_F4, true, KMOD_LALT);
+    Pump();
+    EXPECT_EQ(quit_requested, 2);
+    EXPECT_EQ(TakeKeyEvents(), (std::vector<uint16_t>{0x73, 0x12, 0x73}));
+    PushKey(SDL_SCANCODE_F4, false);
+    PushKey(SDL_SCANCODE_LALT, false);
+    Pump();
+}
+
+TEST_F(Keyboard, OpenMenuFreezesKeysAndClosingReleasesThem) {
+    PushKey(SDL_SCANCODE_B, true);
+    Pump();
+    TakeKeyEvents();
+    MainWindowProc(Id(), WM_ENTERMENULOOP, 0, 0);
+    PushKey(SDL_SCANCODE_A, true);
+    PushText("a");
+    PushKey(SDL_SCANCODE_B, false);
+    PushKey(SDL_SCANCODE_PAUSE, true);
+    Pump();
+    EXPECT_TRUE(TakeKeyEvents().empty());
+    EXPECT_EQ(TakeChars(), "");
+    EXPECT_EQ(key_down[0x41], 0);
+    EXPECT_EQ(key_down[0x42], 1);
+    EXPECT_EQ(key_down[0x13], 0);
+    // Alt+F4 still quits.
+    PushKey(SDL_SCANCODE_LALT, true, KMOD_LALT);
+    PushKey(SDL_SCANCODE_F4, true, KMOD_LALT);
+    Pump();
+    EXPECT_EQ(quit_requested, 2);
+    EXPECT_TRUE(TakeKeyEvents().empty());
+    MainWindowProc(Id(), WM_EXITMENULOOP, 0, 0);
+    EXPECT_EQ(TakeKeyEvents(), std::vector<uint16_t>{0x8042});
+    EXPECT_EQ(key_down[0x42], 0);
+    PushKey(SDL_SCANCODE_LALT, false);
+    PushKey(SDL_SCANCODE_A, false);
+    Pump();
+}
+
+TEST_F(Keyboard, SuspendedInputIsRecordedAsReleases) {
+    input_suspended = 1;
+    PushKey(SDL_SCANCODE_A, true);
+    Pump();
+    EXPECT_EQ(TakeKeyEvents(), std::vector<uint16_t>{0x8041});
+    EXPECT_EQ(key_down[0x41], 0);
+    input_suspended = 0;
+    PushKey(SDL_SCANCODE_A, false);
+    Pump();
+}
+
+TEST_F(Keyboard, LockKeysReadTheirToggleState) {
+    SDL_SetModState(static_cast<SDL_Keymod>(KMOD_CAPS | KMOD_NUM));
+    PushKey(SDL_SCANCODE_CAPSLOCK, true, KMOD_CAPS | KMOD_NUM);
+    PushKey(SDL_SCANCODE_NUMLOCKCLEAR, true, KMOD_CAPS | KMOD_NUM);
+    Pump();
+    EXPECT_EQ(key_down[512], 1);
+    EXPECT_EQ(key_down[513], 1);
+    EXPECT_EQ(key_down[514], 0);
+    // Losing the focus forgets the held keys but not the lock states.
+    MainWindowProc(Id(), WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(key_down[0x14], 0);
+    EXPECT_EQ(key_down[512], 1);
+    PushKey(SDL_SCANCODE_CAPSLOCK, false);
+    PushKey(SDL_SCANCODE_NUMLOCKCLEAR, false);
+    Pump();
+}
+
+TEST_F(Keyboard, FocusReadsTheKeysHeldNow) {
+    PushKey(SDL_SCANCODE_LSHIFT, true, KMOD_LSHIFT);
+    PushKey(SDL_SCANCODE_RCTRL, true, KMOD_LSHIFT | KMOD_RCTRL);
+    Pump();
+    memset(key_down, 0, sizeof key_down);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Pump();
+    EXPECT_EQ(key_down[0x10], 1);
+    EXPECT_EQ(key_down[0xA0], 1);
+    EXPECT_EQ(key_down[0xA1], 0);
+    EXPECT_EQ(key_down[0x11], 1);
+    EXPECT_EQ(key_down[0xA3], 1);
+    EXPECT_EQ(key_down[0x111], 0); // the extended half is never read back
+    PushKey(SDL_SCANCODE_LSHIFT, false);
+    PushKey(SDL_SCANCODE_RCTRL, false);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    Pump();
+}
+
+TEST_F(Keyboard, FullQueuesOverwriteTheOldestSlots) {
+    // 300 events: the reader, 300 behind, finds the newer entries in its slots.
+    for (uint32_t i = 0; i < 300; ++i) f_kbd_hook(0, 0x41 + (i % 20), kKeyFlagUp);
+    for (uint32_t i = 0; i < 300; ++i) PutTypedChar(static_cast<uint8_t>(1 + i % 250));
+    std::vector<uint16_t> events = TakeKeyEvents();
+    std::string chars = TakeChars();
+    ASSERT_EQ(events.size(), 300u);
+    ASSERT_EQ(chars.size(), 300u);
+    for (uint32_t i = 0; i < 300; ++i) {
+        const uint32_t slot = i & 0xFF;
+        const uint32_t newest = slot < 300 - 256 ? slot + 256 : slot;
+        EXPECT_EQ(events[i], 0x8041 + (newest % 20)) << i;
+        EXPECT_EQ(static_cast<uint8_t>(chars[i]), 1 + newest % 250) << i;
+    }
+    EXPECT_EQ(GetKeyEvent(), 0);
+    EXPECT_EQ(GetTypedChar(), 0);
+}
+
+TEST_F(Keyboard, KeysPushTheIdleDeadlines) {
+    FreezeClock();
+    SetNow(5000);
+    InitIdleDeadlines();
+    screensaver_deadline = poweroff_deadline = 0;
+    PushKey(SDL_SCANCODE_A, false);
+    Pump();
+    EXPECT_EQ(screensaver_deadline, 0u);
+    PushKey(SDL_SCANCODE_A, true);
+    Pump();
+    EXPECT_EQ(screensaver_deadline, 5000u + 300000u);
+    EXPECT_EQ(poweroff_deadline, 5000u + 600000u);
+    PushKey(SDL_SCANCODE_A, false);
+    Pump();
+}
+
+} // namespace
