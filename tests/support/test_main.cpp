@@ -1,0 +1,23 @@
+// ctest runs every test in its own process, several at once: each process
+// gets its own temporary folder so tests never share files.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    const char* base = std::getenv("TMPDIR");
+    std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
+                                ("pell2_tests." + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    setenv("TEST_TMPDIR", (dir.string() + "/").c_str(), 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(dir, ignored);
+    return result;
+}
