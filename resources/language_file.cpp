@@ -11,9 +11,8 @@ const char* const language_names[kLanguageCount] = {"ENGLISH", "GERMAN", "DUTCH"
 const char* language_strings[kLanguageTextCount] = {};
 int32_t language_index = -1;
 
-// The text slots of the level record; kept here until the level reader's record holds them.
-static char level_text_slots[kLevelTextCount][kLevelTextSize];
-char (&level_texts)[kLevelTextCount][kLevelTextSize] = level_text_slots;
+// The text slots of the level's settings record.
+char (&level_texts)[kLevelTextCount][kLevelTextSize] = level_info.texts;
 
 namespace {
 

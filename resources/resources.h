@@ -109,3 +109,252 @@ void LoadLanguageFile(int index);
 void LoadLevelTexts(const char* level_file_name);
 // Frees the loaded texts (tests; the game keeps one language loaded).
 void UnloadLanguageFile();
+
+// --- Level (".w7l") and tileset (".w7t") files ------------------------------------------
+
+// Little-endian fields of unaligned file records: bytes in the record, read and
+// written through these so no unaligned load is ever made.
+struct LeU16 {
+    uint8_t b[2];
+    uint16_t get() const { return static_cast<uint16_t>(b[0] | b[1] << 8); }
+    void set(uint16_t v) { b[0] = static_cast<uint8_t>(v), b[1] = static_cast<uint8_t>(v >> 8); }
+    operator uint16_t() const { return get(); }
+};
+struct LeU32 {
+    uint8_t b[4];
+    uint32_t get() const { return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24; }
+    void set(uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> 8 * i);
+    }
+    operator uint32_t() const { return get(); }
+};
+struct LeS32 {
+    LeU32 u;
+    int32_t get() const { return static_cast<int32_t>(u.get()); }
+    void set(int32_t v) { u.set(static_cast<uint32_t>(v)); }
+    operator int32_t() const { return get(); }
+};
+static_assert(sizeof(LeU16) == 2 && alignof(LeU16) == 1);
+static_assert(sizeof(LeU32) == 4 && alignof(LeU32) == 1);
+static_assert(sizeof(LeS32) == 4 && alignof(LeS32) == 1);
+
+// Level and tileset names are taken into buffers of this size, extension included.
+constexpr uint32_t kLevelNameBufferSize = 260;
+
+// The text notice that starts every level and tileset file, compared byte for byte.
+constexpr uint32_t kDataFileNoticeSize = 180;
+constexpr char kDataFileNotice[kDataFileNoticeSize + 1] =
+    "                      Pell Hobblefoot 2 Data File\r\n\r\n"
+    "         This data file may be copied only with the whole game.\r\n"
+    "             Copyright (C) 1998-1999 Vorn Blastware, Inc.\r\n\r\n"
+    "\x1A";
+static_assert(sizeof kDataFileNotice == kDataFileNoticeSize + 1);
+
+constexpr uint16_t kLevelVersion = 0x202;
+constexpr uint8_t kTilesetSignature[8] = {'T', 'I', 'L', 'E', 0xDE, 0xAD, 0xBE, 0xAF};
+
+struct FileStreamSizes {
+    LeU32 packed_size;
+    LeU32 size; // inflated
+};
+
+// The 262-byte header of level and tileset files; four zlib streams follow it.
+struct LevelFileHeader {
+    char notice[kDataFileNoticeSize];
+    char signature[4];     // "LEVL" or "TILE"
+    uint8_t extra[4];      // levels: byte 3 the signed list flag; tilesets: DE AD BE AF
+    char title[32];
+    LeU16 version;         // high byte major, low byte minor; not read for tilesets
+    LeU32 file_size;
+    LeU32 crc;             // crc32 from 0 of bytes 262 to the end
+    FileStreamSizes streams[4];
+};
+static_assert(sizeof(LevelFileHeader) == 262);
+static_assert(offsetof(LevelFileHeader, signature) == 180);
+static_assert(offsetof(LevelFileHeader, extra) == 184);
+static_assert(offsetof(LevelFileHeader, title) == 188);
+static_assert(offsetof(LevelFileHeader, version) == 220);
+static_assert(offsetof(LevelFileHeader, file_size) == 222);
+static_assert(offsetof(LevelFileHeader, crc) == 226);
+static_assert(offsetof(LevelFileHeader, streams) == 230);
+
+// An animated tile as the level file stores it.
+struct AnimatedTile {
+    LeU16 frame_wait;    // steps the last frame is held after each pass
+    LeU16 random_wait;   // range of a random change of the frame wait
+    LeU16 pingpong_wait; // steps the last frame is held before running backwards
+    uint8_t pingpong;    // non-zero: forwards, then backwards
+    uint8_t speed;       // steps per second
+    uint8_t frame_count; // at most 64
+    LeU16 frames[64];    // tile values
+};
+static_assert(sizeof(AnimatedTile) == 137);
+static_assert(offsetof(AnimatedTile, pingpong) == 6);
+static_assert(offsetof(AnimatedTile, speed) == 7);
+static_assert(offsetof(AnimatedTile, frame_count) == 8);
+static_assert(offsetof(AnimatedTile, frames) == 9);
+
+constexpr uint32_t kMaxAnimatedTiles = 131; // the room the record has
+constexpr uint32_t kMaxAnimatedFrames = 64;
+
+// The level's settings record, the first stream of a level file, kept byte for
+// byte as the file has it (an unaligned blob: multi-byte fields are LeU*).
+struct LevelInfo {
+    uint8_t unread_0[9];
+    uint8_t min_light;
+    uint8_t start_light;
+    LeU16 animated_count;
+    uint8_t split_vertical;        // non-zero: views side by side
+    uint8_t unread_14[5];
+    char title[32];
+    char tileset[32];
+    char unread_83[32];
+    char next_level[32];           // taken when the level ends
+    char return_level[32];         // entered with a return snapshot
+    char music[32];
+    char texts[16][512];           // level_texts
+    LeU32 layer_flags[8];
+    uint8_t unused_8435[8];
+    uint8_t layer_has_tiles[8];    // 0: no map data, the layer is never drawn
+    LeU32 unread_8451[8];
+    LeU32 layer_width[8];          // in tiles
+    LeU32 layer_height[8];
+    LeU32 unused_8547[8];
+    LeU32 unused_8579[2];
+    uint8_t unread_8587[64];
+    LeS32 layer_x_speed[8];        // 16.16 factor of the camera's motion
+    LeS32 layer_y_speed[8];
+    LeS32 layer_auto_x_speed[8];   // non-zero: 16.16 pixels per game-clock tick, camera ignored
+    LeS32 layer_auto_y_speed[8];
+    uint8_t unread_8779[29];
+    uint8_t fade_colour[3];        // red, green, blue
+    LeU16 first_animated_tile;
+    uint8_t unread_8813[4096];
+    uint8_t mirrored_use[1024];    // per static tile: non-zero when used mirrored
+    // Per tile value: 0..1023 the tile types, 1024..2047 those of the mirrored values.
+    uint8_t tile_types[2048];
+    AnimatedTile animated[kMaxAnimatedTiles];
+    uint8_t unused_tail[120];
+};
+static_assert(sizeof(LevelInfo) == 34048);
+static_assert(offsetof(LevelInfo, min_light) == 9);
+static_assert(offsetof(LevelInfo, start_light) == 10);
+static_assert(offsetof(LevelInfo, animated_count) == 11);
+static_assert(offsetof(LevelInfo, split_vertical) == 13);
+static_assert(offsetof(LevelInfo, title) == 19);
+static_assert(offsetof(LevelInfo, tileset) == 51);
+static_assert(offsetof(LevelInfo, next_level) == 115);
+static_assert(offsetof(LevelInfo, return_level) == 147);
+static_assert(offsetof(LevelInfo, music) == 179);
+static_assert(offsetof(LevelInfo, texts) == 211);
+static_assert(offsetof(LevelInfo, layer_flags) == 8403);
+static_assert(offsetof(LevelInfo, layer_has_tiles) == 8443);
+static_assert(offsetof(LevelInfo, layer_width) == 8483);
+static_assert(offsetof(LevelInfo, layer_height) == 8515);
+static_assert(offsetof(LevelInfo, unused_8579) == 8579);
+static_assert(offsetof(LevelInfo, layer_x_speed) == 8651);
+static_assert(offsetof(LevelInfo, layer_y_speed) == 8683);
+static_assert(offsetof(LevelInfo, layer_auto_x_speed) == 8715);
+static_assert(offsetof(LevelInfo, layer_auto_y_speed) == 8747);
+static_assert(offsetof(LevelInfo, fade_colour) == 8808);
+static_assert(offsetof(LevelInfo, first_animated_tile) == 8811);
+static_assert(offsetof(LevelInfo, mirrored_use) == 12909);
+static_assert(offsetof(LevelInfo, tile_types) == 13933);
+static_assert(offsetof(LevelInfo, animated) == 15981);
+static_assert(sizeof(LevelInfo::texts) == sizeof(char[kLevelTextCount][kLevelTextSize]));
+
+// The loaded level's record. LoadLevel overwrites it; ReadLevelTitle and
+// LevelFileCrc overwrite its title.
+extern LevelInfo level_info;
+// level_info.tile_types; animated tile slots are rewritten at every step.
+extern uint8_t (&tile_types)[2048];
+
+// A layer larger than this could not be reached by 16.16 positions.
+constexpr uint32_t kMaxLayerTiles = 1024;
+
+// The level tables, all in memory pool 0 (freed with it between levels).
+// The event map itself is event_map (game/game.h); this is its stream's size in bytes.
+extern uint32_t event_map_size;
+// Groups of four tile values; group 0 is never drawn.
+extern uint16_t* tile_groups;
+extern uint32_t tile_groups_size; // in bytes
+// Per layer: where its map starts in the map block, and one pointer per row to
+// its (width + 3) / 4 group indexes. A layer without tiles reads empty rows.
+extern uint16_t* layer_map_start[8];
+extern uint16_t** layer_rows[8];
+
+// Tile numbers from first_animated_tile up to first_animated_tile +
+// animated_tile_count - 1 are the slots of the animated tiles.
+extern uint32_t first_animated_tile;
+extern uint32_t animated_tile_count;
+// The expanded step sequence of each animated tile.
+struct AnimatedTileSteps {
+    const uint16_t* steps; // tile values
+    uint32_t count;        // 1 .. kMaxAnimatedSteps
+};
+constexpr uint32_t kMaxAnimatedSteps = 2048;
+extern AnimatedTileSteps animated_tile_steps[kMaxAnimatedTiles];
+
+// The 47 level files that come with the game.
+constexpr int kBuiltinLevelCount = 47;
+extern const char* const builtin_level_names[kBuiltinLevelCount];
+
+// Loads "<name>.w7l" (any extension given is replaced): 0 or a kRead* code,
+// logged as "Warning! LoadLevel(<name>): <text>".
+int LoadLevel(const char* name);
+// The reader behind LoadLevel; name is used only in the version message.
+int ReadLevelFile(FileObject* file, const char* name, uint32_t file_size);
+// The log text of a LoadLevel code ("" for codes it does not log).
+const char* LevelLoadErrorText(int code);
+// name: a buffer of kLevelNameBufferSize bytes, changed in place to end in
+// ".w7l". Puts the header's title into level_info.title and returns the list
+// flag + 1; 0 for a missing file, another signature or another version.
+int ReadLevelTitle(char* name);
+// The header CRC of a sound level file of the current version, else 0.
+uint32_t LevelFileCrc(const char* name);
+// False for the names of builtin_level_names, compared without regard to case.
+bool IsCustomLevelName(const char* name);
+
+// The tileset's settings block, the first stream of a tileset file. The
+// offsets stay as the file has them; the tables below hold the pointers.
+struct TilesetInfo {
+    uint8_t palette[256][4];           // red, green, blue, flags
+    uint32_t tile_count;               // tiles with images
+    uint8_t opaque[2048];              // per tile value: every pixel solid
+    uint32_t image_offset[2048];       // into stream 2
+    uint32_t transparency_offset[2048]; // into stream 3
+    uint32_t mask_offset[2048];        // into stream 4
+};
+static_assert(sizeof(TilesetInfo) == 27652);
+static_assert(offsetof(TilesetInfo, tile_count) == 1024);
+static_assert(offsetof(TilesetInfo, opaque) == 1028);
+static_assert(offsetof(TilesetInfo, image_offset) == 3076);
+static_assert(offsetof(TilesetInfo, transparency_offset) == 11268);
+static_assert(offsetof(TilesetInfo, mask_offset) == 19460);
+
+constexpr uint32_t kTileValues = 2048; // tile numbers 0..1023 and their mirrored forms
+constexpr uint32_t kMirroredTile = 0x400;
+constexpr uint32_t kTileImageSize = 1024;  // 32 rows of 32 palette indices
+constexpr uint32_t kTileMaskRows = 32;
+
+extern TilesetInfo tileset;
+// Per tile value (bit 10 = mirrored), never null once a tileset is loaded;
+// values without a picture show an empty tile. Animated tile slots are
+// rewritten at every step.
+extern const uint8_t* tile_images[kTileValues];
+// 32 u32 mask rows (bit k = pixel k), then 32 run lists (count n, n pairs of
+// skip, length). Records are not aligned: read the mask words bytewise.
+extern const uint8_t* tile_transparency[kTileValues];
+// 32 u32 rows; bit x of row y set = pixel (x, y) is solid.
+extern const uint32_t* tile_masks[kTileValues];
+
+// name: a buffer of kLevelNameBufferSize bytes, changed in place to end in
+// ".w7t". Reads the tileset and builds what depends on it: the caption strip,
+// the colour tables, the mirrored copies and the background texture.
+int LoadTileset(char* name);
+int ReadTilesetFile(FileObject* file, uint32_t file_size);
+// name as for LoadTileset. The header CRC of a sound tileset file, else 0.
+uint32_t TilesetFileCrc(char* name);
+// The strip of caption tiles (tile type above 3) for the main window's caption.
+void BuildCaptionImage();
+void ClearCaptionImage();

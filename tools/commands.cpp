@@ -16,6 +16,17 @@ const W7ToolCommand w7tool_commands[] = {
      "builds the colour tables from a palette (1024 bytes RGBx or 768 bytes RGB) and prints the chosen rows "
      "(every table's usual row when none is named)",
      TablesCommand},
+    {"level-pack", "<description> <level file>",
+     "level file from a text description: names, light, texts, tile types, animated tiles, 'layer' lines with "
+     "their 'row' lines, 'event' lines (see tools/writer.h)",
+     LevelPackCommand},
+    {"tileset-pack", "<picture.bmp> <tileset file> [--mask <mask.bmp>] [--tiles <count>] [--title <text>]",
+     "tileset file from an 8-bit BMP cut into 32 x 32 tiles; solid pixels from the mask picture (any index but 0), "
+     "else from the picture",
+     TilesetPackCommand},
+    {"level-info", "<level file>",
+     "reads a level as the game does and prints its header, layers and expanded animated-tile sequences",
+     LevelInfoCommand},
 };
 const size_t w7tool_command_count = sizeof w7tool_commands / sizeof w7tool_commands[0];
 

@@ -99,6 +99,97 @@ struct LanguageDescription {
 bool ParseLanguageDescription(const std::string& utf8, LanguageDescription* out, std::string* error);
 bool BuildLanguageFile(const LanguageDescription& description, Bytes* out, std::string* error);
 
+// --- Level (".w7l") and tileset (".w7t") files ---------------------------------------------------
+
+// The form both share: the 262-byte header (notice, the 8 signature bytes,
+// title, version, size, CRC, stream sizes) and the four streams packed.
+Bytes BuildLevelFormatFile(const uint8_t signature[8], const std::string& title, uint16_t version,
+                           const Bytes streams[4]);
+
+struct LevelLayerDescription {
+    uint32_t flags = 0;     // kLayer* bits of render/render.h
+    bool has_tiles = false;
+    uint32_t width = 0;     // in tiles
+    uint32_t height = 0;
+    int32_t speed_x = 65536; // 16.16
+    int32_t speed_y = 65536;
+    int32_t auto_x = 0;      // 16.16 pixels per game-clock tick
+    int32_t auto_y = 0;
+    std::vector<uint16_t> tiles; // width x height tile values, row after row (with has_tiles)
+};
+struct AnimatedTileDescription {
+    uint8_t speed = 10; // steps per second
+    uint16_t frame_wait = 0;
+    uint16_t random_wait = 0;
+    uint16_t pingpong_wait = 0;
+    bool pingpong = false;
+    std::vector<uint16_t> frames; // tile values, at most 64
+};
+struct LevelDescription {
+    std::string title; // the header's and the record's
+    std::string tileset, next_level, return_level, music;
+    uint16_t version = 0x202;
+    int8_t list_flag = 0;
+    uint8_t min_light = 64;
+    uint8_t start_light = 64;
+    bool split_vertical = false;
+    uint8_t fade_colour[3] = {0, 0, 0};
+    std::string texts[16];
+    uint8_t tile_types[1024] = {}; // also the types of the mirrored values
+    // 0: the slots take the last numbers below 1024.
+    uint16_t first_animated_tile = 0;
+    std::vector<AnimatedTileDescription> animated;
+    LevelLayerDescription layers[8];
+    std::vector<uint32_t> events; // layer 3 width x height words, or empty for none
+};
+
+// The text description level-pack reads, one item per line:
+//   title|tileset|next|return|music <words>
+//   version <n>   list-flag <n>   light <minimum> <start>   split <0|1>   fade <r> <g> <b>
+//   text <slot> <words>            a level text, slot 0..15
+//   tile-type <tile> <type>
+//   first-animated <tile>
+//   animated <speed> <frame wait> <random wait> <ping-pong wait> <ping-pong 0|1> <frame>...
+//   layer <n> <width> <height> [flags <n>] [speed <x> <y>] [auto <x> <y>] [tiles]
+//   row <tile>...                  the next row of the last layer (short rows end in empty tiles)
+//   event <x> <y> <word>
+// Numbers may be hexadecimal (0x...). Speeds are factors (1 = moves with the
+// camera), automatic speeds pixels per tick, both with decimals. A tile is a
+// number, '.' for 0, with an 'm' suffix for the mirrored tile. A layer holds
+// tiles when it has rows or says "tiles". Blank lines and '#' lines are skipped.
+bool ParseLevelDescription(const std::string& text, LevelDescription* out, std::string* error);
+bool BuildLevelFile(const LevelDescription& description, Bytes* out, std::string* error);
+
+struct TilesetDescription {
+    std::string title;
+    uint8_t palette[256][4] = {}; // red, green, blue, flags
+    std::vector<Bytes> tiles;     // 1024-byte pictures, 32 rows of 32; tile 0 first; at most 1024
+    // Per tile, 32 rows (bit x = pixel x solid); empty: solid where the picture is not 0.
+    std::vector<std::vector<uint32_t>> masks;
+};
+bool BuildTilesetFile(const TilesetDescription& description, Bytes* out, std::string* error);
+
+// An 8-bit palettised picture, as uncompressed 8-bit BMP files hold it.
+struct Image8 {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t palette[256][4] = {}; // red, green, blue, 0
+    Bytes pixels;                 // width x height, top row first
+};
+bool ReadBmp8(const Bytes& file, Image8* out, std::string* error);
+Bytes WriteBmp8(const Image8& image);
+// Cuts the picture into 32 x 32 tiles, left to right and top to bottom (at
+// most count, 0 = all); a mask picture of the same size marks solid pixels
+// with any index but 0.
+bool TilesetFromImages(const Image8& picture, const Image8* mask, uint32_t count, TilesetDescription* out,
+                       std::string* error);
+
+// --- Plain PCM samples ("WAVE") ---------------------------------------------------------------
+
+// A "WAVE" form of 8- or 16-bit PCM; values are signed and interleaved by
+// channel (8-bit ones, -128..127, are stored unsigned as the form has them).
+Bytes BuildWaveSample(const std::vector<int16_t>& values, uint32_t rate, uint16_t channels, uint16_t bits);
+
 // --- w7tool ----------------------------------------------------------------------------------
 
 using Args = std::vector<std::string>;
@@ -118,3 +209,6 @@ int LibPackCommand(const Args& args, FILE* out, FILE* err);
 int LibListCommand(const Args& args, FILE* out, FILE* err);
 int LangPackCommand(const Args& args, FILE* out, FILE* err);
 int TablesCommand(const Args& args, FILE* out, FILE* err);
+int LevelPackCommand(const Args& args, FILE* out, FILE* err);
+int TilesetPackCommand(const Args& args, FILE* out, FILE* err);
+int LevelInfoCommand(const Args& args, FILE* out, FILE* err);

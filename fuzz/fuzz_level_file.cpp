@@ -1,0 +1,193 @@
+// Level files are outside input (servers send them). Input: a flags byte, then
+// either the file itself (bit 1 clear) or, with bit 1 set, the 262-byte header
+// followed by the four streams unpacked, each as a u32 length and its bytes;
+// the target packs them, so mutations reach the contents behind zlib. The
+// settings stream leaves out the level texts and the 4096 unread bytes, which
+// the target fills with zeros. Bit 0 sets the size and CRC fields right; bit 2
+// keeps the header's own inflated sizes instead of the real ones.
+// After a load every table the game reads is walked, and what the reader
+// promises is checked (pool memory is one block, so the sanitizer alone would
+// not see a read past a table).
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "host/host.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "resources/resources.h"
+
+namespace {
+
+struct FuzzFatal {};
+
+uint32_t fake_ms = 0;
+
+// The files live in a scratch folder, named by whole paths: libFuzzer reads
+// its corpus folders by relative paths after the first run.
+std::string folder;
+
+std::string InFolder(const char* name) { return folder + "/" + name; }
+
+bool Setup() {
+    char path[] = "/tmp/pell2_fuzz_level_XXXXXX";
+    if (!mkdtemp(path)) abort();
+    folder = path;
+    SetFatalHook([](const char*) { throw FuzzFatal{}; });
+    HostSetTimeSource([] { return fake_ms; });
+    StartMillisecondClock();
+    return true;
+}
+
+constexpr size_t kHeader = sizeof(LevelFileHeader);
+constexpr size_t kTextsAt = offsetof(LevelInfo, texts);
+constexpr size_t kLayersAt = offsetof(LevelInfo, layer_flags);
+constexpr size_t kUnreadAt = offsetof(LevelInfo, unread_8813);
+constexpr size_t kMirroredAt = offsetof(LevelInfo, mirrored_use);
+
+bool TakeStream(const uint8_t*& p, const uint8_t* end, std::vector<uint8_t>* out) {
+    if (end - p < 4) return false;
+    uint32_t length;
+    memcpy(&length, p, 4);
+    p += 4;
+    if (static_cast<size_t>(end - p) < length) return false;
+    out->assign(p, p + length);
+    p += length;
+    return true;
+}
+
+bool PackedFile(const uint8_t* data, size_t size, bool keep_sizes, std::vector<uint8_t>* file) {
+    if (size < kHeader) return false;
+    file->assign(data, data + kHeader);
+    const uint8_t* p = data + kHeader;
+    const uint8_t* end = data + size;
+    for (int s = 0; s < 4; ++s) {
+        std::vector<uint8_t> raw;
+        if (!TakeStream(p, end, &raw)) return false;
+        if (s == 0) {
+            // Put the left-out ranges back as zeros.
+            std::vector<uint8_t> full;
+            size_t first = raw.size() < kTextsAt ? raw.size() : kTextsAt;
+            full.assign(raw.begin(), raw.begin() + first);
+            if (raw.size() > kTextsAt) {
+                full.resize(kLayersAt, 0);
+                size_t middle = raw.size() - kTextsAt < kUnreadAt - kLayersAt ? raw.size() - kTextsAt
+                                                                              : kUnreadAt - kLayersAt;
+                full.insert(full.end(), raw.begin() + kTextsAt, raw.begin() + kTextsAt + middle);
+                if (raw.size() > kTextsAt + middle) {
+                    full.resize(kMirroredAt, 0);
+                    full.insert(full.end(), raw.begin() + kTextsAt + middle, raw.end());
+                }
+            }
+            raw.swap(full);
+        }
+        uLongf bound = compressBound(static_cast<uLong>(raw.size()));
+        std::vector<uint8_t> packed(bound);
+        if (compress(packed.data(), &bound, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) abort();
+        auto* h = reinterpret_cast<LevelFileHeader*>(file->data());
+        h->streams[s].packed_size.set(static_cast<uint32_t>(bound));
+        if (!keep_sizes) h->streams[s].size.set(static_cast<uint32_t>(raw.size()));
+        file->insert(file->end(), packed.begin(), packed.begin() + bound);
+    }
+    return true;
+}
+
+void WriteLevel(const std::vector<uint8_t>& bytes, bool fix) {
+    std::vector<uint8_t> file = bytes;
+    if (fix && file.size() >= kHeader) {
+        auto* h = reinterpret_cast<LevelFileHeader*>(file.data());
+        h->file_size.set(static_cast<uint32_t>(file.size()));
+        h->crc.set(static_cast<uint32_t>(crc32(0, file.data() + kHeader, static_cast<uInt>(file.size() - kHeader))));
+    }
+    FILE* f = fopen(InFolder("fuzz.w7l").c_str(), "wb");
+    if (!f) abort();
+    fwrite(file.data(), 1, file.size(), f);
+    fclose(f);
+}
+
+#define REQUIRE(condition) \
+    do {                   \
+        if (!(condition)) abort(); \
+    } while (0)
+
+// Everything the drawers, the collision code and the scenery read of a loaded level.
+void WalkLevel() {
+    uint32_t sum = 0;
+    uint32_t group_count = tile_groups_size / 8;
+    for (int i = 0; i < kLayerCount; ++i) {
+        REQUIRE(layer_rows[i]);
+        for (uint32_t r = 0; r < layer_height[i]; ++r)
+            for (uint32_t g = 0; g < layer_groups_per_row[i]; ++g) {
+                uint16_t group = layer_rows[i][r][g];
+                if (group == 0) continue;
+                REQUIRE(group < group_count);
+                for (int k = 0; k < 4; ++k) {
+                    uint16_t v = tile_groups[group * 4 + k];
+                    REQUIRE(v < kTileValues);
+                    sum += tile_types[v & 0x3FF];
+                }
+            }
+    }
+    REQUIRE(uint32_t(event_map.width) == layer_width[3] && uint32_t(event_map.height) == layer_height[3]);
+    for (int32_t y = 0; y < event_map.height; ++y)
+        for (int32_t x = 0; x < event_map.width; ++x) sum += event_map.rows[y][x];
+    REQUIRE(first_animated_tile + animated_tile_count <= 1024);
+    for (uint32_t k = 0; k < animated_tile_count; ++k) {
+        const AnimatedTileSteps& s = animated_tile_steps[k];
+        REQUIRE(s.steps && s.count >= 1 && s.count <= kMaxAnimatedSteps);
+        for (uint32_t i = 0; i < s.count; ++i) REQUIRE(s.steps[i] < kTileValues);
+        uint32_t tile = first_animated_tile + k;
+        sum += GetAnimatedTileFrame(tile, GetAnimatedTileLastIndex(tile) + 3);
+    }
+    fake_ms += 777;
+    StepAnimatedTiles();
+    ViewRect view{0, 0, 640, 480};
+    player_view_effects[0].wobble_time = static_cast<int32_t>(sum & 0xFFF);
+    player_view_effects[0].wobble_end = 4000;
+    ComputeLayerPositions(0, static_cast<int32_t>(sum * 2654435761u), static_cast<int32_t>(sum), view);
+    BuildBackgroundTexture();
+    (void)sum;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = Setup();
+    (void)ready;
+    if (size < 1) return 0;
+    uint8_t flags = data[0];
+    std::vector<uint8_t> file;
+    if (flags & 2) {
+        if (!PackedFile(data + 1, size - 1, flags & 4, &file)) return 0;
+    } else {
+        file.assign(data + 1, data + size);
+    }
+    WriteLevel(file, flags & 1);
+
+    static uint32_t free_when_fresh = 0;
+    if (!memPoolExists() || memTotalFree() != free_when_fresh) {
+        if (memPoolExists()) DestroyMemoryPool();
+        CreateMemoryPoolSized(9u << 20);
+        free_when_fresh = memTotalFree();
+    }
+    fatal_in_progress = 0;
+    try {
+        std::string path = InFolder("fuzz");
+        int code = LoadLevel(path.c_str());
+        if (getenv("PELL2_FUZZ_VERBOSE")) fprintf(stderr, "LoadLevel: %d\n", code);
+        if (code == kReadOk) WalkLevel();
+        char name[kLevelNameBufferSize];
+        snprintf(name, sizeof name, "%s", path.c_str());
+        ReadLevelTitle(name);
+        LevelFileCrc(path.c_str());
+    } catch (const FuzzFatal&) {
+    }
+    memPoolFree(0);
+    return 0;
+}
