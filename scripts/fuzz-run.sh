@@ -2,12 +2,12 @@
 # Runs every built libFuzzer target for the given number of seconds on its seed corpus.
 set -e
 SECONDS_EACH=${1:-10}
-DIR=build/fuzz
+DIR="$(pwd)/build/fuzz"
 status=0
 for f in "$DIR"/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
-  corpus="fuzz/corpus/${name#fuzz_}"
+  corpus="$(pwd)/fuzz/corpus/${name#fuzz_}"
   work="$DIR/corpus-$name"
   mkdir -p "$work"
   [ -d "$corpus" ] && cp -n "$corpus"/* "$work"/ 2>/dev/null || true
