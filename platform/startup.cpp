@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "net/net.h"
 #include "platform/platform.h"
+#include "platform/sound/sound.h"
 #include "platform/startup_hooks.h"
 
 AppInfo app_info = {
@@ -287,7 +288,7 @@ void f_do_exit() {
 
     f_log_msg("%s", "");
     f_log_msg("---- Exiting program");
-    f_close_sound();
+    ShutdownSound();
     netCloseSystem();
     if (GetDisplayKind() == 4) StoreMainWindowPlacement();
     SaveSpyWindowPlacement();

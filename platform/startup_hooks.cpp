@@ -72,5 +72,13 @@ void SaveSpyWindowPlacement() {}
 bool SpyWindowExists() { return false; }
 void CloseSpyWindowMessage() {}
 void CloseSpyWindow() {}
-void f_init_sound() {}
-void f_close_sound() {}
+
+int32_t ShowSoundDeviceBusyDialog() {
+    // Until the dialog exists: its text, and Cancel.
+    HostMessageBox("Sound Device Busy",
+                   "The sound device is currently in use by another program.\n\nPlease close the program that is "
+                   "using the sound device and press Retry or press Cancel to disable sound until the next time the "
+                   "audio is started.",
+                   kBoxIconNone);
+    return 12;
+}

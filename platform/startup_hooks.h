@@ -63,6 +63,8 @@ void SaveSpyWindowPlacement();
 bool SpyWindowExists();
 void CloseSpyWindowMessage();
 void CloseSpyWindow();
-// Sound layer.
-void f_init_sound();
-void f_close_sound();
+// Sound layer (platform/sound/sound.h). The "Sound Device Busy" dialog:
+// Retry opens the output (RetrySoundOutput) and ends with 0, Cancel or
+// closing ends with 12; both store the negation of its check box into
+// show_device_busy_dialog.
+int32_t ShowSoundDeviceBusyDialog();

@@ -1,0 +1,67 @@
+// The sound kit's device part: SDL audio, whose thread runs the mixer.
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "host/sound_kit_internal.h"
+
+namespace {
+
+bool audio_started = false;
+SDL_AudioDeviceID device = 0;
+// Written before the device starts and read by its thread only.
+uint8_t silence_byte = 0;
+uint32_t frame_bytes = 4;
+
+void SDLCALL MixCallback(void*, Uint8* stream, int length) {
+    KitState& k = Kit();
+    // A kit call may hold the lock while it closes the device, which waits
+    // for this thread: give up with silence then.
+    while (!k.lock.try_lock()) {
+        if (k.closing.load()) {
+            std::memset(stream, silence_byte, static_cast<size_t>(length));
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    RenderLocked(k, stream, static_cast<uint32_t>(length) / frame_bytes);
+    k.lock.unlock();
+}
+
+} // namespace
+
+bool DeviceAudioAvailable() {
+    if (!audio_started && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_started = true;
+    return audio_started;
+}
+
+void DeviceQuit() {
+    if (audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_started = false;
+}
+
+int32_t DeviceOpen(KitState& k, uint32_t buffer_frames) {
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(k.format.rate);
+    want.format = k.format.bits16 ? AUDIO_S16SYS : AUDIO_U8;
+    want.channels = static_cast<Uint8>(k.format.channels);
+    want.samples = static_cast<Uint16>(buffer_frames);
+    want.callback = MixCallback;
+    silence_byte = k.format.bits16 ? 0 : 0x80;
+    frame_bytes = k.format.channels * (k.format.bits16 ? 2 : 1);
+    // No obtained spec: SDL converts to the device's own format for us.
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device == 0) return kSndDeviceBusy;
+    SDL_PauseAudioDevice(device, 0);
+    return kSndOk;
+}
+
+void DeviceClose(KitState& k) {
+    if (device == 0) return;
+    k.closing.store(true);
+    SDL_CloseAudioDevice(device);
+    device = 0;
+    k.closing.store(false);
+}

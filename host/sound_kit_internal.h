@@ -1,0 +1,124 @@
+// What the sound kit's files tell each other: the voice record, the mixer,
+// the kit's state and the SDL device part.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "host/sound_kit.h"
+
+enum SndLoopMode : uint8_t { kLoopNone = 0, kLoopForward = 1, kLoopPingPong = 2 };
+
+// One entry of the fixed voice table; a voice handle points at one.
+struct SndKitVoice {
+    uint8_t playing;   // cleared when the sample ends or the voice is stopped
+    uint8_t music;     // a module channel: mixed at the music volume
+    uint8_t bits16;
+    uint8_t loop_mode; // SndLoopMode
+    uint8_t backward;  // ping-pong loop on its way back
+    uint8_t channel;   // 0 left or mono, 1 the right half of a two-channel sample
+    const void* data;  // this voice's channel of the sample data
+    uint32_t frames;
+    uint32_t loop_start;
+    uint32_t loop_end;
+    int64_t position; // frames, 32.32 fixed point
+    uint64_t step;    // frames per output frame, 32.32
+    int32_t frequency;
+    int32_t volume; // 0..32767
+    int32_t pan;    // 0..32767, or kSndPanSurround
+    SndKitSample* sample;
+    SndKitVoice* link; // the other half of a two-channel sample
+};
+
+struct MixFormat {
+    uint32_t rate;
+    uint32_t channels; // 1 or 2
+    bool bits16;
+    bool interpolate;
+};
+
+constexpr uint32_t kMaxSampleItems = 1u << 28;
+constexpr int32_t kMaxFrequency = 1 << 20;
+
+// --- The mixer: plain code on buffers ------------------------------------------------
+// Frames of one channel of a playable sample.
+uint32_t SampleFrames(const SndKitSample& sample);
+// Points the voice at channel 0 or 1 of the sample, at frame start, playing.
+void StartVoice(SndKitVoice& voice, SndKitSample* sample, uint32_t channel, uint32_t start);
+// frequency -1: the sample's own rate; others are clamped to 1 .. kMaxFrequency.
+void SetVoiceFrequency(SndKitVoice& voice, int32_t frequency, uint32_t output_rate);
+// Moves the voice to a frame (inside its played range).
+void SetVoicePosition(SndKitVoice& voice, uint32_t frame);
+// Gains in 1/32768 for the volume (0..32767), pan and master volume (0..127):
+// amp = volume x master / 127; stereo left = amp x (32767 - pan) / 32767,
+// right = amp x pan / 32767; mono: both amp. Surround plays as the centre.
+void VoiceGains(int32_t volume, int32_t pan, int32_t master, bool stereo, int32_t* left, int32_t* right);
+// Adds frames of the voice into acc (interleaved output channels), each
+// sample (scaled to 16 bits) as (s x gain) >> 15. Clears the playing flag at
+// the end of an unlooped sample.
+void MixVoice(SndKitVoice& voice, int32_t* acc, uint32_t frames, const MixFormat& format, int32_t master);
+// Clips acc to 16 bits and writes it in the output format (8-bit output is unsigned).
+void ConvertMix(const int32_t* acc, void* out, uint32_t frames, const MixFormat& format);
+
+// --- Kit state -------------------------------------------------------------------------
+struct KitState {
+    // Recursive: a reader called under the lock loads its samples through the kit.
+    std::recursive_mutex lock;
+    // Set while the device closes, so a mix waiting for the lock gives up.
+    std::atomic<bool> closing{false};
+
+    bool initialised = false;
+    int32_t driver = kSndDriverNone;
+    int32_t sample_channels_requested = 8;
+    int32_t sample_channels = 8;
+
+    bool output_active = false;
+    bool null_device = false;
+    int32_t forced_open_failure = 0;
+    MixFormat format{22050, 2, true, false};
+    uint32_t fade_tick_frames = 441;
+    uint32_t fade_left = 441;
+    uint32_t music_tick_left = 0;
+
+    int32_t music_volume = 127, music_target = 127, music_step = 0;
+    int32_t sample_volume = 127, sample_target = 127, sample_step = 0;
+
+    SndKitVoice voices[kSndVoices];
+
+    bool module_loaded = false;
+    bool music_playing = false;
+    bool music_repeat = false;
+    SndKitModule module;
+
+    SndKitAllocFn alloc = nullptr;
+    SndKitReAllocFn realloc = nullptr;
+    SndKitFreeFn free = nullptr;
+    SndKitReadFn stream_read = nullptr;
+    SndKitSeekFn stream_seek = nullptr;
+    SndKitTellFn stream_tell = nullptr;
+    SndKitWriteFn stream_write = nullptr;
+    SndKitModuleReader module_reader = nullptr;
+    SndKitSampleReader sample_reader = nullptr;
+};
+KitState& Kit();
+using KitGuard = std::lock_guard<std::recursive_mutex>;
+
+// Mixes frames into out in the output format; the caller holds the lock.
+void RenderLocked(KitState& kit, void* out, uint32_t frames);
+
+// The kit's own "WAVE" reader (plain PCM, 8 or 16 bits, one or two channels).
+SndKitSample* ReadWaveSample(SndKitSample* record, void* stream, int32_t kind);
+
+// --- The SDL device part ----------------------------------------------------------------
+// Starts SDL audio; false when no audio driver can be used.
+bool DeviceAudioAvailable();
+void DeviceQuit();
+// Opens and starts the device; 0 or kSndDeviceBusy.
+int32_t DeviceOpen(KitState& kit, uint32_t buffer_frames);
+void DeviceClose(KitState& kit);
+
+// --- The module player ------------------------------------------------------------------
+// One player tick of the playing module (under the lock, on the mixing thread).
+void PlayerTick(KitState& kit);
+// Output frames from one player tick to the next.
+uint32_t PlayerTickFrames(const KitState& kit);

@@ -1,0 +1,5 @@
+// Shared by the sound layer's files.
+#pragma once
+
+// Points the kit's stream callbacks at the file objects' stream entries.
+void InstallFileStreams();
