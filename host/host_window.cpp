@@ -6,12 +6,15 @@
 #include <deque>
 
 #include "host/host.h"
+#include "host/host_display.h"
 #include "host/host_internal.h"
 
 namespace {
 
 SDL_Window* main_window = nullptr;
 uint32_t main_id = 0;
+// Frames are shown in the main window from its creation to its end.
+HostPresenter* main_presenter = nullptr;
 bool video_started = false;
 bool video_error_reported = false;
 
@@ -298,6 +301,8 @@ uint32_t HostCreateMainWindow(const char* title, int32_t x, int32_t y, int32_t w
         return 0;
     }
     main_id = SDL_GetWindowID(main_window);
+    main_presenter = HostCreateSdlPresenter(main_window);
+    HostSetPresenter(main_presenter);
     iconic = false;
     zoomed = maximised;
     focus_window = 0;
@@ -309,6 +314,9 @@ uint32_t HostCreateMainWindow(const char* title, int32_t x, int32_t y, int32_t w
 
 void HostDestroyMainWindow() {
     if (!main_window) return;
+    // The presenter's renderer belongs to the window.
+    HostDestroySdlPresenter(main_presenter);
+    main_presenter = nullptr;
     SDL_DestroyWindow(main_window);
     main_window = nullptr;
     for (auto it = queue.begin(); it != queue.end();)
@@ -385,7 +393,16 @@ void HostSetWindowStyle(bool full_screen) {
 }
 
 void HostCoverScreen() {
-    if (main_window) SDL_SetWindowFullscreen(main_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!main_window) return;
+    // Without a window manager the full-screen request goes unanswered, so the
+    // window is first put over the whole display by hand.
+    int display = SDL_GetWindowDisplayIndex(main_window);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+        SDL_SetWindowPosition(main_window, bounds.x, bounds.y);
+        SDL_SetWindowSize(main_window, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(main_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void HostRaiseWindow() {

@@ -63,7 +63,8 @@ bool MovesBottom(uint32_t edge) {
 
 void OnSize() {
     if (video_mode_selection.window_sizing_mode != 4) return;
-    if (display_kind != kDisplayDibWindow || HostIsIconic() || (display_state_flags & 6)) return;
+    if (display_kind != kDisplayDibWindow || HostIsIconic()) return;
+    if (display_state_flags & (kDisplaySuspending | kDisplayRestoring)) return;
     int32_t w, h;
     GetMainClientSize(&w, &h);
     if (w < 1 || h < 1 || !video_mode_selection.set_mode_handler) return;

@@ -13,12 +13,6 @@ void BuildMenuBar() {}
 void RemoveMenuBar() {}
 int32_t MenuBarHeight() { return 0; }
 intptr_t HandleMenuCommand(uintptr_t, intptr_t) { return 0; }
-uint8_t display_state_flags = 0;
-void PaintDisplayWindow() {}
-void MinimiseDisplay(bool) {}
-void WaitWhileMinimised() {}
-void HandleDisplaySwitch() {}
-int IsPrimarySurfaceLost() { return 0; }
 
 void ShowInternalErrorDialog(const char* message) {
     char text[1024];

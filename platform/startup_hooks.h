@@ -30,7 +30,8 @@ void RemoveMenuBar();
 int32_t MenuBarHeight();
 intptr_t HandleMenuCommand(uintptr_t wParam, intptr_t lParam);
 // Display suspension and painting, as the window procedure and the pump call
-// them. display_state_flags: bit 1 while suspending, bit 2 while restoring.
+// them (platform/display/display.h): display_state_flags has kDisplaySuspending
+// and kDisplayRestoring set while the display is given up or taken back.
 extern uint8_t display_state_flags;
 void PaintDisplayWindow();
 void MinimiseDisplay(bool wait_for_restore);

@@ -95,7 +95,6 @@ int GetDisplayKind();
 // kind, exclusive, displaySurfaces and workSurfaces of active_mode_request, as
 // one little-endian word (the stored "Last VideoMode").
 uint32_t ActiveModeRequestBytes();
-void CloseDisplay(bool resizing);
 
 // --- Surfaces ----------------------------------------------------------------------------
 struct render_data {
@@ -187,3 +186,58 @@ extern char ddraw_err_msg[64];
 // True for success; otherwise records the failure's text and returns false.
 bool RecordDisplayResult(uint32_t result);
 const char* GetDisplayErrorText();
+
+// --- Opening, closing and presenting -----------------------------------------------
+// display_state_flags: set while the display is being suspended, restored,
+// opened or closed. The window ignores sizing while suspending or restoring.
+constexpr uint8_t kDisplaySuspending = 0x1;
+constexpr uint8_t kDisplayRestoring = 0x2;
+constexpr uint8_t kDisplayOpening = 0x4;
+constexpr uint8_t kDisplayClosing = 0x8;
+extern uint8_t display_state_flags;
+// Times of the last 256 presented frames (f_ms_since_start) and the slot to write next.
+extern uint32_t flip_tstamps[256];
+extern uint8_t flip_tstamp_index;
+
+// Opens the first listed mode that matches the request, closing the open
+// display first. A failed open may leave no display open.
+bool OpenDisplay(const VideoModeRecord* request);
+// resizing: the next display is of the same kind, so the full screen keeps
+// exclusive mode and its display mode.
+void CloseDisplay(bool resizing);
+// The window display's part of the opener: its bitmap, work surfaces and
+// display record for the mode (which takes the masks of a 16- or 32-bit bitmap).
+void CreateDibDisplay(VideoModeRecord& mode);
+// Shows the window display's frame stretched over the main window.
+bool PaintDibToWindow();
+// The main window's paint handler.
+void PaintDisplayWindow();
+// Null presents the finished frame (work surface 0); a request runs one blit operation.
+bool f_flip_multi(BlitRequest* request);
+// Flips the full screen's flip chain.
+bool f_flip_render_data1();
+// Frames presented in the last 1000 ms.
+uint32_t f_get_fps();
+void WaitVerticalBlank();
+bool f_is_iconic();
+
+// --- Suspension, switching and lost surfaces ----------------------------------------------
+// Whether the sound output was open when the display was suspended.
+extern uint8_t sound_was_on;
+
+// Gives the screen back (leaves the full screen's exclusive mode, minimises
+// the window, closes the sound) and, when asked, waits for the user to
+// restore the window and takes the display back. Dialogs pass false and call
+// ResumeDisplay when they close.
+void MinimiseDisplay(bool wait_for_restore);
+void ResumeDisplay();
+// Alt+Enter or a lost primary surface: the game's toggle handler, or minimise
+// an exclusive display, or switch between window and full screen.
+void HandleDisplaySwitch();
+// A screen saver or monitor power request: waits for the next paint.
+void WaitWhileMinimised();
+int IsPrimarySurfaceLost();
+void RestoreSurface(render_data* record);
+// Restores every driver surface (and, with set_mode, exclusive mode and the
+// display mode first); restored surfaces are flagged.
+void RestoreDisplaySurfaces(bool set_mode);

@@ -137,7 +137,12 @@ TEST_F(MessagePump, ScreenSaverIsRefusedBeforeTheDeadlineAndClearedAfterThePass)
         MainWindowProc(Id(), WM_SYSCOMMAND, c.command, 0);
         EXPECT_EQ(minimise_request, c.request) << std::hex << c.command << std::dec << " at " << c.now;
     }
-    // Through the pump the request is acted on after the messages, then cleared.
+    // Through the pump the request is acted on after the messages (the wait
+    // ends at the next paint, sent here from the periodic callback), then cleared.
+    HostSetTimeSource(nullptr);
+    StartMillisecondClock();
+    screensaver_deadline = 0;
+    SetPeriodicCallback(1, [](uint32_t, uint32_t) { PostToWindow(WM_PAINT); }, true);
     PostToWindow(WM_SYSCOMMAND, SC_SCREENSAVE);
     Pump();
     EXPECT_EQ(minimise_request, 0);

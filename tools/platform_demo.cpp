@@ -1,0 +1,73 @@
+// platform_demo: the game's own start-up and shut-down around a main program
+// that opens 640 x 480 x 8 (a window with "-windowed", the full screen with
+// "-fullscreen") and shows the 256 palette colours as a 16 x 16 grid for
+// PELL2_DEMO_FRAMES frames (default 70), or until the window is closed.
+// Alt+Enter switches between window and full screen while it runs.
+//
+// Its MainProg stands in for the game's, so the library's is never linked in.
+#include <cstdlib>
+#include <string>
+
+#include "frontend/frontend.h"
+#include "platform/display/display.h"
+#include "platform/display/display_palette.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Eight reds, eight greens and four blues: every entry a different colour.
+void SetTestPalette() {
+    PaletteEntry palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {uint8_t((i >> 5) * 255 / 7), uint8_t(((i >> 2) & 7) * 255 / 7), uint8_t((i & 3) * 255 / 3), 0};
+    SetDisplayPalette(palette, 0);
+}
+
+void DrawGrid() {
+    const int32_t w = render_target.wSrc, h = render_target.hSrc;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = render_target.pixels + y * render_target.pitch;
+        for (int32_t x = 0; x < w; ++x) row[x] = uint8_t(y * 16 / h * 16 + x * 16 / w);
+    }
+}
+
+uint32_t FrameCount() {
+    const char* text = getenv("PELL2_DEMO_FRAMES");
+    if (!text || !*text) return 70;
+    return uint32_t(strtoul(text, nullptr, 10));
+}
+
+} // namespace
+
+void MainProg() {
+    f_msg_cb_handler1();
+    VideoModeRecord request{};
+    request.width = 640;
+    request.height = 480;
+    request.depth = 8;
+    request.kind = video_request;
+    if (!OpenDisplay(&request)) {
+        f_log_msg("Could not set Mode!");
+        return;
+    }
+    SetTestPalette();
+    const uint32_t frames = FrameCount();
+    for (uint32_t n = 0; n < frames && !quit_requested; ++n) {
+        f_msg_cb_handler1();
+        // A switch between window and full screen makes a new display.
+        if (bits_per_pixel != 8 || !f_ddsurf_lock(nullptr)) continue;
+        DrawGrid();
+        f_ddsurf_unlock(nullptr);
+        f_flip_multi(nullptr);
+        f_msleep(14);
+    }
+}
+
+int main(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return WinMain(nullptr, nullptr, line.c_str(), 1);
+}
