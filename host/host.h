@@ -49,6 +49,18 @@ void HostSleep(uint32_t ms);
 using HostTimeSource = uint32_t (*)();
 void HostSetTimeSource(HostTimeSource source);
 
+// --- Memory status -----------------------------------------------------------------
+// What the system tells of its memory, in bytes (the swap area stands for the
+// swap file); load is the percentage of physical memory in use.
+struct HostMemoryStatus {
+    uint64_t total_physical, available_physical;
+    uint64_t total_swap, available_swap;
+    uint32_t load;
+    uint32_t unused; // keeps the record free of padding, so records compare whole
+};
+// False (and all zero) when the system does not tell.
+bool HostGetMemoryStatus(HostMemoryStatus* status);
+
 // --- Crash handler -------------------------------------------------------------
 // Called from the signal handler with the report data; must be async-signal-safe.
 struct HostCrashInfo {
@@ -227,6 +239,8 @@ void HostSetWindowStyle(bool full_screen);
 // Makes the full-screen style window cover the whole desktop.
 void HostCoverScreen();
 void HostRaiseWindow();
+// The desktop's caption of the main window; the title is a Windows-1252 text.
+void HostSetWindowTitle(const char* title);
 // Asks for a WM_PAINT; several requests before it is taken give one.
 void HostInvalidateWindow();
 void HostShowCursor(bool show);

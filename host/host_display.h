@@ -315,6 +315,10 @@ public:
     // The desktop the emulated full screen covers.
     virtual void GetDesktopMode(uint32_t* width, uint32_t* height, uint32_t* depth) = 0;
     virtual bool Present(const HostFrame& frame) = 0;
+    // Draws the last presented frame again without showing it, so that a
+    // dialog can be drawn over it before the output is shown; false when there
+    // is no frame to draw.
+    virtual bool DrawLastFrame() { return false; }
 };
 
 // Keeps the last frame in memory; the default presenter when no window shows one.

@@ -8,3 +8,9 @@ void HostNoteKeyEvent(int scancode, bool down);
 void HostCloseJoysticks();
 // Destroys the main window and empties the message queue (SDL shut-down).
 void HostCloseWindows();
+
+union SDL_Event;
+// Sees every SDL event before it becomes a window message: the dialogs' drawing
+// library takes its input there. Null removes it.
+using HostEventObserver = void (*)(const SDL_Event& event);
+void HostSetEventObserver(HostEventObserver observer);

@@ -58,11 +58,18 @@ public:
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
         HostFitRect fit = HostFitFrame(frame, uint32_t(ow), uint32_t(oh));
-        SDL_Rect dest{fit.x, fit.y, fit.width, fit.height};
+        last_dest_ = SDL_Rect{fit.x, fit.y, fit.width, fit.height};
+        has_frame_ = true;
+        DrawLastFrame();
+        SDL_RenderPresent(renderer_);
+        return true;
+    }
+
+    bool DrawLastFrame() override {
+        if (!renderer_ || !texture_ || !has_frame_) return false;
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-        SDL_RenderPresent(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &last_dest_);
         return true;
     }
 
@@ -72,6 +79,8 @@ private:
     bool own_renderer_ = false;
     SDL_Texture* texture_ = nullptr;
     uint32_t texture_width_ = 0, texture_height_ = 0;
+    SDL_Rect last_dest_{0, 0, 0, 0};
+    bool has_frame_ = false;
 };
 
 } // namespace

@@ -26,6 +26,7 @@ std::deque<HostMessage> queue;
 HostRect known = {};
 bool move_pending = false;
 int32_t pending_left = 0, pending_top = 0;
+HostEventObserver event_observer = nullptr;
 bool iconic = false;
 bool zoomed = false;
 uint32_t focus_window = 0;
@@ -224,7 +225,10 @@ void Translate(const SDL_Event& e) {
 void DrainSdlEvents() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) Translate(e);
+    while (SDL_PollEvent(&e)) {
+        if (event_observer) event_observer(e);
+        Translate(e);
+    }
     if (move_pending) {
         const int32_t w = known.right - known.left, h = known.bottom - known.top;
         known = {pending_left, pending_top, pending_left + w, pending_top + h};
@@ -405,6 +409,10 @@ void HostCoverScreen() {
     SDL_SetWindowFullscreen(main_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+void HostSetWindowTitle(const char* title) {
+    if (main_window) SDL_SetWindowTitle(main_window, HostUtf8FromCp1252(title ? title : "").c_str());
+}
+
 void HostRaiseWindow() {
     if (main_window) SDL_RaiseWindow(main_window);
 }
@@ -429,6 +437,8 @@ bool HostPeekMessage(uint32_t window, HostMessage* message) {
     }
     return false;
 }
+
+void HostSetEventObserver(HostEventObserver observer) { event_observer = observer; }
 
 void HostPostMessage(const HostMessage& message) {
     if (queue.size() < kQueueLimit) queue.push_back(message);

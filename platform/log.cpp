@@ -109,7 +109,7 @@ void f_app_msg(const char* format, ...) {
     va_end(args);
     f_log_msg("WIN: Application notified message: %s", message);
     DestroySplash();
-    HostMessageBox("Information", message, kBoxIconInformation);
+    ShowMessageBox("Information", message, kBoxIconInformation);
 }
 
 // --- Crash report -----------------------------------------------------------------

@@ -27,6 +27,8 @@ uint32_t FrameKey(int32_t w, int32_t h) {
 
 WindowRect FromHost(const HostRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
+} // namespace
+
 // The desktop's show count of the mouse pointer: shown while not negative.
 int32_t ShowCursorCounted(bool show) {
     static int32_t count = 0;
@@ -34,6 +36,8 @@ int32_t ShowCursorCounted(bool show) {
     HostShowCursor(count >= 0);
     return count;
 }
+
+namespace {
 
 // The smallest window the user may drag to: the frame plus the window's own pixels.
 void UpdateMinimumWindowSize() {

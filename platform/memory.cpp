@@ -244,16 +244,9 @@ void* f_malloc(uint32_t size) {
 
     uint32_t kilobytes = size / 1024 + (size % 1024 != 0);
     f_log_msg("WIN: Could not allocate %u KB memory block, negotiating with user", kilobytes);
-    uint32_t started = f_ms_since_start();
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "There is not enough memory for a block of %u KB.\n"
-                  "Close other programs to free some memory, then press OK to try again.",
-                  kilobytes);
-    HostMessageBox("Out of Memory", text, kBoxIconError);
-    // One retry after the box; a second refusal counts as the user's cancel.
-    void* block = AllocateSystemBlock(size);
-    AddDialogTime(started);
+    // The dialog's Retry tries the allocation again until it succeeds or the user cancels.
+    OutOfMemoryRequest request = {size, AllocateSystemBlock};
+    void* block = reinterpret_cast<void*>(RunModalDialogParam(143, f_DialogFunc, reinterpret_cast<intptr_t>(&request)));
     if (block) {
         f_log_msg("WIN: Memory block succesfully allocated");
         return block;

@@ -47,6 +47,7 @@ bool PeekWindowMessage(uint32_t window, HostMessage* m) {
 }
 
 void DispatchWindowMessage(HostMessage& m) {
+    if (DispatchDialogMessage(m.window, m.message, m.wParam, m.lParam)) return;
     const uint32_t main_window = HostMainWindowId();
     if (m.window != main_window) return;
     if (m.message == WM_SIZING) {
@@ -90,6 +91,11 @@ void f_msg_cb_handler1() {
     display_switch_request = 0;
     minimise_request = 0;
     in_message_pump = 0;
+}
+
+void DispatchQueuedMessages() {
+    HostMessage m;
+    while (PeekWindowMessage(0, &m)) DispatchWindowMessage(m);
 }
 
 void WaitForWindowMessage(uint32_t msg, uint32_t wp_value, uint32_t wp_mask, uint32_t lp_value, uint32_t lp_mask,

@@ -262,6 +262,9 @@ extern int32_t screen_bpp;        // bits per pixel of the desktop
 extern uint8_t app_paused;
 extern uint8_t menu_loop_active; // 1 while a menu of the main window is open
 extern int32_t cursor_show_count;
+// Counts one show (+1) or hide (-1) of the mouse pointer, which is seen while
+// the count is not negative; returns the count.
+int32_t ShowCursorCounted(bool show);
 // Idle deadlines on the f_ms_since_start clock: keys and joysticks push them
 // forward; before them the window refuses the screen saver and monitor power-off.
 extern uint32_t screensaver_timeout_ms;
@@ -314,12 +317,146 @@ void f_msg_cb_handler1();
 // time; an interval or callback of 0 removes it (and returns 0). With skip, a
 // late pump reports one interval and jumps to the current one.
 uint32_t SetPeriodicCallback(uint32_t interval_ms, PeriodicCallback callback, bool skip);
+// Takes every queued message off the queue and dispatches it, the keyboard
+// hook seeing the key messages; the dialogs' loops pump with it.
+void DispatchQueuedMessages();
 // Waits for a message of the main window whose number is msg and whose
 // wParam & wp_mask is wp_value and lParam & lp_mask is lp_value, or, with
 // until_restored, until the window is not minimised. Other queued messages of
 // the main window are dropped; a close request sets quit_requested and ends the wait.
 void WaitForWindowMessage(uint32_t msg, uint32_t wp_value, uint32_t wp_mask, uint32_t lp_value, uint32_t lp_mask,
                           bool until_restored);
+
+// --- Dialogs ----------------------------------------------------------------------------
+// A dialog is a template of controls (the program's dialog resources, found by
+// number) run by a procedure that receives the dialog's messages: WM_INITDIALOG
+// with the run's parameter in lParam, WM_COMMAND with a control id in wParam
+// (Return presses the default button, Esc sends id 2), WM_TIMER with a timer id,
+// WM_CLOSE, and the key messages of its window. A run is a loop on the main
+// thread that dispatches every queued message (the keyboard hook sees the keys)
+// and draws the dialog until its procedure calls EndDialog. While the main
+// window is shown the dialog is drawn over its last frame; otherwise it has a
+// small window of its own. With no display, or off the main thread, the
+// dialog's title and texts go to stderr and the log and it ends as if closed.
+constexpr uint32_t WM_INITDIALOG = 0x0110;
+constexpr uint32_t WM_TIMER = 0x0113;
+
+struct Dialog;
+struct HostDialogTemplate;
+using DialogProc = intptr_t (*)(Dialog* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// The dialog resource of a number, or null.
+const HostDialogTemplate* FindDialogResource(uint32_t id);
+// Runs a dialog and returns the result its procedure gave EndDialog.
+intptr_t DialogBoxParam(uint32_t id, DialogProc proc, intptr_t param);
+intptr_t DialogBoxTemplate(const HostDialogTemplate& dialog, DialogProc proc, intptr_t param);
+// The same over the main window: a full-screen display is given up for the
+// dialog and taken back after it, and the time goes to dialog_time_ms.
+intptr_t RunModalDialog(uint32_t id, DialogProc proc);
+intptr_t RunModalDialogParam(uint32_t id, DialogProc proc, intptr_t param);
+void EndDialog(Dialog* dialog, intptr_t result);
+// The window id the dialog's messages carry; 0 when it is not shown.
+uint32_t DialogWindow(const Dialog* dialog);
+const char* GetDialogTitle(const Dialog* dialog);
+void SetDialogItemText(Dialog* dialog, uint32_t id, const char* text);
+const char* GetDialogItemText(const Dialog* dialog, uint32_t id); // "" for an unknown id
+void CheckDialogButton(Dialog* dialog, uint32_t id, bool checked);
+bool IsDialogButtonChecked(const Dialog* dialog, uint32_t id);
+// Sends WM_TIMER with the id every ms milliseconds while the dialog runs.
+void SetDialogTimer(Dialog* dialog, uint32_t id, uint32_t ms);
+void KillDialogTimer(Dialog* dialog, uint32_t id);
+// The message pump hands a dialog's messages here; true when it took the
+// message. While a dialog runs the main window takes no input.
+bool DispatchDialogMessage(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
+
+// The custom caption: a gradient strip with the title's soft shadow, the
+// caption buttons and the window's icon, rendered into 32-bit pixels (0x00RRGGBB)
+// holding an inactive and an active version. The main window keeps the
+// desktop's frame; dialogs draw the strip as their title bar.
+struct CaptionIcon {
+    int32_t width, height;
+    const uint32_t* pixels; // 0xAARRGGBB, row after row
+};
+struct CaptionRecord {
+    const CaptionIcon* icon;
+    uint32_t buttons;      // bit 0 close, bit 1 maximise or restore, bit 2 minimise
+    int32_t strip_width;   // pixels per strip row: window width - 2 x inset, plus 3, low two bits cleared
+    int32_t last_width;    // window width at the last render
+    uint8_t ready;         // 1 once a strip exists
+    uint8_t sizing_frame;  // windows with a sizing border (inset: border width + 3, else 3)
+    int32_t image_width;
+    int32_t caption_height; // rows of each half
+    uint32_t* pixels;      // the strip: 2 x caption height + 1 rows, owned
+    uint8_t* image;        // 32 rows of image_width pixels (blue, green, red, 0), owned, or null
+};
+extern CaptionRecord main_caption;   // the main window: its title and the level's tile strip
+extern CaptionRecord dialog_caption; // the platform's dialogs
+extern CaptionRecord error_caption;  // the internal-error dialog
+
+// The desktop's caption metrics and colours (colours as 0x00BBGGRR).
+struct CaptionStyle {
+    int32_t caption_height;
+    int32_t button_width;
+    int32_t border_width;
+    int32_t font_height; // negative: character height, as the desktop gives it
+    uint32_t inactive, active, inactive_text, active_text;
+    // Draws text of the given 0x00RRGGBB colour with its line's top at y.
+    void (*draw_text)(uint32_t* pixels, int32_t pitch, int32_t rows, int32_t x, int32_t y, const char* text,
+                      uint32_t rgb);
+};
+extern CaptionStyle caption_style;
+
+// Renders rec's strip for a window window_width pixels wide at the screen
+// depth bpp: false (and ready cleared) when no strip is made, on an 8-bit
+// screen or for a window too narrow.
+bool RenderCaptionStrip(CaptionRecord* rec, int32_t window_width, const char* title, bool zoomed, int32_t bpp,
+                        const CaptionStyle& style);
+// A caption text colour as the caption draws it: black becomes white and
+// dark colours are lifted to a visible brightness.
+uint32_t LiftCaptionTextColour(uint32_t colour);
+// The dialog's (null: the main window's) strip for its current size and
+// title; a dialog's strip is then painted as its caption.
+void RenderDialogCaption(Dialog* dialog, CaptionRecord* rec);
+void PaintDialogCaption(Dialog* dialog, CaptionRecord* rec);
+// The messages every platform dialog handles alike for its caption: set-up
+// on WM_INITDIALOG (foreground, cursor shown, caption rendered), settings
+// changes, and WM_CLOSE ending the dialog with 0. Returns the message's result.
+intptr_t DialogCaptionMessage(Dialog* dialog, CaptionRecord* rec, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void FreeCaptionRecord(CaptionRecord* rec);
+
+// The main window's title (Windows-1252) and the tile strip of its caption
+// (32 rows of width 4-byte pixels: blue, green, red, 0; null or width 0
+// clears it). The caption keeps its own copy; the last title and strip stay
+// readable here.
+void SetWindowTitle(const char* text);
+void SetCaptionImage(const uint8_t* pixels, uint32_t width);
+extern char main_window_title[128];
+extern const uint8_t* caption_image;
+extern uint32_t caption_image_width;
+
+// The platform's own dialogs.
+// Out of memory: asks the user to free memory; Retry calls allocate again.
+struct OutOfMemoryRequest {
+    uint32_t size;
+    void* (*allocate)(uint32_t size);
+};
+intptr_t f_DialogFunc(Dialog* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+intptr_t InternalErrorDialogProc(Dialog* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+intptr_t CommandLineHelpDialogProc(Dialog* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+intptr_t RegistryErrorDialogProc(Dialog* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+intptr_t SoundDeviceBusyDialogProc(Dialog* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Kilobytes of a byte count as the out-of-memory dialog shows them:
+// (bytes + 512) >> 10 in groups of three digits separated by '.', '-' in front
+// when negative. Returns buffer.
+char* FormatKilobytes(int64_t bytes, char* buffer, size_t size);
+// What the start-up, the fatal path, the settings and the sound layer show.
+void ShowInternalErrorDialog(const char* message);
+void ShowCommandLineHelp();
+void ShowRegistryErrorDialog();
+// Retry (output opened) ends with 0, Cancel or closing with 12.
+int32_t ShowSoundDeviceBusyDialog();
+// A box with an information or error icon, the text and OK (f_app_msg's "Information").
+void ShowMessageBox(const char* caption, const char* text, int icon);
 
 // --- Keyboard ------------------------------------------------------------------------
 // Key code: the virtual-key code plus 0x100 for an extended key (Right Ctrl

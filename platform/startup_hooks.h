@@ -46,26 +46,9 @@ void ShutdownDisplay();
 // The bytes kind, exclusive, displaySurfaces and workSurfaces of the last
 // display request, as one little-endian word (stored as "Last VideoMode").
 uint32_t ActiveModeRequestBytes();
-// Dialogs.
-void ShowInternalErrorDialog(const char* message);
-void ShowCommandLineHelp();
-void ShowRegistryErrorDialog();
-// The main window's title and the tile strip of its caption (32 rows of
-// width 4-byte pixels: blue, green, red, 0; null or width 0 clears it). The
-// caption code keeps its own copy; the last title and strip stay readable.
-void SetWindowTitle(const char* text);
-void SetCaptionImage(const uint8_t* pixels, uint32_t width);
-extern char main_window_title[128];
-extern const uint8_t* caption_image;
-extern uint32_t caption_image_width;
 // Spy window.
 void StartSpyWindow();
 void SaveSpyWindowPlacement();
 bool SpyWindowExists();
 void CloseSpyWindowMessage();
 void CloseSpyWindow();
-// Sound layer (platform/sound/sound.h). The "Sound Device Busy" dialog:
-// Retry opens the output (RetrySoundOutput) and ends with 0, Cancel or
-// closing ends with 12; both store the negation of its check box into
-// show_device_busy_dialog.
-int32_t ShowSoundDeviceBusyDialog();

@@ -2,10 +2,12 @@
 // that opens 640 x 480 x 8 (a window with "-windowed", the full screen with
 // "-fullscreen") and shows the 256 palette colours as a 16 x 16 grid for
 // PELL2_DEMO_FRAMES frames (default 70), or until the window is closed.
-// Alt+Enter switches between window and full screen while it runs.
+// Alt+Enter switches between window and full screen while it runs. The
+// switches "-demoinfo", "-demomemory" and "-demofatal" then show dialogs.
 //
 // Its MainProg stands in for the game's, so the library's is never linked in.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "frontend/frontend.h"
@@ -37,6 +39,22 @@ uint32_t FrameCount() {
     return uint32_t(strtoul(text, nullptr, 10));
 }
 
+bool DemoSwitch(const char* name) { return command_line && strcasestr(command_line, name); }
+
+void* NoMemory(uint32_t) { return nullptr; }
+
+// Test switches for the dialogs, shown after the grid: "-demoinfo" the
+// information box over the last frame, "-demomemory" the out-of-memory
+// dialog (its Retry never finds memory), "-demofatal" a fatal error.
+void RunDemoDialogs() {
+    if (DemoSwitch("-demoinfo")) f_app_msg("The palette grid has been shown for %u frames.", FrameCount());
+    if (DemoSwitch("-demomemory")) {
+        OutOfMemoryRequest request = {64u << 20, NoMemory};
+        RunModalDialogParam(143, f_DialogFunc, reinterpret_cast<intptr_t>(&request));
+    }
+    if (DemoSwitch("-demofatal")) f_log_msg_and_fatal("The demo raised a fatal error on purpose.");
+}
+
 } // namespace
 
 void MainProg() {
@@ -61,6 +79,7 @@ void MainProg() {
         f_flip_multi(nullptr);
         f_msleep(14);
     }
+    RunDemoDialogs();
 }
 
 int main(int argc, char** argv) {

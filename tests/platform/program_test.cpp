@@ -46,7 +46,7 @@ TEST(Program, HelpSwitchEndsBeforeTheLog) {
         ProgramRun run = RunPell2(dir, args);
         EXPECT_EQ(run.exit_code, 0) << args;
         EXPECT_FALSE(fs::exists(dir / "pell2.log")) << args;
-        EXPECT_TRUE(Contains(run.stderr_text, "pell2w [Levelname[.w7l]]")) << run.stderr_text;
+        EXPECT_TRUE(Contains(run.stderr_text, "Usage: pell2w [options] [Levelname[.w7l]]")) << run.stderr_text;
     }
 }
 

@@ -1,0 +1,108 @@
+// The program's dialog resources: every dialog's controls in dialog units.
+#include "host/host_dialog.h"
+#include "platform/platform.h"
+
+namespace {
+
+#define COUNT(a) static_cast<uint32_t>(sizeof(a) / sizeof((a)[0]))
+
+// Dialog 143.
+const HostDialogControl kOutOfMemory[] = {
+    {1042, kControlDefaultButton, 0, 0, 199, 137, 44, 14, "&Retry"},
+    {1010, kControlButton, 0, 0, 149, 137, 45, 14, "&Cancel"},
+    {1043, kControlCentredText, 0, 0, 7, 7, 236, 16, ""},
+    {0, kControlEtchedLine, 0, 0, 7, 27, 236, 1, ""},
+    {0, kControlIcon, 0, kIconMemory, 11, 35, 18, 20, ""},
+    {0, kControlText, 0, 0, 38, 33, 205, 18,
+     "You can gain free memory by closing other running applications or freeing up more space on your Windows "
+     "swap drive."},
+    {0, kControlText, 0, 0, 7, 58, 236, 9, "You can make more memory available now and press the retry button."},
+    {0, kControlEtchedLine, 0, 0, 7, 70, 236, 1, ""},
+    {0, kControlGroupBox, 0, 0, 7, 76, 119, 75, "Available memory"},
+    {1047, kControlRightText, 0, 0, 13, 86, 46, 8, ""},
+    {0, kControlText, 0, 0, 63, 86, 56, 8, "KB Physical free"},
+    {1048, kControlRightText, 0, 0, 13, 94, 46, 8, ""},
+    {0, kControlText, 0, 0, 63, 94, 56, 8, "KB Swap file free"},
+    {0, kControlLine, 0, 0, 24, 105, 39, 1, ""},
+    {0, kControlText, 0, 0, 64, 102, 8, 8, "+"},
+    {1050, kControlRightText, 0, 0, 13, 110, 46, 8, ""},
+    {0, kControlText, 0, 0, 63, 110, 56, 8, "KB Free memory"},
+    {1051, kControlRightText, 0, 0, 13, 119, 46, 8, ""},
+    {0, kControlText, 0, 0, 63, 119, 56, 8, "KB Required"},
+    {0, kControlLine, 0, 0, 24, 131, 39, 1, ""},
+    {0, kControlText, 0, 0, 64, 126, 8, 8, "-"},
+    {1052, kControlRightText, 0, 0, 13, 137, 46, 8, ""},
+    {0, kControlText, 0, 0, 63, 137, 56, 8, "KB Difference"},
+    {0, kControlGroupBox, 0, 0, 132, 76, 111, 39, "Memory status"},
+    {1044, kControlRightText, 0, 0, 134, 86, 35, 8, ""},
+    {0, kControlText, 0, 0, 173, 86, 64, 8, "KB Physical memory"},
+    {1045, kControlRightText, 0, 0, 134, 94, 35, 8, ""},
+    {0, kControlText, 0, 0, 173, 94, 41, 8, "KB Swap file"},
+    {1046, kControlRightText, 0, 0, 134, 103, 35, 8, ""},
+    {0, kControlText, 0, 0, 173, 103, 41, 8, "Memory load"},
+};
+
+// Dialog 123.
+const HostDialogControl kApplicationError[] = {
+    {1003, kControlDefaultButton, 0, 0, 180, 114, 41, 14, "&Quit"},
+    {1023, kControlText, kControlNoPrefix, 0, 7, 35, 214, 72, ""},
+    {1071, kControlHeading, 0, 0, 7, 7, 214, 22, "Fatal Application Error"},
+};
+
+// Dialog 135.
+const HostDialogControl kCommandLineOptions[] = {
+    {1053, kControlIcon, 0, kIconInformation, 7, 7, 21, 20, ""},
+    {1041, kControlText, 0, 0, 37, 7, 226, 24, ""},
+    {0, kControlText, 0, 0, 37, 39, 27, 8, "Options:"},
+    {0, kControlText, 0, 0, 45, 47, 65, 96,
+     "-Windowed\n-Log [=<filename>]\n-Spy\n-NoSpy\n-NoJoy\n-NoSound\n-NoDDraw\n-NoCPUCheck\n-NoDSound\n-NoNetwork\n"
+     "-NoReg\n-Safe"},
+    {0, kControlText, 0, 0, 116, 47, 147, 55,
+     "Start in windowed mode\nWrite a log file to disk\nEnable Spy window\nDisable Spy window\nDon't try to detect "
+     "Joysticks\nDon't try to detect Sound hardware\nDon't try to detect DirectDraw"},
+    {0, kControlText, 0, 0, 116, 103, 147, 40,
+     "Don't try to detect Processor type\nDon't try to detect DirectSound\nDon't try to detect Network support\n"
+     "Don't use registry (use default)\nStart in safe mode (disables all extra support)"},
+    {0, kControlText, 0, 0, 37, 151, 142, 8, "All command-line options are case insensitive"},
+    {1, kControlDefaultButton, 0, 0, 116, 168, 40, 14, "OK"},
+};
+
+// Dialog 146.
+const HostDialogControl kRegistryError[] = {
+    {1, kControlDefaultButton, 0, 0, 162, 77, 40, 14, "OK"},
+    {1053, kControlIcon, 0, kIconInformation, 7, 7, 21, 20, ""},
+    {0, kControlText, 0, 0, 36, 7, 166, 61,
+     "There was a problem with the registry settings.\n\nSome of the registry settings were incorrect. The registry "
+     "settings includes the last used video mode, window position, etc.\n\nThe default settings have been restored."},
+};
+
+// Dialog 149.
+const HostDialogControl kSoundDeviceBusy[] = {
+    {0, kControlText, 0, 0, 7, 7, 206, 56,
+     "The sound device is currently in use by another program.\n\nPlease close the program that is using the sound "
+     "device and press Retry or press Cancel to disable sound until the next time the audio is started."},
+    {1069, kControlCheckBox, 0, 0, 7, 66, 150, 10, "Do not show this message again"},
+    {4, kControlDefaultButton, 0, 0, 110, 82, 50, 14, "Retry"},
+    {2, kControlButton, 0, 0, 163, 82, 50, 14, "Cancel"},
+};
+
+struct Resource {
+    uint32_t id;
+    HostDialogTemplate dialog;
+};
+
+const Resource kResources[] = {
+    {143, {"Out of Memory", 250, 158, kOutOfMemory, COUNT(kOutOfMemory)}},
+    {123, {"Application Error", 228, 137, kApplicationError, COUNT(kApplicationError)}},
+    {135, {"Command-Line Options", 270, 190, kCommandLineOptions, COUNT(kCommandLineOptions)}},
+    {146, {"Registry settings Error", 209, 98, kRegistryError, COUNT(kRegistryError)}},
+    {149, {"Sound Device Busy", 220, 103, kSoundDeviceBusy, COUNT(kSoundDeviceBusy)}},
+};
+
+} // namespace
+
+const HostDialogTemplate* FindDialogResource(uint32_t id) {
+    for (const Resource& r : kResources)
+        if (r.id == id) return &r.dialog;
+    return nullptr;
+}
