@@ -216,3 +216,213 @@ void StepAnimatedTiles();
 uint16_t GetAnimatedTileFrame(uint32_t tile, uint32_t step);
 // The index of the tile's last step; 0 for a tile number that is not animated.
 uint32_t GetAnimatedTileLastIndex(uint32_t tile);
+
+// --- Sprite images and sprite blitters ------------------------------------------------------
+
+// A sprite image is a u32 header (bits 0-14 width, bit 15 translucent, bits
+// 16-31 height) followed by one row of codes per line, top first: 0x00-0x7F
+// skips that many pixels, 0x81-0xFF copies the (code & 0x7F) bytes that follow,
+// 0x80 ends the row.
+constexpr uint32_t kSpriteTranslucentFlag = 0x8000;
+constexpr uint8_t kSpriteRowEnd = 0x80;
+
+// The header is not aligned in the image data.
+inline uint32_t SpriteImageHeader(const uint8_t* image) {
+    return uint32_t(image[0]) | uint32_t(image[1]) << 8 | uint32_t(image[2]) << 16 | uint32_t(image[3]) << 24;
+}
+inline int32_t SpriteImageWidth(const uint8_t* image) { return SpriteImageHeader(image) & 0x7FFF; }
+inline int32_t SpriteImageHeight(const uint8_t* image) { return SpriteImageHeader(image) >> 16; }
+// The bytes a well-formed image takes: width and height at least 1, every row
+// ended by 0x80 and describing no more than the width, all within available
+// bytes. 0 for anything else. The blitters and decoders trust what passed.
+uint32_t SpriteImageSize(const uint8_t* image, uint32_t available);
+
+// Every slot has this form; Plain, Translucent and Shadow ignore the parameter.
+using SpriteBlitter = void (*)(const uint8_t* image, int32_t x, int32_t y, int32_t param);
+
+// Slot numbers: the normal member of a mode, and the mirrored one 10 above it.
+// Mirrored drawing puts the image's first column at x and grows leftwards.
+enum SpriteBlitterSlot : int32_t {
+    kBlitTranslucent = 0,
+    kBlitTinted = 1,
+    kBlitSolidColour = 2,    // parameter: palette index of the fill
+    kBlitColourOffset = 3,   // parameter: signed offset added to each index
+    kBlitColourMapped = 4,   // parameter: brightness row
+    kBlitShadow = 5,
+    kBlitBrightnessRamp = 6, // parameter: ramp 0..3
+    kBlitPlain = 7,
+    kBlitAdditive = 8,       // parameter: a channel mask of the 16-bit format
+    kBlitRemapped = 9,       // parameter: player 0..31
+    kBlitMirrored = 10,
+    kBlitTranslucentMirrored = kBlitTranslucent + kBlitMirrored,
+    kBlitTintedMirrored = kBlitTinted + kBlitMirrored,
+    kBlitSolidColourMirrored = kBlitSolidColour + kBlitMirrored,
+    kBlitColourOffsetMirrored = kBlitColourOffset + kBlitMirrored,
+    kBlitColourMappedMirrored = kBlitColourMapped + kBlitMirrored,
+    kBlitShadowMirrored = kBlitShadow + kBlitMirrored,
+    kBlitBrightnessRampMirrored = kBlitBrightnessRamp + kBlitMirrored,
+    kBlitPlainMirrored = kBlitPlain + kBlitMirrored,
+    kBlitAdditiveMirrored = kBlitAdditive + kBlitMirrored,
+    kBlitRemappedMirrored = kBlitRemapped + kBlitMirrored,
+};
+constexpr int32_t kSpriteBlitterSlots = 20;
+
+// Filled for the drawing depth; callers name a slot, never a depth. Front-end
+// effects may re-point a slot until the next SelectSpriteBlitters.
+extern SpriteBlitter sprite_blitters[kSpriteBlitterSlots];
+// Depth 8 installs the 8-bit members, any other value the 16-bit ones.
+void SelectSpriteBlitters(int32_t depth);
+
+// The members. Each draws into render_target, clipped to wSrc x hSrc; an image
+// wholly outside draws nothing. Parameters outside their tables are brought
+// into them (the row or index is masked or clamped).
+void DrawSpritePlain8(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpritePlainMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpriteColourOffset8(const uint8_t* image, int32_t x, int32_t y, int32_t offset);
+void DrawSpriteColourOffsetMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t offset);
+void DrawSpriteTranslucent8(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpriteTranslucentMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpriteSolidColour8(const uint8_t* image, int32_t x, int32_t y, int32_t colour);
+void DrawSpriteSolidColourMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t colour);
+void DrawSpriteTinted8(const uint8_t* image, int32_t x, int32_t y, int32_t tint);
+void DrawSpriteTintedMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t tint);
+void DrawSpriteColourMapped8(const uint8_t* image, int32_t x, int32_t y, int32_t row);
+void DrawSpriteColourMappedMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t row);
+void DrawSpriteShadow8(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpriteShadowMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpriteBrightnessRamp8(const uint8_t* image, int32_t x, int32_t y, int32_t ramp);
+void DrawSpriteBrightnessRampMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t ramp);
+void DrawSpriteRemapped8(const uint8_t* image, int32_t x, int32_t y, int32_t player);
+void DrawSpriteRemappedMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t player);
+// Additive drawing exists only in 16-bit frames; this fills its 8-bit slots.
+void f_nullsub_1(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+
+void DrawSpritePlain16(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpritePlainMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpriteColourOffset16(const uint8_t* image, int32_t x, int32_t y, int32_t offset);
+void DrawSpriteColourOffsetMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t offset);
+void DrawSpriteTranslucent16(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpriteTranslucentMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpriteSolidColour16(const uint8_t* image, int32_t x, int32_t y, int32_t colour);
+void DrawSpriteSolidColourMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t colour);
+void DrawSpriteTinted16(const uint8_t* image, int32_t x, int32_t y, int32_t tint);
+void DrawSpriteTintedMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t tint);
+void DrawSpriteColourMapped16(const uint8_t* image, int32_t x, int32_t y, int32_t row);
+void DrawSpriteColourMappedMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t row);
+void DrawSpriteShadow16(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpriteShadowMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t unused = 0);
+void DrawSpriteBrightnessRamp16(const uint8_t* image, int32_t x, int32_t y, int32_t ramp);
+void DrawSpriteBrightnessRampMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t ramp);
+void DrawSpriteAdditive16(const uint8_t* image, int32_t x, int32_t y, int32_t channel_mask);
+void DrawSpriteAdditiveMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t channel_mask);
+void DrawSpriteRemapped16(const uint8_t* image, int32_t x, int32_t y, int32_t player);
+void DrawSpriteRemappedMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t player);
+
+// --- Image unpacking ------------------------------------------------------------------------
+
+// Sprite images into plain 8-bit buffers of h rows. "Over" decoders leave
+// transparent pixels as the buffer holds them; the others write them as 0.
+// Nothing is written past a row's width (or the pitch, when that is smaller).
+void UnpackRleImage(const uint8_t* image, uint8_t* buffer);           // pitch w, every byte written
+void UnpackRleImageOver(const uint8_t* image, uint8_t* buffer);       // pitch w
+void UnpackRleImageMirrored(const uint8_t* image, uint8_t* buffer);   // pitch w, rows reversed, over
+// As UnpackRleImageOver, then each byte becomes its own low nibble with its
+// right-hand neighbour's low nibble above it. The buffer must hold
+// 4 x (w x h / 4 + 1) + 1 bytes.
+void UnpackRleImageNibblePairs(const uint8_t* image, uint8_t* buffer);
+void UnpackRleImagePitch128(const uint8_t* image, uint8_t* buffer);     // zeros up to column w - 1 only
+void UnpackRleImageOverPitch128(const uint8_t* image, uint8_t* buffer);
+void UnpackRleImageOverPitch256(const uint8_t* image, uint8_t* buffer);
+
+// --- Video modes and viewports ---------------------------------------------------------------
+
+// The mode a film's own mode replaces, between SaveVideoMode and RestoreVideoMode.
+extern VideoModeRecord saved_video_mode;
+// The full-screen driver has a blitter and is not bank-switched (as found at
+// the last SetVideoMode).
+extern uint8_t display_accelerated;
+// 1 unless "-NOTRIPLE": a full screen gets three flip surfaces when video memory allows.
+extern uint8_t triple_buffering;
+// Set by the film player and the logo screen; they narrow the mode filter to
+// their own mode and keep the palette tables and viewports as they are.
+extern uint8_t cinematic_playing;
+extern uint8_t logo_screen_running;
+// The playing film's size and depth, set before its mode is.
+extern uint32_t film_width;
+extern uint32_t film_height;
+extern uint8_t film_depth;
+
+// Installs the game's mode selection; depth_mask bit i enables 8 x (i + 1)
+// bits per pixel (-1: 8 and 16). Re-install whenever the filter's flags change.
+bool SelectVideoMode(int32_t depth_mask);
+// Outside films and the logo screen: modes up to 640 wide at 8 bits (16 with MMX).
+bool GameModeFilter(const VideoModeRecord& mode);
+// Sets exclusive, displaySurfaces and workSurfaces of the request by the game's
+// rules; true when the mode is open afterwards (a mode already open is kept).
+bool SetVideoMode(VideoModeRecord* request);
+// The handler of menu choices: on failure tries any compatible mode, then ends
+// the program. Lays the viewports out again.
+bool SetVideoModeOrFail(const VideoModeRecord& request);
+// Alt+Enter: between window and full screen. Returns 0.
+int32_t ToggleFullScreen();
+// The fatal "Could not set video mode ..." message; does not come back.
+void ReportVideoModeFailure(const VideoModeRecord& request);
+void SaveVideoMode();
+// Back to the saved mode, keeping a window or full-screen switch made meanwhile.
+void RestoreVideoMode();
+// Drops the tile sections kept in video memory (a new mode loses them).
+void FreeSectionCache();
+
+// Size of every local player's view.
+extern int32_t viewport_width;
+extern int32_t viewport_height;
+// Even number of pixels by which the view drawer shrinks each view.
+extern int32_t view_inset;
+// Local players shown on this machine, 1..4.
+extern int32_t local_player_count;
+// The light cells, one byte per 8 x 8 pixels, 64 = unchanged.
+constexpr int32_t kLightGridRows = 70;
+constexpr int32_t kLightGridPitch = 128;
+extern uint8_t light_grid_store[kLightGridRows * kLightGridPitch];
+
+// Views for local_player_count players on the open screen (halves split as
+// level_state.split_vertical says, quarters for three or four), each
+// player's view origins, and the light cells filled with the ambient levels.
+void LayoutViewports();
+
+// --- Frame lock and present ----------------------------------------------------------------
+
+// How the last lock was taken: 0 none (or it failed), 1 the back buffer,
+// 2 work surface 0 of the full screen, 3 work surface 0 of any other display.
+extern int32_t frame_lock_mode;
+// The "Hardware Acceleration" setting.
+extern uint8_t hardware_acceleration_setting;
+// 1 from the beginning to the end of a menu frame.
+extern int32_t menu_frame_active;
+// Palette index ClearScreenAndFlip fills with.
+extern uint8_t screen_fill_colour;
+
+// Per frame: f_lock_surfaces, draw into render_target (whose pixels and pitch
+// are valid only until the unlock), f_unlock_surfaces, f_do_blit_flip. A frame
+// that cannot be locked is not drawn.
+bool f_lock_surfaces();
+bool f_unlock_surfaces();
+void f_do_blit_flip();
+void ClearScreenAndFlip();
+
+// --- Screenshots -----------------------------------------------------------------------------
+
+// Set by F12; the frame end calls f_do_screenshot (after drawing, before the unlock).
+extern int32_t screenshot_request;
+// Screenshots of this run; the next file is numbered one higher.
+extern uint32_t screenshot_counter;
+
+// Writes "Pell%04u" .pcx (8-bit screens) or .tga in the current folder,
+// locking the screen for it when it is not locked; clears screenshot_request.
+void f_do_screenshot();
+// A null palette leaves the palette out. A file that cannot be created is logged and skipped.
+void WritePcxScreenshot(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                        const PaletteEntry* palette);
+// 24-bit picture from 16-bit (or, with bits 32, 32-bit) pixels in pixel_format.
+void WriteTgaScreenshot(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                        int32_t bits = 16);

@@ -358,3 +358,168 @@ uint32_t TilesetFileCrc(char* name);
 // The strip of caption tiles (tile type above 3) for the main window's caption.
 void BuildCaptionImage();
 void ClearCaptionImage();
+
+// --- Animation library ("Anims.w7a") -------------------------------------------------------------
+struct SndKitSample;
+
+constexpr char kAnimLibraryName[] = "Anims.w7a";
+constexpr uint8_t kAnimLibrarySignature[8] = {'A', 'L', 'I', 'B', 0x00, 0xBA, 0xBE, 0x00};
+constexpr uint16_t kAnimLibraryVersion = 0x200;
+constexpr uint32_t kAnimSetCount = 109;
+constexpr uint32_t kAnimRecordSlots = 512;  // slot 0 reserved; at most 511 in use
+constexpr uint32_t kFrameSlots = 5000;      // slot 0 reserved; at most 4999 in use
+constexpr uint32_t kSoundIdCount = 466;
+constexpr uint32_t kNoFrameMask = 0xFFFFFFFF; // a frame record's mask offset when it has none
+
+// The header's fixed part; the absolute file offsets of the sets follow it.
+struct AnimLibraryHeader {
+    uint8_t signature[8];      // kAnimLibrarySignature
+    uint32_t header_size;      // 28 + 4 x set count
+    uint16_t version;          // kAnimLibraryVersion
+    uint8_t anim_record_size;  // 8
+    uint8_t frame_record_size; // 24
+    uint32_t file_size;
+    uint32_t crc;              // crc32 from 0 of bytes 28 to the end
+    uint32_t set_count;        // kAnimSetCount
+};
+static_assert(sizeof(AnimLibraryHeader) == 28);
+static_assert(offsetof(AnimLibraryHeader, header_size) == 8);
+static_assert(offsetof(AnimLibraryHeader, version) == 12);
+static_assert(offsetof(AnimLibraryHeader, anim_record_size) == 14);
+static_assert(offsetof(AnimLibraryHeader, frame_record_size) == 15);
+static_assert(offsetof(AnimLibraryHeader, file_size) == 16);
+static_assert(offsetof(AnimLibraryHeader, crc) == 20);
+static_assert(offsetof(AnimLibraryHeader, set_count) == 24);
+constexpr uint32_t kAnimLibraryHeaderSize = sizeof(AnimLibraryHeader) + 4 * kAnimSetCount;
+
+struct AnimStreamSizes {
+    uint32_t packed_size;
+    uint32_t size; // inflated
+};
+static_assert(sizeof(AnimStreamSizes) == 8);
+
+// A set's header; its four zlib streams follow it in order: animation
+// records, frame records, images and masks, samples.
+struct AnimSetHeader {
+    char tag[4];             // "ANIM"
+    uint8_t anim_count;
+    uint8_t sample_count;
+    uint16_t frame_count;
+    uint32_t first_sound_id; // the set's samples take the ids from here on
+    AnimStreamSizes streams[4];
+};
+static_assert(sizeof(AnimSetHeader) == 44);
+static_assert(offsetof(AnimSetHeader, anim_count) == 4);
+static_assert(offsetof(AnimSetHeader, sample_count) == 5);
+static_assert(offsetof(AnimSetHeader, frame_count) == 6);
+static_assert(offsetof(AnimSetHeader, first_sound_id) == 8);
+static_assert(offsetof(AnimSetHeader, streams) == 12);
+
+// File form of an animation record.
+struct AnimRecordFile {
+    uint16_t frame_count;
+    uint16_t value;    // not read by the game
+    uint32_t reserved; // where the frame list pointer goes in memory
+};
+static_assert(sizeof(AnimRecordFile) == 8);
+static_assert(offsetof(AnimRecordFile, value) == 2);
+static_assert(offsetof(AnimRecordFile, reserved) == 4);
+
+// File form of a frame record: image and mask are offsets into the set's image stream.
+struct AnimFrameFile {
+    uint16_t width;
+    uint16_t height;
+    int16_t ref_a_x, ref_a_y; // y is the base line of the solid tests
+    int16_t hot_x, hot_y;     // where the frame is drawn relative to its object
+    int16_t ref_b_x, ref_b_y; // where shots and spawned objects leave
+    uint32_t image_offset;
+    uint32_t mask_offset;     // kNoFrameMask: none
+};
+static_assert(sizeof(AnimFrameFile) == 24);
+static_assert(offsetof(AnimFrameFile, height) == 2);
+static_assert(offsetof(AnimFrameFile, ref_a_x) == 4);
+static_assert(offsetof(AnimFrameFile, ref_a_y) == 6);
+static_assert(offsetof(AnimFrameFile, hot_x) == 8);
+static_assert(offsetof(AnimFrameFile, hot_y) == 10);
+static_assert(offsetof(AnimFrameFile, ref_b_x) == 12);
+static_assert(offsetof(AnimFrameFile, ref_b_y) == 14);
+static_assert(offsetof(AnimFrameFile, image_offset) == 16);
+static_assert(offsetof(AnimFrameFile, mask_offset) == 20);
+
+// A loaded frame. image: its sprite image (render.h), null for none. mask: one
+// bit per pixel, width x height bits packed row after row, least significant
+// bit first in 32-bit words; null for none. Neither is aligned.
+struct AnimFrame {
+    uint16_t width;
+    uint16_t height;
+    int16_t ref_a_x, ref_a_y;
+    int16_t hot_x, hot_y;
+    int16_t ref_b_x, ref_b_y;
+    uint8_t* image;
+    uint8_t* mask;
+};
+
+struct AnimRecord {
+    uint16_t frame_count;
+    uint16_t value;    // from the file, not read
+    uint16_t* frames;  // global frame numbers
+};
+
+// Set names by set number, as the sound names and the content tools use them.
+extern const char* const (&anim_set_names)[kAnimSetCount];
+// The set number of each sound id.
+extern const uint32_t (&sound_id_set)[kSoundIdCount];
+
+// Index in anim_records of each set's first animation; 0 = not loaded. An
+// animation is anim_set_first[set] + its number in the set.
+extern uint32_t anim_set_first[kAnimSetCount];
+extern AnimRecord anim_records[kAnimRecordSlots];
+extern AnimFrame frame_table[kFrameSlots];
+extern uint32_t anims_in_use;  // slot 0 included
+extern uint32_t frames_in_use; // slot 0 included
+// By sound id; filled by the loader while sound is on.
+extern SndKitSample* sound_samples[kSoundIdCount];
+
+// Size and CRC of the one library the game accepts: those of the library our
+// build ships. Tests and tools set them to the library they open.
+extern uint32_t anim_library_expected_size;
+extern uint32_t anim_library_expected_crc;
+// The library's file name, kAnimLibraryName unless a tool points it elsewhere.
+extern const char* anim_library_name;
+
+// Opens and checks the library on first use, then loads set (0..108) into
+// memory pool; with samples_only only its samples. Returns 0 (-1 for a set
+// number outside the table, which loads nothing). Damage ends the program.
+int ReadAnimationSet(int set, int pool, bool samples_only);
+// Loads the set's animations, frames and samples, even when it is loaded
+// already (a second copy is appended and becomes the set's entry).
+void LoadAnimationSet(int set, int pool);
+// LoadAnimationSet unless anim_set_first shows the set loaded.
+void EnsureAnimationSet(int set, int pool);
+// Empties the animation tables and the level's resources between games.
+void ResetGameResources();
+// Forgets the open library (tests and tools; the game keeps it for the run).
+void CloseAnimationLibrary();
+
+// The sound layer's sample loading, as the library calls it (tests and tools
+// put their own in; a null loader loads no samples).
+struct AnimSampleHooks {
+    SndKitSample* (*load_from_memory)(const void* data, uint32_t size);
+    int32_t (*free_sample)(SndKitSample* sample);
+};
+extern AnimSampleHooks anim_sample_hooks;
+
+// What ResetGameResources asks of other subsystems; each points at the real
+// service once that service exists, and a null entry is skipped.
+struct GameResourceResetHooks {
+    void (*free_section_cache)();      // FreeSectionCache
+    void (*discard_tile16_copies)();   // the renderer's 16-bit tile copies
+    void (*free_blur_cache)();         // FreeBlurCache
+    void (*clear_particles)();         // ClearParticles
+    void (*console_clear)();           // ConsoleClear
+    void (*clear_team_scores)();       // both capture-the-flag team scores to 0
+    void (*clear_net_client_value)();  // the network client's net-action value to 0
+    void (*clear_caption_image)();     // SetCaptionImage with none
+    void (*set_window_title)(const char* title); // SetWindowTitle
+};
+extern GameResourceResetHooks game_resource_reset_hooks;

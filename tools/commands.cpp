@@ -12,6 +12,15 @@ const W7ToolCommand w7tool_commands[] = {
      "language file from a UTF-8 description: 'text <words>', 'level <NAME>', 'record <slot> <words>' lines; "
      "\\n is the game's line break, \\\\ a backslash, \\xHH any byte",
      LangPackCommand},
+    {"anim-pack", "<description> <library>",
+     "animation library of the 109 sets from a description: 'set <NAME>', 'anim [<value>]', "
+     "'frame <picture> [hot X Y] [a X Y] [b X Y] [mask] [translucent] [transparent N|opaque]', 'sample <file.wav>'",
+     AnimPackCommand},
+    {"anim-show", "<library> <set> <anim> <frame> [--mode <mode>[:<parameter>]] [--mirror] [--depth 8|16] "
+                  "[--palette <file>] [--size <W>x<H>] [--at <x> <y>] [--background <index>] <out.pcx>",
+     "draws one frame with a blitter mode (plain, offset, translucent, solid, tinted, mapped, shadow, ramp, "
+     "additive, remap) into a picture",
+     AnimShowCommand},
     {"tables", "<palette> [--555] [<table>[:<row>]]...",
      "builds the colour tables from a palette (1024 bytes RGBx or 768 bytes RGB) and prints the chosen rows "
      "(every table's usual row when none is named)",

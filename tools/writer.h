@@ -75,6 +75,69 @@ struct LibraryListing {
 // and lists its entries in directory order.
 bool ListDataLibrary(const Bytes& file, std::vector<LibraryListing>* out, std::string* error);
 
+// --- 8-bit pictures (PCX) and sprite images ------------------------------------------------------
+
+struct Image8; // below, with the tileset writer
+
+// An 8-bit PCX of one plane with its 256-colour palette.
+bool ReadPcx8(const Bytes& file, Image8* out, std::string* error);
+Bytes WritePcx8(const Image8& image);
+// A 24-bit PCX (three planes) from width x height red, green, blue triples.
+Bytes WritePcx24(uint32_t width, uint32_t height, const Bytes& rgb);
+// A .pcx or .bmp picture by its first bytes.
+bool ReadImage8(const Bytes& file, Image8* out, std::string* error);
+
+// The run-length sprite image of width x height palette indices (1..32767 by
+// 1..65535). Pixels equal to transparent become skips; with -1 every pixel is
+// copied.
+Bytes EncodeSpriteImage(const uint8_t* pixels, uint32_t width, uint32_t height, int transparent,
+                        bool translucent);
+// The frame mask: one bit per pixel that is not transparent, packed row after
+// row, least significant bit first in little-endian 32-bit words.
+Bytes BuildFrameMask(const uint8_t* pixels, uint32_t width, uint32_t height, int transparent);
+
+// --- Animation library ("Anims.w7a") ----------------------------------------------------------
+
+struct AnimFrameSource {
+    uint16_t width = 0, height = 0;
+    int16_t ref_a_x = 0, ref_a_y = 0;
+    int16_t hot_x = 0, hot_y = 0;
+    int16_t ref_b_x = 0, ref_b_y = 0;
+    Bytes image; // a sprite image; empty: none (its offset then lies past the image data)
+    Bytes mask;  // empty: none. A frame's mask is stored just before its image.
+};
+struct AnimSource {
+    uint16_t value = 0; // stored, not read by the game
+    std::vector<AnimFrameSource> frames;
+};
+struct AnimSetSource {
+    std::vector<AnimSource> animations;
+    // Sample records as stored: the game hands each to the sound layer. The
+    // set's samples take its sound ids in order.
+    std::vector<Bytes> samples;
+};
+struct AnimLibrarySource {
+    AnimSetSource sets[109]; // by set number
+};
+// Checks the limits the game loads within (animations and frames per set,
+// sound ids of the set) and writes the library.
+bool BuildAnimationLibrary(const AnimLibrarySource& source, Bytes* out, std::string* error);
+// The sample record of a WAV file. Until the writer of the kit's "AS  " form
+// exists this stores the WAV file as it is, which the kit reads as well.
+extern bool (*encode_library_sample)(const Bytes& wav, Bytes* out, std::string* error);
+
+// The description anim-pack reads, one item per line (files relative to the
+// description's folder):
+//   set <NAME or number>        the following items belong to this set
+//   anim [<value>]              starts an animation of the set
+//   frame <picture> [hot <x> <y>] [a <x> <y>] [b <x> <y>] [mask] [translucent] [transparent <index>|opaque]
+//                               a frame of the animation: an 8-bit .pcx or .bmp;
+//                               index 0 is transparent unless said otherwise
+//   sample <file.wav>           the set's next sample
+// Blank lines and lines starting with '#' are skipped.
+bool ParseAnimDescription(const std::string& text, const std::string& folder, AnimLibrarySource* out,
+                          std::string* error);
+
 // --- Language file (".W7S") ------------------------------------------------------------------
 
 struct LevelTextRecord {
@@ -208,6 +271,8 @@ int RunW7Tool(int argc, const char* const* argv, FILE* out, FILE* err);
 int LibPackCommand(const Args& args, FILE* out, FILE* err);
 int LibListCommand(const Args& args, FILE* out, FILE* err);
 int LangPackCommand(const Args& args, FILE* out, FILE* err);
+int AnimPackCommand(const Args& args, FILE* out, FILE* err);
+int AnimShowCommand(const Args& args, FILE* out, FILE* err);
 int TablesCommand(const Args& args, FILE* out, FILE* err);
 int LevelPackCommand(const Args& args, FILE* out, FILE* err);
 int TilesetPackCommand(const Args& args, FILE* out, FILE* err);

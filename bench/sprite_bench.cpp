@@ -1,0 +1,106 @@
+// Cost of the sprite blitters: a 32 x 32 and a 64 x 64 frame drawn whole into
+// a 320 x 200 frame in every mode, at both depths. Items are frame pixels.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "render/render.h"
+#include "tools/writer.h"
+
+namespace {
+
+// A sprite-like picture: a filled disc with a ragged edge and a few holes,
+// colours 128..255 so that every mode (the brightness ramp too) has work.
+Bytes SpriteOfSize(uint32_t size) {
+    std::vector<uint8_t> pixels(size * size, 0);
+    int32_t r = static_cast<int32_t>(size) / 2;
+    for (int32_t y = 0; y < int32_t(size); ++y)
+        for (int32_t x = 0; x < int32_t(size); ++x) {
+            int32_t dx = x - r, dy = y - r;
+            bool inside = dx * dx + dy * dy < r * r - (x * 7 % 5) * r;
+            bool hole = (x / 4 + y / 4) % 7 == 0;
+            if (inside && !hole) pixels[y * size + x] = static_cast<uint8_t>(128 + (x * 3 + y * 5) % 128);
+        }
+    return EncodeSpriteImage(pixels.data(), size, size, 0, false);
+}
+
+struct Frame {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(320 * 200 * 2, 0x33);
+    void Install(int depth) {
+        render_target = RenderTarget{};
+        render_target.wSrc = 320;
+        render_target.hSrc = 200;
+        render_target.pitch = 320 * depth / 8;
+        render_target.pixels = pixels.data();
+        bits_per_pixel = depth;
+        pixel_shift = depth >> 4;
+    }
+};
+
+void PrepareTables() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (int i = 0; i < 256; ++i)
+        game_palette[i] = {uint8_t(i * 53), uint8_t(i * 97), uint8_t(i * 151), 0};
+    for (int i = 0; i < 256; ++i) tileset_palette[i] = game_palette[i];
+    BuildTilesetColourTables();
+    int32_t saved = bits_per_pixel;
+    bits_per_pixel = 16;
+    BuildPaletteTables();
+    bits_per_pixel = saved;
+}
+
+void BM_Blitter(benchmark::State& state, int32_t slot, int32_t parameter, int depth, uint32_t size) {
+    PrepareTables();
+    Bytes image = SpriteOfSize(size);
+    Frame frame;
+    frame.Install(depth);
+    SelectSpriteBlitters(depth);
+    SpriteBlitter draw = sprite_blitters[slot];
+    bool mirrored = slot >= kBlitMirrored;
+    int32_t x = 100 + (mirrored ? int32_t(size) - 1 : 0);
+    for (auto _ : state) {
+        draw(image.data(), x, 60, parameter);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * size * size);
+    SelectSpriteBlitters(8);
+    render_target = RenderTarget{};
+}
+
+struct BenchMode {
+    const char* name;
+    int32_t slot;
+    int32_t parameter;
+};
+
+const BenchMode kModes[] = {
+    {"Plain", kBlitPlain, 0},
+    {"PlainMirrored", kBlitPlainMirrored, 0},
+    {"ColourOffset", kBlitColourOffset, 16},
+    {"Translucent", kBlitTranslucent, 0},
+    {"SolidColour", kBlitSolidColour, 15},
+    {"Tinted", kBlitTinted, 20},
+    {"ColourMapped", kBlitColourMapped, 40},
+    {"Shadow", kBlitShadow, 0},
+    {"BrightnessRamp", kBlitBrightnessRamp, 1},
+    {"Additive", kBlitAdditive, 0x07E0},
+    {"Remapped", kBlitRemapped, 3},
+};
+
+const bool registered = [] {
+    for (int depth : {8, 16})
+        for (const BenchMode& m : kModes) {
+            if (depth == 8 && m.slot == kBlitAdditive) continue; // draws nothing in 8-bit frames
+            for (uint32_t size : {32u, 64u}) {
+                std::string name = std::string("BM_Sprite") + m.name + std::to_string(depth) + "/" +
+                                   std::to_string(size);
+                benchmark::RegisterBenchmark(name.c_str(), BM_Blitter, m.slot, m.parameter, depth, size);
+            }
+        }
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,369 @@
+// The sprite blitters: run-length sprite images drawn into render_target in
+// ten pixel rules, each normal and mirrored, for 8-bit and 16-bit frames.
+//
+// One row walker serves all forty members. Clipping is decided once per call
+// as a range of visible image columns and rows; runs are cut against that
+// range, so no pixel is tested against the frame's edges.
+#include <algorithm>
+
+#include "render/render.h"
+
+namespace {
+
+// Past the codes of one row, its 0x80 included.
+const uint8_t* SkipRow(const uint8_t* p) {
+    for (;;) {
+        uint8_t c = *p++;
+        if (c == kSpriteRowEnd) return p;
+        if (c > kSpriteRowEnd) p += c & 0x7F;
+    }
+}
+
+// Rule: a functor made once per call from the parameter, giving the new
+// target pixel from the image byte s and the target pixel d.
+template <class Pixel, bool kMirrored, class Rule>
+void DrawSprite(const uint8_t* image, int32_t x, int32_t y, const Rule& rule) {
+    const RenderTarget& t = render_target;
+    if (!t.pixels) return;
+    uint32_t header = SpriteImageHeader(image);
+    int64_t w = header & 0x7FFF, h = header >> 16;
+
+    // Image columns k and rows r that land inside the frame. Mirrored drawing
+    // puts column k at x - k. Both edges are cut, so an image wider than the
+    // frame is clipped on both sides.
+    int64_t k_lo, k_hi;
+    if (!kMirrored) {
+        k_lo = std::max<int64_t>(0, -int64_t{x});
+        k_hi = std::min<int64_t>(w, int64_t{t.wSrc} - x);
+    } else {
+        k_lo = std::max<int64_t>(0, int64_t{x} - t.wSrc + 1);
+        k_hi = std::min<int64_t>(w, int64_t{x} + 1);
+    }
+    int64_t r_lo = std::max<int64_t>(0, -int64_t{y});
+    int64_t r_hi = std::min<int64_t>(h, int64_t{t.hSrc} - y);
+    if (k_lo >= k_hi || r_lo >= r_hi) return;
+
+    // The format has no row index: rows above the frame are walked through.
+    const uint8_t* p = image + 4;
+    for (int64_t r = 0; r < r_lo; ++r) p = SkipRow(p);
+
+    const int32_t lo = static_cast<int32_t>(k_lo), hi = static_cast<int32_t>(k_hi);
+    uint8_t* line = t.pixels + (y + r_lo) * static_cast<int64_t>(t.pitch);
+    for (int64_t r = r_lo; r < r_hi; ++r, line += t.pitch) {
+        Pixel* row = reinterpret_cast<Pixel*>(line);
+        int32_t k = 0;
+        for (;;) {
+            uint8_t c = *p++;
+            if (c == kSpriteRowEnd) break;
+            if (c < kSpriteRowEnd) {
+                k += c;
+            } else {
+                int32_t n = c & 0x7F;
+                int32_t a = std::max(k, lo), b = std::min(k + n, hi);
+                const uint8_t* src = p + (a - k);
+                if (a >= b) {
+                } else if (!kMirrored) {
+                    Pixel* dst = row + (x + a);
+                    for (int32_t j = 0; j < b - a; ++j) dst[j] = rule(src[j], dst[j]);
+                } else {
+                    Pixel* dst = row + (x - a);
+                    for (int32_t j = 0; j < b - a; ++j) *(dst - j) = rule(src[j], *(dst - j));
+                }
+                p += n;
+                k += n;
+            }
+            // Past the far edge (right, or left when mirrored) the rest of the
+            // row cannot show; a row longer than the width stops here too.
+            if (k >= hi) {
+                p = SkipRow(p);
+                break;
+            }
+        }
+    }
+}
+
+// --- 8-bit pixel rules ---------------------------------------------------------------------
+
+struct Plain8 {
+    uint8_t operator()(uint8_t s, uint8_t) const { return s; }
+};
+struct ColourOffset8 {
+    uint8_t offset;
+    uint8_t operator()(uint8_t s, uint8_t) const { return static_cast<uint8_t>(s + offset); }
+};
+struct Translucent8 {
+    uint8_t operator()(uint8_t s, uint8_t d) const { return blend_table[s][d]; }
+};
+struct SolidColour8 {
+    uint8_t colour;
+    uint8_t operator()(uint8_t, uint8_t) const { return colour; }
+};
+struct Lookup8 {
+    const uint8_t* table;
+    uint8_t operator()(uint8_t s, uint8_t) const { return table[s]; }
+};
+struct Shadow8 {
+    uint8_t operator()(uint8_t, uint8_t d) const { return brightness_table[36][d]; }
+};
+struct BrightnessRamp8 {
+    const uint8_t* ramp;
+    // At most (31 + 127) >> 3 = 19, inside the 32-colour ramp.
+    uint8_t operator()(uint8_t s, uint8_t d) const { return ramp[(luminance32_table[d] + (s & 0x7F)) >> 3]; }
+};
+
+// Brightness rows 128..181 repeat row 127; a larger row reads the last one.
+const uint8_t* BrightnessRow8(int32_t p) { return brightness_table[std::min(p & 0xFF, 181)]; }
+
+// --- 16-bit pixel rules --------------------------------------------------------------------
+
+struct Plain16 {
+    uint16_t operator()(uint8_t s, uint16_t) const { return palette16[s]; }
+};
+struct ColourOffset16 {
+    uint8_t offset;
+    uint16_t operator()(uint8_t s, uint16_t) const { return palette16[static_cast<uint8_t>(s + offset)]; }
+};
+struct Translucent16 {
+    uint32_t half;
+    uint16_t operator()(uint8_t s, uint16_t d) const {
+        return static_cast<uint16_t>(palette16_half[s] + ((d >> 1) & half));
+    }
+};
+struct SolidColour16 {
+    uint16_t colour;
+    uint16_t operator()(uint8_t, uint16_t) const { return colour; }
+};
+struct Tinted16 {
+    uint32_t tint; // half of the tint colour
+    uint16_t operator()(uint8_t s, uint16_t) const { return static_cast<uint16_t>(tint + palette16_half[s]); }
+};
+struct Lookup16 {
+    const uint16_t* table;
+    uint16_t operator()(uint8_t s, uint16_t) const { return table[s]; }
+};
+struct Shadow16 {
+    uint32_t half;
+    uint16_t operator()(uint8_t, uint16_t d) const { return static_cast<uint16_t>((d >> 1) & half); }
+};
+struct BrightnessRamp16 {
+    const uint16_t* ramp;
+    uint32_t quarter;
+    // The ramp position is the intensity in the low seven bits, as in 8-bit
+    // drawing; a byte below 128 does not reach into the ramp before it.
+    uint16_t operator()(uint8_t s, uint16_t d) const {
+        return static_cast<uint16_t>(((d >> 2) & quarter) + ramp[s & 0x7F]);
+    }
+};
+struct Additive16 {
+    uint32_t mask; // one channel
+    uint16_t operator()(uint8_t s, uint16_t d) const {
+        uint32_t v = d & mask, g = grey16_table[s] & mask;
+        return static_cast<uint16_t>(v + g <= mask ? d + g : d - v + mask);
+    }
+};
+struct Remapped16 {
+    const uint8_t* remap;
+    uint16_t operator()(uint8_t s, uint16_t) const { return palette16[remap[s]]; }
+};
+
+// brightness16_table has 64 rows, one per two brightness steps.
+const uint16_t* BrightnessRow16(int32_t p) { return brightness16_table[std::clamp(p >> 1, 0, 63)]; }
+
+} // namespace
+
+// --- The members ---------------------------------------------------------------------------
+
+void DrawSpritePlain8(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint8_t, false>(image, x, y, Plain8{});
+}
+void DrawSpritePlainMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint8_t, true>(image, x, y, Plain8{});
+}
+void DrawSpriteColourOffset8(const uint8_t* image, int32_t x, int32_t y, int32_t offset) {
+    DrawSprite<uint8_t, false>(image, x, y, ColourOffset8{static_cast<uint8_t>(offset)});
+}
+void DrawSpriteColourOffsetMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t offset) {
+    DrawSprite<uint8_t, true>(image, x, y, ColourOffset8{static_cast<uint8_t>(offset)});
+}
+void DrawSpriteTranslucent8(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint8_t, false>(image, x, y, Translucent8{});
+}
+void DrawSpriteTranslucentMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint8_t, true>(image, x, y, Translucent8{});
+}
+void DrawSpriteSolidColour8(const uint8_t* image, int32_t x, int32_t y, int32_t colour) {
+    DrawSprite<uint8_t, false>(image, x, y, SolidColour8{static_cast<uint8_t>(colour)});
+}
+void DrawSpriteSolidColourMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t colour) {
+    DrawSprite<uint8_t, true>(image, x, y, SolidColour8{static_cast<uint8_t>(colour)});
+}
+// Row: the tint colour; column: the image colour.
+void DrawSpriteTinted8(const uint8_t* image, int32_t x, int32_t y, int32_t tint) {
+    DrawSprite<uint8_t, false>(image, x, y, Lookup8{blend_table[tint & 0xFF]});
+}
+void DrawSpriteTintedMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t tint) {
+    DrawSprite<uint8_t, true>(image, x, y, Lookup8{blend_table[tint & 0xFF]});
+}
+void DrawSpriteColourMapped8(const uint8_t* image, int32_t x, int32_t y, int32_t row) {
+    DrawSprite<uint8_t, false>(image, x, y, Lookup8{BrightnessRow8(row)});
+}
+void DrawSpriteColourMappedMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t row) {
+    DrawSprite<uint8_t, true>(image, x, y, Lookup8{BrightnessRow8(row)});
+}
+void DrawSpriteShadow8(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint8_t, false>(image, x, y, Shadow8{});
+}
+void DrawSpriteShadowMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint8_t, true>(image, x, y, Shadow8{});
+}
+void DrawSpriteBrightnessRamp8(const uint8_t* image, int32_t x, int32_t y, int32_t ramp) {
+    DrawSprite<uint8_t, false>(image, x, y, BrightnessRamp8{ramp_colours[ramp & 3]});
+}
+void DrawSpriteBrightnessRampMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t ramp) {
+    DrawSprite<uint8_t, true>(image, x, y, BrightnessRamp8{ramp_colours[ramp & 3]});
+}
+void DrawSpriteRemapped8(const uint8_t* image, int32_t x, int32_t y, int32_t player) {
+    DrawSprite<uint8_t, false>(image, x, y, Lookup8{player_remap[player & 31]});
+}
+void DrawSpriteRemappedMirrored8(const uint8_t* image, int32_t x, int32_t y, int32_t player) {
+    DrawSprite<uint8_t, true>(image, x, y, Lookup8{player_remap[player & 31]});
+}
+void f_nullsub_1(const uint8_t*, int32_t, int32_t, int32_t) {}
+
+void DrawSpritePlain16(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint16_t, false>(image, x, y, Plain16{});
+}
+void DrawSpritePlainMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint16_t, true>(image, x, y, Plain16{});
+}
+void DrawSpriteColourOffset16(const uint8_t* image, int32_t x, int32_t y, int32_t offset) {
+    DrawSprite<uint16_t, false>(image, x, y, ColourOffset16{static_cast<uint8_t>(offset)});
+}
+void DrawSpriteColourOffsetMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t offset) {
+    DrawSprite<uint16_t, true>(image, x, y, ColourOffset16{static_cast<uint8_t>(offset)});
+}
+void DrawSpriteTranslucent16(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint16_t, false>(image, x, y, Translucent16{half_mask});
+}
+void DrawSpriteTranslucentMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint16_t, true>(image, x, y, Translucent16{half_mask});
+}
+void DrawSpriteSolidColour16(const uint8_t* image, int32_t x, int32_t y, int32_t colour) {
+    DrawSprite<uint16_t, false>(image, x, y, SolidColour16{palette16[colour & 0xFF]});
+}
+void DrawSpriteSolidColourMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t colour) {
+    DrawSprite<uint16_t, true>(image, x, y, SolidColour16{palette16[colour & 0xFF]});
+}
+void DrawSpriteTinted16(const uint8_t* image, int32_t x, int32_t y, int32_t tint) {
+    DrawSprite<uint16_t, false>(image, x, y, Tinted16{(palette16[tint & 0xFF] >> 1) & half_mask});
+}
+void DrawSpriteTintedMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t tint) {
+    DrawSprite<uint16_t, true>(image, x, y, Tinted16{(palette16[tint & 0xFF] >> 1) & half_mask});
+}
+void DrawSpriteColourMapped16(const uint8_t* image, int32_t x, int32_t y, int32_t row) {
+    DrawSprite<uint16_t, false>(image, x, y, Lookup16{BrightnessRow16(row)});
+}
+void DrawSpriteColourMappedMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t row) {
+    DrawSprite<uint16_t, true>(image, x, y, Lookup16{BrightnessRow16(row)});
+}
+void DrawSpriteShadow16(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint16_t, false>(image, x, y, Shadow16{half_mask});
+}
+void DrawSpriteShadowMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t) {
+    DrawSprite<uint16_t, true>(image, x, y, Shadow16{half_mask});
+}
+void DrawSpriteBrightnessRamp16(const uint8_t* image, int32_t x, int32_t y, int32_t ramp) {
+    DrawSprite<uint16_t, false>(image, x, y, BrightnessRamp16{ramp16_table[ramp & 3], quarter_mask});
+}
+void DrawSpriteBrightnessRampMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t ramp) {
+    DrawSprite<uint16_t, true>(image, x, y, BrightnessRamp16{ramp16_table[ramp & 3], quarter_mask});
+}
+void DrawSpriteAdditive16(const uint8_t* image, int32_t x, int32_t y, int32_t channel_mask) {
+    DrawSprite<uint16_t, false>(image, x, y, Additive16{static_cast<uint32_t>(channel_mask)});
+}
+void DrawSpriteAdditiveMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t channel_mask) {
+    DrawSprite<uint16_t, true>(image, x, y, Additive16{static_cast<uint32_t>(channel_mask)});
+}
+void DrawSpriteRemapped16(const uint8_t* image, int32_t x, int32_t y, int32_t player) {
+    DrawSprite<uint16_t, false>(image, x, y, Remapped16{player_remap[player & 31]});
+}
+void DrawSpriteRemappedMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t player) {
+    DrawSprite<uint16_t, true>(image, x, y, Remapped16{player_remap[player & 31]});
+}
+
+// --- The slots -----------------------------------------------------------------------------
+
+namespace {
+
+using BlitterSet = SpriteBlitter[kSpriteBlitterSlots];
+
+constexpr BlitterSet kBlitters8 = {
+    DrawSpriteTranslucent8,         DrawSpriteTinted8,
+    DrawSpriteSolidColour8,         DrawSpriteColourOffset8,
+    DrawSpriteColourMapped8,        DrawSpriteShadow8,
+    DrawSpriteBrightnessRamp8,      DrawSpritePlain8,
+    f_nullsub_1,                    DrawSpriteRemapped8,
+    DrawSpriteTranslucentMirrored8, DrawSpriteTintedMirrored8,
+    DrawSpriteSolidColourMirrored8, DrawSpriteColourOffsetMirrored8,
+    DrawSpriteColourMappedMirrored8, DrawSpriteShadowMirrored8,
+    DrawSpriteBrightnessRampMirrored8, DrawSpritePlainMirrored8,
+    f_nullsub_1,                    DrawSpriteRemappedMirrored8,
+};
+
+constexpr BlitterSet kBlitters16 = {
+    DrawSpriteTranslucent16,         DrawSpriteTinted16,
+    DrawSpriteSolidColour16,         DrawSpriteColourOffset16,
+    DrawSpriteColourMapped16,        DrawSpriteShadow16,
+    DrawSpriteBrightnessRamp16,      DrawSpritePlain16,
+    DrawSpriteAdditive16,            DrawSpriteRemapped16,
+    DrawSpriteTranslucentMirrored16, DrawSpriteTintedMirrored16,
+    DrawSpriteSolidColourMirrored16, DrawSpriteColourOffsetMirrored16,
+    DrawSpriteColourMappedMirrored16, DrawSpriteShadowMirrored16,
+    DrawSpriteBrightnessRampMirrored16, DrawSpritePlainMirrored16,
+    DrawSpriteAdditiveMirrored16,    DrawSpriteRemappedMirrored16,
+};
+
+} // namespace
+
+// The 8-bit set until the first selection, so no slot is ever empty.
+SpriteBlitter sprite_blitters[kSpriteBlitterSlots] = {
+    DrawSpriteTranslucent8,         DrawSpriteTinted8,
+    DrawSpriteSolidColour8,         DrawSpriteColourOffset8,
+    DrawSpriteColourMapped8,        DrawSpriteShadow8,
+    DrawSpriteBrightnessRamp8,      DrawSpritePlain8,
+    f_nullsub_1,                    DrawSpriteRemapped8,
+    DrawSpriteTranslucentMirrored8, DrawSpriteTintedMirrored8,
+    DrawSpriteSolidColourMirrored8, DrawSpriteColourOffsetMirrored8,
+    DrawSpriteColourMappedMirrored8, DrawSpriteShadowMirrored8,
+    DrawSpriteBrightnessRampMirrored8, DrawSpritePlainMirrored8,
+    f_nullsub_1,                    DrawSpriteRemappedMirrored8,
+};
+
+void SelectSpriteBlitters(int32_t depth) {
+    const BlitterSet& set = depth == 8 ? kBlitters8 : kBlitters16;
+    std::copy(std::begin(set), std::end(set), sprite_blitters);
+}
+
+uint32_t SpriteImageSize(const uint8_t* image, uint32_t available) {
+    if (!image || available < 4) return 0;
+    uint32_t header = SpriteImageHeader(image);
+    uint32_t w = header & 0x7FFF, h = header >> 16;
+    if (w == 0 || h == 0) return 0;
+    uint32_t at = 4;
+    for (uint32_t r = 0; r < h; ++r) {
+        uint32_t k = 0;
+        for (;;) {
+            if (at >= available) return 0;
+            uint8_t c = image[at++];
+            if (c == kSpriteRowEnd) break;
+            uint32_t n = c & 0x7F;
+            if (c > kSpriteRowEnd) {
+                if (n > available - at) return 0;
+                at += n;
+            }
+            k += n;
+            if (k > w) return 0;
+        }
+    }
+    return at;
+}

@@ -1,0 +1,22 @@
+// Services of other subsystems that the animation library calls. An entry
+// stays null (a stand-in that does nothing) until its subsystem provides the
+// service; then the entry is pointed at it here.
+#include "platform/platform.h"
+#include "platform/sound/sound.h"
+#include "platform/startup_hooks.h"
+#include "render/render.h"
+#include "resources/resources.h"
+
+AnimSampleHooks anim_sample_hooks = {LoadSampleFromMemory, FreeSample};
+
+GameResourceResetHooks game_resource_reset_hooks = {
+    nullptr,             // FreeSectionCache (tile section cache)
+    DiscardTile16Copies, // the renderer's 16-bit tile copies
+    nullptr,             // FreeBlurCache (blurred frames)
+    nullptr,             // ClearParticles (particles)
+    nullptr,             // ConsoleClear (message console)
+    nullptr,             // the capture-the-flag team scores (gameplay core)
+    nullptr,             // the network client's net-action value (network client)
+    ClearCaptionImage,   // SetCaptionImage with none
+    SetWindowTitle,
+};
