@@ -4,6 +4,7 @@
 #include "host/host.h"
 #include "net/net.h"
 #include "platform/platform.h"
+#include "platform/spy_window.h"
 #include "platform/startup_hooks.h"
 
 uint8_t quit_requested = 0;
@@ -48,6 +49,7 @@ bool PeekWindowMessage(uint32_t window, HostMessage* m) {
 
 void DispatchWindowMessage(HostMessage& m) {
     if (DispatchDialogMessage(m.window, m.message, m.wParam, m.lParam)) return;
+    if (DispatchSpyMessage(m.window, m.message, m.wParam, m.lParam)) return;
     const uint32_t main_window = HostMainWindowId();
     if (m.window != main_window) return;
     if (m.message == WM_SIZING) {
@@ -86,6 +88,7 @@ void f_msg_cb_handler1() {
     PeriodicStep();
     HostMessage m;
     while (PeekWindowMessage(0, &m)) DispatchWindowMessage(m);
+    ServiceSpyWindow();
     if (minimise_request) WaitWhileMinimised();
     else if (display_switch_request || IsPrimarySurfaceLost()) HandleDisplaySwitch();
     display_switch_request = 0;
@@ -96,6 +99,7 @@ void f_msg_cb_handler1() {
 void DispatchQueuedMessages() {
     HostMessage m;
     while (PeekWindowMessage(0, &m)) DispatchWindowMessage(m);
+    ServiceSpyWindow();
 }
 
 void WaitForWindowMessage(uint32_t msg, uint32_t wp_value, uint32_t wp_mask, uint32_t lp_value, uint32_t lp_mask,

@@ -6,16 +6,9 @@
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
 
-void f_create_splash() {}
-void DestroySplash() {}
 void DestroyMainMenuItems() {}
 void BuildMenuBar() {}
 void RemoveMenuBar() {}
 int32_t MenuBarHeight() { return 0; }
 intptr_t HandleMenuCommand(uintptr_t, intptr_t) { return 0; }
 
-void StartSpyWindow() {}
-void SaveSpyWindowPlacement() {}
-bool SpyWindowExists() { return false; }
-void CloseSpyWindowMessage() {}
-void CloseSpyWindow() {}

@@ -7,6 +7,7 @@
 // Splash window.
 void f_create_splash();
 void DestroySplash();
+bool SplashWindowExists();
 // Main window, keyboard hook, joysticks (main_window.cpp, keyboard.cpp, joysticks.cpp).
 bool CheckDisplayDepth();          // false: fewer than 8 bits per pixel
 bool f_setup_kbd_hook();
