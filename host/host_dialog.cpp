@@ -41,6 +41,7 @@ struct Control {
     int underline = -1; // byte offset of the mnemonic character, or -1
     bool checked = false;
     ImVec2 pos, size; // pixels, from the client area's top left
+    int32_t low = 0, high = 100, ticks = 0, position = 0; // sliders
 };
 
 } // namespace
@@ -222,6 +223,30 @@ void DrawIcon(ImDrawList* dl, const HostDialog& d, uint8_t icon, ImVec2 at) {
         dl->AddCircle(c, 15, IM_COL32(128, 0, 0, 255), 32);
         dl->AddLine(ImVec2(c.x - 6, c.y - 6), ImVec2(c.x + 6, c.y + 6), IM_COL32(255, 255, 255, 255), 3.0f);
         dl->AddLine(ImVec2(c.x + 6, c.y - 6), ImVec2(c.x - 6, c.y + 6), IM_COL32(255, 255, 255, 255), 3.0f);
+    } else if (icon >= kIconSpeaker && icon <= kIconMusicSilent) {
+        // A speaker or a note, struck through in red when silent.
+        const ImU32 ink = kDarkShadow;
+        if (icon <= kIconSpeakerSilent) {
+            dl->AddRectFilled(ImVec2(at.x + 6, at.y + 12), ImVec2(at.x + 12, at.y + 20), ink);
+            dl->AddTriangleFilled(ImVec2(at.x + 12, at.y + 12), ImVec2(at.x + 20, at.y + 5), ImVec2(at.x + 20, at.y + 27), ink);
+            dl->AddTriangleFilled(ImVec2(at.x + 12, at.y + 12), ImVec2(at.x + 20, at.y + 27), ImVec2(at.x + 12, at.y + 20), ink);
+            if (icon == kIconSpeaker) {
+                dl->AddLine(ImVec2(at.x + 23, at.y + 12), ImVec2(at.x + 23, at.y + 20), ink, 1.5f);
+                dl->AddLine(ImVec2(at.x + 26, at.y + 9), ImVec2(at.x + 26, at.y + 23), ink, 1.5f);
+            }
+        } else {
+            dl->AddCircleFilled(ImVec2(at.x + 10, at.y + 23), 4, ink, 12);
+            dl->AddCircleFilled(ImVec2(at.x + 22, at.y + 21), 4, ink, 12);
+            dl->AddLine(ImVec2(at.x + 13.5f, at.y + 23), ImVec2(at.x + 13.5f, at.y + 7), ink, 1.5f);
+            dl->AddLine(ImVec2(at.x + 25.5f, at.y + 21), ImVec2(at.x + 25.5f, at.y + 5), ink, 1.5f);
+            dl->AddQuadFilled(ImVec2(at.x + 13, at.y + 7), ImVec2(at.x + 26, at.y + 4), ImVec2(at.x + 26, at.y + 8),
+                              ImVec2(at.x + 13, at.y + 11), ink);
+        }
+        if (icon == kIconSpeakerSilent || icon == kIconMusicSilent) {
+            const ImU32 red = IM_COL32(255, 0, 0, 255);
+            dl->AddCircle(ImVec2(at.x + 16, at.y + 16), 13, red, 24, 2.5f);
+            dl->AddLine(ImVec2(at.x + 7, at.y + 7), ImVec2(at.x + 25, at.y + 25), red, 2.5f);
+        }
     } else if (icon == kIconMemory) {
         // A memory module: a green board with black chips and gold contacts.
         dl->AddRectFilled(ImVec2(at.x + 1, at.y + 9), ImVec2(at.x + 31, at.y + 25), IM_COL32(0, 128, 0, 255));
@@ -236,7 +261,8 @@ void DrawIcon(ImDrawList* dl, const HostDialog& d, uint8_t icon, ImVec2 at) {
 
 // --- Controls ------------------------------------------------------------------------------
 bool Focusable(const Control& c) {
-    return c.t.kind == kControlButton || c.t.kind == kControlDefaultButton || c.t.kind == kControlCheckBox;
+    return c.t.kind == kControlButton || c.t.kind == kControlDefaultButton || c.t.kind == kControlCheckBox ||
+           c.t.kind == kControlRadio;
 }
 
 void Post(const HostDialog& d, uint32_t message, uint32_t wParam) {
@@ -251,6 +277,14 @@ void Post(const HostDialog& d, uint32_t message, uint32_t wParam) {
 void Press(HostDialog& d, int index) {
     Control& c = d.controls[static_cast<size_t>(index)];
     if (c.t.kind == kControlCheckBox) c.checked = !c.checked;
+    if (c.t.kind == kControlRadio) {
+        // Automatic radio buttons clear the others of their run.
+        size_t first = static_cast<size_t>(index), last = static_cast<size_t>(index);
+        while (first > 0 && d.controls[first - 1].t.kind == kControlRadio) --first;
+        while (last + 1 < d.controls.size() && d.controls[last + 1].t.kind == kControlRadio) ++last;
+        for (size_t i = first; i <= last; ++i) d.controls[i].checked = false;
+        c.checked = true;
+    }
     d.focus = index;
     Post(d, WM_COMMAND, c.t.id);
 }
@@ -303,6 +337,59 @@ void DrawCheckBox(ImDrawList* dl, HostDialog& d, int index, ImVec2 a, ImVec2 b, 
     }
 }
 
+void DrawRadio(ImDrawList* dl, HostDialog& d, int index, ImVec2 a, ImVec2 b, bool pressed) {
+    const Control& c = d.controls[static_cast<size_t>(index)];
+    const float box = 12.0f;
+    const ImVec2 centre(a.x + box / 2, std::floor((a.y + b.y) / 2));
+    dl->AddCircleFilled(centre, box / 2, pressed ? kFace : kHighlight, 16);
+    dl->AddCircle(centre, box / 2, kShadow, 16);
+    if (c.checked) dl->AddCircleFilled(centre, 2.5f, kText, 12);
+    const float h = d.fonts.text->FontSize;
+    const ImVec2 text_at(a.x + box + 4, std::floor((a.y + b.y - h) / 2));
+    DrawControlText(dl, d, c, text_at, b.x - text_at.x, h + 1, 0);
+    if (d.focus == index) {
+        const float w = std::min(TextWidth(d.fonts.text, h, c.text.c_str(), nullptr), b.x - text_at.x);
+        DottedRect(dl, ImVec2(text_at.x - 1, text_at.y - 1), ImVec2(text_at.x + w + 2, text_at.y + h + 1));
+    }
+}
+
+// A vertical trackbar: a sunken channel, ticks on both sides, a raised thumb.
+void DrawSlider(ImDrawList* dl, HostDialog& d, int index, ImVec2 a, ImVec2 b) {
+    Control& c = d.controls[static_cast<size_t>(index)];
+    const float thumb_h = 10.0f, inset = 8.0f;
+    const float top = a.y + inset, bottom = b.y - inset;
+    const float range = static_cast<float>(std::max(1, c.high - c.low));
+    const float cx = std::floor((a.x + b.x) / 2);
+    ImGui::SetCursorScreenPos(a);
+    ImGui::PushID(index);
+    ImGui::InvisibleButton("slider", ImVec2(std::max(c.size.x, 1.0f), std::max(c.size.y, 1.0f)));
+    if (ImGui::IsItemActive()) {
+        d.focus = index;
+        const float y = std::clamp(ImGui::GetIO().MousePos.y, top, bottom);
+        const int32_t pos = c.low + static_cast<int32_t>(std::lround((y - top) / (bottom - top) * range));
+        if (pos != c.position) {
+            c.position = pos;
+            HostMessage m{};
+            m.window = d.window_id;
+            m.message = WM_VSCROLL;
+            m.wParam = 5; // thumb tracking
+            m.lParam = c.t.id;
+            HostPostMessage(m);
+        }
+    }
+    ImGui::PopID();
+    SunkenBox(dl, ImVec2(cx - 2, top - 2), ImVec2(cx + 2, bottom + 2), kHighlight);
+    if (c.ticks > 0)
+        for (int32_t v = c.low; v <= c.high; v += c.ticks) {
+            const float ty = std::floor(top + (v - c.low) / range * (bottom - top));
+            HLine(dl, a.x + 2, a.x + 6, ty, kText);
+            HLine(dl, b.x - 6, b.x - 2, ty, kText);
+        }
+    const float ty = std::floor(top + (c.position - c.low) / range * (bottom - top));
+    RaisedBox(dl, ImVec2(a.x + 7, ty - thumb_h / 2), ImVec2(b.x - 7, ty + thumb_h / 2));
+    if (d.focus == index) DottedRect(dl, a, b);
+}
+
 void DrawControls(HostDialog& d, ImDrawList* dl, ImVec2 client) {
     for (size_t i = 0; i < d.controls.size(); ++i) {
         Control& c = d.controls[i];
@@ -311,13 +398,15 @@ void DrawControls(HostDialog& d, ImDrawList* dl, ImVec2 client) {
         switch (c.t.kind) {
         case kControlButton:
         case kControlDefaultButton:
-        case kControlCheckBox: {
+        case kControlCheckBox:
+        case kControlRadio: {
             ImGui::SetCursorScreenPos(a);
             ImGui::PushID(static_cast<int>(i));
             const bool clicked = ImGui::InvisibleButton("control", ImVec2(std::max(c.size.x, 1.0f), std::max(c.size.y, 1.0f)));
             const bool pressed = ImGui::IsItemActive() && ImGui::IsItemHovered();
             ImGui::PopID();
             if (c.t.kind == kControlCheckBox) DrawCheckBox(dl, d, static_cast<int>(i), a, b, pressed);
+            else if (c.t.kind == kControlRadio) DrawRadio(dl, d, static_cast<int>(i), a, b, pressed);
             else DrawButton(dl, d, static_cast<int>(i), a, b, pressed);
             if (clicked) Press(d, static_cast<int>(i));
             break;
@@ -351,11 +440,17 @@ void DrawControls(HostDialog& d, ImDrawList* dl, ImVec2 client) {
             break;
         }
         case kControlEtchedLine:
+            if (c.t.height > c.t.width) {
+                dl->AddRectFilled(a, ImVec2(a.x + 1, b.y), kShadow);
+                dl->AddRectFilled(ImVec2(a.x + 1, a.y), ImVec2(a.x + 2, b.y), kHighlight);
+                break;
+            }
             HLine(dl, a.x, b.x, a.y, kShadow);
             HLine(dl, a.x, b.x, a.y + 1, kHighlight);
             break;
         case kControlLine: dl->AddRectFilled(a, ImVec2(b.x, std::max(b.y, a.y + 1)), kDarkShadow); break;
         case kControlIcon: DrawIcon(dl, d, c.t.icon, a); break;
+        case kControlVSlider: DrawSlider(dl, d, static_cast<int>(i), a, b); break;
         default: break;
         }
     }
@@ -382,7 +477,8 @@ void HandleKey(HostDialog& d, const SDL_Keysym& key) {
         break;
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER: {
-        const bool focused_button = d.focus >= 0 && d.controls[static_cast<size_t>(d.focus)].t.kind != kControlCheckBox;
+        const uint8_t focused_kind = d.focus >= 0 ? d.controls[static_cast<size_t>(d.focus)].t.kind : kControlText;
+        const bool focused_button = focused_kind == kControlButton || focused_kind == kControlDefaultButton;
         const int target = focused_button ? d.focus : DefaultButton(d);
         if (target >= 0) Press(d, target);
         else Post(d, WM_COMMAND, 1);
@@ -650,6 +746,31 @@ bool HostGetDialogCheck(const HostDialog* d, uint32_t id) {
     for (const Control& c : d->controls)
         if (c.t.id == id && id) return c.checked;
     return false;
+}
+
+void HostSetDialogIcon(HostDialog* d, uint32_t id, uint8_t icon) {
+    if (!d) return;
+    for (Control& c : d->controls)
+        if (c.t.id == id && id) c.t.icon = icon;
+}
+
+void HostSetDialogSlider(HostDialog* d, uint32_t id, int32_t low, int32_t high, int32_t tick_spacing,
+                         int32_t position) {
+    if (!d) return;
+    for (Control& c : d->controls) {
+        if (c.t.id != id || !id) continue;
+        c.low = low;
+        c.high = high > low ? high : low;
+        c.ticks = tick_spacing;
+        c.position = std::clamp(position, c.low, c.high);
+    }
+}
+
+int32_t HostGetDialogSlider(const HostDialog* d, uint32_t id) {
+    if (!d) return 0;
+    for (const Control& c : d->controls)
+        if (c.t.id == id && id) return c.position;
+    return 0;
 }
 
 void HostSetDialogCaption(HostDialog* d, const uint32_t* pixels, int32_t width, int32_t rows_per_half,

@@ -9,6 +9,7 @@
 //   WM_COMMAND  wParam = control id  a button was pressed or a check box toggled;
 //                                    Return presses the default button, Esc gives id 2
 //   WM_CLOSE                         the caption's close button or the window's close
+//   WM_VSCROLL  lParam = control id  a slider was moved
 // Key messages of the dialog's window arrive as for the main window.
 //
 // Texts are Windows-1252; they become UTF-8 here.
@@ -29,12 +30,23 @@ enum HostControlKind : uint8_t {
     kControlEtchedLine,    // a horizontal etched line
     kControlLine,          // a black line or rectangle
     kControlIcon,          // one of the icons below
+    kControlRadio,         // checks itself and clears the radio buttons next to it, then reports its id
+    kControlVSlider,       // vertical slider with ticks on both sides; moving it reports WM_VSCROLL
 };
 
 // Control flags.
 constexpr uint8_t kControlNoPrefix = 0x1; // '&' is shown as it is, not as a mnemonic
 
-enum HostIcon : uint8_t { kIconNone = 0, kIconInformation = 1, kIconMemory = 2, kIconError = 3 };
+enum HostIcon : uint8_t {
+    kIconNone = 0,
+    kIconInformation = 1,
+    kIconMemory = 2,
+    kIconError = 3,
+    kIconSpeaker = 4, // sound effects audible
+    kIconSpeakerSilent = 5,
+    kIconMusic = 6, // music audible
+    kIconMusicSilent = 7,
+};
 
 struct HostDialogControl {
     uint32_t id; // 0 for controls nobody talks to
@@ -74,6 +86,13 @@ int32_t HostDialogOuterWidth(const HostDialog* dialog);
 void HostSetDialogText(HostDialog* dialog, uint32_t id, const char* text);
 void HostSetDialogCheck(HostDialog* dialog, uint32_t id, bool checked);
 bool HostGetDialogCheck(const HostDialog* dialog, uint32_t id);
+void HostSetDialogIcon(HostDialog* dialog, uint32_t id, uint8_t icon);
+// A slider's range, tick spacing (0: no ticks) and position; the top is the
+// range's low end. While the user drags it the dialog gets WM_VSCROLL with
+// lParam = the slider's id, and the position is read back here.
+void HostSetDialogSlider(HostDialog* dialog, uint32_t id, int32_t low, int32_t high, int32_t tick_spacing,
+                         int32_t position);
+int32_t HostGetDialogSlider(const HostDialog* dialog, uint32_t id);
 
 // The caption strip: rows_per_half rows of the inactive caption, then as many
 // of the active one, width pixels each (0x00RRGGBB); copied. The close button

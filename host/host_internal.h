@@ -14,3 +14,13 @@ union SDL_Event;
 // library takes its input there. Null removes it.
 using HostEventObserver = void (*)(const SDL_Event& event);
 void HostSetEventObserver(HostEventObserver observer);
+
+struct SDL_Renderer;
+// The menu bar (host_menu_bar.cpp). HostMenuBarEvent sees every event while
+// no dialog takes them and returns true for clicks the game must not see;
+// HostMenuBarAfterEvents redraws the window while the bar is being used; the
+// presenter draws the bar over its frame; the window's end lets go of it.
+bool HostMenuBarEvent(const SDL_Event& event);
+void HostMenuBarAfterEvents();
+void HostRenderMenuBar(SDL_Renderer* renderer);
+void HostMenuBarWindowGone();

@@ -2,7 +2,11 @@
 // texture and drawn scaled, black around it.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "host/host_display.h"
+#include "host/host_internal.h"
+#include "host/host_menu.h"
 
 namespace {
 
@@ -57,8 +61,10 @@ public:
 
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
-        HostFitRect fit = HostFitFrame(frame, uint32_t(ow), uint32_t(oh));
-        last_dest_ = SDL_Rect{fit.x, fit.y, fit.width, fit.height};
+        // A window's menu bar takes the top rows; the frame goes below it.
+        const int bar = frame.full_screen ? 0 : std::min(HostMenuBarShownHeight(), oh - 1);
+        HostFitRect fit = HostFitFrame(frame, uint32_t(ow), uint32_t(oh - bar));
+        last_dest_ = SDL_Rect{fit.x, fit.y + bar, fit.width, fit.height};
         has_frame_ = true;
         DrawLastFrame();
         SDL_RenderPresent(renderer_);
@@ -70,6 +76,7 @@ public:
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &last_dest_);
+        if (last_dest_.y > 0) HostRenderMenuBar(renderer_);
         return true;
     }
 

@@ -227,8 +227,10 @@ void DrainSdlEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (event_observer) event_observer(e);
+        else if (HostMenuBarEvent(e)) continue;
         Translate(e);
     }
+    if (!event_observer) HostMenuBarAfterEvents();
     if (move_pending) {
         const int32_t w = known.right - known.left, h = known.bottom - known.top;
         known = {pending_left, pending_top, pending_left + w, pending_top + h};
@@ -318,6 +320,7 @@ uint32_t HostCreateMainWindow(const char* title, int32_t x, int32_t y, int32_t w
 
 void HostDestroyMainWindow() {
     if (!main_window) return;
+    HostMenuBarWindowGone();
     // The presenter's renderer belongs to the window.
     HostDestroySdlPresenter(main_presenter);
     main_presenter = nullptr;

@@ -91,7 +91,37 @@ struct Resource {
     HostDialogTemplate dialog;
 };
 
+const HostDialogControl kSoundProperties[] = {
+    {0, kControlCentredText, 0, 0, 7, 6, 45, 8, "Music"},
+    {1049, kControlIcon, 0, kIconMusic, 21, 19, 18, 20, ""},
+    {0, kControlEtchedLine, 0, 0, 6, 44, 47, 1, ""},
+    {0, kControlText, 0, 0, 8, 49, 27, 8, "Volume:"},
+    {1017, kControlVSlider, 0, 0, 15, 58, 27, 64, ""},
+    {1018, kControlCheckBox, 0, 0, 15, 122, 32, 10, "&Mute"},
+    {0, kControlEtchedLine, 0, 0, 58, 6, 1, 130, ""},
+    {0, kControlCentredText, 0, 0, 64, 6, 48, 8, "Sound FX"},
+    {1029, kControlIcon, 0, kIconSpeaker, 76, 19, 18, 20, ""},
+    {0, kControlEtchedLine, 0, 0, 64, 44, 47, 1, ""},
+    {0, kControlText, 0, 0, 67, 49, 27, 8, "Volume:"},
+    {1019, kControlVSlider, 0, 0, 74, 58, 27, 64, ""},
+    {1021, kControlCheckBox, 0, 0, 74, 122, 32, 10, "&Mute"},
+    {0, kControlEtchedLine, 0, 0, 115, 6, 1, 130, ""},
+    {0, kControlText, 0, 0, 122, 7, 67, 8, "Sound mixing quality:"},
+    {1023, kControlRadio, 0, 0, 139, 18, 70, 10, "&High (CD Quality)"},
+    {1022, kControlRadio, 0, 0, 139, 28, 85, 10, "&Medium (Tape quality)"},
+    {1020, kControlRadio, 0, 0, 139, 38, 76, 10, "&Low (Radio quality)"},
+    {0, kControlEtchedLine, 0, 0, 121, 54, 104, 1, ""},
+    {1041, kControlCheckBox, 0, 0, 122, 60, 99, 10, "Sound &Interpolation (filter)"},
+    {1039, kControlCheckBox, 0, 0, 122, 72, 97, 10, "16 Bit (high &quality) mixing"},
+    {1040, kControlCheckBox, 0, 0, 122, 84, 58, 10, "&Stereo mixing"},
+    {0, kControlEtchedLine, 0, 0, 121, 98, 104, 1, ""},
+    {1042, kControlCheckBox, 0, 0, 122, 103, 93, 10, "Use &DirectSound (faster)"},
+    {1010, kControlButton, 0, 0, 123, 120, 48, 14, "Cancel"},
+    {1011, kControlDefaultButton, 0, 0, 176, 120, 48, 14, "OK"},
+};
+
 const Resource kResources[] = {
+    {119, {"Sound & Music Properties", 231, 140, kSoundProperties, COUNT(kSoundProperties)}},
     {143, {"Out of Memory", 250, 158, kOutOfMemory, COUNT(kOutOfMemory)}},
     {123, {"Application Error", 228, 137, kApplicationError, COUNT(kApplicationError)}},
     {135, {"Command-Line Options", 270, 190, kCommandLineOptions, COUNT(kCommandLineOptions)}},

@@ -17,6 +17,7 @@ struct Dialog {
     HostDialog* host = nullptr;
     std::vector<std::string> texts; // one per control
     std::vector<uint8_t> checks;
+    std::vector<int32_t> slider_positions; // one per control
     bool ended = false;
     intptr_t result = 0;
     struct Timer {
@@ -130,6 +131,7 @@ intptr_t DialogBoxTemplate(const HostDialogTemplate& t, DialogProc proc, intptr_
     d.proc = proc;
     for (uint32_t i = 0; i < t.control_count; ++i) d.texts.emplace_back(t.controls[i].text ? t.controls[i].text : "");
     d.checks.assign(t.control_count, 0);
+    d.slider_positions.assign(t.control_count, 0);
     if (HostDialogsCanShow()) d.host = HostOpenDialog(t, caption_style.caption_height);
     running.push_back(&d);
 
@@ -213,6 +215,24 @@ bool IsDialogButtonChecked(const Dialog* d, uint32_t id) {
     const int i = ControlIndex(d, id);
     if (i < 0) return false;
     return d->host ? HostGetDialogCheck(d->host, id) : d->checks[static_cast<size_t>(i)] != 0;
+}
+
+void SetDialogItemIcon(Dialog* d, uint32_t id, uint8_t icon) {
+    if (ControlIndex(d, id) < 0) return;
+    HostSetDialogIcon(d->host, id, icon);
+}
+
+void SetDialogSlider(Dialog* d, uint32_t id, int32_t low, int32_t high, int32_t tick_spacing, int32_t position) {
+    const int i = ControlIndex(d, id);
+    if (i < 0) return;
+    d->slider_positions[static_cast<size_t>(i)] = position < low ? low : position > high ? high : position;
+    HostSetDialogSlider(d->host, id, low, high, tick_spacing, position);
+}
+
+int32_t GetDialogSlider(const Dialog* d, uint32_t id) {
+    const int i = ControlIndex(d, id);
+    if (i < 0) return 0;
+    return d->host ? HostGetDialogSlider(d->host, id) : d->slider_positions[static_cast<size_t>(i)];
 }
 
 void SetDialogTimer(Dialog* d, uint32_t id, uint32_t ms) {

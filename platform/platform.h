@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // --- Application description --------------------------------------------------
 struct AppInfo {
@@ -362,6 +363,12 @@ void SetDialogItemText(Dialog* dialog, uint32_t id, const char* text);
 const char* GetDialogItemText(const Dialog* dialog, uint32_t id); // "" for an unknown id
 void CheckDialogButton(Dialog* dialog, uint32_t id, bool checked);
 bool IsDialogButtonChecked(const Dialog* dialog, uint32_t id);
+// An icon control's picture (a HostIcon).
+void SetDialogItemIcon(Dialog* dialog, uint32_t id, uint8_t icon);
+// A slider's range, tick spacing and position (clamped to the range); moving
+// it sends WM_VSCROLL with lParam = its id.
+void SetDialogSlider(Dialog* dialog, uint32_t id, int32_t low, int32_t high, int32_t tick_spacing, int32_t position);
+int32_t GetDialogSlider(const Dialog* dialog, uint32_t id);
 // Sends WM_TIMER with the id every ms milliseconds while the dialog runs.
 void SetDialogTimer(Dialog* dialog, uint32_t id, uint32_t ms);
 void KillDialogTimer(Dialog* dialog, uint32_t id);
@@ -503,3 +510,83 @@ bool DetectJoystick(uint32_t n);
 // Reads joystick n; false (state untouched) when joysticks are off or it cannot be read.
 bool PollJoystick(uint32_t n, JoystickState* state);
 void ClearJoystickStates();
+
+// --- Menu bar -------------------------------------------------------------------------
+// One entry of the data-driven menu. The first 16 bits are also read and
+// written as one item word (type low, flags high): 34 an active check item,
+// 4128 a greyed plain item.
+struct MenuEntry {
+    uint8_t type;  // kMenu* below; kMenuTableEnd ends the table
+    uint8_t flags; // kMenuFlag* below
+    uint16_t tag;  // found by FindMenuEntry; 0 none
+    const char* text;
+    union {
+        uint8_t* option;      // check items: the byte they toggle
+        const char* document; // kMenuOpenDocument: what the desktop opens
+    } target;
+};
+constexpr uint8_t kMenuPopup = 0x01, kMenuPopupEnd = 0x02, kMenuSeparator = 0x10, kMenuTableEnd = 0x11;
+constexpr uint8_t kMenuPlain = 0x20, kMenuCheck = 0x22;
+constexpr uint8_t kMenuDepths = 0x30, kMenuWindowSizes = 0x31, kMenuFullScreenModes = 0x32;
+constexpr uint8_t kMenuOpenDocument = 0x40, kMenuSoundProperties = 0x42, kMenuMuteMusic = 0x43, kMenuMuteSound = 0x44;
+constexpr uint8_t kMenuExit = 0x45, kMenuPause = 0x46;
+constexpr uint8_t kMenuFlagGreyed = 0x10, kMenuFlagChecked = 0x20, kMenuFlagRadio = 0x40, kMenuFlagSkipped = 0x80;
+// Entry i has the command id kMenuFirstId + i; generated items have their own ranges.
+constexpr uint32_t kMenuFirstId = 40400, kMenuDepthFirstId = 41000, kMenuModeFirstId = 41010;
+constexpr uint32_t kMenuEntryCount = 32, kModeItemSlots = 64;
+
+extern MenuEntry menu_table[kMenuEntryCount];
+// Per generated mode item: width | height << 16 | display kind << 28.
+extern uint32_t mode_item_table[kModeItemSlots];
+using MenuUpdateCallback = void (*)();
+extern MenuUpdateCallback menu_update_callback;
+// The game's option bytes that the "&Video" menu toggles.
+extern uint8_t textured_background_option;
+extern uint8_t mmx_support_option;
+extern uint8_t ambient_lighting_option;
+extern uint8_t low_detail_option;
+
+MenuEntry* FindMenuEntry(uint16_t tag);
+void SetMenuUpdateCallback(MenuUpdateCallback callback);
+uint16_t MenuItemWord(const MenuEntry& entry);
+void SetMenuItemWord(MenuEntry* entry, uint16_t word);
+// The bar as BuildMenuBar shows it (filling mode_item_table); empty when the
+// selection has no menu bar.
+struct HostMenuItem;
+void BuildMenuItems(std::vector<HostMenuItem>* items);
+
+// --- Sound and music properties dialog --------------------------------------------------
+// What the dialog takes back: copies taken as it opens.
+struct SoundDialogCopies {
+    uint8_t sfx_active, music_active;
+    int32_t sfx_volume, music_volume;
+    uint32_t mixing_rate;
+};
+SoundDialogCopies TakeSoundDialogCopies();
+// Cancel restores the rate too (restarting the output while sound is on); the
+// close button does not. Neither touches the mixing options or the output choice.
+void RestoreSoundDialogCopies(const SoundDialogCopies& copies, bool with_rate);
+bool SoundColumnAudible(int32_t volume, uint8_t active);
+int32_t SliderPositionOfVolume(int32_t volume);
+int32_t VolumeOfSliderPosition(int32_t position);
+uint32_t RateOfRateButton(uint32_t id);   // 0 for another id
+uint32_t RateButtonOfRate(uint32_t rate); // 0 for another rate
+intptr_t SoundPropertiesDialogProc(Dialog* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void ShowSoundPropertiesDialog();
+
+// --- One-time game initialisation ----------------------------------------------------------
+// Builds the game-wide tables once, after the first video mode is set.
+void InitGame();
+// Keeps "Use &MMX Capabilities", "Use &Hardware Acceleration" and "Ambient
+// &Lighting" in step with the display; the menu calls it before each build.
+void UpdateGameMenuItems();
+// Filled from "Shield.Plasma" when the library has it; zero otherwise.
+constexpr uint32_t kShieldPlasmaSize = 16384;
+extern uint8_t shield_plasma[kShieldPlasmaSize];
+extern int32_t game_player_count;
+extern int32_t level_exit_code; // 0 while the level runs
+// Table builders of other parts of the game that InitGame runs.
+void InitPlasmaTable();
+void BuildLightDitherTable();
+void InitShotTypes();
+void InitObjectTypes();

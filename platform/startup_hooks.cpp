@@ -6,9 +6,4 @@
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
 
-void DestroyMainMenuItems() {}
-void BuildMenuBar() {}
-void RemoveMenuBar() {}
-int32_t MenuBarHeight() { return 0; }
-intptr_t HandleMenuCommand(uintptr_t, intptr_t) { return 0; }
 

@@ -124,6 +124,16 @@ bool LoadLibraryResource(const char* name, void* destination, uint32_t capacity)
     return ReadLibraryResource(e, destination);
 }
 
+bool TryLoadLibraryResource(const char* name, void* destination, uint32_t capacity) {
+    if (!OpenLibrary()) return false;
+    for (uint32_t i = 0; i < library.count; ++i) {
+        const LibraryDirEntry& e = library.entries[i];
+        if (!SameNameIgnoringCase(e.name, name ? name : "")) continue;
+        return e.size <= capacity && ReadLibraryResource(&e, destination);
+    }
+    return false;
+}
+
 void* LoadLibraryResourceAlloc(const char* name, int pool) {
     const LibraryDirEntry* e = FindLibraryResource(name);
     if (!e) return nullptr;

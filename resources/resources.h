@@ -66,6 +66,9 @@ static_assert(offsetof(LibraryDirEntry, size) == 48);
 // Inflates the resource into destination; false (and nothing read) when it is
 // larger than capacity.
 bool LoadLibraryResource(const char* name, void* destination, uint32_t capacity);
+// The same for a resource the game can do without: a missing name gives false
+// instead of the fatal path (a missing or damaged library stays fatal).
+bool TryLoadLibraryResource(const char* name, void* destination, uint32_t capacity);
 // Inflates the resource into a block of numbered pool `pool`.
 void* LoadLibraryResourceAlloc(const char* name, int pool);
 uint32_t LibraryResourceSize(const char* name);

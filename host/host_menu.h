@@ -1,0 +1,47 @@
+// The main window's menu bar, drawn above the game's frame in the windowed
+// style. The game hands over the whole bar as a flat list; what the user does
+// with it arrives as window messages for the main window:
+//   WM_ENTERMENULOOP, then WM_INITMENU   a menu opened (the game rebuilds the bar)
+//   WM_COMMAND  wParam = item id         an item was chosen
+//   WM_EXITMENULOOP                      the last menu closed
+// Texts are Windows-1252 with '&' marking the mnemonic and "&&" showing one '&'.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum HostMenuItemKind : uint8_t {
+    kHostMenuPopup,     // opens a menu; the items up to the matching kHostMenuPopupEnd go into it
+    kHostMenuPopupEnd,
+    kHostMenuSeparator,
+    kHostMenuCommand,
+};
+
+// HostMenuItem state bits.
+constexpr uint8_t kHostMenuGreyed = 0x1;
+constexpr uint8_t kHostMenuChecked = 0x2;
+constexpr uint8_t kHostMenuRadio = 0x4; // a check drawn as a bullet
+
+struct HostMenuItem {
+    uint8_t kind;
+    uint8_t state;
+    uint32_t id;
+    std::string text;
+};
+
+// The bar's height in pixels, the height of the desktop's one-line menu bar.
+constexpr int32_t kHostMenuBarHeight = 19;
+
+// Shows the bar with these items (replacing the last ones from the next frame on).
+void HostSetMenuBar(const std::vector<HostMenuItem>& items);
+// Takes the bar off the window; it keeps no items.
+void HostRemoveMenuBar();
+// kHostMenuBarHeight while the bar is shown, else 0.
+int32_t HostMenuBarShownHeight();
+// The text as the bar shows it: '&' marks taken out, "&&" made one '&'.
+std::string HostMenuDisplayText(const char* text);
+
+// Opens a document or web page with the desktop's opener (xdg-open). A target
+// with "://" is passed as it is; any other is a game path of the working
+// folder, which must exist. False when nothing could be started.
+bool HostOpenDocument(const char* target);

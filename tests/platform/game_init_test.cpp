@@ -1,0 +1,56 @@
+// The one-time game initialisation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/game.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "resources/resources.h"
+#include "tests/support/fatal_catcher.h"
+#include "tests/support/work_folder.h"
+
+namespace {
+
+class GameInitTest : public ::testing::Test {
+protected:
+    void SetUp() override { CreateMemoryPool(); }
+    void TearDown() override {
+        CloseDataLibrary();
+        DestroyMemoryPool();
+        SetMenuUpdateCallback(nullptr);
+        for (uint16_t tag = 1; tag <= 3; ++tag) SetMenuItemWord(FindMenuEntry(tag), 34);
+    }
+    void WriteLibrary(const std::vector<LibraryResource>& resources) {
+        Bytes bytes;
+        std::string error;
+        ASSERT_TRUE(BuildDataLibrary(resources, {}, &bytes, &error)) << error;
+        folder_.Write(kDataLibraryName, bytes);
+    }
+    ScopedWorkFolder folder_{"game_init"};
+};
+
+TEST_F(GameInitTest, LoadsTheShieldPlasmaAndSetsTheGameUp) {
+    WriteLibrary({{"Shield.Plasma", Bytes(16384, 7)}});
+    memset(ObjectTypeTable, 0xAB, sizeof ObjectTypeTable);
+    level_state.reserved_38 = 5;
+    level_exit_code = 2;
+    InitGame();
+    EXPECT_EQ(shield_plasma[0], 7);
+    EXPECT_EQ(shield_plasma[kShieldPlasmaSize - 1], 7);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(ObjectTypeTable)[100], 0);
+    EXPECT_EQ(level_state.reserved_38, 0);
+    EXPECT_EQ(local_player_count, 1);
+    EXPECT_EQ(game_player_count, 1);
+    EXPECT_EQ(level_exit_code, 0);
+    EXPECT_EQ(menu_update_callback, &UpdateGameMenuItems);
+}
+
+TEST_F(GameInitTest, MissingShieldPlasmaLeavesAZeroBuffer) {
+    WriteLibrary({{"Other", Bytes(4, 1)}});
+    memset(shield_plasma, 0, sizeof shield_plasma);
+    EXPECT_EQ(CatchFatal([] { InitGame(); }), "");
+    for (uint8_t b : shield_plasma) ASSERT_EQ(b, 0);
+}
+
+} // namespace

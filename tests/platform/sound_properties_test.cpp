@@ -1,0 +1,163 @@
+// The sound properties dialog: values to controls and back, and what OK,
+// Cancel and the close button keep.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "host/host.h"
+#include "host/sound_kit.h"
+#include "platform/platform.h"
+#include "platform/sound/sound.h"
+#include "tests/support/fatal_catcher.h"
+
+namespace {
+
+TEST(SoundDialogValues, SlidersPutLoudAtTheTop) {
+    EXPECT_EQ(SliderPositionOfVolume(128), 0);
+    EXPECT_EQ(SliderPositionOfVolume(0), 128);
+    EXPECT_EQ(VolumeOfSliderPosition(SliderPositionOfVolume(77)), 77);
+}
+
+TEST(SoundDialogValues, RatesAndTheirButtons) {
+    const struct {
+        uint32_t id, rate;
+    } cases[] = {{1020, 11025}, {1022, 22050}, {1023, 44100}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RateOfRateButton(c.id), c.rate);
+        EXPECT_EQ(RateButtonOfRate(c.rate), c.id);
+    }
+    EXPECT_EQ(RateButtonOfRate(48000), 0u);
+    EXPECT_EQ(RateOfRateButton(1011), 0u);
+}
+
+TEST(SoundDialogValues, AudibleIsVolumeTimesSwitch) {
+    EXPECT_TRUE(SoundColumnAudible(1, 1));
+    EXPECT_FALSE(SoundColumnAudible(0, 1));
+    EXPECT_FALSE(SoundColumnAudible(128, 0));
+    EXPECT_FALSE(SoundColumnAudible(-5, 1));
+}
+
+// Runs the real dialog (reported in words without a display) with what the
+// user does played in after WM_INITDIALOG.
+std::function<void(Dialog*)> script;
+intptr_t ScriptedProc(Dialog* d, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    const intptr_t r = SoundPropertiesDialogProc(d, message, wParam, lParam);
+    if (message == WM_INITDIALOG && script) script(d);
+    return r;
+}
+
+void Press(Dialog* d, uint32_t id) {
+    // Automatic buttons change their look before the dialog hears of them.
+    if (id == 1020 || id == 1022 || id == 1023) {
+        for (uint32_t r : {1020u, 1022u, 1023u}) CheckDialogButton(d, r, r == id);
+    } else if (id != 1010 && id != 1011) {
+        CheckDialogButton(d, id, !IsDialogButtonChecked(d, id));
+    }
+    SoundPropertiesDialogProc(d, WM_COMMAND, id, 0);
+}
+
+class SoundPropertiesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        CreateMemoryPoolSized(4u << 20);
+        SndKitUseNullDevice(true);
+        sound_enabled = 1;
+        use_directsound = -1;
+        f_init_sound();
+        music_active = sfx_active = 1;
+        music_volume = 80;
+        sfx_volume = 100;
+        mixing_rate = 22050;
+        mixing_options = 3;
+        f_sound_restart();
+    }
+    void TearDown() override {
+        script = nullptr;
+        ShutdownSound();
+        SndKitUseNullDevice(false);
+        DestroyMemoryPool();
+        sound_enabled = 1;
+        use_directsound = -1;
+    }
+    FatalCatcher catcher_;
+};
+
+TEST_F(SoundPropertiesTest, ControlsShowTheSettings) {
+    music_active = 0;
+    script = [](Dialog* d) {
+        EXPECT_EQ(GetDialogSlider(d, 1017), 48);
+        EXPECT_EQ(GetDialogSlider(d, 1019), 28);
+        EXPECT_TRUE(IsDialogButtonChecked(d, 1018));
+        EXPECT_FALSE(IsDialogButtonChecked(d, 1021));
+        EXPECT_TRUE(IsDialogButtonChecked(d, 1022));
+        EXPECT_FALSE(IsDialogButtonChecked(d, 1020));
+        EXPECT_TRUE(IsDialogButtonChecked(d, 1040));
+        EXPECT_TRUE(IsDialogButtonChecked(d, 1039));
+        EXPECT_FALSE(IsDialogButtonChecked(d, 1041));
+        EXPECT_TRUE(IsDialogButtonChecked(d, 1042));
+        Press(d, 1011);
+    };
+    EXPECT_EQ(DialogBoxParam(119, ScriptedProc, 0), 0);
+}
+
+TEST_F(SoundPropertiesTest, OkKeepsEverything) {
+    script = [](Dialog* d) {
+        Press(d, 1020);
+        SetDialogSlider(d, 1017, 0, 128, 19, 128);
+        SoundPropertiesDialogProc(d, WM_VSCROLL, 5, 1017);
+        Press(d, 1021);
+        Press(d, 1011);
+    };
+    DialogBoxParam(119, ScriptedProc, 0);
+    EXPECT_EQ(mixing_rate, 11025u);
+    EXPECT_EQ(music_volume, 0);
+    EXPECT_EQ(sfx_active, 0);
+}
+
+TEST_F(SoundPropertiesTest, CancelRestoresVolumesMutesAndRateButNotOptions) {
+    script = [](Dialog* d) {
+        Press(d, 1020);
+        EXPECT_EQ(mixing_rate, 11025u);
+        Press(d, 1040);
+        Press(d, 1042);
+        Press(d, 1018);
+        SetDialogSlider(d, 1019, 0, 128, 19, 100);
+        SoundPropertiesDialogProc(d, WM_VSCROLL, 5, 1019);
+        EXPECT_EQ(sfx_volume, 28);
+        Press(d, 1010);
+    };
+    DialogBoxParam(119, ScriptedProc, 0);
+    EXPECT_EQ(mixing_rate, 22050u);
+    EXPECT_EQ(music_active, 1);
+    EXPECT_EQ(sfx_volume, 100);
+    EXPECT_EQ(mixing_options, 2u); // stereo stays switched off
+    EXPECT_EQ(use_directsound, 0);
+    EXPECT_EQ(sound_output_active, 1);
+}
+
+TEST_F(SoundPropertiesTest, CloseButtonKeepsTheRate) {
+    script = [](Dialog* d) {
+        Press(d, 1023);
+        Press(d, 1021);
+        // Without a display the framework closes it as the close button would.
+    };
+    DialogBoxParam(119, ScriptedProc, 0);
+    EXPECT_EQ(mixing_rate, 44100u);
+    EXPECT_EQ(sfx_active, 1);
+}
+
+TEST_F(SoundPropertiesTest, MixingControlsDoNothingWithSoundOff) {
+    sound_enabled = 0;
+    script = [](Dialog* d) {
+        Press(d, 1020);
+        Press(d, 1041);
+        Press(d, 1011);
+    };
+    DialogBoxParam(119, ScriptedProc, 0);
+    EXPECT_EQ(mixing_rate, 22050u);
+    EXPECT_EQ(mixing_options, 3u);
+}
+
+} // namespace
