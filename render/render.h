@@ -1,5 +1,6 @@
 // Services of the renderer that the other subsystems call.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/display/display_palette.h"
@@ -426,3 +427,147 @@ void WritePcxScreenshot(const char* name, const uint8_t* pixels, int32_t width, 
 // 24-bit picture from 16-bit (or, with bits 32, 32-bit) pixels in pixel_format.
 void WriteTgaScreenshot(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
                         int32_t bits = 16);
+
+// --- Sprite list -------------------------------------------------------------------------------
+
+// How a queued entry is drawn; numbers 19 to 31 draw nothing.
+enum SpriteCommand : uint8_t {
+    kSpritePlain = 0,
+    kSpriteTranslucent = 1,
+    kSpriteTinted = 2,              // parameter: palette index of the tint
+    kSpriteRotated = 3,             // x, y 16.16; parameter: scale (64 full size); direction: angle
+    kSpriteRotatedRamp = 4,         // as 3, through a colour ramp
+    kSpriteBrightnessRamp = 5,      // parameter: ramp 0..3 (gem shine)
+    kSpritePlayerLens = 6,          // parameter: player
+    kSpritePlayerTrail = 7,         // parameter: player
+    kSpritePlayerRing = 8,          // parameter: player
+    kSpritePlayerRipple = 9,        // parameter: player
+    kSpriteObjectRoutine = 10,      // f_nullsub_2
+    kSpriteSolidColour = 11,        // parameter: palette index (hit flash 15)
+    kSpriteScaledPicture = 12,      // parameter: scale in 32nds
+    kSpriteBentColumn = 13,         // frame field: the vine object's slot
+    kSpriteNothing = 14,
+    kSpriteAdditive = 15,           // 16-bit frames only; parameter 0 red, 1 green, else blue
+    kSpriteFrozen = 16,             // blurred glow of the shape
+    kSpriteRemapped = 17,           // parameter: player 0..31
+    kSpriteColourOffset = 18,       // parameter: signed offset; never mirrored
+};
+constexpr int32_t kSpriteCommandCount = 19;
+
+struct SpriteListEntry {
+    int32_t x;          // column in the view (for commands 3 and 4, 16.16 with no fraction)
+    int32_t y;
+    uint16_t frame;     // AnimFrame number
+    uint8_t parameter;
+    uint8_t direction;  // bit 7: mirrored, x is then the rightmost column; commands 3, 4: angle
+    uint8_t command;    // bits 0-4: SpriteCommand
+    uint8_t special;    // bit 0, commands 3 and 4: flash or frozen
+    uint8_t layer;      // bits 0-2: layer; bits 3-7, commands 3 and 4: blend level
+    uint8_t view;       // player record whose view shows it
+};
+static_assert(sizeof(SpriteListEntry) == 16);
+static_assert(offsetof(SpriteListEntry, x) == 0);
+static_assert(offsetof(SpriteListEntry, y) == 4);
+static_assert(offsetof(SpriteListEntry, frame) == 8);
+static_assert(offsetof(SpriteListEntry, parameter) == 10);
+static_assert(offsetof(SpriteListEntry, direction) == 11);
+static_assert(offsetof(SpriteListEntry, command) == 12);
+static_assert(offsetof(SpriteListEntry, special) == 13);
+static_assert(offsetof(SpriteListEntry, layer) == 14);
+static_assert(offsetof(SpriteListEntry, view) == 15);
+
+constexpr int32_t kSpriteListSize = 512;
+// One list for every local view, filled in queuing order during the last
+// tick of a batch and drawn layer by layer after it.
+extern SpriteListEntry sprite_list[kSpriteListSize];
+extern int32_t sprite_count;
+// Per layer: something was queued for it since the last clear.
+extern int32_t layer_has_sprites[8];
+
+// Every submitter does nothing while more_ticks_left is set, queues one entry
+// per local view (player records in order) and drops what no longer fits.
+// Positions are 16.16 world positions; layer 0..7.
+void ClearSpriteList();
+// The object's current frame on layer 3, the command chosen from its state;
+// only where a view sees it.
+void SubmitObjectSprite(int slot);
+// Direction < 0 mirrors; only where a view sees it. Command 0 with a
+// translucent image becomes 1.
+void SubmitSprite(int32_t x, int32_t y, int32_t layer, int32_t direction, int32_t command, int32_t parameter,
+                  int32_t frame);
+// Rotated and scaled (command 3, or 4 for the gem ring); slot 0 for no object.
+void SubmitObjectStateSprite(int slot, int32_t x, int32_t y, int32_t layer, int32_t angle, int32_t scale,
+                             int32_t frame, int32_t level);
+// Command 12 for every view, no visibility test.
+void SubmitScaledSprite(int32_t x, int32_t y, int32_t layer, int32_t parameter, int32_t frame);
+// Any command for every view, no hot spot and no visibility test.
+void SubmitSpriteCommand(int32_t x, int32_t y, int32_t layer, int32_t command, int32_t frame, int32_t parameter);
+
+// --- Sprite-list drawing -----------------------------------------------------------------------
+
+// The commands drawn by other topics. A null entry draws nothing; each
+// points at its routine once that routine exists, and tests record through them.
+struct SpriteCommandHooks {
+    void (*draw_rotated_sprite)(int32_t entry);                             // 3, 4: DrawRotatedSprite
+    void (*draw_player_lens)(int32_t view, int32_t player);                 // 6: DrawPlayerLens
+    void (*draw_player_trail)(int32_t view, int32_t player);                // 7: DrawPlayerTrail
+    void (*draw_player_ring)(int32_t view, int32_t player, int32_t layer);  // 8: DrawPlayerRing
+    void (*draw_player_ripple)(int32_t view, int32_t player, int32_t layer);// 9: DrawPlayerRipple
+    // 10: the behaviours' empty routine f_nullsub_2, so null draws the same.
+    void (*object_routine)(int32_t x, int32_t y, int32_t parameter, int32_t view);
+    void (*draw_scaled_picture)(int32_t x, int32_t y, int32_t frame, uint8_t* scratch, int32_t scale); // 12
+    void (*draw_bent_column)(int32_t x, int32_t y, int32_t slot);           // 13: DrawBentColumn
+    void (*draw_particles)(int32_t view);                                   // after layer 3: DrawParticles
+};
+extern SpriteCommandHooks sprite_command_hooks;
+
+// The entries queued for layer and view, in queue order; after layer 3 the particles.
+void DrawSpriteListLayer(int32_t layer, int32_t view);
+// One frame at once, its hot spot at pixel (x, y). Direction < 0 mirrors;
+// mode 0 plain, 1 translucent, 2.. brightness ramp mode - 2, < 0 remap table mode + 256.
+void DrawFrameNow(int32_t x, int32_t y, int32_t direction, int32_t mode, int32_t frame);
+// The whole render target to the low byte of colour (both bytes of a 16-bit pixel).
+void FillScreen(int32_t colour);
+
+// --- Blurred frames ---------------------------------------------------------------------------
+
+// The last eight blurred images, by key (0 = empty); the oldest is replaced.
+constexpr int32_t kBlurCacheSize = 8;
+extern uint32_t blur_keys[kBlurCacheSize];
+extern uint32_t blur_ages[kBlurCacheSize];
+extern uint8_t* blur_images[kBlurCacheSize];
+
+// The icy glow of a frozen sprite at a sprite-list position (for a mirrored
+// entry x is the rightmost column).
+void DrawBlurredFrame(int32_t x, int32_t y, int32_t frame, int32_t mirrored);
+// Brightness 0..255 per pixel of a width x height unpacked frame, from the
+// four pixels three steps away; always divided by four.
+void BlurFrameImage(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination);
+void FreeBlurCache();
+
+// --- Text drawing -----------------------------------------------------------------------------
+
+// x alignment codes: up to 0x4000 the left edge; up to 0xFFFF centred on the
+// view's centre + (x - 0x8000); above, the right end at wSrc - (x - 0x10000).
+constexpr int32_t kTextCentred = 0x8000;
+constexpr int32_t kTextRightAligned = 0x10000;
+// In-string bytes: 167 + digit sets the letter spacing to 48 - digit code,
+// '|' steps the colour-offset cycle, '#' first is not drawn (in wave text it
+// starts colour cycling), '@' is a new line of wave text.
+constexpr uint8_t kTextSpacingCode = 167;
+
+// A font is an animation: glyph of code ch is its frame ch - 32. y is 10
+// pixels below the glyph origin line. Returns the x after the last glyph.
+int32_t DrawText(int32_t x, int32_t y, const char* text, int32_t font);
+void DrawTextColourMapped(int32_t x, int32_t y, const char* text, int32_t font);
+void DrawTextColourOffset(int32_t x, int32_t y, const char* text, int32_t offset, int32_t font);
+// Leftwards from x, last character first; no alignment, no control bytes.
+void DrawTextRightToLeft(int32_t x, int32_t y, const char* text, int32_t font);
+void DrawBobbingText(int32_t x, int32_t y, int32_t phase, int32_t divisor, const char* text, int32_t font);
+void DrawWaveText(int32_t x, int32_t y, int32_t phase, int32_t divisor, const char* text, int32_t font);
+// Name tags: glyphs queued on layer 0 at a 16.16 world position; negative x centres.
+void QueueWorldText(int32_t x, int32_t y, const char* text, int32_t font);
+// The level's centre message, t ticks after it started (drawn for 1..280).
+void DrawHudCentreMessage(int32_t t);
+// A level text, t from -420 up to -1.
+void DrawHudLevelText(int32_t t, int32_t slot);

@@ -12,7 +12,7 @@ AnimSampleHooks anim_sample_hooks = {LoadSampleFromMemory, FreeSample};
 GameResourceResetHooks game_resource_reset_hooks = {
     nullptr,             // FreeSectionCache (tile section cache)
     DiscardTile16Copies, // the renderer's 16-bit tile copies
-    nullptr,             // FreeBlurCache (blurred frames)
+    FreeBlurCache,       // blurred frames
     nullptr,             // ClearParticles (particles)
     nullptr,             // ConsoleClear (message console)
     nullptr,             // the capture-the-flag team scores (gameplay core)

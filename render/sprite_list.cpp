@@ -1,0 +1,181 @@
+// The per-frame sprite list: the last tick of a batch queues every visible
+// frame here, already placed in each local view, and the view drawing draws
+// them after their tile layer.
+#include "game/game.h"
+#include "render/render.h"
+#include "resources/resources.h"
+
+SpriteListEntry sprite_list[kSpriteListSize];
+int32_t sprite_count;
+int32_t layer_has_sprites[8];
+
+namespace {
+
+constexpr int kPickupsSet = 67;
+constexpr int kGemRingSet = 48;
+
+// A player shown on this machine: its record index names the view.
+bool IsLocalView(const Player& p) { return p.local != 0 && p.active != 0; }
+
+const uint8_t* FrameImage(int32_t frame) {
+    if (frame < 1 || frame >= static_cast<int32_t>(kFrameSlots)) return nullptr;
+    return frame_table[frame].image;
+}
+
+// Screen position of a frame's hot spot in the view whose camera is (cx, cy),
+// and whether any of it can fall on the display.
+bool PlaceInView(const AnimFrame& f, int32_t x, int32_t y, const Player& view, bool mirrored, int32_t* xs,
+                 int32_t* ys) {
+    const int32_t px = x / 65536 - view.camera_x / 65536;
+    *ys = y / 65536 + f.hot_y - view.camera_y / 65536;
+    const int32_t w = f.width, h = f.height;
+    if (mirrored) {
+        *xs = px - f.hot_x;
+        return *xs - w < render_target.wSrc && *ys < render_target.hSrc && *xs >= 1 && *ys + h >= 0;
+    }
+    *xs = px + f.hot_x;
+    return *xs < render_target.wSrc && *ys < render_target.hSrc && *xs + w >= 0 && *ys + h >= 0;
+}
+
+// The next free entry, or null once the list is full.
+SpriteListEntry* TakeEntry() {
+    if (sprite_count >= kSpriteListSize) return nullptr;
+    return &sprite_list[sprite_count++];
+}
+
+} // namespace
+
+void ClearSpriteList() {
+    for (int32_t& flag : layer_has_sprites) flag = 0;
+    sprite_count = 0;
+}
+
+void SubmitObjectSprite(int slot) {
+    if (more_ticks_left || !objects || slot < 1 || slot >= object_capacity) return;
+    const GameObject& o = objects[slot];
+    const uint8_t* image = FrameImage(o.frame);
+    if (!image) return;
+    const AnimFrame& f = frame_table[o.frame];
+    const bool mirrored = o.direction < 0;
+    const uint32_t pickups = anim_set_first[kPickupsSet];
+    // An unloaded set leaves its first index 0, which must not make other
+    // animations 22, 34 and 35 shine like gems.
+    const bool gem = pickups != 0 && (o.anim == pickups + 22 || o.anim == pickups + 34 || o.anim == pickups + 35);
+    for (int v = 0; v < 32; ++v) {
+        const Player& p = players[v];
+        if (!IsLocalView(p)) continue;
+        int32_t xs, ys;
+        if (!PlaceInView(f, o.x, o.y, p, mirrored, &xs, &ys)) continue;
+        SpriteListEntry* e = TakeEntry();
+        if (!e) return;
+        layer_has_sprites[kMainLayer] = 1;
+        e->x = xs;
+        e->y = ys;
+        e->frame = static_cast<uint16_t>(o.frame);
+        e->direction = static_cast<uint8_t>(o.direction);
+        e->view = static_cast<uint8_t>(v);
+        e->layer = static_cast<uint8_t>((e->layer & ~7) | kMainLayer);
+        uint8_t command;
+        if (o.freeze) {
+            command = kSpriteFrozen;
+        } else if (o.hit_flash) {
+            command = kSpriteSolidColour;
+            e->parameter = 15;
+        } else if (gem) {
+            command = kSpriteBrightnessRamp;
+            e->parameter = static_cast<uint8_t>((o.aux1 & 0xFF) - 1);
+        } else {
+            command = (SpriteImageHeader(image) & kSpriteTranslucentFlag) ? kSpriteTranslucent : kSpritePlain;
+        }
+        e->command = static_cast<uint8_t>((e->command & ~31) | command);
+    }
+}
+
+void SubmitSprite(int32_t x, int32_t y, int32_t layer, int32_t direction, int32_t command, int32_t parameter,
+                  int32_t frame) {
+    if (more_ticks_left) return;
+    const uint8_t* image = FrameImage(frame);
+    if (!image) return;
+    const AnimFrame& f = frame_table[frame];
+    layer &= 7;
+    if (command == kSpritePlain && (SpriteImageHeader(image) & kSpriteTranslucentFlag)) command = kSpriteTranslucent;
+    for (int v = 0; v < 32; ++v) {
+        const Player& p = players[v];
+        if (!IsLocalView(p)) continue;
+        int32_t xs, ys;
+        if (!PlaceInView(f, x, y, p, direction < 0, &xs, &ys)) continue;
+        SpriteListEntry* e = TakeEntry();
+        if (!e) return;
+        layer_has_sprites[layer] = 1;
+        e->x = xs;
+        e->y = ys;
+        e->frame = static_cast<uint16_t>(frame);
+        e->parameter = static_cast<uint8_t>(parameter);
+        e->direction = static_cast<uint8_t>(direction);
+        e->command = static_cast<uint8_t>((e->command & ~31) | (command & 31));
+        e->layer = static_cast<uint8_t>((e->layer & ~7) | layer);
+        e->view = static_cast<uint8_t>(v);
+    }
+}
+
+void SubmitObjectStateSprite(int slot, int32_t x, int32_t y, int32_t layer, int32_t angle, int32_t scale,
+                             int32_t frame, int32_t level) {
+    if (more_ticks_left || !FrameImage(frame)) return;
+    layer &= 7;
+    const GameObject* o = (slot != 0 && objects && slot > 0 && slot < object_capacity) ? &objects[slot] : nullptr;
+    for (int v = 0; v < 32; ++v) {
+        const Player& p = players[v];
+        if (!IsLocalView(p)) continue;
+        SpriteListEntry* e = TakeEntry();
+        if (!e) return;
+        layer_has_sprites[layer] = 1;
+        // Whole pixels kept in 16.16 form: the rotation steps in 16.16.
+        e->x = static_cast<int32_t>(static_cast<uint32_t>(x - p.camera_x) & 0xFFFF0000u);
+        e->y = static_cast<int32_t>(static_cast<uint32_t>(y - p.camera_y) & 0xFFFF0000u);
+        e->frame = static_cast<uint16_t>(frame);
+        e->parameter = static_cast<uint8_t>(scale);
+        e->direction = static_cast<uint8_t>(angle);
+        uint8_t command = kSpriteRotated;
+        uint8_t special = 0;
+        uint8_t layer_byte = static_cast<uint8_t>(level * 8 + layer);
+        if (o) {
+            if (o->anim_set == kGemRingSet) {
+                command = kSpriteRotatedRamp;
+            } else if (o->freeze) {
+                special = 1;
+                layer_byte = static_cast<uint8_t>(layer + 8);
+            } else if (o->hit_flash) {
+                special = 1;
+                layer_byte = static_cast<uint8_t>(layer);
+            }
+        }
+        e->command = static_cast<uint8_t>((e->command & ~31) | command);
+        e->special = static_cast<uint8_t>((e->special & ~1) | special);
+        e->layer = layer_byte;
+        e->view = static_cast<uint8_t>(v);
+    }
+}
+
+void SubmitSpriteCommand(int32_t x, int32_t y, int32_t layer, int32_t command, int32_t frame, int32_t parameter) {
+    if (more_ticks_left) return;
+    layer &= 7;
+    layer_has_sprites[layer] = 1;
+    for (int v = 0; v < 32; ++v) {
+        const Player& p = players[v];
+        if (!IsLocalView(p)) continue;
+        SpriteListEntry* e = TakeEntry();
+        if (!e) return;
+        e->x = x / 65536 - p.camera_x / 65536;
+        e->y = y / 65536 - p.camera_y / 65536;
+        e->frame = static_cast<uint16_t>(frame);
+        e->parameter = static_cast<uint8_t>(parameter);
+        e->direction = 0;
+        e->command = static_cast<uint8_t>((e->command & ~31) | (command & 31));
+        e->layer = static_cast<uint8_t>((e->layer & ~7) | layer);
+        e->view = static_cast<uint8_t>(v);
+    }
+}
+
+void SubmitScaledSprite(int32_t x, int32_t y, int32_t layer, int32_t parameter, int32_t frame) {
+    SubmitSpriteCommand(x, y, layer, kSpriteScaledPicture, frame, parameter);
+}
