@@ -1,9 +1,11 @@
 // platform_demo: the game's own start-up and shut-down around a main program
-// that opens 640 x 480 x 8 (a window with "-windowed", the full screen with
-// "-fullscreen") and shows the 256 palette colours as a 16 x 16 grid for
-// PELL2_DEMO_FRAMES frames (default 70), or until the window is closed.
-// Alt+Enter switches between window and full screen while it runs. The
-// switches "-demoinfo", "-demomemory" and "-demofatal" then show dialogs.
+// that sets 640 x 480 x 8 through the game's mode selection (a window with
+// "-windowed", the full screen with "-fullscreen") and shows the 256 palette
+// colours as a 16 x 16 grid for PELL2_DEMO_FRAMES frames (default 70), or
+// until the window is closed. Alt+Enter switches between window and full
+// screen while it runs; F12 writes a screenshot at the end of the frame, and
+// "-demoscreenshot" presses F12 once before the first frame. The switches
+// "-demoinfo", "-demomemory" and "-demofatal" then show dialogs.
 //
 // Its MainProg stands in for the game's, so the library's is never linked in.
 #include <cstdlib>
@@ -11,18 +13,20 @@
 #include <string>
 
 #include "frontend/frontend.h"
+#include "host/host.h"
 #include "platform/display/display.h"
 #include "platform/display/display_palette.h"
 #include "platform/platform.h"
+#include "render/render.h"
 
 namespace {
 
 // Eight reds, eight greens and four blues: every entry a different colour.
+// Setting the mode hands the game palette to the display.
 void SetTestPalette() {
-    PaletteEntry palette[256];
     for (int i = 0; i < 256; ++i)
-        palette[i] = {uint8_t((i >> 5) * 255 / 7), uint8_t(((i >> 2) & 7) * 255 / 7), uint8_t((i & 3) * 255 / 3), 0};
-    SetDisplayPalette(palette, 0);
+        game_palette[i] = {uint8_t((i >> 5) * 255 / 7), uint8_t(((i >> 2) & 7) * 255 / 7), uint8_t((i & 3) * 255 / 3),
+                           0};
 }
 
 void DrawGrid() {
@@ -43,6 +47,18 @@ bool DemoSwitch(const char* name) { return command_line && strcasestr(command_li
 
 void* NoMemory(uint32_t) { return nullptr; }
 
+// F12 as the keyboard would send it, through the message queue and the keyboard hook.
+void PressF12() {
+    HostMessage m{};
+    m.window = HostMainWindowId();
+    m.wParam = 123;
+    m.message = WM_KEYDOWN;
+    HostPostMessage(m);
+    m.message = WM_KEYUP;
+    m.lParam = kKeyFlagPrevious | kKeyFlagUp;
+    HostPostMessage(m);
+}
+
 // Test switches for the dialogs, shown after the grid: "-demoinfo" the
 // information box over the last frame, "-demomemory" the out-of-memory
 // dialog (its Retry never finds memory), "-demofatal" a fatal error.
@@ -59,24 +75,26 @@ void RunDemoDialogs() {
 
 void MainProg() {
     f_msg_cb_handler1();
+    SetTestPalette();
+    SelectVideoMode(1);
     VideoModeRecord request{};
     request.width = 640;
     request.height = 480;
     request.depth = 8;
     request.kind = video_request;
-    if (!OpenDisplay(&request)) {
-        f_log_msg("Could not set Mode!");
-        return;
-    }
-    SetTestPalette();
+    if (!SetVideoMode(&request)) return;
+    if (DemoSwitch("-demoscreenshot")) PressF12();
     const uint32_t frames = FrameCount();
     for (uint32_t n = 0; n < frames && !quit_requested; ++n) {
         f_msg_cb_handler1();
+        while (uint16_t key = GetKeyEvent())
+            if (key == 123) screenshot_request = 1;
         // A switch between window and full screen makes a new display.
-        if (bits_per_pixel != 8 || !f_ddsurf_lock(nullptr)) continue;
+        if (bits_per_pixel != 8 || !f_lock_surfaces()) continue;
         DrawGrid();
-        f_ddsurf_unlock(nullptr);
-        f_flip_multi(nullptr);
+        if (screenshot_request) f_do_screenshot();
+        f_unlock_surfaces();
+        f_do_blit_flip();
         f_msleep(14);
     }
     RunDemoDialogs();

@@ -61,14 +61,16 @@ TEST(DisplayProgram, DemoShowsThePaletteGrid) {
     };
     const uint32_t offset = word(10), width = word(18), height = word(22), bits = word(28) & 0xFFFF;
     ASSERT_EQ(width, 640u);
-    ASSERT_EQ(height, 480u);
+    // The game's mode selection shows the menu bar above the frame.
+    ASSERT_GE(height, 480u);
+    const uint32_t top = height - 480;
     ASSERT_TRUE(bits == 24 || bits == 32) << bits;
     const uint32_t bytes = bits / 8, row = (width * bytes + 3) & ~3u;
     ASSERT_GE(bmp.size(), offset + size_t(row) * height);
     // Rows are stored bottom-up, blue first. Block (column, row) shows colour
     // row * 16 + column: red from bits 5-7, green from 2-4, blue from 0-1.
     auto pixel = [&](uint32_t x, uint32_t y) {
-        const size_t at = offset + size_t(height - 1 - y) * row + size_t(x) * bytes;
+        const size_t at = offset + size_t(height - 1 - top - y) * row + size_t(x) * bytes;
         return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint8_t(bmp[at]);
     };
     for (uint32_t block = 0; block < 256; ++block) {
