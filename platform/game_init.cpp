@@ -38,6 +38,7 @@ void InitGame() {
     InitObjectTypes();
     // A 16-bit video mode switches them later.
     SelectSpriteBlitters(8);
+    InstallSpriteEffectHooks();
     f_msg_cb_handler1();
     level_exit_code = 0;
 }

@@ -571,3 +571,62 @@ void QueueWorldText(int32_t x, int32_t y, const char* text, int32_t font);
 void DrawHudCentreMessage(int32_t t);
 // A level text, t from -420 up to -1.
 void DrawHudLevelText(int32_t t, int32_t slot);
+
+// --- Rotated sprites, shield effects and the player trail ------------------------------------
+
+// One turned and scaled frame as its rasteriser fills it. Corners in the order
+// top-left, top-right, bottom-right, bottom-left of the unturned frame; x, y
+// are 16.16 view positions, u, v 16.16 texture positions.
+struct RotatedQuad {
+    int32_t du_dx;           // texture step per screen pixel to the right
+    int32_t dv_dx;
+    int32_t mode_parameter;  // brightness_table row (colour mapped) or tint colour
+    const uint8_t* texels;   // unpacked frame: rows of 128 bytes, a zero row below
+    int32_t texel_rows;      // rows the texture holds; rows beyond read as transparent
+    struct Corner {
+        int32_t x, y, u, v;
+    } corner[4];
+};
+
+// Sprite-list entry index (commands 3 and 4). Only frames unpacked by
+// UnpackAnimFrames (128-byte rows) may be queued with these commands.
+void DrawRotatedSprite(int32_t entry);
+void RotateSpritePlain8(const RotatedQuad& quad);
+void RotateSpritePlain16(const RotatedQuad& quad);
+void RotateSpriteColourMapped8(const RotatedQuad& quad);
+void RotateSpriteColourMapped16(const RotatedQuad& quad);
+void RotateSpriteTinted8(const RotatedQuad& quad);
+void RotateSpriteTinted16(const RotatedQuad& quad);
+void RotateSpriteFrozen8(const RotatedQuad& quad);
+void RotateSpriteFrozen16(const RotatedQuad& quad);
+void RotateSpriteBrightnessRamp8(const RotatedQuad& quad);
+void RotateSpriteBrightnessRamp16(const RotatedQuad& quad);
+// The hanging vine of the object in slot, from its origin (x, y) in view pixels.
+void DrawBentColumn(int32_t x, int32_t y, int32_t slot);
+
+// floor(sqrt(i)).
+extern const uint8_t (&sqrt_table)[2048];
+// 128 x 128 band values the ripple draws where they are 0..3; the front end fills it.
+extern uint8_t plasma_table[128 * 128];
+// Views and players are player record numbers; layer 3 is the front half of
+// the ring and the ripple, any other layer the back half.
+void DrawPlayerLens(int32_t view, int32_t player);
+void DrawPlayerRing(int32_t view, int32_t player, int32_t layer);
+void DrawPlayerRipple(int32_t view, int32_t player, int32_t layer);
+// Centre (cx, cy) in view pixels, shape factors xs, ys in 1/256, radius R
+// (1..45); D is 32 for the lens and, by its sign, the half of the ring and ripple.
+void DrawLensEffect(int32_t cx, int32_t cy, int32_t xs, int32_t ys, int32_t R, int32_t D);
+void DrawRingEffect(int32_t cx, int32_t cy, int32_t xs, int32_t ys, int32_t R, int32_t D);
+void DrawRippleEffect(int32_t cx, int32_t cy, int32_t xs, int32_t ys, int32_t R, int32_t D);
+
+// The 16-bit trail's brightening of a pixel's low and high byte.
+extern uint16_t trail_glow_low[256];
+extern uint8_t trail_glow_high[256];
+void BuildTrailGlowTables();
+void DrawPlayerTrail(int32_t view, int32_t player);
+void DrawTrailCircle8(int32_t cx, int32_t cy, int32_t r, const uint8_t* tint_row);
+void DrawTrailCircle16(int32_t cx, int32_t cy, int32_t r);
+
+// Points the sprite-list drawer's hooks for commands 3, 4, 6 to 9 and 13 at
+// the routines above.
+void InstallSpriteEffectHooks();
