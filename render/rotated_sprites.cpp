@@ -238,4 +238,5 @@ void DrawBentColumn(int32_t x, int32_t y, int32_t slot) {
 void InstallSpriteEffectHooks() {
     sprite_command_hooks.draw_rotated_sprite = DrawRotatedSprite;
     sprite_command_hooks.draw_bent_column = DrawBentColumn;
+    sprite_command_hooks.draw_player_trail = DrawPlayerTrail;
 }
