@@ -83,6 +83,7 @@ void MainProg() {
     request.depth = 8;
     request.kind = video_request;
     if (!SetVideoMode(&request)) return;
+    InitGame();
     if (DemoSwitch("-demoscreenshot")) PressF12();
     const uint32_t frames = FrameCount();
     for (uint32_t n = 0; n < frames && !quit_requested; ++n) {

@@ -378,7 +378,7 @@ TEST(DialogPrograms, HelpInWords) {
 
 TEST(DialogPrograms, FatalErrorInWordsThenTheOrderlyEnd) {
     fs::path dir = FreshFolder("dialog_fatal");
-    std::ofstream(dir / "Data.w7d") << "x";
+    WriteEmptyLibrary(dir);
     const std::string command = "cd '" + dir.string() +
                                 "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy PELL2_DEMO_FRAMES=2 XDG_CONFIG_HOME='" +
                                 (dir / "config").string() + "' XDG_RUNTIME_DIR='" + dir.string() + "' '" +

@@ -34,7 +34,7 @@ TEST(DisplayProgram, DetectionLines) {
 // frame: the last one is the palette grid over the whole client area.
 TEST(DisplayProgram, DemoShowsThePaletteGrid) {
     auto dir = FreshFolder("platform_demo");
-    { std::ofstream probe(dir / "Data.w7d"); }
+    WriteEmptyLibrary(dir);
     std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                           "SDL_VIDEO_DUMMY_SAVE_FRAMES=1 PELL2_DEMO_FRAMES=3 XDG_CONFIG_HOME='" +
                           (dir / "config").string() + "' XDG_RUNTIME_DIR='" + dir.string() + "' '" +

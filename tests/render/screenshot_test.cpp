@@ -305,11 +305,7 @@ TEST_F(ScreenshotDisplay, UnlockedScreenIsLockedForThePicture) {
 // pressed before the first frame writes that frame.
 TEST(ScreenshotProgram, DemoWritesTheFrameOfTheF12Press) {
     auto dir = FreshFolder("platform_demo_screenshot");
-    // An empty data library: the program starts as it does on a real installation.
-    Bytes library;
-    std::string error;
-    ASSERT_TRUE(BuildDataLibrary({}, {}, &library, &error)) << error;
-    ASSERT_TRUE(WriteFileBytes((dir / "Data.w7d").string(), library, &error)) << error;
+    WriteEmptyLibrary(dir);
     std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                           "PELL2_DEMO_FRAMES=3 XDG_CONFIG_HOME='" + (dir / "config").string() +
                           "' XDG_RUNTIME_DIR='" + dir.string() + "' '" + PLATFORM_DEMO_EXE +

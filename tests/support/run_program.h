@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/writer.h"
+
 struct ProgramRun {
     int exit_code = -1;
     std::string stderr_text;
@@ -28,6 +30,14 @@ inline std::filesystem::path FreshFolder(const std::string& name) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+// A data library with no resources: the program starts as on a real installation.
+inline void WriteEmptyLibrary(const std::filesystem::path& dir) {
+    Bytes library;
+    std::string error;
+    ASSERT_TRUE(BuildDataLibrary({}, {}, &library, &error)) << error;
+    ASSERT_TRUE(WriteFileBytes((dir / "Data.w7d").string(), library, &error)) << error;
 }
 
 inline ProgramRun RunPell2(const std::filesystem::path& dir, const std::string& args,
