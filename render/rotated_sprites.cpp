@@ -239,4 +239,7 @@ void InstallSpriteEffectHooks() {
     sprite_command_hooks.draw_rotated_sprite = DrawRotatedSprite;
     sprite_command_hooks.draw_bent_column = DrawBentColumn;
     sprite_command_hooks.draw_player_trail = DrawPlayerTrail;
+    sprite_command_hooks.draw_player_lens = DrawPlayerLens;
+    sprite_command_hooks.draw_player_ring = DrawPlayerRing;
+    sprite_command_hooks.draw_player_ripple = DrawPlayerRipple;
 }
