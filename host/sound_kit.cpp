@@ -528,6 +528,7 @@ int32_t SndKitLoadModule(void* stream, int32_t kind) {
         k.voices[i].music = 1;
     }
     k.music_playing = false;
+    PlayerReset(k);
     k.music_volume = k.music_target = std::min<int32_t>(k.module.volume, 127);
     return kSndOk;
 }

@@ -233,6 +233,31 @@ int32_t SndKitMusicControl(int32_t command, int32_t value);
 int32_t SndKitRewindMusic();
 bool SndKitMusicPlaying();
 
+// --- The game's forms: "AM  " modules, "AI  " instrument banks, "AS  " samples -----------
+// The kit's readers of the game's RIFF forms (host/sound_kit_formats.md). The
+// sound layer registers ReadAmModule and ReadAsSample with
+// SndKitSetFormatReaders. Results are kit codes: 15 for a chunk or head cut
+// off by the end of the stream, 16 for sizes that do not fit, 7 for more than
+// 64 channels, 9 to 11 when memory runs out, 17 for a null stream or module.
+int32_t ReadAmModule(SndKitModule* module, void* stream, int32_t kind);
+// instrument: -1 keeps the bank and program of each "INST" chunk; 0..255
+// puts the instruments there instead (bit 7 the bank, bits 0-6 the program).
+// Only "AI  " banks are read; other forms give 15.
+int32_t ReadInstrumentBank(SndKitModule* module, int32_t instrument, void* stream, int32_t kind);
+int32_t ReadAiBank(SndKitModule* module, int32_t instrument, void* stream, int32_t kind);
+// Loads one sample form through SndKitLoadSample into the instrument's slot,
+// growing the instrument as needed; the slot's record, or null.
+SndKitSample* StoreInstrumentSample(SndKitModule* module, uint32_t instrument, uint32_t slot, void* stream,
+                                    int32_t kind);
+// Fills a zeroed record from an "AS  " form; the record, or null.
+SndKitSample* ReadAsSample(SndKitSample* record, void* stream, int32_t kind);
+// Reads and converts the data of a record whose fields are filled: 0, 11
+// (no memory for it) or 16 (the stream holds fewer items than the length).
+int32_t ReadSampleData(SndKitSample* record, void* stream, int32_t kind);
+// An "AS  " sample held in memory, read whatever readers are registered;
+// null unless the form loads and is sound. Free it with SndKitFreeSample.
+SndKitSample* SndKitLoadAsSample(const void* data, uint32_t size);
+
 // --- Test seams -------------------------------------------------------------------------
 // Makes every open fail with the given code (0: open normally).
 void SndKitForceOpenFailure(int32_t code);

@@ -60,6 +60,39 @@ void MixVoice(SndKitVoice& voice, int32_t* acc, uint32_t frames, const MixFormat
 // Clips acc to 16 bits and writes it in the output format (8-bit output is unsigned).
 void ConvertMix(const int32_t* acc, void* out, uint32_t frames, const MixFormat& format);
 
+// --- The module player's state ------------------------------------------------------------
+// One module channel as the player drives it (host/sound_player.cpp).
+struct PlayerChannel {
+    int32_t instrument; // table index of the last instrument given, -1 none
+    int32_t sounding;   // the instrument of the sounding note, -1 none
+    int32_t slot;       // its sample slot, -1 none
+    bool active;        // a note sounds
+    bool released;      // its key is off
+    int32_t period;     // kit period units (see the player)
+    int32_t target_period;
+    int32_t volume; // 0..64
+    uint8_t pan;    // 0 left, 128 centre, 255 right
+    uint8_t effect;
+    uint8_t param;
+    uint8_t porta_speed;
+    uint8_t vibrato_speed;
+    uint8_t vibrato_depth;
+    uint8_t vibrato_pos;
+    int32_t vibrato_offset;
+    uint32_t envelope_tick;
+    int32_t fade; // 0..65536 after the key is off
+};
+struct PlayerState {
+    PlayerChannel channels[kSndVoices];
+    int32_t jump_order; // from a pattern jump in the current row, -1 none
+    int32_t break_row;  // from a pattern break in the current row, -1 none
+    // Where the entries of row cached_row of pattern cached_pattern start.
+    bool cache_valid;
+    uint32_t cached_pattern;
+    uint32_t cached_row;
+    uint32_t cached_offset;
+};
+
 // --- Kit state -------------------------------------------------------------------------
 struct KitState {
     // Recursive: a reader called under the lock loads its samples through the kit.
@@ -89,6 +122,7 @@ struct KitState {
     bool music_playing = false;
     bool music_repeat = false;
     SndKitModule module;
+    PlayerState player;
 
     SndKitAllocFn alloc = nullptr;
     SndKitReAllocFn realloc = nullptr;
@@ -118,7 +152,10 @@ int32_t DeviceOpen(KitState& kit, uint32_t buffer_frames);
 void DeviceClose(KitState& kit);
 
 // --- The module player ------------------------------------------------------------------
-// One player tick of the playing module (under the lock, on the mixing thread).
+// One player tick of the playing module (under the lock, on the mixing thread),
+// run at the start of the tick's frames.
 void PlayerTick(KitState& kit);
+// The channels as a freshly loaded module starts them.
+void PlayerReset(KitState& kit);
 // Output frames from one player tick to the next.
 uint32_t PlayerTickFrames(const KitState& kit);

@@ -257,12 +257,14 @@ void RenderLocked(KitState& k, void* out, uint32_t frames) {
     auto* o = static_cast<uint8_t*>(out);
     int32_t acc[kChunkFrames * 2];
     while (frames > 0) {
+        // A player tick runs before its frames, so a row's notes start on its first frame.
+        if (k.music_playing && k.module_loaded && k.music_tick_left == 0) {
+            PlayerTick(k);
+            k.music_tick_left = PlayerTickFrames(k);
+        }
         bool ticking = k.music_playing && k.module_loaded;
         uint32_t n = std::min({frames, kChunkFrames, k.fade_left});
-        if (ticking) {
-            if (k.music_tick_left == 0) k.music_tick_left = PlayerTickFrames(k);
-            n = std::min(n, k.music_tick_left);
-        }
+        if (ticking) n = std::min(n, k.music_tick_left);
         std::memset(acc, 0, sizeof(int32_t) * n * f.channels);
         for (SndKitVoice& v : k.voices)
             if (v.playing) MixVoice(v, acc, n, f, v.music ? k.music_volume : k.sample_volume);
@@ -274,9 +276,6 @@ void RenderLocked(KitState& k, void* out, uint32_t frames) {
             FadeTick(k);
             k.fade_left = k.fade_tick_frames;
         }
-        if (ticking) {
-            k.music_tick_left -= n;
-            if (k.music_tick_left == 0) PlayerTick(k);
-        }
+        if (ticking) k.music_tick_left -= n;
     }
 }

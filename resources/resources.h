@@ -526,3 +526,38 @@ struct GameResourceResetHooks {
     void (*set_window_title)(const char* title); // SetWindowTitle
 };
 extern GameResourceResetHooks game_resource_reset_hooks;
+
+// --- Music (".w7b" wrappers and plain modules) ------------------------------------------------
+constexpr uint8_t kMusicSignature[8] = {'M', 'U', 'S', 'E', 0xDE, 0xAD, 0xBE, 0xAF};
+
+// The wrapper's header; one zlib stream of an "AM  " module follows it.
+struct MusicFileHeader {
+    uint8_t signature[8]; // kMusicSignature
+    uint32_t file_size;   // of the whole file
+    uint32_t unused;
+    uint32_t packed_size; // of the zlib stream
+    uint32_t size;        // of the module
+};
+static_assert(sizeof(MusicFileHeader) == 24);
+static_assert(offsetof(MusicFileHeader, file_size) == 8);
+static_assert(offsetof(MusicFileHeader, unused) == 12);
+static_assert(offsetof(MusicFileHeader, packed_size) == 16);
+static_assert(offsetof(MusicFileHeader, size) == 20);
+
+constexpr int kMusicNameLength = 62;
+constexpr uint32_t kMusicNameSize = 64;
+constexpr uint32_t kMusicPathSize = 260;
+// The name LoadMusic was given for the loaded music (at most 62 characters),
+// which the game compares with the level's music name.
+extern char current_music_name[kMusicNameSize];
+
+// Loads a music file as the kit's current module, not started. A name
+// without '.' gets ".w7b"; a name with ".w7b" in it (any case) is read as a
+// wrapper (false when it is missing or damaged); any other goes to
+// LoadMusicFile. A module the kit refuses ends the program.
+bool LoadMusic(const char* name);
+// Reads a wrapper from its start: the inflated module in a memAlloc block
+// (size in module_size), or null when the file is short, has another
+// signature or size, or its stream does not inflate to the module's size.
+// Leaves the file in soft-error mode.
+void* ReadMusicWrapper(FileObject* file, uint32_t* module_size);

@@ -36,6 +36,10 @@ const W7ToolCommand w7tool_commands[] = {
     {"level-info", "<level file>",
      "reads a level as the game does and prints its header, layers and expanded animated-tile sequences",
      LevelInfoCommand},
+    {"music-pack", "<description> <music.w7b or module.am>",
+     "music from a text description: module settings, 'order', 'instrument' with 'envelope' and 'sample' lines "
+     "(WAVE files or generated waves), 'pattern' with 'row' lines (see tools/writer.h); a .w7b name wraps it",
+     MusicPackCommand},
 };
 const size_t w7tool_command_count = sizeof w7tool_commands / sizeof w7tool_commands[0];
 

@@ -8,6 +8,8 @@
 // Its own switches (the rest goes to the game's command line):
 //   -busy           every open of the output fails with "Device busy"
 //   -nobusydialog   the busy dialog is off, as if its check box had been ticked
+//   -music <name>   plays that music through LoadMusic for two seconds in place
+//                   of the tone, and prints "music playing" or "music not loaded"
 //
 // The tone is a square wave of 441 Hz at the mixing rate, so at the sample's
 // own rate it fills exactly one second of output frames, and none is zero.
@@ -20,12 +22,26 @@
 #include "host/sound_kit.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
+#include "resources/resources.h"
 #include "tools/writer.h"
 
 namespace {
 
 bool force_busy = false;
 bool busy_dialog_off = false;
+const char* music_name = nullptr;
+
+void PlayMusicFor(uint32_t ms) {
+    bool loaded = LoadMusic(music_name) && StartMusic();
+    printf("music %s\n", loaded ? "playing" : "not loaded");
+    fflush(stdout);
+    uint32_t started = f_ms_since_start();
+    while (loaded && !quit_requested && f_ms_since_start() - started < ms) {
+        f_msg_cb_handler1();
+        f_msleep(10);
+    }
+    UnloadMusic();
+}
 
 // One second of 16-bit mono PCM in the "WAVE" form the kit reads.
 Bytes ToneWave(uint32_t rate) {
@@ -43,6 +59,7 @@ void MainProg() {
     if (busy_dialog_off) show_device_busy_dialog = 0;
     bool open = f_sound_restart();
     printf("output %s\n", open ? "open" : "closed");
+    if (music_name) return PlayMusicFor(2000);
     Bytes wave = ToneWave(mixing_rate);
     SndKitSample* tone = LoadSampleFromMemory(wave.data(), static_cast<uint32_t>(wave.size()));
     SndKitVoice* voice = PlaySample(tone, -1, 64, 32, 0);
@@ -67,6 +84,10 @@ int main(int argc, char** argv) {
         }
         if (strcmp(argv[i], "-nobusydialog") == 0) {
             busy_dialog_off = true;
+            continue;
+        }
+        if (strcmp(argv[i], "-music") == 0 && i + 1 < argc) {
+            music_name = argv[++i];
             continue;
         }
         if (!line.empty()) line += ' ';

@@ -253,6 +253,113 @@ bool TilesetFromImages(const Image8& picture, const Image8* mask, uint32_t count
 // channel (8-bit ones, -128..127, are stored unsigned as the form has them).
 Bytes BuildWaveSample(const std::vector<int16_t>& values, uint32_t rate, uint16_t channels, uint16_t bits);
 
+// --- Music: "MUSE" wrappers and the kit's "AM  ", "AI  " and "AS  " forms ----------------------
+// The layout of patterns and of the instrument and sample parameters is the
+// sound kit's own (host/sound_kit_formats.md).
+
+struct AsSampleSource {
+    // Signed values (8-bit samples -128..127); a two-channel sample interleaved.
+    std::vector<int16_t> values;
+    bool bits16 = true;
+    bool stereo = false;
+    uint32_t rate = 22050; // Hz at which note C-4 plays it
+    uint16_t default_volume = 0x7FFF;
+    int16_t pan = 0; // offset from the centre, for the sample's own pan
+    int8_t relative_note = 0;
+    int8_t fine_tune = 0; // 1/128 semitone
+    bool looped = false;
+    bool ping_pong = false;
+    uint32_t loop_start = 0; // frames; the loop ends before loop_end
+    uint32_t loop_end = 0;
+    // How the data is stored: delta-coded (16-bit: in whole words or byte by
+    // byte) and unsigned; the kit undoes both when it loads the sample.
+    bool delta = false;
+    bool word_delta = false;
+    bool unsigned_data = false;
+    Bytes extension; // empty, or the 158-byte block
+};
+// An "AS  " sample form.
+Bytes BuildAsSample(const AsSampleSource& sample);
+// The "AS  " form of a plain PCM "WAVE" file (8 or 16 bits, one or two
+// channels) at the file's rate; fails on any other file. The animation
+// library's samples are stored this way.
+bool EncodeAsSampleFromWave(const Bytes& wav, Bytes* out, std::string* error);
+
+struct EnvelopePoint {
+    uint16_t tick;
+    uint16_t level; // 0..64
+};
+struct InstrumentSource {
+    uint8_t bank = 0;    // 0 or 1
+    uint8_t program = 0; // 0..127: the instrument is number bank x 128 + program
+    uint8_t note_slots[96] = {}; // sample slot of each note 1..96
+    std::vector<EnvelopePoint> envelope; // at most 12 points; none: full volume, key off cuts
+    int sustain = -1; // point numbers, -1 none
+    int loop_start = -1;
+    int loop_end = -1;
+    uint16_t fade_out = 0; // of 65536 a tick after the key is off
+    std::vector<AsSampleSource> samples;
+};
+// An "AI  " instrument bank.
+Bytes BuildAiBank(const std::vector<InstrumentSource>& instruments);
+
+struct NoteEntry {
+    uint8_t channel = 0;
+    uint8_t note = 0;        // 0 none, 1..96 = C-0..B-7, 97 key off
+    int16_t instrument = -1; // -1 none
+    int16_t volume = -1;     // 0..64, -1 none
+    int16_t effect = -1;     // 0..15, -1 none
+    uint8_t param = 0;
+};
+struct PatternSource {
+    uint8_t number = 0;
+    uint16_t rows = 64;                        // 1..256
+    std::vector<std::vector<NoteEntry>> cells; // by row; rows past its end are empty
+};
+// The kit's packed pattern data.
+Bytes EncodePattern(const PatternSource& pattern);
+
+struct ModuleSource {
+    std::string name;
+    uint8_t mode_flags = 0;
+    uint8_t channels = 4;
+    uint8_t speed = 6;
+    uint8_t tempo = 125;
+    uint16_t period_low = 1814;
+    uint16_t period_high = 13696;
+    uint8_t volume = 127;
+    std::vector<uint8_t> pan;    // per channel, 0 left .. 128 centre .. 255 right; missing: 128
+    std::vector<uint8_t> orders; // at least one entry
+    std::vector<PatternSource> patterns;
+    std::vector<InstrumentSource> instruments; // stored as one nested "AI  " bank
+};
+// An "AM  " module; fails when the source breaks a limit of the form.
+bool BuildAmModule(const ModuleSource& module, Bytes* out, std::string* error);
+// A ".w7b" wrapper around a module.
+Bytes BuildMusicFile(const Bytes& module);
+
+// The description music-pack reads, one item per line (files relative to
+// the description's folder; numbers may be hexadecimal, 0x...):
+//   name <words>   channels <n>   speed <n>   tempo <n>   volume <0..127>
+//   flags <n>      periods <lowest> <highest>   pan <channel> <0..255>
+//   order <pattern>...                   appends to the order list
+//   instrument <number> [fadeout <n>] [sustain <point>] [loop <from> <to>]
+//   envelope <tick>:<level>...           the last instrument's volume envelope
+//   sample <source> [rate <hz>] [volume <0..32767>] [relative <n>] [fine <n>]
+//          [loop [<start> <end>]] [pingpong] [notes <first> <last>] [pan <n>] [8bit] [delta] [unsigned]
+//                                        the last instrument's next sample, for the
+//                                        notes given (all when none are); source is
+//                                        <file.wav>, or sine|square|saw <cycle frames> <frames>,
+//                                        or noise <frames>
+//   pattern <number> [rows <n>]
+//   row <row> <cell>...                  a row of the last pattern, one cell per channel:
+//                                        '.' or note/instrument/volume/effect, each field
+//                                        '-' or empty for none and trailing ones left out;
+//                                        notes C-4, C#4, off; effects three hex digits (F06)
+// Blank lines and lines starting with '#' are skipped.
+bool ParseMusicDescription(const std::string& text, const std::string& folder, ModuleSource* out,
+                           std::string* error);
+
 // --- w7tool ----------------------------------------------------------------------------------
 
 using Args = std::vector<std::string>;
@@ -277,3 +384,4 @@ int TablesCommand(const Args& args, FILE* out, FILE* err);
 int LevelPackCommand(const Args& args, FILE* out, FILE* err);
 int TilesetPackCommand(const Args& args, FILE* out, FILE* err);
 int LevelInfoCommand(const Args& args, FILE* out, FILE* err);
+int MusicPackCommand(const Args& args, FILE* out, FILE* err);

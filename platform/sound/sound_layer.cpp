@@ -75,6 +75,8 @@ void f_init_sound() {
         sound_enabled = 0;
         return;
     }
+    // The kit reads the game's own module and sample forms.
+    SndKitSetFormatReaders(ReadAmModule, ReadAsSample);
     const char* kit_name = nullptr;
     SndKitGetName(&kit_name, nullptr);
     f_log_msg("SND: %s", kit_name);

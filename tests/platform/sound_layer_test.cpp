@@ -282,7 +282,8 @@ TEST_F(SoundLayerTest, MusicStartsOnceAndAlwaysGetsItsVolumes) {
 
 TEST_F(SoundLayerTest, AModuleTheKitRefusesEndsTheProgram) {
     f_init_sound();
-    Bytes module = Module("x");
+    // Its form promises chunks that the data does not hold.
+    Bytes module = {'R', 'I', 'F', 'F', 100, 0, 0, 0, 'A', 'M', ' ', ' '};
     EXPECT_EQ(CatchFatal([&] { LoadMusicFromMemory(module.data(), static_cast<uint32_t>(module.size())); }),
               "Could not load music - Unsupported format");
     Bytes wave = BuildWaveSample({1, 2}, 22050, 1, 16);
