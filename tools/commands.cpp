@@ -1,6 +1,7 @@
 // The w7tool sub-command table: one row per file format command.
 #include <cstring>
 
+#include "tools/film_writer.h"
 #include "tools/writer.h"
 
 const W7ToolCommand w7tool_commands[] = {
@@ -40,6 +41,9 @@ const W7ToolCommand w7tool_commands[] = {
      "music from a text description: module settings, 'order', 'instrument' with 'envelope' and 'sample' lines "
      "(WAVE files or generated waves), 'pattern' with 'row' lines (see tools/writer.h); a .w7b name wraps it",
      MusicPackCommand},
+    {"film-encode", "<frames folder> --ms N <out.w7v>",
+     "film from the 8-bit BMP or PCX pictures of a folder (in name order, one size), N ms per frame",
+     FilmEncodeCommand},
 };
 const size_t w7tool_command_count = sizeof w7tool_commands / sizeof w7tool_commands[0];
 
