@@ -630,3 +630,53 @@ void DrawTrailCircle16(int32_t cx, int32_t cy, int32_t r);
 // Points the sprite-list drawer's hooks for commands 3, 4, 6 to 9 and 13 at
 // the routines above.
 void InstallSpriteEffectHooks();
+
+// --- Tile layer drawing, occlusion, textured background, light dots --------------------------
+
+// The view being drawn (set by DrawTileLayers): size, top-left frame pixel, player.
+extern int32_t view_width;
+extern int32_t view_left;
+extern int32_t view_top;
+extern int32_t view_player;
+// The grid tables hold views up to this size.
+constexpr int32_t kMaxTileView = 640;
+constexpr int32_t kMaxTileViewHeight = 960;
+// Per layer, where the grid's first cell lies relative to the view: 0..-127, 0..-31.
+extern int32_t layer_offset_x[kLayerCount];
+extern int32_t layer_offset_y[kLayerCount];
+// Per grid tile, bit 31 - n set: tile row n can be seen and is drawn.
+extern uint32_t layer_vis[kLayerCount][32][32];
+// Set by tests: every layer_vis mask all ones, nothing skipped.
+extern uint8_t occlusion_forced_off;
+
+// The accelerated road from the video-memory section cache; while
+// draw_layers_accelerated is null the software road is taken.
+struct SectionCacheHooks {
+    void (*create_section_cache)();
+    void (*free_section_cache)();
+    void (*draw_layers_accelerated)(int32_t player);
+};
+extern SectionCacheHooks section_cache_hooks;
+
+// Draws the layers of one view (rectangle in frame pixels, less view_inset)
+// into render_target, farthest first, each followed by its sprites.
+void DrawTileLayers(int32_t player, const ViewRect& view);
+// The software road for an 8-bit or a 16-bit frame whose pixel (0, 0) is frame.
+void DrawTileLayers8(uint8_t* frame, int32_t pitch);
+void DrawTileLayers16(uint8_t* frame, int32_t pitch);
+void OcclusionPass();
+// Draws the textured background in place of a layer (the callers pass 7).
+void DrawTexturedBackground(int32_t layer, int32_t player);
+
+// Light dots over the textured background (layer 7's light-dot flag).
+struct LightDot {
+    int16_t x, y;
+    int16_t x_factor, y_factor;
+    uint8_t brightness;
+};
+constexpr int32_t kMaxLightDots = 80;
+extern LightDot light_dots[kMaxLightDots];
+extern int32_t light_dot_count;
+extern int32_t light_dots_view_width;
+void ScatterLayerLightDots();
+void DrawLayerLightDots();

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "resources/resources.h"
+#include "tests/support/test_frame.h"
+
+namespace {
+
+constexpr int32_t kPx = 65536;
+
+// A tile with its transparency record: mask rows, then per row the runs of
+// solid pixels as (skip, length) with a full row written as (0, 32).
+struct TestTile {
+    std::vector<uint8_t> image = std::vector<uint8_t>(kTileImageSize, 0);
+    std::vector<uint8_t> record;
+    void Finish() {
+        record.assign(128, 0);
+        for (int y = 0; y < 32; ++y) {
+            uint32_t m = 0;
+            for (int x = 0; x < 32; ++x)
+                if (image[y * 32 + x]) m |= 1u << x;
+            for (int b = 0; b < 4; ++b) record[4 * y + b] = static_cast<uint8_t>(m >> (8 * b));
+        }
+        for (int y = 0; y < 32; ++y) {
+            std::vector<uint8_t> pairs;
+            int end = 0;
+            for (int x = 0; x < 32;) {
+                if (!image[y * 32 + x]) { ++x; continue; }
+                int s = x;
+                while (x < 32 && image[y * 32 + x]) ++x;
+                pairs.push_back(static_cast<uint8_t>(s - end));
+                pairs.push_back(static_cast<uint8_t>(x - s));
+                end = x;
+            }
+            record.push_back(static_cast<uint8_t>(pairs.size() / 2));
+            record.insert(record.end(), pairs.begin(), pairs.end());
+        }
+    }
+};
+
+class TileLayerDrawTest : public ::testing::Test {
+protected:
+    std::vector<TestTile> tiles;
+    std::vector<uint16_t> groups;
+    std::vector<uint16_t> maps[kLayerCount];
+    std::vector<uint16_t*> rows[kLayerCount];
+    std::unique_ptr<uint8_t[]> saved_blend{new uint8_t[256 * 256]};
+    uint32_t saved_dim[256], saved_word[256], saved_high[256], saved_quarter;
+
+    void SetUp() override {
+        memcpy(saved_blend.get(), blend_table, sizeof blend_table);
+        memcpy(saved_dim, palette16_dim, sizeof saved_dim);
+        memcpy(saved_word, palette16_opaque_word, sizeof saved_word);
+        memcpy(saved_high, palette16_opaque_high, sizeof saved_high);
+        saved_quarter = quarter_mask;
+        for (int s = 0; s < 256; ++s) {
+            for (int d = 0; d < 256; ++d) blend_table[s][d] = static_cast<uint8_t>((s * 3 + d) | 1);
+            uint32_t c = s ? (s * 257u) | 1 : 0;
+            palette16_opaque_word[s] = c & 0xFFFF;
+            palette16_opaque_high[s] = (c & 0xFFFF) << 16;
+            palette16_dim[s] = (s * 97u) & 0xFFFF;
+        }
+        quarter_mask = 0x39E7;
+        DiscardTile16Copies();
+        memset(&tileset.opaque, 0, sizeof tileset.opaque);
+        memset(tile_images, 0, sizeof tile_images);
+        memset(tile_transparency, 0, sizeof tile_transparency);
+        level_info = LevelInfo{};
+        memset(layer_grid, 0, sizeof layer_grid);
+        for (int i = 0; i < kLayerCount; ++i) {
+            layer_has_tiles[i] = 0;
+            layer_rows[i] = nullptr;
+            layer_textured[i] = layer_light_dots[i] = layer_wrap_x[i] = layer_wrap_y[i] = 0;
+            layer_x[i] = layer_y[i] = 0;
+        }
+        view_inset = 0;
+        low_detail_option = 0;
+        textured_background_option = 1;
+        hardware_acceleration_setting = 0;
+        occlusion_forced_off = 0;
+        tiles.resize(1);
+        tiles[0].Finish();
+        groups.assign(4, 0);
+        // 1-4: solid colours; 5: opaque rows of varied colours; 6: holes; 7: translucent.
+        for (int c = 1; c <= 4; ++c) AddTile([c](int, int) { return 10 * c; }, true);
+        AddTile([](int x, int y) { return 60 + ((x * 7 + y * 3) & 31); }, true);
+        AddTile([](int x, int y) { return ((x / 3 + y / 5) & 1) ? 120 + x : 0; }, false);
+        AddTile([](int x, int y) { return (x + y) % 4 ? 200 + y : 0; }, false, 1);
+    }
+    void TearDown() override {
+        memcpy(blend_table, saved_blend.get(), sizeof blend_table);
+        memcpy(palette16_dim, saved_dim, sizeof saved_dim);
+        memcpy(palette16_opaque_word, saved_word, sizeof saved_word);
+        memcpy(palette16_opaque_high, saved_high, sizeof saved_high);
+        quarter_mask = saved_quarter;
+        DiscardTile16Copies();
+        memset(tile_images, 0, sizeof tile_images);
+        memset(tile_transparency, 0, sizeof tile_transparency);
+        tile_groups = nullptr;
+        tile_groups_size = 0;
+        for (int i = 0; i < kLayerCount; ++i) layer_rows[i] = nullptr, layer_has_tiles[i] = 0;
+        memset(layer_grid, 0, sizeof layer_grid);
+        occlusion_forced_off = 0;
+    }
+    template <class F>
+    void AddTile(F colour, bool opaque, int type = 0) {
+        TestTile t;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) t.image[y * 32 + x] = static_cast<uint8_t>(colour(x, y));
+        t.Finish();
+        tiles.push_back(std::move(t));
+        uint32_t v = static_cast<uint32_t>(tiles.size() - 1);
+        tileset.opaque[v] = opaque;
+        level_info.tile_types[v] = static_cast<uint8_t>(type);
+    }
+    void Publish() {
+        for (size_t v = 0; v < tiles.size(); ++v) {
+            tile_images[v] = tiles[v].image.data();
+            tile_transparency[v] = tiles[v].record.data();
+        }
+        tile_groups = groups.data();
+        tile_groups_size = static_cast<uint32_t>(groups.size() * 2);
+    }
+    // A layer of w x h tiles whose tile at (x, y) is pick(x, y).
+    template <class F>
+    void Layer(int i, uint32_t w, uint32_t h, F pick, uint32_t flags = 0) {
+        uint32_t gpr = (w + 3) / 4;
+        maps[i].assign(gpr * h, 0);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t g = 0; g < gpr; ++g) {
+                uint16_t q[4];
+                bool any = false;
+                for (int k = 0; k < 4; ++k) {
+                    uint32_t x = 4 * g + k;
+                    q[k] = static_cast<uint16_t>(x < w ? pick(x, y) : 0);
+                    any |= q[k] != 0;
+                }
+                if (!any) continue;
+                maps[i][y * gpr + g] = static_cast<uint16_t>(groups.size() / 4);
+                groups.insert(groups.end(), q, q + 4);
+            }
+        rows[i].clear();
+        for (uint32_t y = 0; y < h; ++y) rows[i].push_back(maps[i].data() + y * gpr);
+        layer_rows[i] = rows[i].data();
+        layer_has_tiles[i] = 1;
+        layer_width[i] = w;
+        layer_groups_per_row[i] = gpr;
+        layer_height[i] = h;
+        layer_wrap_x[i] = (flags & kLayerWrapX) != 0;
+        layer_wrap_y[i] = (flags & kLayerWrapY) != 0;
+        layer_textured[i] = (flags & kLayerTextured) != 0;
+    }
+
+    // The picture one pixel at a time: farthest layer first, every solid pixel
+    // over what lies behind, translucent pixels blended.
+    void Reference(TestFrame* f, int32_t w, int32_t h) {
+        for (int L = kLayerCount - 1; L >= 0; --L) {
+            if (!layer_has_tiles[L] || !layer_rows[L]) continue;
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    int64_t lx = (layer_x[L] >> 16) + x, ly = (layer_y[L] >> 16) + y;
+                    int64_t tx = lx >> 5, ty = ly >> 5;
+                    int64_t W = layer_groups_per_row[L] * 4, H = layer_height[L];
+                    if (layer_wrap_x[L]) tx = ((tx % W) + W) % W;
+                    if (layer_wrap_y[L]) ty = ((ty % H) + H) % H;
+                    if (tx < 0 || ty < 0 || tx >= W || ty >= H) continue;
+                    uint32_t g = layer_rows[L][ty][tx / 4];
+                    if (!g) continue;
+                    uint32_t v = groups[4 * g + tx % 4];
+                    if (!v) continue;
+                    uint8_t s = tiles[v].image[(ly & 31) * 32 + (lx & 31)];
+                    if (!s) continue;
+                    bool translucent = level_info.tile_types[v] == 1;
+                    if (f->bits() == 8) {
+                        f->Set(x, y, translucent ? blend_table[s][f->Get(x, y)] : s);
+                    } else {
+                        uint32_t d = f->Get(x, y);
+                        f->Set(x, y, translucent ? (palette16_dim[s] + ((d >> 2) & quarter_mask)) & 0xFFFF
+                                                 : palette16_opaque_word[s]);
+                    }
+                }
+        }
+    }
+
+    void Compare(int32_t w, int32_t h, int bits, const std::string& name) {
+        TestFrame actual(w, h, bits), expected(w, h, bits);
+        actual.Fill(3);
+        expected.Fill(3);
+        actual.Install();
+        DrawTileLayers(0, ViewRect{0, 0, w, h});
+        Reference(&expected, view_width, view_height);
+        EXPECT_TRUE(FramesEqual(actual, expected, name));
+        EXPECT_EQ(actual.GuardDamage(), "");
+    }
+};
+
+struct Camera {
+    int32_t x, y;
+};
+const Camera kCameras[] = {{0, 0}, {37, 13}, {127, 31}, {128, 32}, {-50, -70}, {1000, 300}, {33, 64}, {-1, 95}};
+
+TEST_F(TileLayerDrawTest, OneOpaqueLayerMatchesTheReference) {
+    Layer(3, 40, 30, [](uint32_t x, uint32_t y) { return 1 + (x + y) % 5; });
+    Publish();
+    for (int bits : {8, 16})
+        for (const Camera& c : kCameras) {
+            layer_x[3] = c.x * kPx;
+            layer_y[3] = c.y * kPx;
+            Compare(320, 200, bits, "one_layer");
+        }
+}
+
+TEST_F(TileLayerDrawTest, StackedLayersWithHolesWrapAndTranslucencyMatchTheReference) {
+    Layer(7, 9, 7, [](uint32_t x, uint32_t y) { return 1 + (x * 3 + y) % 5; }, kLayerWrapX | kLayerWrapY);
+    Layer(5, 13, 5, [](uint32_t x, uint32_t y) { return (x + y) % 3 == 0 ? 6 : 0; }, kLayerWrapX);
+    Layer(3, 30, 20, [](uint32_t x, uint32_t y) { return y > 10 ? 2 + x % 2 : (x % 4 == 1 ? 6 : 0); });
+    Layer(0, 20, 20, [](uint32_t x, uint32_t y) { return (x + 2 * y) % 5 == 0 ? 7 : (x % 7 == 0 ? 5 : 0); });
+    Publish();
+    const int32_t sizes[][2] = {{320, 200}, {303, 201}, {640, 480}};
+    for (int bits : {8, 16})
+        for (auto& size : sizes)
+            for (const Camera& c : kCameras) {
+                for (int i = 0; i < kLayerCount; ++i) {
+                    layer_x[i] = (c.x * (i + 1) / 3) * kPx;
+                    layer_y[i] = (c.y * (i + 2) / 4) * kPx;
+                }
+                layer_x[7] = layer_y[7] = 0;
+                Compare(size[0], size[1], bits, "stacked");
+            }
+}
+
+TEST_F(TileLayerDrawTest, OcclusionForcedOffGivesTheSamePicture) {
+    for (int i = 0; i < kLayerCount; ++i)
+        Layer(i, 24, 20,
+              [i](uint32_t x, uint32_t y) { return (x * 5 + y * 3 + i) % 9 < 4 ? 1 + (x + y + i) % 7 : 0; },
+              i % 2 ? kLayerWrapX | kLayerWrapY : 0);
+    Publish();
+    for (int bits : {8, 16})
+        for (const Camera& c : kCameras) {
+            for (int i = 0; i < kLayerCount; ++i) {
+                layer_x[i] = c.x * (8 - i) * kPx / 4;
+                layer_y[i] = c.y * (8 - i) * kPx / 4 + i * 3 * kPx;
+            }
+            TestFrame on(320, 240, bits), off(320, 240, bits);
+            on.Install();
+            occlusion_forced_off = 0;
+            DrawTileLayers(0, ViewRect{0, 0, 320, 240});
+            off.Install();
+            occlusion_forced_off = 1;
+            DrawTileLayers(0, ViewRect{0, 0, 320, 240});
+            EXPECT_TRUE(FramesEqual(on, off, "occlusion"));
+        }
+}
+
+TEST_F(TileLayerDrawTest, OpaqueFrontLayerHidesTheRowsBehind) {
+    Layer(0, 20, 20, [](uint32_t, uint32_t) { return 1; });
+    Layer(3, 20, 20, [](uint32_t, uint32_t) { return 2; });
+    Publish();
+    TestFrame f(320, 200, 8);
+    f.Install();
+    DrawTileLayers(0, ViewRect{0, 0, 320, 200});
+    for (int t = 0; t < 10; ++t) {
+        EXPECT_EQ(layer_vis[0][0][t], 0xFFFFFFFFu);
+        EXPECT_EQ(layer_vis[3][0][t], 0u);
+    }
+}
+
+TEST_F(TileLayerDrawTest, TexturedLayerDrawsFromItsTilesWhenTheOptionIsOff) {
+    Layer(7, 10, 8, [](uint32_t x, uint32_t y) { return 1 + (x + 2 * y) % 5; }, kLayerTextured);
+    Publish();
+    textured_background_option = 0;
+    Compare(320, 200, 8, "textured_off");
+}
+
+TEST_F(TileLayerDrawTest, LowDetailDrawsOnlyLayersTwoThreeAndSeven) {
+    Layer(1, 20, 20, [](uint32_t, uint32_t) { return 1; });
+    Layer(3, 20, 20, [](uint32_t x, uint32_t) { return x % 2 ? 6 : 0; });
+    Publish();
+    low_detail_option = 1;
+    TestFrame f(320, 200, 8);
+    f.Fill(3);
+    f.Install();
+    DrawTileLayers(0, ViewRect{0, 0, 320, 200});
+    layer_has_tiles[1] = 0;
+    TestFrame expected(320, 200, 8);
+    expected.Fill(3);
+    Reference(&expected, 320, 200);
+    EXPECT_TRUE(FramesEqual(f, expected, "low_detail"));
+    low_detail_option = 0;
+}
+
+} // namespace
