@@ -11,34 +11,10 @@
 #include "tests/support/sprite_reference.h"
 #include "tests/support/test_frame.h"
 #include "tests/support/work_folder.h"
+#include "tests/support/run_tool.h"
 #include "tools/writer.h"
 
 namespace {
-
-struct ToolRun {
-    int code;
-    std::string out, err;
-};
-
-std::string Drain(FILE* f) {
-    std::string text;
-    rewind(f);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
-ToolRun W7Tool(std::vector<std::string> args) {
-    args.insert(args.begin(), "w7tool");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    int code = RunW7Tool(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, Drain(out), Drain(err)};
-}
 
 // A 9 x 6 picture: a transparent (0) border on the left and the top-right
 // corner, every other pixel a different index, many of them above 127.
@@ -96,7 +72,7 @@ protected:
 };
 
 TEST_F(AnimToolTest, PackedLibraryLoadsInTheGame) {
-    ToolRun run = W7Tool({"anim-pack", "anims.txt", "Anims.w7a"});
+    ToolRun run = RunTool({"anim-pack", "anims.txt", "Anims.w7a"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("2 animations, 2 frames, 2 samples; size "), std::string::npos) << run.out;
 
@@ -168,7 +144,7 @@ TEST_F(AnimToolTest, PackedLibraryLoadsInTheGame) {
 }
 
 TEST_F(AnimToolTest, ShowDrawsEveryModeMirroredAndClippedAsThePlainLoop) {
-    ASSERT_EQ(W7Tool({"anim-pack", "anims.txt", "Anims.w7a"}).code, 0);
+    ASSERT_EQ(RunTool({"anim-pack", "anims.txt", "Anims.w7a"}).code, 0);
     // What the tool's reader will find: the picture with index 0 transparent.
     Image8 walker = Walker(120);
     Bytes image = EncodeSpriteImage(walker.pixels.data(), 9, 6, 0, false);
@@ -207,7 +183,7 @@ TEST_F(AnimToolTest, ShowDrawsEveryModeMirroredAndClippedAsThePlainLoop) {
                                                  "--at", std::to_string(at.x), std::to_string(at.y),
                                                  "--background", "33", "out.pcx"};
                 if (mirrored) args.push_back("--mirror");
-                ToolRun run = W7Tool(args);
+                ToolRun run = RunTool(args);
                 ASSERT_EQ(run.code, 0) << run.err;
 
                 Bytes file;
@@ -229,8 +205,8 @@ TEST_F(AnimToolTest, ShowDrawsEveryModeMirroredAndClippedAsThePlainLoop) {
 }
 
 TEST_F(AnimToolTest, ShowDrawsSixteenBitFrames) {
-    ASSERT_EQ(W7Tool({"anim-pack", "anims.txt", "Anims.w7a"}).code, 0);
-    ToolRun run = W7Tool({"anim-show", "Anims.w7a", "54", "0", "1", "--depth", "16", "--mirror", "shown.pcx"});
+    ASSERT_EQ(RunTool({"anim-pack", "anims.txt", "Anims.w7a"}).code, 0);
+    ToolRun run = RunTool({"anim-show", "Anims.w7a", "54", "0", "1", "--depth", "16", "--mirror", "shown.pcx"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out,
               "PELL animation 0 frame 1: 9 x 6, hot spot 0 0; drawn plain mirrored into 25 x 22 at 16 bit\n");
@@ -241,7 +217,7 @@ TEST_F(AnimToolTest, ShowDrawsSixteenBitFrames) {
 }
 
 TEST_F(AnimToolTest, BadInputIsReported) {
-    ASSERT_EQ(W7Tool({"anim-pack", "anims.txt", "Anims.w7a"}).code, 0);
+    ASSERT_EQ(RunTool({"anim-pack", "anims.txt", "Anims.w7a"}).code, 0);
     auto write = [&](const char* name, const std::string& text) {
         folder_.Write(name, Bytes(text.begin(), text.end()));
     };
@@ -274,7 +250,7 @@ TEST_F(AnimToolTest, BadInputIsReported) {
         {{"anim-show", "anims.txt", "PELL", "0", "0", "o.pcx"}, 1, "not an animation library"},
     };
     for (const Case& c : cases) {
-        ToolRun run = W7Tool(c.args);
+        ToolRun run = RunTool(c.args);
         EXPECT_EQ(run.code, c.code) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
@@ -285,7 +261,7 @@ TEST_F(AnimToolTest, BadInputIsReported) {
     ASSERT_TRUE(ReadFileBytes("Anims.w7a", &file, &error));
     file[file.size() - 3] ^= 1;
     folder_.Write("damaged.w7a", file);
-    ToolRun run = W7Tool({"anim-show", "damaged.w7a", "PELL", "0", "0", "o.pcx"});
+    ToolRun run = RunTool({"anim-show", "damaged.w7a", "PELL", "0", "0", "o.pcx"});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("size or CRC does not match the file"), std::string::npos) << run.err;
 }

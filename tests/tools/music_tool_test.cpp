@@ -12,34 +12,11 @@
 #include "host/sound_kit_internal.h"
 #include "tests/support/music_fixtures.h"
 #include "tests/support/work_folder.h"
+#include "tests/support/run_tool.h"
 #include "tools/writer.h"
 
 namespace {
 
-struct ToolRun {
-    int code;
-    std::string out, err;
-};
-
-std::string Drain(FILE* f) {
-    std::string text;
-    rewind(f);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
-ToolRun RunTool(std::vector<std::string> args) {
-    args.insert(args.begin(), "w7tool");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    int code = RunW7Tool(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, Drain(out), Drain(err)};
-}
 
 const char kTune[] = R"(# a two-channel tune
 name Little tune

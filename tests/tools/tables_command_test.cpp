@@ -5,33 +5,14 @@
 #include <vector>
 
 #include "tests/support/work_folder.h"
+#include "tests/support/run_tool.h"
 #include "tools/writer.h"
 
 namespace {
 
-struct TablesRun {
-    int code;
-    std::string out, err;
-};
-
-std::string Drain(FILE* f) {
-    std::string text;
-    rewind(f);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
-TablesRun Tables(std::vector<std::string> args) {
-    args.insert(args.begin(), {"w7tool", "tables"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    int code = RunW7Tool(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, Drain(out), Drain(err)};
+ToolRun Tables(std::vector<std::string> args) {
+    args.insert(args.begin(), "tables");
+    return RunTool(args);
 }
 
 // Entry i is grey i.
@@ -47,7 +28,7 @@ TEST(TablesCommand, PrintsChosenRows) {
     folder.Write("grey.pal", GreyRamp(3));
     folder.Write("grey.rgbx", GreyRamp(4));
 
-    TablesRun run = Tables({"grey.pal", "palette16", "texture_fade_table:31"});
+    ToolRun run = Tables({"grey.pal", "palette16", "texture_fade_table:31"});
     ASSERT_EQ(0, run.code) << run.err;
     // Greys 4 and 16 in 565 are 0x0020 and 0x1082; entries 15 and 255 are forced white.
     EXPECT_NE(std::string::npos, run.out.find("palette16:\n     0: 0000 0000 0000 0000 0020"));
@@ -84,7 +65,7 @@ TEST(TablesCommand, RefusesBadInput) {
         {{"grey.pal", "shade_table:-1"}, 2, "rows 0..15"},
     };
     for (const Case& c : cases) {
-        TablesRun run = Tables(c.args);
+        ToolRun run = Tables(c.args);
         EXPECT_EQ(c.code, run.code) << c.message;
         EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
     }
