@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/level_format_fuzz.h"
 #include "game/game.h"
 #include "host/host.h"
 #include "platform/platform.h"
@@ -25,42 +26,17 @@
 
 namespace {
 
-struct FuzzFatal {};
-
-uint32_t fake_ms = 0;
-
-// The files live in a scratch folder, named by whole paths: libFuzzer reads
-// its corpus folders by relative paths after the first run.
-std::string folder;
-
-std::string InFolder(const char* name) { return folder + "/" + name; }
+using namespace level_fuzz;
 
 bool Setup() {
-    char path[] = "/tmp/pell2_fuzz_level_XXXXXX";
-    if (!mkdtemp(path)) abort();
-    folder = path;
-    SetFatalHook([](const char*) { throw FuzzFatal{}; });
-    HostSetTimeSource([] { return fake_ms; });
-    StartMillisecondClock();
+    SetupScratch("pell2_fuzz_level");
     return true;
 }
 
-constexpr size_t kHeader = sizeof(LevelFileHeader);
 constexpr size_t kTextsAt = offsetof(LevelInfo, texts);
 constexpr size_t kLayersAt = offsetof(LevelInfo, layer_flags);
 constexpr size_t kUnreadAt = offsetof(LevelInfo, unread_8813);
 constexpr size_t kMirroredAt = offsetof(LevelInfo, mirrored_use);
-
-bool TakeStream(const uint8_t*& p, const uint8_t* end, std::vector<uint8_t>* out) {
-    if (end - p < 4) return false;
-    uint32_t length;
-    memcpy(&length, p, 4);
-    p += 4;
-    if (static_cast<size_t>(end - p) < length) return false;
-    out->assign(p, p + length);
-    p += length;
-    return true;
-}
 
 bool PackedFile(const uint8_t* data, size_t size, bool keep_sizes, std::vector<uint8_t>* file) {
     if (size < kHeader) return false;
@@ -87,34 +63,12 @@ bool PackedFile(const uint8_t* data, size_t size, bool keep_sizes, std::vector<u
             }
             raw.swap(full);
         }
-        uLongf bound = compressBound(static_cast<uLong>(raw.size()));
-        std::vector<uint8_t> packed(bound);
-        if (compress(packed.data(), &bound, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) abort();
-        auto* h = reinterpret_cast<LevelFileHeader*>(file->data());
-        h->streams[s].packed_size.set(static_cast<uint32_t>(bound));
-        if (!keep_sizes) h->streams[s].size.set(static_cast<uint32_t>(raw.size()));
-        file->insert(file->end(), packed.begin(), packed.begin() + bound);
+        AppendPackedStream(file, s, raw, keep_sizes);
     }
     return true;
 }
 
-void WriteLevel(const std::vector<uint8_t>& bytes, bool fix) {
-    std::vector<uint8_t> file = bytes;
-    if (fix && file.size() >= kHeader) {
-        auto* h = reinterpret_cast<LevelFileHeader*>(file.data());
-        h->file_size.set(static_cast<uint32_t>(file.size()));
-        h->crc.set(static_cast<uint32_t>(crc32(0, file.data() + kHeader, static_cast<uInt>(file.size() - kHeader))));
-    }
-    FILE* f = fopen(InFolder("fuzz.w7l").c_str(), "wb");
-    if (!f) abort();
-    fwrite(file.data(), 1, file.size(), f);
-    fclose(f);
-}
 
-#define REQUIRE(condition) \
-    do {                   \
-        if (!(condition)) abort(); \
-    } while (0)
 
 // Everything the drawers, the collision code and the scenery read of a loaded level.
 void WalkLevel() {
@@ -168,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         file.assign(data + 1, data + size);
     }
-    WriteLevel(file, flags & 1);
+    WriteContainer(file, flags & 1, "fuzz.w7l");
 
     static uint32_t free_when_fresh = 0;
     if (!memPoolExists() || memTotalFree() != free_when_fresh) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/level_format_fuzz.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -24,25 +25,12 @@
 
 namespace {
 
-struct FuzzFatal {};
+using namespace level_fuzz;
 
-uint32_t fake_ms = 0;
-constexpr size_t kHeader = sizeof(LevelFileHeader);
 constexpr uint32_t kShortEntries = 16;
 
-// The files live in a scratch folder, named by whole paths: libFuzzer reads
-// its corpus folders by relative paths after the first run.
-std::string folder;
-
-std::string InFolder(const char* name) { return folder + "/" + name; }
-
 bool Setup() {
-    char path[] = "/tmp/pell2_fuzz_tileset_XXXXXX";
-    if (!mkdtemp(path)) abort();
-    folder = path;
-    SetFatalHook([](const char*) { throw FuzzFatal{}; });
-    HostSetTimeSource([] { return fake_ms; });
-    StartMillisecondClock();
+    SetupScratch("pell2_fuzz_tileset");
     LevelDescription level;
     std::string error;
     if (!ParseLevelDescription("tile-type 1 5\ntile-type 3 4\n"
@@ -53,17 +41,6 @@ bool Setup() {
         abort();
     Bytes file;
     if (!BuildLevelFile(level, &file, &error) || !WriteFileBytes(InFolder("fixed.w7l"), file, &error)) abort();
-    return true;
-}
-
-bool TakeStream(const uint8_t*& p, const uint8_t* end, std::vector<uint8_t>* out) {
-    if (end - p < 4) return false;
-    uint32_t length;
-    memcpy(&length, p, 4);
-    p += 4;
-    if (static_cast<size_t>(end - p) < length) return false;
-    out->assign(p, p + length);
-    p += length;
     return true;
 }
 
@@ -95,33 +72,12 @@ bool PackedFile(const uint8_t* data, size_t size, std::vector<uint8_t>* file) {
         std::vector<uint8_t> raw;
         if (!TakeStream(p, end, &raw)) return false;
         if (s == 0) raw = WholeInfo(raw);
-        uLongf bound = compressBound(static_cast<uLong>(raw.size()));
-        std::vector<uint8_t> packed(bound);
-        if (compress(packed.data(), &bound, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) abort();
-        auto* h = reinterpret_cast<LevelFileHeader*>(file->data());
-        h->streams[s].packed_size.set(static_cast<uint32_t>(bound));
-        h->streams[s].size.set(static_cast<uint32_t>(raw.size()));
-        file->insert(file->end(), packed.begin(), packed.begin() + bound);
+        AppendPackedStream(file, s, raw, false);
     }
     return true;
 }
 
-void WriteTileset(std::vector<uint8_t> file, bool fix) {
-    if (fix && file.size() >= kHeader) {
-        auto* h = reinterpret_cast<LevelFileHeader*>(file.data());
-        h->file_size.set(static_cast<uint32_t>(file.size()));
-        h->crc.set(static_cast<uint32_t>(crc32(0, file.data() + kHeader, static_cast<uInt>(file.size() - kHeader))));
-    }
-    FILE* f = fopen(InFolder("fuzz.w7t").c_str(), "wb");
-    if (!f) abort();
-    fwrite(file.data(), 1, file.size(), f);
-    fclose(f);
-}
 
-#define REQUIRE(condition) \
-    do {                   \
-        if (!(condition)) abort(); \
-    } while (0)
 
 // What the drawers and the collision code read of every tile value.
 void WalkTileset() {
@@ -159,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         file.assign(data + 1, data + size);
     }
-    WriteTileset(file, flags & 1);
+    WriteContainer(file, flags & 1, "fuzz.w7t");
 
     static uint32_t free_when_fresh = 0;
     if (!memPoolExists() || memTotalFree() != free_when_fresh) {

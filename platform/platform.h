@@ -157,6 +157,14 @@ uint32_t f_fobj_seek(FileObject* f, uint32_t position);
 uint32_t f_fobj_seek_end(FileObject* f, int32_t distance);
 uint32_t fileSeekRelative(FileObject* f, int32_t distance);
 uint32_t f_fobj_get_size(FileObject* f);
+// Destroys a file object at the end of a scope, so a fatal error that a test
+// or fuzz harness unwinds does not leave the file open.
+struct FileObjectCloser {
+    FileObject* file;
+    ~FileObjectCloser() {
+        if (file) f_fobj_destroy(file);
+    }
+};
 bool fileExists(const char* path); // true for an existing file, false for a directory
 bool f_mkdir(const char* path);
 // One search at a time: '*' and '?' match ignoring case, "*.*" matches every

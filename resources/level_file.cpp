@@ -159,8 +159,8 @@ int LoadLevel(const char* name) {
         strcpy(path, name);
         if (SetNameExtension(path, sizeof path, ".w7l")) {
             if (FileObject* file = f_fobj_create(path)) {
+                FileObjectCloser closer{file};
                 code = ReadLevelFile(file, path, f_fobj_get_size(file));
-                f_fobj_destroy(file);
             }
         }
     }

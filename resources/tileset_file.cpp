@@ -175,8 +175,11 @@ int LoadTileset(char* name) {
     if (!name || !SetNameExtension(name, kLevelNameBufferSize, ".w7t")) return kReadFileNotFound;
     FileObject* file = f_fobj_create(name);
     if (!file) return kReadFileNotFound;
-    int code = ReadTilesetFile(file, f_fobj_get_size(file));
-    f_fobj_destroy(file);
+    int code;
+    {
+        FileObjectCloser closer{file};
+        code = ReadTilesetFile(file, f_fobj_get_size(file));
+    }
     if (code != kReadOk) return code;
     BuildCaptionImage();
     BuildTilesetColourTables();
