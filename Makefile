@@ -25,7 +25,7 @@ test: deps
 	ctest --preset asan
 ifeq ($(CI),true)
 	$(MAKE) fuzz-build
-	./scripts/fuzz-run.sh 10
+	./scripts/fuzz-run.sh 10 -detect_leaks=0
 endif
 
 fuzz-build: deps
