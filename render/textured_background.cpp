@@ -1,6 +1,134 @@
-// The textured background: a texture on a floor and a ceiling that recede
-// towards the view's middle row, faded into the level's fade colour there.
-#include "game/game.h"
-#include "render/render.h"
+// The textured background: a texture laid on a floor and a ceiling that
+// recede towards the view's middle row, faded into the level's colour there.
+#include <cstring>
 
-void DrawTexturedBackground(int32_t, int32_t) { DrawLayerLightDots(); }
+#include "game/game.h"
+#include "platform/display/display.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "resources/resources.h"
+
+namespace {
+
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+struct RowSetup {
+    int32_t tx, ty, u;
+};
+
+// Texture position and step of view row y, with the view player's wobble.
+RowSetup SetupRow(int32_t X, int32_t Y, int32_t y, int32_t player) {
+    int32_t r = y - view_height / 2;
+    int32_t a = r < 0 ? -r : r;
+    RowSetup s;
+    s.u = 0x3C0000 / (a + 8);
+    s.tx = Wrap(int64_t{X} - int64_t{view_width / 2} * s.u);
+    s.ty = Wrap(int64_t{Y} + Wrap(int64_t{r} * s.u) * int64_t{32});
+    if (player >= 0 && player < 32) {
+        const PlayerViewEffects& fx = player_view_effects[player];
+        int32_t v = fx.wobble_time;
+        if (v != 0) {
+            int32_t w = Wrap(int64_t{fx.wobble_end} - v);
+            if (v < w) w = v;
+            int32_t angle;
+            if (w > 128) w = 128, angle = 1024;
+            else angle = Wrap(int64_t{w} * 8);
+            int32_t m = Wrap(int64_t{w} * sine_table[(angle + r) & 1023]);
+            s.u = Wrap(int64_t{s.u} + (m >> 14));
+            s.ty = Wrap(int64_t{s.ty} + (m >> 3));
+            s.tx = Wrap(int64_t{s.tx} - (m >> 4));
+        }
+    }
+    return s;
+}
+
+uint8_t Texel(int32_t cx, int32_t ty) { return background_texture[((ty >> 16) & 255) * 256 + (cx & 255)]; }
+
+int32_t SampleColumn(int32_t txc, int32_t k, int32_t step) {
+    return Wrap(int64_t{txc >> 16} + (Wrap(int64_t{k} * step + 32768) >> 16));
+}
+
+uint16_t Repack(uint32_t w, bool is555) {
+    if (is555) return static_cast<uint16_t>(((w >> 24) & 31) << 10 | ((w >> 14) & 31) << 5 | ((w >> 4) & 31));
+    return static_cast<uint16_t>((w >> 24) << 11 | ((w >> 13) & 63) << 5 | ((w >> 4) & 31));
+}
+
+} // namespace
+
+void DrawTexturedBackground(int32_t layer, int32_t player) {
+    if (layer < 0 || layer >= kLayerCount || !render_target.pixels) return;
+    const bool wide = bits_per_pixel == 16;
+    const int32_t bytes = wide ? 2 : 1;
+    const int32_t pitch = render_target.pitch;
+    uint8_t* origin = render_target.pixels + view_top * pitch + view_left * bytes;
+    // The shifted tick count wraps after 32768 ticks, as it always did.
+    int32_t ticks = static_cast<int32_t>(static_cast<uint32_t>(game_ticks) << 16);
+    int32_t X = Wrap(int64_t{MultiplyFixed(ticks, level_info.layer_auto_x_speed[layer].get())} + layer_x[4]);
+    int32_t Y = Wrap(int64_t{MultiplyFixed(ticks, level_info.layer_auto_y_speed[layer].get())} + layer_y[4]);
+    BuildBackgroundRowFade();
+    const int32_t cells = (view_width + 31) >> 5;
+    const bool is555 = pixel_format.green_bits == 5;
+    const int32_t rows_per_step = wide ? 1 : 2;
+    const uint32_t top_bits = wide ? 0x80000000u : 0xC0000000u;
+
+    for (int32_t m = 0; 32 * m < view_height && m < 32; ++m) {
+        uint32_t masks[32];
+        int32_t last = -1;
+        for (int32_t c = 0; c < cells; ++c) {
+            masks[c] = layer_vis[layer][m][c];
+            if (masks[c]) last = c;
+        }
+        if (last < 0) continue;
+        for (int32_t k = 0; k < 32; k += rows_per_step) {
+            int32_t y = 32 * m + k;
+            if (y >= view_height) break;
+            RowSetup s = SetupRow(X, Y, y, player);
+            int32_t f = background_row_fade[y];
+            uint8_t* row = origin + y * pitch;
+            for (int32_t c = 0; c <= last; ++c) {
+                bool draw = (masks[c] & top_bits) != 0;
+                masks[c] <<= rows_per_step;
+                if (!draw) continue;
+                int32_t txc = Wrap(int64_t{s.tx} + int64_t{32} * s.u * c);
+                int32_t x0 = 32 * c;
+                // A view narrower than its last cell keeps the pixels beyond its edge.
+                int32_t width = view_width - x0 < 32 ? view_width - x0 : 32;
+                if (wide) {
+                    uint32_t sample[9];
+                    for (int32_t j = 0; j < 9; ++j)
+                        sample[j] = fade_wide_table[f][Texel(SampleColumn(txc, j, Wrap(int64_t{s.u} * 4)), s.ty)];
+                    auto* out = reinterpret_cast<uint16_t*>(row) + x0;
+                    for (int32_t j = 0; j < 8; ++j) {
+                        uint32_t a = sample[j], b = sample[j + 1];
+                        uint32_t h = ((a + b) >> 1) & 0x0FF3FCFF;
+                        const uint32_t px[4] = {2 * a, a + h, a + b, b + h};
+                        for (int32_t i = 0; i < 4; ++i)
+                            if (4 * j + i < width) out[4 * j + i] = Repack(px[i], is555);
+                    }
+                } else {
+                    const uint8_t* fade = texture_fade_table[f >> 1];
+                    uint8_t sample[17];
+                    for (int32_t j = 0; j < 17; ++j)
+                        sample[j] = fade[Texel(SampleColumn(txc, j, Wrap(int64_t{s.u} * 2)), s.ty)] & 0x7F;
+                    uint8_t pixels[32];
+                    for (int32_t j = 0; j < 16; ++j) {
+                        pixels[2 * j] = static_cast<uint8_t>(0x80 | sample[j]);
+                        pixels[2 * j + 1] = static_cast<uint8_t>(0x80 | ((sample[j] + sample[j + 1]) >> 1));
+                    }
+                    memcpy(row + x0, pixels, width);
+                    if (y + 1 < view_height) {
+                        // The second row: even pixels one entry up, odd ones one down, borrows included.
+                        for (int32_t q = 0; q < 8; ++q) {
+                            uint32_t w = uint32_t{pixels[4 * q]} | uint32_t{pixels[4 * q + 1]} << 8 |
+                                         uint32_t{pixels[4 * q + 2]} << 16 | uint32_t{pixels[4 * q + 3]} << 24;
+                            w -= 0x00FF00FF;
+                            for (int i = 0; i < 4; ++i) pixels[4 * q + i] = static_cast<uint8_t>(w >> (8 * i));
+                        }
+                        memcpy(row + pitch + x0, pixels, width);
+                    }
+                }
+            }
+        }
+    }
+    DrawLayerLightDots();
+}
