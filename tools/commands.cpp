@@ -41,6 +41,9 @@ const W7ToolCommand w7tool_commands[] = {
      "music from a text description: module settings, 'order', 'instrument' with 'envelope' and 'sample' lines "
      "(WAVE files or generated waves), 'pattern' with 'row' lines (see tools/writer.h); a .w7b name wraps it",
      MusicPackCommand},
+    {"render-level", "<level> --cam x,y --size WxH <out.pcx>",
+     "one view of a level (its tileset beside it) drawn by the game's layer drawing, camera at pixel x,y",
+     RenderLevelCommand},
     {"film-encode", "<frames folder> --ms N <out.w7v>",
      "film from the 8-bit BMP or PCX pictures of a folder (in name order, one size), N ms per frame",
      FilmEncodeCommand},

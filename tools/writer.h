@@ -380,6 +380,7 @@ int LibListCommand(const Args& args, FILE* out, FILE* err);
 int LangPackCommand(const Args& args, FILE* out, FILE* err);
 int AnimPackCommand(const Args& args, FILE* out, FILE* err);
 int AnimShowCommand(const Args& args, FILE* out, FILE* err);
+int RenderLevelCommand(const Args& args, FILE* out, FILE* err);
 int TablesCommand(const Args& args, FILE* out, FILE* err);
 int LevelPackCommand(const Args& args, FILE* out, FILE* err);
 int TilesetPackCommand(const Args& args, FILE* out, FILE* err);
