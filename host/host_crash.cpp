@@ -27,6 +27,7 @@ static uint32_t InstructionAddress(void* context) {
 }
 
 static uint32_t AccessKind(const siginfo_t* info, void* context) {
+    (void)info;
 #if defined(__x86_64__) || defined(__i386__)
     auto* uc = static_cast<ucontext_t*>(context);
     unsigned long err = static_cast<unsigned long>(uc->uc_mcontext.gregs[REG_ERR]);

@@ -477,7 +477,7 @@ void HandleKey(HostDialog& d, const SDL_Keysym& key) {
         break;
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER: {
-        const uint8_t focused_kind = d.focus >= 0 ? d.controls[static_cast<size_t>(d.focus)].t.kind : kControlText;
+        const uint8_t focused_kind = d.focus >= 0 ? static_cast<uint8_t>(d.controls[static_cast<size_t>(d.focus)].t.kind) : static_cast<uint8_t>(kControlText);
         const bool focused_button = focused_kind == kControlButton || focused_kind == kControlDefaultButton;
         const int target = focused_button ? d.focus : DefaultButton(d);
         if (target >= 0) Press(d, target);

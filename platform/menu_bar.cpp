@@ -26,7 +26,6 @@ MenuEntry Document(const char* text, const char* document) {
     return e;
 }
 
-constexpr uint32_t kTableEnd = kMenuEntryCount - 1;
 constexpr uint32_t kLastMenuId = 0x9ECF;
 constexpr uint32_t kModeIdEnd = 41110;
 

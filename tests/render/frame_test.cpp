@@ -121,8 +121,12 @@ TEST_F(FrameLock, ClearScreenAndFlipFillsEveryRowOfThePicture) {
                 ASSERT_EQ(render_target.pixels[y * pitch + i], i < row_bytes ? c.colour : 0xAB)
                     << "row " << y << ", byte " << i;
         ASSERT_TRUE(f_unlock_surfaces());
-        if (c.depth == 8) EXPECT_EQ(screen.At(10, 10), RampColour(c.colour));
-        if (c.colour == 0) EXPECT_EQ(screen.At(10, 10), 0xFF000000u);
+        if (c.depth == 8) {
+            EXPECT_EQ(screen.At(10, 10), RampColour(c.colour));
+        }
+        if (c.colour == 0) {
+            EXPECT_EQ(screen.At(10, 10), 0xFF000000u);
+        }
     }
 }
 

@@ -127,7 +127,9 @@ TEST(PcxScreenshot, HeaderAndRowsNeverJoinAcrossRows) {
         EXPECT_EQ(Word16(file, 66), uint32_t(c.width));
         EXPECT_EQ(Word16(file, 68), 0u);
         for (size_t i = 16; i < 128; ++i)
-            if (i != 65 && i != 66 && i != 67) EXPECT_EQ(file[i], 0) << "header byte " << i;
+            if (i != 65 && i != 66 && i != 67) {
+                EXPECT_EQ(file[i], 0) << "header byte " << i;
+            }
         // Per row: five full runs of 63 and the rest.
         const size_t row_bytes = 2 * (size_t(c.width) / 63 + (c.width % 63 ? 1 : 0));
         EXPECT_EQ(file.size(), 128 + row_bytes * c.height + 769);
@@ -224,7 +226,9 @@ TEST_F(Screenshot, SixteenBitFrameBecomesATgaPicture) {
             ASSERT_EQ(file[at + 2], (p >> 11) << 3) << x << ", " << y;
         }
     const std::string identified = Identify(folder.path() / "Pell0001.tga");
-    if (!identified.empty()) EXPECT_EQ(identified.substr(0, 6), "64 40 ") << identified;
+    if (!identified.empty()) {
+        EXPECT_EQ(identified.substr(0, 6), "64 40 ") << identified;
+    }
 }
 
 TEST_F(Screenshot, ThirtyTwoBitFrameKeepsItsColours) {
@@ -328,7 +332,9 @@ TEST(ScreenshotProgram, DemoWritesTheFrameOfTheF12Press) {
         ASSERT_EQ(pcx.palette[i * 3 + 2], (i & 3) * 255 / 3);
     }
     const std::string identified = Identify(dir / "Pell0001.pcx");
-    if (!identified.empty()) EXPECT_EQ(identified.substr(0, 11), "640 480 256") << identified;
+    if (!identified.empty()) {
+        EXPECT_EQ(identified.substr(0, 11), "640 480 256") << identified;
+    }
 }
 
 } // namespace
