@@ -51,7 +51,7 @@ int32_t DeviceOpen(KitState& k, uint32_t buffer_frames) {
     want.callback = MixCallback;
     silence_byte = k.format.bits16 ? 0 : 0x80;
     frame_bytes = k.format.channels * (k.format.bits16 ? 2 : 1);
-    // No obtained spec: SDL converts to the device's own format for us.
+    // Nothing obtained back: SDL converts to the device's own format for us.
     device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (device == 0) return kSndDeviceBusy;
     SDL_PauseAudioDevice(device, 0);
