@@ -23,12 +23,8 @@
 namespace {
 
 // The desktop's colours of dialogs and their three-dimensional edges.
-const ImU32 kFace = IM_COL32(192, 192, 192, 255);
-const ImU32 kLight = IM_COL32(223, 223, 223, 255);
-const ImU32 kHighlight = IM_COL32(255, 255, 255, 255);
-const ImU32 kShadow = IM_COL32(128, 128, 128, 255);
-const ImU32 kDarkShadow = IM_COL32(0, 0, 0, 255);
-const ImU32 kText = IM_COL32(0, 0, 0, 255);
+using namespace host_look;
+
 const ImU32 kCaptionActive = IM_COL32(0, 0, 128, 255);
 const ImU32 kCaptionInactive = IM_COL32(128, 128, 128, 255);
 
@@ -165,26 +161,9 @@ void DrawControlText(ImDrawList* dl, const HostDialog& d, const Control& c, ImVe
 void HLine(ImDrawList* dl, float x0, float x1, float y, ImU32 c) { dl->AddRectFilled(ImVec2(x0, y), ImVec2(x1, y + 1), c); }
 void VLine(ImDrawList* dl, float x, float y0, float y1, ImU32 c) { dl->AddRectFilled(ImVec2(x, y0), ImVec2(x + 1, y1), c); }
 
-// One ring of a rectangle: top and left in one colour, bottom and right in another.
-void Edge(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 top_left, ImU32 bottom_right) {
-    HLine(dl, a.x, b.x - 1, a.y, top_left);
-    VLine(dl, a.x, a.y, b.y - 1, top_left);
-    HLine(dl, a.x, b.x, b.y - 1, bottom_right);
-    VLine(dl, b.x - 1, a.y, b.y, bottom_right);
-}
-
-ImVec2 Inset(ImVec2 p, float n) { return ImVec2(p.x + n, p.y + n); }
-
-void RaisedBox(ImDrawList* dl, ImVec2 a, ImVec2 b) {
-    dl->AddRectFilled(a, b, kFace);
-    Edge(dl, a, b, kHighlight, kDarkShadow);
-    Edge(dl, Inset(a, 1), Inset(b, -1), kLight, kShadow);
-}
-
 void SunkenBox(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 inside) {
     dl->AddRectFilled(a, b, inside);
-    Edge(dl, a, b, kShadow, kHighlight);
-    Edge(dl, Inset(a, 1), Inset(b, -1), kDarkShadow, kLight);
+    SunkenEdge(dl, a, b);
 }
 
 void DottedRect(ImDrawList* dl, ImVec2 a, ImVec2 b) {
@@ -597,10 +576,47 @@ void SetUpStyle() {
     style.AntiAliasedLines = false;
 }
 
-// Dialog units to pixels, rounded as the desktop rounds them.
-int32_t Scale(int32_t units, int32_t base, int32_t per) { return (units * base + per / 2) / per; }
-
 } // namespace
+
+void host_look::Edge(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 top_left, ImU32 bottom_right) {
+    HLine(dl, a.x, b.x - 1, a.y, top_left);
+    VLine(dl, a.x, a.y, b.y - 1, top_left);
+    HLine(dl, a.x, b.x, b.y - 1, bottom_right);
+    VLine(dl, b.x - 1, a.y, b.y, bottom_right);
+}
+
+void host_look::RaisedBox(ImDrawList* dl, ImVec2 a, ImVec2 b) {
+    dl->AddRectFilled(a, b, kFace);
+    Edge(dl, a, b, kHighlight, kDarkShadow);
+    Edge(dl, Inset(a, 1), Inset(b, -1), kLight, kShadow);
+}
+
+void host_look::SunkenEdge(ImDrawList* dl, ImVec2 a, ImVec2 b) {
+    Edge(dl, a, b, kShadow, kHighlight);
+    Edge(dl, Inset(a, 1), Inset(b, -1), kDarkShadow, kLight);
+}
+
+HostDialogContext HostCreateDialogContext() {
+    HostDialogContext c{};
+    c.context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(c.context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    c.fonts = HostAddDialogFonts(io.Fonts);
+    io.Fonts->Build();
+    SetUpStyle();
+    // The base units of the dialog font: the average width of the letters
+    // and the height of a line; a dialog unit is a quarter and an eighth of
+    // them. Running text in this face is wider, against its letters, than in
+    // the face the templates were made for: a tenth more width keeps each
+    // text on the lines it was given.
+    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const float size = c.fonts.text->FontSize;
+    c.base_x = static_cast<int32_t>(TextWidth(c.fonts.text, size, letters, nullptr) / 52.0f * 1.1f + 0.5f);
+    c.base_y = static_cast<int32_t>(size + 0.5f);
+    return c;
+}
 
 bool HostDialogsCanShow() {
     if (!HostIsMainThread()) return false;
@@ -617,24 +633,11 @@ HostDialog* HostOpenDialog(const HostDialogTemplate& t, int32_t caption_height) 
     d->caption_height = caption_height > 0 ? caption_height : 0;
 
     ImGuiContext* previous = ImGui::GetCurrentContext();
-    d->context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(d->context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    d->fonts = HostAddDialogFonts(io.Fonts);
-    io.Fonts->Build();
-    SetUpStyle();
-
-    // The base units of the dialog font: the average width of the letters
-    // and the height of a line; a dialog unit is a quarter and an eighth of
-    // them. Running text in this face is wider, against its letters, than in
-    // the face the templates were made for: a tenth more width keeps each
-    // text on the lines it was given.
-    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    const float size = d->fonts.text->FontSize;
-    const int32_t base_x = static_cast<int32_t>(TextWidth(d->fonts.text, size, letters, nullptr) / 52.0f * 1.1f + 0.5f);
-    const int32_t base_y = static_cast<int32_t>(size + 0.5f);
+    const HostDialogContext look = HostCreateDialogContext();
+    d->context = look.context;
+    d->fonts = look.fonts;
+    const int32_t base_x = look.base_x;
+    const int32_t base_y = look.base_y;
     for (uint32_t i = 0; i < t.control_count; ++i) {
         Control c;
         c.t = t.controls[i];

@@ -20,33 +20,9 @@
 
 namespace {
 
-const ImU32 kFace = IM_COL32(192, 192, 192, 255);
-const ImU32 kLight = IM_COL32(223, 223, 223, 255);
-const ImU32 kHighlight = IM_COL32(255, 255, 255, 255);
-const ImU32 kShadow = IM_COL32(128, 128, 128, 255);
-const ImU32 kDarkShadow = IM_COL32(0, 0, 0, 255);
-const ImU32 kText = IM_COL32(0, 0, 0, 255);
+using namespace host_look;
+
 const ImU32 kWindow = IM_COL32(255, 255, 255, 255);
-
-void Edge(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 top_left, ImU32 bottom_right) {
-    dl->AddRectFilled(ImVec2(a.x, a.y), ImVec2(b.x - 1, a.y + 1), top_left);
-    dl->AddRectFilled(ImVec2(a.x, a.y), ImVec2(a.x + 1, b.y - 1), top_left);
-    dl->AddRectFilled(ImVec2(a.x, b.y - 1), ImVec2(b.x, b.y), bottom_right);
-    dl->AddRectFilled(ImVec2(b.x - 1, a.y), ImVec2(b.x, b.y), bottom_right);
-}
-
-ImVec2 Inset(ImVec2 p, float n) { return ImVec2(p.x + n, p.y + n); }
-
-void RaisedBox(ImDrawList* dl, ImVec2 a, ImVec2 b) {
-    dl->AddRectFilled(a, b, kFace);
-    Edge(dl, a, b, kHighlight, kDarkShadow);
-    Edge(dl, Inset(a, 1), Inset(b, -1), kLight, kShadow);
-}
-
-void SunkenEdge(ImDrawList* dl, ImVec2 a, ImVec2 b) {
-    Edge(dl, a, b, kShadow, kHighlight);
-    Edge(dl, Inset(a, 1), Inset(b, -1), kDarkShadow, kLight);
-}
 
 ImU32 FromRgb(uint32_t rgb) { return IM_COL32(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF, 255); }
 
@@ -91,7 +67,6 @@ namespace {
 std::vector<HostSpyWindow*> spies;
 bool watching = false;
 
-int32_t Scale(int32_t units, int32_t base, int32_t per) { return (units * base + per / 2) / per; }
 float Px(const HostSpyWindow& s, int32_t units) { return static_cast<float>(Scale(units, s.base_x, 4)); }
 float Py(const HostSpyWindow& s, int32_t units) { return static_cast<float>(Scale(units, s.base_y, 8)); }
 
@@ -268,16 +243,12 @@ void DrawList(HostSpyWindow& s, ImDrawList* dl, ImVec2 client, const HostSpyLine
     ImGui::EndChild();
 }
 
-void SetUpStyle() {
+// The list's scroll bar on top of the dialogs' plain style.
+void SetUpListStyle() {
     ImGuiStyle& style = ImGui::GetStyle();
-    style.WindowPadding = ImVec2(0, 0);
-    style.WindowBorderSize = 0;
     style.ChildBorderSize = 0;
-    style.WindowRounding = 0;
     style.ScrollbarRounding = 0;
     style.ScrollbarSize = 16;
-    style.ItemSpacing = ImVec2(0, 0);
-    style.AntiAliasedLines = false;
     style.Colors[ImGuiCol_ChildBg] = ImVec4(1, 1, 1, 1);
     style.Colors[ImGuiCol_ScrollbarBg] = ImVec4(0.87f, 0.87f, 0.87f, 1);
     style.Colors[ImGuiCol_ScrollbarGrab] = ImVec4(0.75f, 0.75f, 0.75f, 1);
@@ -339,19 +310,12 @@ HostSpyWindow* HostOpenSpyWindow(const char* title, const HostSpyLayout& layout,
     s->frame = std::max(0, frame);
 
     ImGuiContext* previous = ImGui::GetCurrentContext();
-    s->context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(s->context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    s->fonts = HostAddDialogFonts(io.Fonts);
-    io.Fonts->Build();
-    SetUpStyle();
-    // Dialog units from the text font, as the dialogs measure them.
-    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    const float size = s->fonts.text->FontSize;
-    s->base_x = static_cast<int32_t>(s->fonts.text->CalcTextSizeA(size, FLT_MAX, 0, letters).x / 52.0f * 1.1f + 0.5f);
-    s->base_y = static_cast<int32_t>(size + 0.5f);
+    const HostDialogContext look = HostCreateDialogContext();
+    s->context = look.context;
+    s->fonts = look.fonts;
+    s->base_x = look.base_x;
+    s->base_y = look.base_y;
+    SetUpListStyle();
 
     const int32_t outer_w = Scale(layout.width, s->base_x, 4) + 2 * s->frame;
     const int32_t outer_h = Scale(layout.height, s->base_y, 8) + s->caption_height + 2 * s->frame;
