@@ -657,6 +657,9 @@ struct SectionCacheHooks {
     void (*draw_layers_accelerated)(int32_t player);
 };
 extern SectionCacheHooks section_cache_hooks;
+// A 16 x 16 quarter of a tile (quarter bit 0 right half, bit 1 lower half)
+// with its top-left corner at view pixel (x, y); the tile-fragment particles use it.
+void DrawTileFragment(int32_t x, int32_t y, uint32_t tile, uint32_t quarter);
 
 // Draws the layers of one view (rectangle in frame pixels, less view_inset)
 // into render_target, farthest first, each followed by its sprites.

@@ -1,0 +1,6 @@
+#include "tools/demo/demo_data.h"
+
+bool WriteDemoAnimations(const std::string&, std::string* error) {
+    *error = "not written yet";
+    return false;
+}

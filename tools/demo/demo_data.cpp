@@ -1,0 +1,6 @@
+#include "tools/demo/demo_data.h"
+
+bool WriteDemoDataSet(const std::string& folder, std::string* error) {
+    return WriteDemoWorld(folder, error) && WriteDemoMedia(folder, error) && WriteDemoAnimations(folder, error) &&
+           WriteDemoTexts(folder, error);
+}

@@ -1,0 +1,19 @@
+// The demo data set: every file the game reads, drawn, synthesized and
+// written by our own code, deterministically (the same bytes on every run).
+#pragma once
+#include <cstdint>
+#include <string>
+
+// File names of the set, relative to its folder.
+constexpr const char* kDemoTilesetFile = "Demo.w7t";
+constexpr const char* kDemoLevelFiles[2] = {"Demo1.w7l", "Demo2.w7l"};
+constexpr const char* kDemoMusicFile = "Demo.w7b";
+
+// Writes the whole set into folder (which must exist).
+bool WriteDemoDataSet(const std::string& folder, std::string* error);
+
+// The parts, each writing its own files into folder.
+bool WriteDemoWorld(const std::string& folder, std::string* error);      // tileset and levels
+bool WriteDemoMedia(const std::string& folder, std::string* error);      // Data.w7d, music, films
+bool WriteDemoAnimations(const std::string& folder, std::string* error); // Anims.w7a
+bool WriteDemoTexts(const std::string& folder, std::string* error);      // the .W7S language files
