@@ -386,3 +386,4 @@ int LevelPackCommand(const Args& args, FILE* out, FILE* err);
 int TilesetPackCommand(const Args& args, FILE* out, FILE* err);
 int LevelInfoCommand(const Args& args, FILE* out, FILE* err);
 int MusicPackCommand(const Args& args, FILE* out, FILE* err);
+int DemoCommand(const Args& args, FILE* out, FILE* err);
