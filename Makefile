@@ -1,8 +1,7 @@
-# make run   - install what is missing, build, write the demo data and start the game
+# make run   - install what is missing, build (which writes the demo data) and start the game
 # make test  - install what is missing, build with ASan+UBSan and run every test
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
-RUN_DIR := build/default/run
 
 .PHONY: deps build run test fuzz-build fuzz bench clean
 
@@ -13,11 +12,9 @@ build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
+# The build writes the demo data beside the program, which finds it there.
 run: build
-	@mkdir -p $(RUN_DIR)
-	@if [ -x build/default/w7tool ] && build/default/w7tool help | grep -q '^  demo '; then \
-	  build/default/w7tool demo $(RUN_DIR); fi
-	cd $(RUN_DIR) && ../pell2 $(ARGS)
+	cd build/default && ./pell2 $(ARGS)
 
 test: deps
 	cmake --preset asan >/dev/null

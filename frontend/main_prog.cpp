@@ -1,5 +1,144 @@
-#include "frontend/frontend.h"
-#include "platform/platform.h"
+// The main program: the first video mode, the one-time initialisation, the
+// start-up films, then the showcase in place of the menus and play sequence,
+// and the orderly end.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
-// The game flow comes later; for now the program starts, pumps once and ends.
-void MainProg() { f_msg_cb_handler1(); }
+#include "frontend/frontend.h"
+#include "frontend/showcase.h"
+#include "platform/display/display.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "resources/cinematics.h"
+#include "resources/resources.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The first mode: 640 x 480 x 8 (or the stored size) with the switches'
+// window or full-screen request, then ever plainer requests.
+void SetFirstVideoMode() {
+    VideoModeRecord request{};
+    request.width = 640;
+    request.height = 480;
+    request.depth = 8;
+    request.kind = video_request;
+    if (!safe_mode) {
+        request.width = static_cast<uint32_t>(ReadRegistryInt("VideoSize", "Width", 640));
+        request.height = static_cast<uint32_t>(ReadRegistryInt("VideoSize", "Height", 480));
+    }
+    if (SetVideoMode(&request)) return;
+    request.depth = 8;
+    if (SetVideoMode(&request)) return;
+    request.kind = kDisplayAnyCompatible;
+    if (SetVideoMode(&request)) return;
+    request.width = 640;
+    request.height = 480;
+    if (SetVideoMode(&request)) return;
+    request.width = 320;
+    request.height = 200;
+    if (SetVideoMode(&request)) return;
+    ReportVideoModeFailure(request);
+}
+
+// A quarter second after a film stopped with Esc; a second Esc skips the rest.
+bool PauseAfterStoppedFilm() {
+    const uint32_t start = f_ms_since_start();
+    while (f_ms_since_start() - start < 250 && !quit_requested) {
+        f_msg_cb_handler1();
+        while (uint16_t key = GetKeyEvent())
+            if (key == 27) return false;
+        f_msleep(5);
+    }
+    return true;
+}
+
+// The logo films and the intro; Esc during a film and again in the pause
+// after it skips what is left.
+void PlayStartupFilms() {
+    SaveVideoMode();
+    bool go_on = true;
+    const bool logo = PlayCinematic("Logo", false, true);
+    if (!quit_requested && (logo || PauseAfterStoppedFilm())) {
+        for (const char* film : {"ZUL", "K5"}) {
+            char file[16];
+            snprintf(file, sizeof file, "%sLq.w7v", film);
+            if (!fileExists(file)) continue;
+            const bool played = PlayCinematic(film, false, true);
+            if (quit_requested || (!played && !PauseAfterStoppedFilm())) {
+                go_on = false;
+                break;
+            }
+        }
+        if (go_on && !quit_requested && !PlayCinematic("Intro", false, true) && !quit_requested)
+            PauseAfterStoppedFilm();
+    }
+    RestoreVideoMode();
+}
+
+void ExitProgram() {
+    ClearScreenAndFlip();
+    WriteRegistryInt("VideoSize", "Width", render_target.wSrc);
+    WriteRegistryInt("VideoSize", "Height", render_target.hSrc);
+    FlushRegistry();
+    f_log_msg("total memory %u, largest block %u", memTotalFree(), memLargestFree());
+    f_log_msg("Normally exiting program");
+    f_do_exit();
+}
+
+} // namespace
+
+ShowcaseOptions TakeShowcaseOptions() {
+    ShowcaseOptions options;
+    if (!command_line) return options;
+    static const char kSwitch[] = "-frames=";
+    const size_t switch_length = sizeof kSwitch - 1;
+    for (char* p = command_line; *p; ++p) {
+        if (strncasecmp(p, kSwitch, switch_length) != 0) continue;
+        char* digits = p + switch_length;
+        char* end = digits;
+        while (isdigit(static_cast<unsigned char>(*end))) ++end;
+        if (end == digits || end - digits > 9 || (*end && !IsBlank(*end))) continue;
+        options.frame_limit = static_cast<int32_t>(strtol(digits, nullptr, 10));
+        if (*end) ++end;
+        memmove(p, end, strlen(end) + 1);
+        break;
+    }
+    // The first word that is no switch names a level, as on the game's own command line.
+    for (const char* p = command_line; *p;) {
+        while (IsBlank(*p)) ++p;
+        const bool quoted = *p == '"';
+        if (quoted) ++p;
+        const char* word = p;
+        while (*p && (quoted ? *p != '"' : !IsBlank(*p))) ++p;
+        const size_t length = static_cast<size_t>(p - word);
+        if (quoted && *p) ++p;
+        if (length > 0 && word[0] != '-' && word[0] != '/' && length < sizeof options.level) {
+            memcpy(options.level, word, length);
+            options.level[length] = 0;
+            break;
+        }
+    }
+    return options;
+}
+
+void MainProg() {
+    f_msg_cb_handler1();
+    f_set_cwd();
+    LoadLanguageFile(-1);
+    SelectVideoMode(-1);
+    for (SndKitSample*& sample : sound_samples) sample = nullptr;
+    SetFirstVideoMode();
+    InitGame();
+    const ShowcaseOptions options = TakeShowcaseOptions();
+    if (options.frame_limit != 0) {
+        if (!options.level[0]) PlayStartupFilms();
+        cinematic_playing = 0;
+        if (!quit_requested) RunShowcase(options.level[0] ? options.level : kShowcaseLevel, options.frame_limit);
+    }
+    ExitProgram();
+}

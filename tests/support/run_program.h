@@ -40,8 +40,10 @@ inline void WriteEmptyLibrary(const std::filesystem::path& dir) {
     ASSERT_TRUE(WriteFileBytes((dir / "Data.w7d").string(), library, &error)) << error;
 }
 
-inline ProgramRun RunPell2(const std::filesystem::path& dir, const std::string& args,
-                           const std::string& env = "") {
+// Unless args set a frame count, the program ends right after its start-up
+// instead of showing the films and the showcase level.
+inline ProgramRun RunPell2(const std::filesystem::path& dir, std::string args, const std::string& env = "") {
+    if (args.find("-frames=") == std::string::npos) args = "-frames=0 " + args;
     std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                           "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " +
                           "XDG_RUNTIME_DIR='" + dir.string() + "' " + env + " '" + PELL2_EXE + "' " + args +
