@@ -1,0 +1,23 @@
+// The words of the demo data set's language files, kept as UTF-8 in source.
+// Languages in the game's order: English, German, Dutch, Spanish, French,
+// Italian. A null text means "as in English" (key names, letters, numbers).
+// '\n' is the game's line break, written as '@' into the files.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct DemoText {
+    uint16_t index; // into the game's 328 texts
+    const char* text[6];
+};
+extern const DemoText kDemoTexts[];
+extern const size_t kDemoTextCount;
+
+// A text of a demo level's sign slot (0..15), by level (0 Demo1, 1 Demo2).
+struct DemoLevelText {
+    uint8_t level;
+    uint8_t slot;
+    const char* text[6];
+};
+extern const DemoLevelText kDemoLevelTexts[];
+extern const size_t kDemoLevelTextCount;
