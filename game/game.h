@@ -76,6 +76,14 @@ int IsNearLocalPlayer(int32_t x, int32_t y);
 // 1 when (x, y) lies within the level extended by 320 px sideways and 200 px up and down.
 int IsInsideLevelMargin(int32_t x, int32_t y);
 
+// --- Tile solidity ----------------------------------------------------------------------
+
+// Event type of the last non-empty main-layer tile a solidity test looked at.
+extern uint32_t last_touched_event;
+// The main layer's mask pixel at (x, y) (16.16): 1 solid, 0 clear or an empty
+// tile, -2 outside the level. Records the tile's event type.
+int32_t IsSolidAt(int32_t x, int32_t y);
+
 // --- Camera -------------------------------------------------------------------------------
 
 // The camera step of the player's movement tick.

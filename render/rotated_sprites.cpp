@@ -242,4 +242,5 @@ void InstallSpriteEffectHooks() {
     sprite_command_hooks.draw_player_lens = DrawPlayerLens;
     sprite_command_hooks.draw_player_ring = DrawPlayerRing;
     sprite_command_hooks.draw_player_ripple = DrawPlayerRipple;
+    sprite_command_hooks.draw_particles = DrawParticles;
 }

@@ -13,7 +13,7 @@ GameResourceResetHooks game_resource_reset_hooks = {
     nullptr,             // FreeSectionCache (tile section cache)
     DiscardTile16Copies, // the renderer's 16-bit tile copies
     FreeBlurCache,       // blurred frames
-    nullptr,             // ClearParticles (particles)
+    ClearParticles,      // the particle pool
     nullptr,             // ConsoleClear (message console)
     nullptr,             // the capture-the-flag team scores (gameplay core)
     nullptr,             // the network client's net-action value (network client)
