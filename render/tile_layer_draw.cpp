@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/section_cache.h"
 #include "resources/resources.h"
 
 int32_t view_width;
@@ -14,7 +15,7 @@ int32_t view_player;
 int32_t layer_offset_x[kLayerCount];
 int32_t layer_offset_y[kLayerCount];
 uint32_t layer_vis[kLayerCount][32][32];
-SectionCacheHooks section_cache_hooks;
+SectionCacheHooks section_cache_hooks = {CreateSectionCache, FreeSectionCache, DrawLayersAccelerated};
 
 namespace {
 
@@ -211,7 +212,7 @@ void DrawTileLayers(int32_t player, const ViewRect& view) {
     FillGrids();
     OcclusionPass();
 
-    if (display_accelerated && hardware_acceleration_setting && section_cache_hooks.draw_layers_accelerated) {
+    if (AcceleratedRoadInUse() && section_cache_hooks.draw_layers_accelerated) {
         if (section_cache_hooks.create_section_cache) section_cache_hooks.create_section_cache();
         section_cache_hooks.draw_layers_accelerated(player);
         return;

@@ -15,10 +15,6 @@ uint32_t film_width = 0;
 uint32_t film_height = 0;
 uint8_t film_depth = 0;
 
-// The section cache keeps its sections in video memory, which a new mode
-// takes away; until the cache exists there is nothing to free.
-void FreeSectionCache() {}
-
 namespace {
 
 bool IsFullScreenKind(DisplayKind kind) { return kind == kDisplayAnyFullScreen || kind == kDisplayDirectDraw; }
