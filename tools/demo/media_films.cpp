@@ -116,12 +116,15 @@ void DrawHero(Canvas& c, double x, double y, double size) {
     const uint8_t fur = Colour({236, 132, 40}), belly = Colour({255, 204, 140}), dark = Colour({60, 30, 10});
     const uint8_t white = Colour({255, 255, 255}), black = Colour({0, 0, 0});
     // Ears first, so the head covers their roots.
-    for (int side = -1; side <= 1; side += 2)
-        for (int k = 0; k < 12; ++k) {
-            double t = k / 11.0;
-            c.FillCircle(x + side * size * (0.35 + 0.15 * t), y - size * (0.7 + 0.9 * t), size * 0.22, dark);
-            c.FillCircle(x + side * size * (0.35 + 0.15 * t), y - size * (0.7 + 0.9 * t), size * 0.16, fur);
-        }
+    const uint8_t inner_ear = Colour({255, 170, 160});
+    for (int layer = 0; layer < 3; ++layer)
+        for (int side = -1; side <= 1; side += 2)
+            for (int k = 0; k < 12; ++k) {
+                double t = k / 11.0;
+                double radius = size * (0.36 - 0.1 * t) - layer * size * 0.08;
+                c.FillCircle(x + side * size * (0.3 + 0.25 * t), y - size * (0.6 + 0.9 * t), radius,
+                             layer == 0 ? dark : layer == 1 ? fur : inner_ear);
+            }
     c.FillCircle(x, y, size * 1.05, dark);
     c.FillCircle(x, y, size, fur);
     c.FillCircle(x + size * 0.15, y + size * 0.3, size * 0.55, belly);
@@ -135,6 +138,7 @@ std::vector<Image8> IntroFrames(int w, int h) {
     uint8_t palette[256][4];
     DemoPalette(palette);
     Canvas title = GameTitle(w);
+    const LandscapePainter painter(w, h);
     std::vector<Image8> frames;
     for (int f = 0; f < kIntroFrames; ++f) {
         Landscape scene;
@@ -146,7 +150,7 @@ std::vector<Image8> IntroFrames(int w, int h) {
             scene.hero_y = hop < kHops ? 0.09 * std::sin(std::numbers::pi * (hop - std::floor(hop))) : 0;
         }
         Canvas c(w, h);
-        DrawLandscape(c, scene);
+        painter.Draw(c, scene);
         if (f >= kTitleFrame)
             StampScaled(c, title, w / 2, static_cast<int>(h * 0.22), 0.15 + 0.85 * Ease((f - kTitleFrame) / 10.0));
         Image8 frame;
@@ -191,11 +195,32 @@ Canvas GameTitle(int frame_width) {
     return TitleImage(kGameTitle, std::max(1, frame_width * 5 / 640), {255, 236, 120}, {236, 96, 24}, {40, 16, 8});
 }
 
-void DrawLandscape(Canvas& c, const Landscape& scene) {
+LandscapePainter::LandscapePainter(int w, int h) : sky_(w, h), hills_(w, h) {
+    sky_.Gradient(0, static_cast<int>(h * 0.66), {18, 22, 70}, {250, 164, 112});
+    for (int x = 0; x < w; ++x) {
+        double u = (x + 0.5) / w;
+        int back = static_cast<int>(h * BackHill(u)), front = static_cast<int>(h * FrontHill(u));
+        for (int y = back; y < h; ++y) {
+            Rgb colour = y < front ? Mix(Rgb{44, 96, 70}, Rgb{30, 64, 50}, double(y - back) / (h * 0.15))
+                                   : Mix(Rgb{96, 176, 60}, Rgb{34, 96, 34}, double(y - front) / (h * 0.3));
+            hills_.Set(x, y, DitheredColour(colour, x, y));
+        }
+    }
+    // Flowers on the front hill.
+    for (int i = 0; i < 40; ++i) {
+        uint32_t hsh = Hash(static_cast<uint32_t>(i) + 1000);
+        double u = (hsh % 1000) / 1000.0;
+        double depth = ((hsh >> 10) % 1000) / 1000.0;
+        int x = static_cast<int>(u * w);
+        int y = static_cast<int>(h * (FrontHill(u) + 0.02 + 0.22 * depth));
+        Rgb petal = (hsh >> 20) & 1 ? Rgb{250, 80, 90} : Rgb{255, 230, 60};
+        hills_.FillCircle(x, y, w / 320.0 * (1.5 + depth), Colour(petal));
+    }
+}
+
+void LandscapePainter::Draw(Canvas& c, const Landscape& scene) const {
     const int w = c.width, h = c.height;
-    const Rgb sky_top{18, 22, 70}, sky_low{250, 164, 112};
-    const int horizon = static_cast<int>(h * 0.66);
-    c.Gradient(0, horizon, sky_top, sky_low);
+    c.pixels = sky_.pixels;
     // Stars in the upper sky, fewer as the sun rises; each twinkles on its own beat.
     const int stars = static_cast<int>(70 * (1 - scene.sun));
     const int dot = std::max(1, w / 320);
@@ -210,25 +235,8 @@ void DrawLandscape(Canvas& c, const Landscape& scene) {
     const double sun_x = w * 0.72, sun_y = h * (0.74 - 0.32 * scene.sun), sun_r = w * 0.065;
     c.FillCircle(sun_x, sun_y, sun_r * 1.3, Colour({255, 196, 120}));
     c.FillCircle(sun_x, sun_y, sun_r, Colour({255, 236, 150}));
-    for (int x = 0; x < w; ++x) {
-        double u = (x + 0.5) / w;
-        int back = static_cast<int>(h * BackHill(u)), front = static_cast<int>(h * FrontHill(u));
-        for (int y = back; y < h; ++y) {
-            Rgb colour = y < front ? Mix(Rgb{44, 96, 70}, Rgb{30, 64, 50}, double(y - back) / (h * 0.15))
-                                   : Mix(Rgb{96, 176, 60}, Rgb{34, 96, 34}, double(y - front) / (h * 0.3));
-            c.Set(x, y, DitheredColour(colour, x, y));
-        }
-    }
-    // Flowers on the front hill.
-    for (int i = 0; i < 40; ++i) {
-        uint32_t hsh = Hash(static_cast<uint32_t>(i) + 1000);
-        double u = (hsh % 1000) / 1000.0;
-        double depth = ((hsh >> 10) % 1000) / 1000.0;
-        int x = static_cast<int>(u * w);
-        int y = static_cast<int>(h * (FrontHill(u) + 0.02 + 0.22 * depth));
-        Rgb petal = (hsh >> 20) & 1 ? Rgb{250, 80, 90} : Rgb{255, 230, 60};
-        c.FillCircle(x, y, w / 320.0 * (1.5 + depth), Colour(petal));
-    }
+    for (size_t i = 0; i < c.pixels.size(); ++i)
+        if (hills_.pixels[i]) c.pixels[i] = hills_.pixels[i];
     if (scene.hero_x > -1) {
         double size = w * 0.03;
         double ground = h * FrontHill(std::clamp(scene.hero_x, 0.0, 1.0)) - size * 1.2;

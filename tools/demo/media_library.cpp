@@ -82,7 +82,7 @@ Bytes TitlePicture(const Palette palette) {
     Landscape scene;
     scene.sun = 1;
     scene.hero_x = 0.47;
-    DrawLandscape(c, scene);
+    LandscapePainter(640, 480).Draw(c, scene);
     StampScaled(c, GameTitle(640), 320, 106, 1);
     return MenuPicture(c, palette);
 }
@@ -234,7 +234,7 @@ Page CreditsPage() {
     PageText(page, kGameTitle, 40, 5, kGold);
     PageText(page, "THANK YOU FOR PLAYING", 118, 3, kSteel);
     // A bevelled frame around the scrolling window (160..479 x 256..447), with a shadow.
-    const int x0 = 148, y0 = 244, x1 = 492, y1 = 460;
+    const int x0 = 150, y0 = 246, x1 = 490, y1 = 458;
     for (int y = y0 + 8; y < y1 + 8; ++y)
         for (int x = x0 + 8; x < x1 + 8; ++x)
             if (x >= x1 || y >= y1) page.Put(x, y, PagePixel::kShade, 5);
@@ -246,7 +246,7 @@ Page CreditsPage() {
             int step = d < 3 ? (lit ? 14 : 4) : (d > 8 ? (lit ? 4 : 12) : 9);
             page.Put(x, y, PagePixel::kColour, static_cast<uint8_t>(kSteel + step));
         }
-    PageText(page, "PRESS ENTER TO LEAVE", 470 - 7 * 2 - 4, 2, kGrey);
+    PageText(page, "PRESS ENTER TO LEAVE", 460, 2, kGrey);
     return page;
 }
 

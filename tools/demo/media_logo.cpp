@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "tools/demo/media_parts.h"
 
@@ -76,13 +77,15 @@ Bytes LogoBalls() {
     const std::string name = "VORN";
     const int columns = TextColumns(name) * 2, rows = 7 * 2;
     const double spacing = 11;
+    // Turned on the floor so that the name reads level from where the camera ends.
+    const double turn = 28 * std::numbers::pi / 180, ct = std::cos(turn), st = std::sin(turn);
     ByteWriter w;
     auto ball = [&](uint8_t base, uint8_t diameter, double x, double y) {
         w.U8(base);
         w.U8(diameter);
         for (int i = 0; i < 34; ++i) w.U8(0); // filled in by the screen
-        w.U16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(x * 32))));
-        w.U16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(y * 32))));
+        w.U16(static_cast<uint16_t>(static_cast<int16_t>(std::lround((x * ct - y * st) * 32))));
+        w.U16(static_cast<uint16_t>(static_cast<int16_t>(std::lround((x * st + y * ct) * 32))));
     };
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < columns; ++col) {

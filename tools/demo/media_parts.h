@@ -33,14 +33,23 @@ struct FilmFile {
 bool BuildFilms(std::vector<FilmFile>* out, std::string* error);
 Bytes FilmCueList(const std::string& film);
 
-// The intro's landscape, also the title picture: t runs 0..1 with the sun
-// rising, hero_x / hero_y place the hopping hero (hero_x < -1 hides it).
+// The intro's landscape, also the title picture: sun runs 0..1 as it rises,
+// hero_x / hero_y place the hopping hero (hero_x < -1 hides it).
 struct Landscape {
     double sun = 1;
     double hero_x = -2, hero_y = 0;
     int star_phase = 0;
 };
-void DrawLandscape(Canvas& canvas, const Landscape& scene);
+// Draws landscapes of one size; the sky and the hills are drawn once.
+class LandscapePainter {
+public:
+    LandscapePainter(int width, int height);
+    void Draw(Canvas& canvas, const Landscape& scene) const;
+
+private:
+    Canvas sky_;
+    Canvas hills_; // 0 where the sky shows through
+};
 // The title text and its size for a frame width.
 extern const char kGameTitle[];
 Canvas GameTitle(int frame_width);
