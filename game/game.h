@@ -28,6 +28,12 @@ extern GameObject ObjectTypeTable[256];
 // Filled by the level reader.
 extern EventMapStorage event_map;
 
+// The pause toggle, the in-game pause menu and the pending yes/no prompt
+// (0 none, +k / -k prompt k with "no" / "yes" highlighted).
+extern int32_t game_paused;
+extern int32_t pause_menu_open;
+extern int32_t confirm_prompt;
+
 inline bool LevelHasWater() { return level_state.water_level != NO_WATER; }
 
 // --- The object array ----------------------------------------------------------------------

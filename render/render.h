@@ -743,6 +743,15 @@ extern SectionCacheHooks section_cache_hooks;
 // A 16 x 16 quarter of a tile (quarter bit 0 right half, bit 1 lower half)
 // with its top-left corner at view pixel (x, y); the tile-fragment particles use it.
 void DrawTileFragment(int32_t x, int32_t y, uint32_t tile, uint32_t quarter);
+// Slots of the section cache: 512, or 128, 32, 8 or 2 after the game command
+// line's -MAXCACHE128, -MAXCACHE32, -MAXCACHE8 or -MAXCACHE2.
+extern uint32_t max_cache_sections;
+// Redraws the cached slot of a group where its tiles changed; -1 when the
+// group is not cached. The mask is not used: all four tiles are compared.
+int32_t RefreshSection(uint32_t group, uint32_t mask);
+// For the scenery code after it rewrote a group's tiles: refreshes the group
+// while the cache exists and the accelerated road is in use.
+void RefreshSectionIfCached(uint32_t group, uint32_t mask);
 
 // Draws the layers of one view (rectangle in frame pixels, less view_inset)
 // into render_target, farthest first, each followed by its sprites.
@@ -766,3 +775,55 @@ extern int32_t light_dot_count;
 extern int32_t light_dots_view_width;
 void ScatterLayerLightDots();
 void DrawLayerLightDots();
+
+// --- Light grid, lighting overlay and water --------------------------------------------------
+
+// The current view's part of light_grid_store: cell (2, 2) is the light at the
+// view's top-left pixel, rows of kLightGridPitch cells; 64 = unchanged, 0
+// black, 127 the brightest.
+extern uint8_t* light_grid;
+// The last column and row of the current view's cells: view size / 8 + 4.
+extern int32_t light_grid_width;
+extern int32_t light_grid_height;
+// Sums of five cells to their smoothed value; its first byte is 0xFF until built.
+extern uint8_t light_smooth_table[636];
+// Moves a cell one frame towards the ambient level it was built for.
+extern uint8_t light_decay_map[128];
+// Particles that light a menu screen (0: no menu lighting).
+extern int32_t menu_light_count;
+
+// Light shapes on the current view's cells (centre and radius in cells),
+// clipped to columns 0..light_grid_width and rows 0..light_grid_height.
+void BlendLightDisc(int32_t cx, int32_t cy, int32_t r, int32_t v);   // cell = (v + cell) / 2
+void LiftLightDisc(int32_t cx, int32_t cy, int32_t r, int32_t v);    // cell = min(64, cell + v)
+void AddLightDisc(int32_t cx, int32_t cy, int32_t r, int32_t v);     // cell = cell + v
+// Each cell wanders by a random step; cells below 64 stay within floor..64.
+void FlickerLightDisc(int32_t cx, int32_t cy, int32_t r, int32_t unused, int32_t floor);
+// A light of value v at world position (x, y) (16.16) spread over four cells
+// by its position inside them; camera of the view player.
+void AddPointLight(int32_t view_player, int32_t x, int32_t y, int32_t v);
+// Sixteen wobbling points of rising brightness circling (x, y), radius by s.
+void AddSparkleRing(int32_t view_player, int32_t x, int32_t y, int32_t s);
+
+// n >= 0: decays, lights and smooths the cells of local player n's view and
+// applies them to render_target (the view). n < 0: a menu screen lit by the
+// first -n particles.
+void DrawViewLighting(int32_t n);
+// Applies light_grid to render_target's clip rectangle.
+void DrawLightingOverlay();
+// The 8 x 8 ordered dither of the 16-bit lighting, in the wide format.
+extern const uint8_t light_dither_matrix[8][8];
+extern uint32_t light_dither_565[8][8];
+extern uint32_t light_dither_555[8][8];
+void BuildLightDitherTable();
+
+// Four sine periods for the water's waves; entry 0 is 63 until built.
+extern int32_t water_wave[1024];
+// Per palette index, half the water colour (177..239) it is drawn as; rebuilt
+// when 64 - the view's ambient level differs from water_remap_key.
+extern uint8_t water_remap[256];
+extern int32_t water_remap_key;
+// Light blue to dark blue, the 16-bit colour in both halves.
+extern uint32_t water_tint16[64];
+// Everything drawn below level_state.water_level in view player's view.
+void DrawWater(int32_t view_player);

@@ -102,8 +102,9 @@ void DrawTexturedBackground(int32_t layer, int32_t player) {
                         uint32_t a = sample[j], b = sample[j + 1];
                         uint32_t h = ((a + b) >> 1) & 0x0FF3FCFF;
                         const uint32_t px[4] = {2 * a, a + h, a + b, b + h};
+                        const uint32_t* dither = (is555 ? light_dither_555 : light_dither_565)[y & 7];
                         for (int32_t i = 0; i < 4; ++i)
-                            if (4 * j + i < width) out[4 * j + i] = Repack(px[i], is555);
+                            if (4 * j + i < width) out[4 * j + i] = Repack(px[i] + dither[(4 * j + i) & 7], is555);
                     }
                 } else {
                     const uint8_t* fade = texture_fade_table[f >> 1];

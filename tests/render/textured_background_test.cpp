@@ -79,6 +79,25 @@ TEST_F(TexturedBackgroundTest, NarrowViewWritesNothingPastItsEdge) {
     }
 }
 
+TEST_F(TexturedBackgroundTest, SixteenBitPixelsTakeTheLightingsDitherByPosition) {
+    static uint32_t saved[64][256];
+    memcpy(saved, fade_wide_table, sizeof saved);
+    const uint32_t a = 100u << 20 | 100u << 10 | 100u;  // one colour everywhere
+    for (auto& row : fade_wide_table)
+        for (uint32_t& v : row) v = a;
+    BuildLightDitherTable();
+    TestFrame f(320, 200, 16);
+    f.Install();
+    for (int c = 0; c < 10; ++c) layer_vis[7][0][c] = 0xFFFFFFFFu;
+    DrawTexturedBackground(7, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t w = 2 * a + light_dither_565[y & 7][x & 7];
+            ASSERT_EQ(f.Get(x, y), (w >> 24) << 11 | ((w >> 13) & 63) << 5 | ((w >> 4) & 31)) << x << "," << y;
+        }
+    memcpy(fade_wide_table, saved, sizeof saved);
+}
+
 TEST_F(TexturedBackgroundTest, LightDotsOneForEveryEightColumns) {
     layer_light_dots[7] = 1;
     SeedRandom(1234);

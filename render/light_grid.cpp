@@ -1,0 +1,403 @@
+// The light cells of each view: every frame they decay towards the view's
+// ambient level, the light sources are painted in, and the cells are smoothed
+// before the overlay applies them to the picture.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/game.h"
+#include "net/net.h"
+#include "platform/platform.h"
+#include "render/render.h"
+
+uint8_t* light_grid = light_grid_store;
+int32_t light_grid_width = 0;
+int32_t light_grid_height = 0;
+uint8_t light_smooth_table[636] = {0xFF};
+uint8_t light_decay_map[128];
+int32_t menu_light_count = 0;
+
+namespace {
+
+constexpr int32_t kPixel = 0x10000;
+constexpr int32_t kUnchanged = 64;
+// Two players share the store by halves, three or four by quarters.
+constexpr int32_t kLowerPartRow = 35;
+constexpr int32_t kRightPartColumn = 64;
+// A trail this long already laps the 64-tick position ring many times over.
+constexpr int32_t kMaxTrailLights = 4096;
+
+// The ambient level light_decay_map was built for; none yet.
+int32_t decay_map_level = INT32_MIN;
+
+int32_t AddW(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t SubW(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t MulW(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+
+// Cells stay within 0..127: the decay map and the overlay's tables end there.
+uint8_t Cell(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 127)); }
+
+bool Inside(int32_t col, int32_t row) {
+    return col >= 0 && col <= light_grid_width && row >= 0 && row <= light_grid_height;
+}
+
+uint8_t& At(int32_t col, int32_t row) { return light_grid[row * kLightGridPitch + col]; }
+
+template <typename F>
+void Span(int32_t row, int32_t first, int32_t last, F&& apply) {
+    if (row < 0 || row > light_grid_height) return;
+    first = std::max(first, 0);
+    last = std::min(last, light_grid_width);
+    for (int32_t c = first; c <= last; ++c) apply(At(c, row));
+}
+
+// A midpoint circle filled by spans. Rows met twice (the centre row at the
+// start, the top and bottom rows while y holds) get the shape applied twice.
+template <typename F>
+void Disc(int32_t cx, int32_t cy, int32_t r, F&& apply) {
+    int32_t x = 0, y = r, sum = 0;
+    do {
+        Span(cy + y, cx - x, cx + x, apply);
+        Span(cy - y, cx - x, cx + x, apply);
+        Span(cy - x, cx - y, cx + y, apply);
+        Span(cy + x, cx - y, cx + y, apply);
+        sum += 2 * x + 1;
+        if (sum > r) {
+            sum -= 2 * y + 2;
+            --y;
+        }
+        ++x;
+    } while (2 * y + 2 >= 2 * x + 1);
+}
+
+// Pixel offset of a world position from the camera, the view's 16-pixel
+// border included.
+int32_t ViewPixel(int32_t world, int32_t camera) { return SubW(AddW(world, 16 * kPixel), camera) / kPixel; }
+
+void BuildSmoothTable() {
+    for (int32_t s = 0; s < 636; ++s) {
+        int32_t v = s / 5;
+        // Near-neutral light settles on exactly unchanged.
+        light_smooth_table[s] = static_cast<uint8_t>(v >= 60 && v <= 67 ? kUnchanged : v);
+    }
+}
+
+void BuildDecayMap(int32_t e) {
+    for (int32_t i = 0; i < 128; ++i) {
+        int32_t v = i < e - 4 ? i + 4 : (i <= e + 6 ? e : i - 6);
+        light_decay_map[i] = static_cast<uint8_t>(v);
+    }
+    decay_map_level = e;
+}
+
+// Where the view's cells lie in the store: rows 0 or 35, columns 0 or 64,
+// chosen by where the view sits on the screen.
+void ChooseGridOrigin(int32_t view_player, bool menu, int32_t* row, int32_t* col) {
+    *row = *col = 0;
+    if (menu || local_player_count <= 1) return;
+    const Player& p = players[view_player];
+    const bool right = p.viewport[0] >= viewport_width;
+    const bool lower = p.viewport[1] >= viewport_height;
+    if (local_player_count == 2) {
+        if (level_state.split_vertical)
+            *col = right ? kRightPartColumn : 0;
+        else
+            *row = lower ? kLowerPartRow : 0;
+        return;
+    }
+    *row = lower ? kLowerPartRow : 0;
+    *col = right ? kRightPartColumn : 0;
+}
+
+// The view player's ambient level for this frame, written back to the player.
+int32_t StepAmbientLevel(Player& p) {
+    int32_t e;
+    if (!ambient_lighting_option || hardware_acceleration_setting || LevelHasWater()) {
+        e = kUnchanged;
+    } else {
+        e = p.light_level;
+        if (p.light_on) {
+            if (e < p.light_target) ++e;
+            else if (e > p.light_target) --e;
+        } else {
+            e = e < kUnchanged ? e + 2 : kUnchanged;
+        }
+    }
+    // A level outside the cells' range (a damaged save) would build a map
+    // that leads out of it.
+    e = std::clamp(e, 0, 127);
+    p.light_level = e;
+    return e;
+}
+
+void LightMenuParticles(int32_t count);
+
+void LightObjects(int32_t view_player, int32_t e) {
+    if (!objects) return;
+    const Player& viewer = players[view_player];
+    const int32_t top = std::min(object_high_water, object_capacity);
+    int32_t beams = 0;
+    for (int32_t slot = 1; slot < top; ++slot) {
+        const GameObject& o = objects[slot];
+        if (o.proc == Behaviour::None || (!o.light_type && !o.freeze)) continue;
+        const int32_t dx = ViewPixel(o.x, viewer.camera_x);
+        const int32_t dy = ViewPixel(o.y, viewer.camera_y);
+        const int32_t I = static_cast<int8_t>(o.light_intensity);
+        if (o.freeze) {
+            BlendLightDisc((dx + 4) / 8, (dy + 4) / 8, 4, 80);
+            continue;
+        }
+        switch (o.light_type) {
+        case 1: AddPointLight(view_player, o.x, o.y, 8); break;
+        case 2: AddPointLight(view_player, o.x, o.y, 16); break;
+        case 3: LiftLightDisc(dx / 8, dy / 8, I / 2, I + 16); break;
+        case 4: FlickerLightDisc(dx / 8, dy / 8, 12, 32, e); break;
+        case 5: BlendLightDisc(dx / 8, dy / 8, I / 2, 2 * I + 60); break;
+        case 6: ++beams; break;
+        case 7:
+            if (I) AddSparkleRing(view_player, o.x, o.y, 64);
+            break;
+        case 8: AddLightDisc(dx / 8, dy / 8, I / 2, 40 - I); break;
+        case 9: AddLightDisc(dx / 8, dy / 8, I / 2, 140 - I); break;
+        default: break;
+        }
+    }
+    // The close-range hit lights its row of cells from itself to the view's edge.
+    for (int32_t slot = 1; slot < top && beams > 0; ++slot) {
+        const GameObject& o = objects[slot];
+        if (o.proc != Behaviour::ShortRangeHitBehaviour) continue;
+        --beams;
+        const int32_t row = (ViewPixel(o.y, viewer.camera_y) + 4) / 8;
+        if (row < 0 || row > light_grid_height) continue;
+        const int32_t col = (ViewPixel(o.x, viewer.camera_x) + 4) / 8;
+        const int32_t first = std::max(o.direction >= 0 ? col : 0, 0);
+        const int32_t last = std::min(o.direction >= 0 ? light_grid_width + 1 : col - 1, light_grid_width + 1);
+        const uint8_t v = Cell(static_cast<int8_t>(o.light_intensity));
+        for (int32_t c = first; c <= last; ++c) At(c, row) = v;
+    }
+}
+
+uint64_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
+
+void LightPlayerTrail(int32_t view_player, int32_t player) {
+    const Player& p = players[player];
+    const int32_t f = PlayerTrailLength(p);
+    if (f == 0) return;
+    const int32_t s = static_cast<int32_t>((Magnitude(p.speed_x) + Magnitude(p.speed_y)) >> 16);
+    if (s < 1) return;
+    const int32_t count = std::min((f - 1) / 2 + 1, kMaxTrailLights);
+    uint32_t index = static_cast<uint32_t>(game_ticks) - static_cast<uint32_t>(f) - 2;
+    for (int32_t i = 0; i < count; ++i, index += 2) {
+        const uint32_t entry = position_history[player][index & 63];
+        AddPointLight(view_player, static_cast<int32_t>(entry << 16), static_cast<int32_t>(entry & 0xFFFF0000u),
+                      std::min(s, 4 * i));
+    }
+}
+
+// Around each player the cells are at least unchanged, and at least the ambient level.
+void LightPlayerGlow(int32_t view_player, int32_t player, int32_t e) {
+    const Player& viewer = players[view_player];
+    const Player& p = players[player];
+    const int32_t oy = SubW(viewer.camera_y, p.y) / kPixel - 16;
+    const int32_t ox = SubW(viewer.camera_x, p.x) / kPixel - 16;
+    for (int32_t i = 0; i <= light_grid_height; ++i) {
+        const int32_t dy = 8 * i + oy;
+        if (dy < -254 || dy > 254) continue;
+        for (int32_t j = 0; j <= light_grid_width; ++j) {
+            const int32_t dx = 8 * j + ox;
+            if (dx < -63 || dx > 63) continue;
+            const int32_t d = dx * dx + dy * dy;
+            if (d >= 3200) continue;
+            uint8_t& cell = At(j, i);
+            int32_t o = cell;
+            if (o <= kUnchanged) o = std::min(kUnchanged, o + kUnchanged - d / 64);
+            cell = Cell(std::max(o, e));
+        }
+    }
+}
+
+void ApplyDarkness(int32_t radius) {
+    const int32_t q = render_target.wSrc > 320
+                          ? MulW(2, MulW(radius, radius))
+                          : (radius >= 40 ? SubW(MulW(radius, radius), 800) : MulW(radius, radius) / 2);
+    const int32_t ci = light_grid_height / 2, cj = light_grid_width / 2;
+    for (int32_t i = 0; i <= light_grid_height; ++i)
+        for (int32_t j = 0; j <= light_grid_width; ++j)
+            if ((i - ci) * (i - ci) + (j - cj) * (j - cj) < q) At(j, i) = 0;
+}
+
+void SmoothCells() {
+    for (int32_t i = 1; i < light_grid_height; ++i)
+        for (int32_t j = 1; j < light_grid_width - 1; ++j) {
+            const int32_t sum = At(j, i - 1) + At(j, i + 1) + At(j - 1, i) + At(j, i) + At(j + 1, i);
+            At(j, i) = light_smooth_table[sum];
+        }
+}
+
+} // namespace
+
+void BlendLightDisc(int32_t cx, int32_t cy, int32_t r, int32_t v) {
+    Disc(cx, cy, r, [v](uint8_t& c) { c = Cell((v + c) / 2); });
+}
+
+void LiftLightDisc(int32_t cx, int32_t cy, int32_t r, int32_t v) {
+    Disc(cx, cy, r, [v](uint8_t& c) { c = Cell(std::min(kUnchanged, c + v)); });
+}
+
+void AddLightDisc(int32_t cx, int32_t cy, int32_t r, int32_t v) {
+    Disc(cx, cy, r, [v](uint8_t& c) { c = Cell(c + v); });
+}
+
+void FlickerLightDisc(int32_t cx, int32_t cy, int32_t r, int32_t, int32_t floor) {
+    Disc(cx, cy, r, [floor](uint8_t& c) {
+        const uint32_t d = RandomDraw();
+        if (c < kUnchanged)
+            c = Cell(std::max(std::min(c + static_cast<int32_t>(d & 15) - 4, kUnchanged), floor));
+        else
+            c = Cell(c + static_cast<int32_t>(d & 7) - 4);
+    });
+}
+
+void AddPointLight(int32_t view_player, int32_t x, int32_t y, int32_t v) {
+    const Player& viewer = players[view_player];
+    const int32_t px = (SubW(AddW(x, 16 * kPixel), viewer.camera_x) >> 16) + 4;
+    const int32_t py = (SubW(AddW(y, 16 * kPixel), viewer.camera_y) >> 16) + 4;
+    const int32_t cx = px / 8, cy = py / 8, fx = px & 7, fy = py & 7;
+    int32_t add[4];
+    if (v >= 0) {
+        add[0] = v + fx + fy;
+        add[1] = v - fx + fy + 8;
+        add[2] = v + fx - fy + 8;
+        add[3] = v - fx - fy + 16;
+    } else {
+        add[0] = v - fx - fy;
+        add[1] = v + fx - fy - 8;
+        add[2] = v - fx + fy - 8;
+        add[3] = v + fx + fy - 16;
+    }
+    for (int32_t k = 0; k < 4; ++k) {
+        const int32_t col = cx + (k & 1), row = cy + (k >> 1);
+        if (Inside(col, row)) At(col, row) = Cell(At(col, row) + add[k]);
+    }
+}
+
+void AddSparkleRing(int32_t view_player, int32_t x, int32_t y, int32_t s) {
+    const Player& viewer = players[view_player];
+    const int32_t a = s <= 31 ? MulW(SubW(32, s), 8) : (s < 2769 ? 8 : SubW(MulW(s, 8), 22136));
+    const int32_t T = game_ticks;
+    const int32_t bx = AddW(SubW(x, viewer.camera_x), 24 * kPixel);
+    const int32_t by = AddW(SubW(y, viewer.camera_y), 24 * kPixel);
+    for (int32_t k = 1; k <= 16; ++k) {
+        const int32_t ph = 32 * (k - 1);
+        const int32_t w = sine_table[AddW(ph, T) & 0x3FF] / 2048;
+        const int32_t f = w >= 0 ? AddW(w, a) : SubW(w, a);
+        const int32_t angle = AddW(4 * ph, MulW(k, T)) & 0x3FF;
+        const int32_t col = AddW(MulW(sine_table[angle], f), bx) >> 19;
+        const int32_t row = AddW(MulW(sine_table[(angle + 256) & 0x3FF], f), by) >> 19;
+        if (Inside(col, row)) At(col, row) = Cell(At(col, row) + 12 + 4 * k);
+    }
+}
+
+void DrawViewLighting(int32_t n) {
+    const bool menu = n < 0;
+    int32_t lights = 0;
+    if (menu) {
+        lights = static_cast<int32_t>(std::min<uint32_t>(0u - static_cast<uint32_t>(n), static_cast<uint32_t>(kParticleCount)));
+        menu_light_count = lights;
+        n = 0;
+    } else {
+        menu_light_count = 0;
+        if (low_detail_option && (!ambient_lighting_option || hardware_acceleration_setting)) return;
+        if (n >= 32) return;
+    }
+    if (!render_target.pixels || render_target.wSrc <= 0 || render_target.hSrc <= 0) return;
+
+    int32_t row0, col0;
+    ChooseGridOrigin(n, menu, &row0, &col0);
+    light_grid = light_grid_store + row0 * kLightGridPitch + col0;
+    // The beam may write one column past the last; keep every cell in the store.
+    light_grid_width = std::min(render_target.wSrc / 8 + 4, kLightGridPitch - 2 - col0);
+    light_grid_height = std::min(render_target.hSrc / 8 + 4, kLightGridRows - 1 - row0);
+    if (light_smooth_table[0] == 0xFF) BuildSmoothTable();
+
+    int32_t e = 0;
+    if (menu) {
+        LightMenuParticles(lights);
+    } else {
+        Player& viewer = players[n];
+        e = StepAmbientLevel(viewer);
+        if (e != decay_map_level) BuildDecayMap(e);
+        for (int32_t i = 0; i <= light_grid_height; ++i)
+            for (int32_t j = 0; j <= light_grid_width; ++j) At(j, i) = light_decay_map[std::min<uint8_t>(At(j, i), 127)];
+        LightObjects(n, e);
+        bool any_active = false;
+        for (int32_t p = 0; p < 32; ++p) {
+            if (!players[p].active) continue;
+            any_active = true;
+            LightPlayerTrail(n, p);
+            LightPlayerGlow(n, p, e);
+        }
+        if (any_active && player_view_effects[n].darkness_radius >= 1) ApplyDarkness(player_view_effects[n].darkness_radius);
+    }
+
+    if ((game_paused || pause_menu_open || confirm_prompt) && !net_game_running) {
+        const uint8_t v = menu ? 32 : Cell(e - 16);
+        for (int32_t i = 0; i < light_grid_height; ++i)
+            for (int32_t j = 0; j < light_grid_width; ++j) At(j, i) = v;
+    } else {
+        SmoothCells();
+    }
+
+    if (!menu)
+        for (int32_t p = 0; p < 32; ++p) {
+            const PlayerViewEffects& fx = player_view_effects[p];
+            if (players[p].active && fx.light_kind == 4 && fx.light_strength >= 1)
+                AddSparkleRing(n, players[p].x, players[p].y, fx.light_strength);
+        }
+    DrawLightingOverlay();
+}
+
+namespace {
+
+// A menu screen is dimmed to half and lit around its light records: a small
+// disc for kind 1, a soft ellipse for the others.
+void LightMenuParticles(int32_t count) {
+    const int32_t W = light_grid_width, H = light_grid_height;
+    const int32_t edge = std::min(H, render_target.hSrc / 8 + 2);
+    for (int32_t j = 0; j <= W; ++j) At(j, edge) = 110;
+    for (int32_t i = 0; i <= H; ++i)
+        for (int32_t j = 0; j <= W; ++j) At(j, i) = Cell((At(j, i) >> 1) + 32);
+    for (int32_t n = 0; n < count; ++n) {
+        const Particle& p = particles[n];
+        if (p.type == 1) {
+            BlendLightDisc(AddW(p.x, 4 * kPixel) / (8 * kPixel) + 2, AddW(p.y, 4 * kPixel) / (8 * kPixel) + 2, 1, 110);
+            continue;
+        }
+        int32_t hshift = 17, vshift = 15, cap = 82;
+        if (p.type == 3) {
+            vshift = 17;
+            cap = 64 + p.size;
+        } else if (render_target.wSrc > 400) {
+            hshift = 17 + p.size / 2;
+            if (p.type == 0) vshift = 15 + p.size;
+        }
+        // A size byte this large spreads the light past the screen anyway.
+        hshift = std::min(hshift, 31);
+        vshift = std::min(vshift, 31);
+        for (int32_t i = 0; i <= H; ++i) {
+            const int32_t dy = SubW(MulW(8 * i - 16, kPixel), p.y) >> vshift;
+            if (dy <= -255 || dy >= 255) continue;
+            for (int32_t j = 0; j <= W; ++j) {
+                const int32_t dx = SubW(MulW(8 * j - 16, kPixel), p.x) >> hshift;
+                if (dx < -63 || dx > 63) continue;
+                const int32_t q = (dx * dx + dy * dy) / 64;
+                if (q >= 50) continue;
+                const int32_t c = At(j, i) + (50 - q) / 2;
+                At(j, i) = Cell(c <= 63 ? kUnchanged : std::min(c, cap));
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// The lighting overlay: light cells applied to the pixels of a view.
+#include <cstring>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/display/display.h"
+#include "render/render.h"
+#include "tests/support/test_frame.h"
+
+namespace {
+
+class LightingOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        memcpy(saved_brightness_, brightness_table, sizeof saved_brightness_);
+        saved_format_ = pixel_format;
+        saved_grid_ = light_grid;
+        BuildLightDitherTable();
+        // The wide light tables as the palette tables build them.
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 32; ++j) {
+                int v = i * j / 2 + (i > 32 ? (i - 31) * (i - 31) / 2 : 0);
+                if (v > 494) v = 494;
+                light_wide_b[i][j] = static_cast<uint32_t>(v);
+                light_wide_g[i][j] = static_cast<uint32_t>(v) << 10;
+                light_wide_r[i][j] = static_cast<uint32_t>(v) << 20;
+            }
+        memset(light_grid_store, 64, sizeof light_grid_store);
+        light_grid = light_grid_store;
+    }
+    void TearDown() override {
+        memcpy(brightness_table, saved_brightness_, sizeof saved_brightness_);
+        pixel_format = saved_format_;
+        light_grid = saved_grid_;
+        memset(light_grid_store, 64, sizeof light_grid_store);
+    }
+    // Corners of pixel block (col, row): top-left, top-right, bottom-left, bottom-right.
+    static void SetBlock(int col, int row, int tl, int tr, int bl, int br) {
+        uint8_t* c = light_grid + (row + 2) * kLightGridPitch + col + 2;
+        c[0] = static_cast<uint8_t>(tl);
+        c[1] = static_cast<uint8_t>(tr);
+        c[kLightGridPitch] = static_cast<uint8_t>(bl);
+        c[kLightGridPitch + 1] = static_cast<uint8_t>(br);
+    }
+    static void Scatter(TestFrame* f, uint32_t seed) {
+        std::mt19937 random(seed);
+        for (int y = 0; y < f->height(); ++y)
+            for (int x = 0; x < f->width(); ++x) f->Set(x, y, random() & (f->bits() == 8 ? 0xFF : 0xFFFF));
+    }
+    static void Set555() {
+        pixel_format = PixelFormat16{0x555, 10, 5, 0x7C00, 5, 5, 0x3E0, 0, 5, 0x1F};
+    }
+
+private:
+    uint8_t saved_brightness_[182][256];
+    PixelFormat16 saved_format_{};
+    uint8_t* saved_grid_ = nullptr;
+};
+
+TEST_F(LightingOverlayTest, AGridOfUnchangedLightLeavesTheFrameAsItWas) {
+    for (int bits : {8, 16}) {
+        TestFrame f(203, 117, bits), expected(203, 117, bits);
+        Scatter(&f, 7);
+        Scatter(&expected, 7);
+        f.Install();
+        DrawLightingOverlay();
+        EXPECT_TRUE(FramesEqual(f, expected, "overlay_unchanged"));
+        EXPECT_EQ(f.GuardDamage(), "");
+    }
+}
+
+TEST_F(LightingOverlayTest, DarkCornersBlackenTheirSideOfTheBlock) {
+    for (int bits : {8, 16}) {
+        TestFrame f(64, 32, bits);
+        f.Fill(bits == 8 ? 0x77 : 0x7BEF);
+        f.Install();
+        SetBlock(0, 0, 0, 0, 0, 0);
+        SetBlock(2, 1, 0, 64, 0, 64);
+        DrawLightingOverlay();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) ASSERT_EQ(f.Get(x, y), 0u) << bits << ": " << x << "," << y;
+        if (bits == 16) {
+            // The left column takes row 0 of the light tables, only the dither is left.
+            for (int y = 8; y < 16; ++y) EXPECT_EQ(f.Get(16, y), 0u) << y;
+            // The right column is at 7/8 of the light: within a step of each field.
+            const uint32_t right = f.Get(23, 12);
+            EXPECT_NEAR(static_cast<int>(right >> 11), 0x7BEF >> 11, 2);
+            EXPECT_NEAR(static_cast<int>(right & 31), 0x7BEF & 31, 2);
+        }
+        EXPECT_EQ(f.Get(40, 0), bits == 8 ? 0x77u : 0x7BEFu);
+    }
+}
+
+TEST_F(LightingOverlayTest, UnchangedLightKeepsRedAndBlueUnderEveryDither) {
+    // Corners 64, 64, 64, 65: every pixel of the block is at row 32.
+    for (bool is555 : {false, true}) {
+        if (is555) Set555();
+        TestFrame f(8, 8, 16);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const uint32_t j = static_cast<uint32_t>(x + 8 * y) & 31;
+                f.Set(x, y, is555 ? (j << 10 | (31 - j) << 5 | (31 - j)) : (j << 11 | (2 * j) << 5 | (31 - j)));
+            }
+        f.Install();
+        SetBlock(0, 0, 64, 64, 64, 65);
+        DrawLightingOverlay();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const uint32_t j = static_cast<uint32_t>(x + 8 * y) & 31;
+                const uint32_t expected = is555 ? (j << 10 | (31 - j) << 5 | (31 - j)) : (j << 11 | (2 * j) << 5 | (31 - j));
+                ASSERT_EQ(f.Get(x, y), expected) << is555 << ": " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(LightingOverlayTest, AFlatBlockUsesFourNeighbouringBrightnessRowsInTwoByTwo) {
+    // Each row of the table answers with its own number.
+    for (int r = 0; r < 182; ++r) memset(brightness_table[r], r, 256);
+    TestFrame f(16, 16, 8);
+    f.Install();
+    SetBlock(0, 0, 40, 40, 40, 40);
+    DrawLightingOverlay();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t expected = (y & 1) ? ((x & 1) ? 41 : 43) : ((x & 1) ? 42 : 40);
+            ASSERT_EQ(f.Get(x, y), expected) << x << "," << y;
+        }
+}
+
+TEST_F(LightingOverlayTest, DitherWordsTakeTheMatrixApartPerChannel) {
+    // Row 0, column 0: blue (0 + 3), green from row 5 column 1 (4 - 7), red from row 5 column 3 (6 - 4).
+    EXPECT_EQ(light_dither_555[0][0], 3u | 13u << 10 | 2u << 20);
+    EXPECT_EQ(light_dither_565[0][0], 3u | 6u << 10 | 2u << 20);
+    for (int k = 0; k < 8; ++k)
+        for (int j = 0; j < 8; ++j) {
+            EXPECT_LT(light_dither_555[k][j] & 0x3FF, 16u);
+            EXPECT_EQ(light_dither_565[k][j] >> 20, light_dither_555[k][j] >> 20);
+        }
+}
+
+TEST_F(LightingOverlayTest, ThePartialBandAndColumnAtTheEdgeStayInsideTheView) {
+    for (int bits : {8, 16}) {
+        TestFrame f(37, 21, bits, 0);
+        f.Fill(bits == 8 ? 0x55 : 0x5555);
+        f.Install();
+        memset(light_grid_store, 0, sizeof light_grid_store);
+        DrawLightingOverlay();
+        EXPECT_EQ(f.GuardDamage(), "");
+        EXPECT_EQ(f.Get(36, 20), 0u);
+    }
+}
+
+} // namespace

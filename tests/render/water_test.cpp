@@ -1,0 +1,180 @@
+// Water: the rows below the surface redrawn as refracted copies and water
+// colours, the band under the surface lighter.
+#include <cstring>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "game/game.h"
+#include "platform/display/display.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "tests/support/test_frame.h"
+
+namespace {
+
+class WaterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_player_ = players[0];
+        saved_level_ = level_state;
+        memcpy(saved_lum64_, luminance64_table, sizeof saved_lum64_);
+        memcpy(saved_palette16_, palette16, sizeof saved_palette16_);
+        saved_half_ = half_mask;
+        saved_format_ = pixel_format;
+        saved_low_detail_ = low_detail_option;
+        saved_request_ = active_mode_request;
+        players[0] = Player{};
+        players[0].light_level = 64;
+        level_state.water_level = 50 * 65536;
+        game_ticks = 0;
+        low_detail_option = 0;
+        display_accelerated = 0;
+        hardware_acceleration_setting = 0;
+        // Water colours 177..239 from bright to dark; every other colour by its low bits.
+        for (int j = 0; j < 256; ++j) luminance64_table[j] = static_cast<uint8_t>(j >= 177 && j <= 239 ? 239 - j : j & 63);
+        water_remap_key = 255;
+        pixel_format = PixelFormat16{0x565, 11, 5, 0xF800, 5, 6, 0x7E0, 0, 5, 0x1F};
+        half_mask = 0x7BEF;
+        for (int i = 0; i < 256; ++i) palette16[i] = static_cast<uint16_t>(i * 251);
+    }
+    void TearDown() override {
+        players[0] = saved_player_;
+        level_state = saved_level_;
+        memcpy(luminance64_table, saved_lum64_, sizeof saved_lum64_);
+        memcpy(palette16, saved_palette16_, sizeof saved_palette16_);
+        half_mask = saved_half_;
+        pixel_format = saved_format_;
+        low_detail_option = saved_low_detail_;
+        active_mode_request = saved_request_;
+        display_accelerated = 0;
+        hardware_acceleration_setting = 0;
+        water_remap_key = 255;
+        game_ticks = 0;
+    }
+
+    // The tints a pixel of a black picture can take.
+    static std::set<uint32_t> Tints() {
+        std::set<uint32_t> tints;
+        for (uint32_t t : water_tint16) tints.insert(t & 0xFFFF);
+        return tints;
+    }
+    // Takes the band's brightening (dist / 2 red, dist green and blue) off a 565 pixel.
+    static uint32_t Unbrighten(uint32_t p, int dist) {
+        return p - (static_cast<uint32_t>(dist / 2) << 11) - (static_cast<uint32_t>(dist) << 5) - static_cast<uint32_t>(dist);
+    }
+
+private:
+    Player saved_player_{};
+    LevelState saved_level_{};
+    uint8_t saved_lum64_[256];
+    uint16_t saved_palette16_[256];
+    uint32_t saved_half_ = 0;
+    PixelFormat16 saved_format_{};
+    uint8_t saved_low_detail_ = 0;
+    VideoModeRecord saved_request_{};
+};
+
+TEST_F(WaterTest, EightBitRowsBelowTheSurfaceAlternateCopiesAndWaterColours) {
+    for (int accelerated : {0, 1}) {
+        SCOPED_TRACE(accelerated);
+        display_accelerated = hardware_acceleration_setting = static_cast<uint8_t>(accelerated);
+        active_mode_request.exclusive = static_cast<uint8_t>(accelerated);
+        TestFrame f(99, 100, 8);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 99; ++x) f.Set(x, y, static_cast<uint32_t>(y));
+        f.Install();
+        DrawWater(0);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 99; ++x) {
+                const uint32_t v = f.Get(x, y);
+                if (y < 50 || (accelerated && !(y & 1))) {
+                    ASSERT_EQ(v, static_cast<uint32_t>(y)) << x << "," << y;
+                } else if (y & 1) {
+                    // The light rows: water colours, never below the first one in the band.
+                    if (y < 66) {
+                        ASSERT_GE(v, 177u) << x << "," << y;
+                    }
+                    ASSERT_GE(v, 120u) << x << "," << y;
+                } else {
+                    // The copy rows come from 1 to 9 rows further down, within the view.
+                    ASSERT_GE(v, static_cast<uint32_t>(y + 1)) << x << "," << y;
+                    ASSERT_LE(v, std::min(static_cast<uint32_t>(y + 9), 99u)) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(f.GuardDamage(), "");
+    }
+}
+
+TEST_F(WaterTest, SixteenBitRowsAreTintedAndBrightestAtTheSurface) {
+    struct Case {
+        int surface;  // view row of the water line
+        int first_water_row, band_rows;
+    };
+    for (const Case c : {Case{50, 50, 16}, Case{-4, 0, 12}, Case{99, 99, 16}, Case{100, 100, 0}, Case{-30, 0, 0}}) {
+        SCOPED_TRACE(c.surface);
+        level_state.water_level = c.surface * 65536;
+        TestFrame f(64, 100, 16);
+        f.Fill(0);
+        f.Install();
+        DrawWater(0);
+        const std::set<uint32_t> tints = Tints();
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint32_t v = f.Get(x, y);
+                if (y < c.first_water_row) {
+                    ASSERT_EQ(v, 0u) << x << "," << y;
+                    continue;
+                }
+                // The last row copies from itself, partly over what it has already tinted.
+                if (y == 99) {
+                    ASSERT_NE(v, 0u) << x;
+                    continue;
+                }
+                const int dist = y < c.first_water_row + c.band_rows ? c.first_water_row + c.band_rows - y : 0;
+                ASSERT_TRUE(tints.count(Unbrighten(v, dist))) << x << "," << y << " " << std::hex << v;
+            }
+        EXPECT_EQ(f.GuardDamage(), "");
+    }
+}
+
+TEST_F(WaterTest, ColoursMapToTheWaterColourOfNearestLuminance) {
+    TestFrame f(8, 8, 8);
+    f.Install();
+    level_state.water_level = NO_WATER;
+    for (int ambient : {64, 40}) {
+        players[0].light_level = ambient;
+        DrawWater(0);
+        const int lv = 64 - ambient;
+        EXPECT_EQ(water_remap_key, lv);
+        for (int j = 0; j < 256; ++j) {
+            int expected;
+            if (j >= 177 && j <= 239) {
+                expected = j >> 1;
+            } else {
+                const int L = (j & 63) - lv;
+                expected = (L < 0 ? 239 : 239 - std::min(L, 62)) / 2;
+            }
+            ASSERT_EQ(water_remap[j], expected) << ambient << ": " << j;
+        }
+    }
+}
+
+TEST_F(WaterTest, LowDetailFillsEverySecondRowFromTheEvenRowAtTheSurface) {
+    low_detail_option = 1;
+    level_state.water_level = 51 * 65536;
+    // V = 0 / 128 + (260 - 64) x 256 = 50176, colour 196.
+    for (int bits : {8, 16}) {
+        TestFrame f(40, 80, bits);
+        f.Fill(3);
+        f.Install();
+        DrawWater(0);
+        const uint32_t water = bits == 8 ? 196u : palette16[196];
+        for (int y = 0; y < 80; ++y) {
+            const uint32_t expected = y >= 50 && !(y & 1) ? water : 3u;
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(f.Get(x, y), expected) << bits << ": " << x << "," << y;
+        }
+    }
+}
+
+} // namespace
