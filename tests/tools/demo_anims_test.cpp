@@ -1,0 +1,239 @@
+// The demo animation library: it loads through the game's own loader, holds
+// what the game's callers index, keeps the shapes some drawing code relies
+// on, has a sample for every sound id, and comes out the same on every run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/sound_kit.h"
+#include "platform/platform.h"
+#include "resources/resources.h"
+#include "tests/support/fatal_catcher.h"
+#include "tests/support/work_folder.h"
+#include "tools/demo/anims_art.h"
+#include "tools/demo/demo_data.h"
+#include "tools/writer.h"
+
+namespace {
+
+enum : int {
+    kAmmo = 0, kGortBoss = 7, kBird = 8, kBoss = 12, kCommon = 22, kDevilMorov = 27, kFaces = 38, kFlag = 43,
+    kFont = 45, kFrog = 46, kGemRing = 48, kPell = 54, kMenu = 60, kMenuFont = 61, kPickups = 67, kRock = 75,
+    kRush = 77, kSmalTree = 80, kSnow = 81, kSoncShip = 82, kRusk = 85, kRusk2 = 86, kSpikeBoll3D = 90,
+    kSpring = 92, kUterus = 101, kVine = 102, kCarrotPole = 17, kPsychPole = 70, kDiamPole = 28, kJunglePole = 57,
+    kMenuSounds = 62, kRuskSounds = 88, kPellSounds = 56,
+};
+
+const Bytes& Library() {
+    static const Bytes library = [] {
+        Bytes out;
+        std::string error;
+        EXPECT_TRUE(demo_anims::BuildDemoAnimationLibrary(&out, &error)) << error;
+        return out;
+    }();
+    return library;
+}
+
+// Handles are addresses inside this table: one per sound id.
+uint8_t sample_handles[kSoundIdCount];
+SndKitSample* LoadSampleById(const void*, uint32_t) {
+    static uint32_t next = 0;
+    return reinterpret_cast<SndKitSample*>(&sample_handles[next++ % kSoundIdCount]);
+}
+
+class DemoAnimsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateMemoryPoolSized(48u << 20);
+        ResetGameResources();
+        memset(sound_samples, 0, sizeof sound_samples);
+        saved_hooks_ = anim_sample_hooks;
+        anim_sample_hooks = {LoadSampleById, nullptr};
+        saved_sound_ = sound_enabled;
+        sound_enabled = 1;
+        CloseAnimationLibrary();
+        ASSERT_GE(Library().size(), 28u);
+        folder_.Write(kAnimLibraryName, Library());
+        memcpy(&anim_library_expected_size, Library().data() + 16, 4);
+        memcpy(&anim_library_expected_crc, Library().data() + 20, 4);
+    }
+    void TearDown() override {
+        CloseAnimationLibrary();
+        ResetGameResources();
+        DestroyMemoryPool();
+        anim_sample_hooks = saved_hooks_;
+        sound_enabled = saved_sound_;
+        memset(sound_samples, 0, sizeof sound_samples);
+    }
+
+    // Loads one set alone and returns its animation count.
+    static uint32_t LoadAlone(int set) {
+        ResetGameResources();
+        LoadAnimationSet(set, 2);
+        return anims_in_use - anim_set_first[set];
+    }
+    static const AnimRecord& Anim(int set, int n) { return anim_records[anim_set_first[set] + n]; }
+    static const AnimFrame& Frame(int set, int anim, int n) { return frame_table[Anim(set, anim).frames[n]]; }
+
+    FatalCatcher catcher_;
+    ScopedWorkFolder folder_{"demo_anims"};
+    AnimSampleHooks saved_hooks_{};
+    uint8_t saved_sound_ = 0;
+};
+
+TEST_F(DemoAnimsTest, EverySetLoadsWithPicturesAndMasks) {
+    for (int set = 0; set < int(kAnimSetCount); ++set) {
+        SCOPED_TRACE(anim_set_names[set]);
+        uint32_t count = LoadAlone(set);
+        ASSERT_NE(anim_set_first[set], 0u);
+        for (uint32_t a = 0; a < count; ++a) {
+            ASSERT_GT(Anim(set, a).frame_count, 0) << "animation " << a;
+            for (int f = 0; f < Anim(set, a).frame_count; ++f) {
+                const AnimFrame& fr = Frame(set, a, f);
+                if (set == kFont || set == kMenuFont || (set == kVine && a == 1)) continue;
+                EXPECT_NE(fr.image, nullptr) << "animation " << a << " frame " << f;
+                EXPECT_NE(fr.mask, nullptr) << "animation " << a << " frame " << f;
+            }
+        }
+    }
+}
+
+// The least number of animations each caller's highest index needs.
+TEST_F(DemoAnimsTest, SetsHoldTheAnimationsTheGameIndexes) {
+    struct Need {
+        int set;
+        uint32_t animations;
+    } const needs[] = {
+        {kAmmo, 83},    {kPickups, 95}, {kPell, 93},   {kRusk, 93},  {kRusk2, 4},      {kBird, 19},
+        {kFrog, 12},    {kCommon, 4},   {kFaces, 5},   {kFont, 4},   {kMenuFont, 4},   {kMenu, 11},
+        {kFlag, 9},     {kSpring, 9},   {kBoss, 1},    {kSnow, 1},   {kVine, 2},       {kDevilMorov, 21},
+        {kUterus, 8},   {kSoncShip, 8}, {kGortBoss, 5}, {74, 18},    {21, 19},         {13, 7},
+    };
+    for (const Need& n : needs) {
+        SCOPED_TRACE(anim_set_names[n.set]);
+        EXPECT_GE(LoadAlone(n.set), n.animations);
+    }
+    // Sets that only carry sounds take no animation slots.
+    for (int set : {kMenuSounds, kPellSounds, kRuskSounds, kRush}) EXPECT_EQ(LoadAlone(set), 0u);
+}
+
+TEST_F(DemoAnimsTest, FontsHaveAGlyphForEveryPrintableCharacter) {
+    struct Font {
+        int set, anim;
+    } const fonts[] = {{kFont, 0}, {kFont, 1}, {kFont, 2}, {kMenuFont, 0}, {kMenuFont, 1}};
+    for (const Font& font : fonts) {
+        SCOPED_TRACE(std::string(anim_set_names[font.set]) + " animation " + std::to_string(font.anim));
+        LoadAlone(font.set);
+        ASSERT_GE(Anim(font.set, font.anim).frame_count, 95);
+        for (int code = 33; code <= 126; ++code) {
+            const AnimFrame& g = Frame(font.set, font.anim, code - 32);
+            EXPECT_NE(g.image, nullptr) << "code " << code;
+            // Glyphs hang from their corner: the text's y is 10 below it.
+            EXPECT_EQ(g.hot_x, 0);
+            EXPECT_EQ(g.hot_y, 0);
+        }
+        // The glyph of "1" is narrower than the one of "W".
+        EXPECT_LT(Frame(font.set, font.anim, '1' - 32).width, Frame(font.set, font.anim, 'W' - 32).width);
+    }
+    // The pause menu shows the large font's first frame as a picture.
+    LoadAlone(kFont);
+    EXPECT_NE(Frame(kFont, 0, 0).image, nullptr);
+    EXPECT_EQ(Anim(kFont, 3).frame_count, 2);
+}
+
+TEST_F(DemoAnimsTest, FramesDrawnTurnedFitATextureRow) {
+    // The level set-up unpacks these into rows of 128 bytes for the turned drawing.
+    struct Turned {
+        int set, anim;
+    } const turned[] = {
+        {kGortBoss, 3}, {kFlag, 0},      {kRock, 0},       {kGemRing, 0},     {kSmalTree, 0},   {kUterus, 0},
+        {kUterus, 2},   {kUterus, 3},    {kUterus, 5},     {kUterus, 6},      {kCarrotPole, 0}, {kPsychPole, 0},
+        {kDiamPole, 0}, {kJunglePole, 0}, {kSpikeBoll3D, 0}, {kSpikeBoll3D, 1}, {kSoncShip, 0},
+    };
+    for (const Turned& t : turned) {
+        SCOPED_TRACE(std::string(anim_set_names[t.set]) + " animation " + std::to_string(t.anim));
+        LoadAlone(t.set);
+        for (int f = 0; f < Anim(t.set, t.anim).frame_count; ++f) {
+            EXPECT_LE(Frame(t.set, t.anim, f).width, 127);
+            EXPECT_LE(Frame(t.set, t.anim, f).height, 255);
+        }
+    }
+}
+
+TEST_F(DemoAnimsTest, VineColumnIsOneFullCopyRunPerRow) {
+    LoadAlone(kVine);
+    const AnimFrame& f = Frame(kVine, 1, 0);
+    ASSERT_NE(f.image, nullptr);
+    ASSERT_GE(f.width, 1);
+    ASSERT_LE(f.width, 127);
+    bool drawn = false, holes = false;
+    for (int row = 0; row < f.height; ++row) {
+        const uint8_t* r = f.image + 4 + row * (f.width + 2);
+        ASSERT_EQ(r[0], 0x80 | f.width) << "row " << row;
+        ASSERT_EQ(r[f.width + 1], 0x80) << "row " << row;
+        for (int x = 0; x < f.width; ++x) (r[1 + x] & 0x80 ? holes : drawn) = true;
+    }
+    // Bytes with bit 7 set are the holes the bent drawing skips.
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(holes);
+}
+
+TEST_F(DemoAnimsTest, SnowHasEightFlakesAndTheBossBarItsFill) {
+    LoadAlone(kSnow);
+    EXPECT_EQ(Anim(kSnow, 0).frame_count, 8);
+    LoadAlone(kBoss);
+    ASSERT_GE(Anim(kBoss, 0).frame_count, 2);
+    // The fill follows the bar in the frame table and shows 140 pixels at full energy.
+    EXPECT_EQ(frame_table[Anim(kBoss, 0).frames[0] + 1].width, 140);
+}
+
+TEST_F(DemoAnimsTest, ALevelsSetsFitTheTables) {
+    // What every level loads, the capture-the-flag sets, the heaviest boss
+    // with its bar and the frog, and the menu font an overlay menu adds.
+    ResetGameResources();
+    for (int set : {45, 54, 85, 86, 62, 88, 56, 0, 22, 8, 67, 92, 38, 77, 43, int(kDevilMorov), int(kBoss), int(kFrog), 108,
+                    int(kMenuFont)})
+        LoadAnimationSet(set, 0);
+    EXPECT_LT(anims_in_use, 512u);
+    EXPECT_LE(frames_in_use, 4999u);
+}
+
+TEST_F(DemoAnimsTest, EverySoundIdGetsASampleTheKitPlays) {
+    for (int set = 0; set < int(kAnimSetCount); ++set) ReadAnimationSet(set, 2, true);
+    for (uint32_t id = 0; id < kSoundIdCount; ++id) EXPECT_NE(sound_samples[id], nullptr) << "sound id " << id;
+
+    // Each record is a sound "AS  " sample.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SndKitUseNullDevice(true);
+    ASSERT_EQ(SndKitInit(), kSndOk);
+    SndKitSetFormatReaders(ReadAmModule, ReadAsSample);
+    for (int set = 0; set < int(kAnimSetCount); ++set) {
+        std::vector<Bytes> samples = demo_anims::BuildSetSamples(set);
+        for (const Bytes& s : samples) {
+            SndKitSample* sample = SndKitLoadAsSample(s.data(), uint32_t(s.size()));
+            ASSERT_NE(sample, nullptr) << anim_set_names[set];
+            EXPECT_TRUE(SndKitSampleIsPlayable(sample)) << anim_set_names[set];
+            EXPECT_GE(sample->length, 200u) << anim_set_names[set];
+            SndKitFreeSample(sample);
+        }
+    }
+    SndKitShutdown();
+    SndKitSetFormatReaders(nullptr, nullptr);
+    SndKitUseNullDevice(false);
+}
+
+TEST_F(DemoAnimsTest, WrittenFileIsTheSameOnEveryRun) {
+    std::string error;
+    ASSERT_TRUE(WriteDemoAnimations(folder_.path().string(), &error)) << error;
+    Bytes written;
+    ASSERT_TRUE(ReadFileBytes((folder_.path() / kAnimLibraryName).string(), &written, &error)) << error;
+    EXPECT_TRUE(written == Library());
+    // Small enough to ship with the build.
+    EXPECT_LT(written.size(), 4u << 20);
+}
+
+} // namespace
