@@ -10,7 +10,7 @@
 AnimSampleHooks anim_sample_hooks = {LoadSampleFromMemory, FreeSample};
 
 GameResourceResetHooks game_resource_reset_hooks = {
-    nullptr,             // FreeSectionCache (tile section cache)
+    FreeSectionCache,    // the tile section cache
     DiscardTile16Copies, // the renderer's 16-bit tile copies
     FreeBlurCache,       // blurred frames
     ClearParticles,      // the particle pool
