@@ -112,6 +112,7 @@ TEST_F(DemoAnimsTest, SetsHoldTheAnimationsTheGameIndexes) {
         {kFrog, 12},    {kCommon, 4},   {kFaces, 5},   {kFont, 4},   {kMenuFont, 4},   {kMenu, 11},
         {kFlag, 9},     {kSpring, 9},   {kBoss, 1},    {kSnow, 1},   {kVine, 2},       {kDevilMorov, 21},
         {kUterus, 8},   {kSoncShip, 8}, {kGortBoss, 5}, {74, 18},    {21, 19},         {13, 7},
+        {23, 6},
     };
     for (const Need& n : needs) {
         SCOPED_TRACE(anim_set_names[n.set]);

@@ -38,6 +38,8 @@ public:
     // The picture turned by the angle (radians, about its centre), nearest pixel.
     Canvas Rotated(double angle) const;
     Canvas MirroredX() const;
+    // Every pixel drawn as a factor x factor block.
+    Canvas Scaled(int factor) const;
 
 private:
     int w_, h_;
@@ -78,6 +80,7 @@ AnimSetSource BuildFrogSet();             // FROG
 AnimSetSource BuildBirdSet(int set);      // BIRD, CHUCK
 AnimSetSource BuildFacesSet();            // FACES
 AnimSetSource BuildMenuSet();             // MENU
+AnimSetSource BuildContinueSet();         // CONTINUE
 AnimSetSource BuildCreatureSet(int set);  // enemies, bosses and side characters
 bool IsCreatureSet(int set);
 // Things: pickups, shots, platforms and scenery.

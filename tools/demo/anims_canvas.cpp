@@ -139,6 +139,14 @@ Canvas Canvas::MirroredX() const {
     return out;
 }
 
+Canvas Canvas::Scaled(int factor) const {
+    factor = std::max(1, factor);
+    Canvas out(w_ * factor, h_ * factor);
+    for (int y = 0; y < out.h_; ++y)
+        for (int x = 0; x < out.w_; ++x) out.Set(x, y, At(x / factor, y / factor));
+    return out;
+}
+
 namespace {
 
 void Place(const Canvas& c, const Anchor& anchor, AnimFrameSource* f) {

@@ -2,6 +2,7 @@
 // second hero's idle scene, the faces of the lives counter and the menu's
 // character pictures. Whatever a player's colour remap may draw keeps to
 // palette entries below 96: the remap leaves the entries above unset.
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -181,6 +182,14 @@ AnimFrameSource HeroFrame(const HeroLook& look, int anim, int frame, int frames)
     // Position: 20 px above the feet, in the middle of the figure.
     Anchor a{Anchor::kFeet, kHeroFeet, gx - kHeroW / 2, gy - (kHeroH - kHeroFeet)};
     return MakeFrame(c, a);
+}
+
+// A small star.
+Canvas Sparkleish() {
+    Canvas c(16, 16);
+    c.Polygon({8, 0, 10, 6, 16, 6, 11, 10, 13, 16, 8, 12, 3, 16, 5, 10, 0, 6, 6, 6}, Shade(kRampYellow, 1));
+    c.Outline(kDemoOutline);
+    return c;
 }
 
 // --- Frog -----------------------------------------------------------------------------------
@@ -418,24 +427,49 @@ AnimSetSource BuildFacesSet() {
     return s;
 }
 
+namespace {
+
+// A hero standing, drawn at twice the size: the menus' and the continue
+// screen's pictures.
+Canvas BigHero(int set, const Pose& p) {
+    Canvas c(kHeroW, kHeroH);
+    int gx, gy;
+    DrawHeroBody(c, LookOf(set), p, &gx, &gy);
+    if (p.tilt != 0) c = c.Rotated(p.tilt);
+    c.Outline(kDemoOutline);
+    return c.Scaled(2);
+}
+
+// A picture on a round backdrop that fades from lit (0) to dim (steps - 1).
+Canvas Highlighted(const Canvas& picture, int step, int steps, uint8_t ramp) {
+    Canvas c(picture.Width() + 8, picture.Height() + 8);
+    int dim = std::clamp(step * 6 / std::max(1, steps - 1), 0, 6);
+    c.Ellipse(c.Width() / 2, c.Height() / 2, c.Width() / 2 - 1, c.Height() / 2 - 1, Shade(ramp, 7));
+    c.Ellipse(c.Width() / 2, c.Height() / 2, c.Width() / 2 - 3, c.Height() / 2 - 3, Shade(ramp, 1 + dim));
+    c.Blit(picture, 4, 4);
+    return c;
+}
+
+} // namespace
+
 AnimSetSource BuildMenuSet() {
     // +0 portraits (frame 0 the first hero, 1 the second), +1 the nine colour
-    // swatches, +2/+3 difficulty pictures of each hero, +4 the lock, +5 the
-    // loading screen's language mark (frame 2), +6 game mode pictures, +7/+8
-    // name plates, +9/+10 the heads of the score counter.
+    // swatches, +2/+3 difficulty pictures of each hero (frame = difficulty),
+    // +4 the lock, +5 the loading screen's language mark (frame 2), +6 game
+    // mode pictures, +7/+8 name plates (lit on the side of their hero), +9/+10
+    // the character screen's portraits (lit at their hero's end).
     AnimSetSource s;
     s.animations.resize(11);
-    auto hero_picture = [](int set, int mood) {
+    auto small = [](int set) {
         Canvas c(kHeroW, kHeroH);
         Pose p;
-        p.mouth = mood > 0;
-        p.arm = mood == 2 ? -1 : mood == 1 ? 0 : 0.8;
+        p.arm = 0.8;
         int gx, gy;
         DrawHeroBody(c, LookOf(set), p, &gx, &gy);
         c.Outline(kDemoOutline);
         return c;
     };
-    for (int set : {kPell, kRusk}) s.animations[0].frames.push_back(MakeFrame(hero_picture(set, 0), Anchor{}));
+    for (int set : {kPell, kRusk}) s.animations[0].frames.push_back(MakeFrame(small(set), Anchor{}));
     static const uint8_t kSwatchRamps[9] = {16, 24, 32, 40, 48, 64, 72, 80, 88};
     for (uint8_t ramp : kSwatchRamps) {
         Canvas c(12, 16);
@@ -443,9 +477,23 @@ AnimSetSource BuildMenuSet() {
         c.Outline(kDemoNearBlack);
         s.animations[1].frames.push_back(MakeFrame(c, Anchor{}));
     }
+    // The difficulty pictures are cut into a mesh of triangles over their
+    // first 144 x 192 texels for the shatter between them.
+    static const uint8_t kDifficultyRamps[4] = {kRampGreen, kRampYellow, kRampRed, kRampPurple};
     for (int hero = 0; hero < 2; ++hero)
-        for (int d = 0; d < 4; ++d)
-            s.animations[2 + hero].frames.push_back(MakeFrame(hero_picture(hero ? kRusk : kPell, d % 3), Anchor{}));
+        for (int d = 0; d < 4; ++d) {
+            Canvas c(144, 192);
+            c.Ellipse(72, 100, 70, 90, Shade(kDifficultyRamps[d], 6));
+            c.Ellipse(72, 100, 66, 86, Shade(kDifficultyRamps[d], 3));
+            Pose p;
+            p.mouth = d > 0;
+            p.arm = d == 2 ? -1 : d == 1 ? 0 : 0.8;
+            p.tilt = d == 2 ? 0.15 : 0;
+            c.Blit(BigHero(hero ? kRusk : kPell, p), 32, 60);
+            for (int star = 0; star <= std::min(d, 2); ++star)
+                c.Blit(Sparkleish(), 72 - 24 * std::min(d, 2) / 2 + 24 * star - 8, 20);
+            s.animations[2 + hero].frames.push_back(MakeFrame(c, Anchor{}));
+        }
     {
         Canvas lock(14, 16);
         lock.Ellipse(7, 5, 5, 5, Shade(kRampStone, 2));
@@ -472,27 +520,58 @@ AnimSetSource BuildMenuSet() {
     }
     for (int hero = 0; hero < 2; ++hero)
         for (int f = 0; f < 4; ++f) {
-            Canvas t = TextPicture(hero ? "RUSK" : "PELL", 2, hero ? kRampOrange : kRampRed, kDemoNearBlack);
-            Canvas c(t.Width() + 12, t.Height() + 10);
-            c.Rect(0, 0, c.Width() - 1, c.Height() - 1, Shade(kRampWood, 2 + f));
-            c.Blit(t, 6, 5);
+            int dim = hero ? 3 - f : f;
+            Canvas t = TextPicture(hero ? "RUSK" : "PELL", 3, dim < 2 ? kRampYellow : kRampSand, kDemoNearBlack);
+            Canvas c(t.Width() + 16, t.Height() + 12);
+            c.Rect(0, 0, c.Width() - 1, c.Height() - 1, Shade(kRampWood, 2 + dim));
+            c.Blit(t, 8, 6);
             c.Outline(kDemoNearBlack);
             s.animations[7 + hero].frames.push_back(MakeFrame(c, Anchor{}));
         }
     for (int hero = 0; hero < 2; ++hero)
         for (int f = 0; f < 10; ++f) {
-            Canvas big(kHeroW, kHeroH);
+            int dim = hero ? 9 - f : f;
             Pose p;
-            p.gun = false;
-            p.mouth = f % 5 < 2;
-            p.eyes_shut = f == 9;
-            int gx, gy;
-            DrawHeroBody(big, LookOf(hero ? kRusk : kPell), p, &gx, &gy);
-            Canvas head(28, 28);
-            for (int y = 0; y < 28; ++y)
-                for (int x = 0; x < 28; ++x) head.Set(x, y, big.At(x + 7, y + (f & 1)));
-            head.Outline(kDemoOutline);
-            s.animations[9 + hero].frames.push_back(MakeFrame(head, Anchor{}));
+            p.gun = dim < 3;
+            p.mouth = dim == 0;
+            p.bob = f % 2;
+            p.eyes_shut = dim == 9;
+            s.animations[9 + hero].frames.push_back(
+                MakeFrame(Highlighted(BigHero(hero ? kRusk : kPell, p), dim, 10, kRampNavy), Anchor{}));
+        }
+    return s;
+}
+
+AnimSetSource BuildContinueSet() {
+    // +0 the first hero says yes, +1 waits, +2 says no; +3..+5 the second
+    // hero. Drawn over the whole screen in 320 x 200 units, placed by the
+    // hot spot: the hero stands in the lower middle.
+    AnimSetSource s;
+    for (int hero = 0; hero < 2; ++hero)
+        for (int kind = 0; kind < 3; ++kind) {
+            AnimSource a;
+            for (int f = 0; f < 8; ++f) {
+                Pose p;
+                double t = f / 8.0;
+                if (kind == 0) { // yes: jumps with the gun up
+                    p.bob = int(std::lround(6 * std::sin(kPi * t)));
+                    p.arm = -1;
+                    p.mouth = true;
+                } else if (kind == 1) { // waits
+                    p.bob = f % 4 == 0;
+                    p.arm = 0.8;
+                    p.eyes_shut = f == 7;
+                } else { // no: sinks over
+                    p.tilt = -0.2 * f;
+                    p.gun = false;
+                    p.eyes_shut = f > 3;
+                }
+                AnimFrameSource fr = MakeFrame(BigHero(hero ? kRusk : kPell, p), Anchor{Anchor::kTopLeft});
+                fr.hot_x = 120;
+                fr.hot_y = 80;
+                a.frames.push_back(fr);
+            }
+            s.animations.push_back(std::move(a));
         }
     return s;
 }

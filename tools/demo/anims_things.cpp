@@ -423,7 +423,7 @@ Canvas PickupPicture(int anim, int f, double t) {
 
 enum Set {
     kBigBox = 4, kBigRock = 5, kBigTree = 6, kBird3D = 9, kBollPlat = 10, kBonus = 11, kBoss = 12, kBridge = 13,
-    kCarrotPole = 17, kCommon = 22, kContinue = 23, kDestScen = 25, kDiamPole = 28, kDoor = 30, kFlag = 43,
+    kCarrotPole = 17, kCommon = 22, kDestScen = 25, kDiamPole = 28, kDoor = 30, kFlag = 43,
     kFlare = 44, kFruitPlat = 47, kGemRing = 48, kGrassPlat = 50, kPell3D = 55, kJunglePole = 57, kPinball = 68,
     kPinkPlat = 69, kPsychPole = 70, kRock = 75, kSmalTree = 80, kSnow = 81, kSonicPlat = 83, kRusk3D = 87,
     kSpikeBoll = 89, kSpikeBoll3D = 90, kSpikePlat = 91, kSpring = 92, kSteam = 93, kVine = 102, kWarp10 = 103,
@@ -677,9 +677,6 @@ AnimSetSource ThingSet(int set) {
             }
             return c;
         }, Anchor{Anchor::kFeet, 0});
-        break;
-    case kContinue:
-        add(1, [](int, double) { return TextPicture("CONTINUE?", 2, kRampYellow, kDemoNearBlack); });
         break;
     case kDestScen:
         for (int kind = 0; kind < 5; ++kind)

@@ -11,7 +11,7 @@ namespace {
 
 enum : int {
     kFont = 45, kMenuFont = 61, kMenu = 60, kFaces = 38, kPell = 54, kRusk = 85, kRusk2 = 86, kFrog = 46,
-    kBird = 8, kChuck = 21, kAmmo = 0, kPickups = 67,
+    kBird = 8, kChuck = 21, kAmmo = 0, kPickups = 67, kContinue = 23,
 };
 
 AnimSetSource BuildSet(int set) {
@@ -20,6 +20,7 @@ AnimSetSource BuildSet(int set) {
     case kFont: return BuildFontSet();
     case kMenuFont: return BuildMenuFontSet();
     case kMenu: return BuildMenuSet();
+    case kContinue: return BuildContinueSet();
     case kFaces: return BuildFacesSet();
     case kPell: case kRusk: return BuildHeroSet(set);
     case kRusk2: return BuildHeroExtraSet();
