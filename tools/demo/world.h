@@ -1,0 +1,115 @@
+// The demo world's parts: the art toolkit the tiles are drawn with, the
+// tileset, and the two levels built on it. Everything here is deterministic:
+// integer arithmetic and seeded hashes only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/writer.h"
+
+namespace demo_world {
+
+// --- Drawing -------------------------------------------------------------------------------
+
+// An 8-bit picture; index 0 is transparent.
+struct Canvas {
+    int width = 0, height = 0;
+    Bytes pixels;
+    Canvas() = default;
+    Canvas(int w, int h, uint8_t fill = 0) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    uint8_t At(int x, int y) const { return Inside(x, y) ? pixels[size_t(y) * width + x] : 0; }
+    void Set(int x, int y, uint8_t c) {
+        if (Inside(x, y)) pixels[size_t(y) * width + x] = c;
+    }
+    // Pixel (x, y) wrapped into the picture.
+    uint8_t Wrapped(int x, int y) const;
+    void Fill(int x0, int y0, int w, int h, uint8_t c);
+    void Disc(int cx, int cy, int r, uint8_t c);
+    void Ellipse(int cx, int cy, int rx, int ry, uint8_t c);
+    // Draws other on top (its index 0 pixels leave this picture's).
+    void Over(const Canvas& other, int x, int y);
+    // A 32 x 32 piece.
+    Bytes Tile(int tile_x, int tile_y) const;
+};
+Canvas TileCanvas(const Bytes& tile);
+
+uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed);
+// Smooth value noise 0..255 on a lattice of cell pixels that repeats every
+// period pixels (a multiple of cell) both ways.
+int Noise(int x, int y, int cell, int period, uint32_t seed);
+// Three octaves of it, cells cell, cell / 2, cell / 4.
+int Fractal(int x, int y, int cell, int period, uint32_t seed);
+// Ordered dither threshold 0..15 of a pixel.
+int Bayer(int x, int y);
+
+// A seeded generator for the levels' small choices.
+class Random {
+public:
+    explicit Random(uint32_t seed) : state_(seed ? seed : 1) {}
+    uint32_t Next();
+    int Below(int n) { return n > 0 ? static_cast<int>(Next() % static_cast<uint32_t>(n)) : 0; }
+    bool Chance(int percent) { return Below(100) < percent; }
+
+private:
+    uint32_t state_;
+};
+
+// --- Tileset -------------------------------------------------------------------------------
+
+// Tile numbers, filled while the tileset is drawn. Pictures cut into tiles
+// are grids of tile values, row after row.
+struct Grid {
+    int width = 0, height = 0;
+    std::vector<uint16_t> tiles;
+    uint16_t At(int x, int y) const { return tiles[size_t(y) * width + x]; }
+};
+struct AnimatedFrames {
+    std::vector<uint16_t> frames;
+};
+struct DemoTiles {
+    // Outdoor ground (slopes rise to the right; mirrored they fall).
+    uint16_t grass = 0, grass_end = 0; // grass_end: the ground's left end, mirrored the right
+    uint16_t dirt[3] = {};
+    uint16_t dirt_to_rock = 0;
+    uint16_t slope45 = 0, slope22_low = 0, slope22_high = 0;
+    // Rock and caves; the cave pieces are drawn over the cave's back wall.
+    uint16_t rock[2] = {};
+    uint16_t cave_back[2] = {};
+    uint16_t cave_floor = 0, cave_ceiling = 0, cave_wall = 0; // wall: rock on the left, mirrored on the right
+    uint16_t cave_slope45 = 0;
+    uint16_t cave_corner = 0; // a rock corner: air below and to the right
+    // Masonry.
+    uint16_t brick = 0, brick_top = 0, brick_back = 0, brick_window = 0, basin_back = 0, stone_block = 0;
+    uint16_t plank = 0, pillar = 0, stone_slope45 = 0;
+    uint16_t plank_on_brick = 0, plank_on_basin = 0; // planks in front of those back walls
+    // Decoration (never solid).
+    uint16_t tuft[2] = {}, flower = 0, flower_sway = 0, mushroom = 0, fern = 0;
+    uint16_t stalagmite = 0, stalactite = 0, vine = 0, sign = 0, bones = 0;
+    // Animation frames (static tiles) of the animated tiles.
+    AnimatedFrames torch, crystal, pond_surface, pond_body, waterfall, flowers;
+    // Backdrops.
+    Grid texture;      // 8 x 8: the textured background's picture
+    Grid dusk_sky;     // 20 x 16 dusk gradient with stars and the moon
+    Grid mountains;    // far range, 32 wide
+    Grid hills;        // wooded hills, 32 wide
+    Grid clouds;       // cumulus clouds, 32 wide
+    Grid castle;       // distant castle silhouettes, 32 wide
+    Grid fog;          // translucent mist, 16 wide
+    Grid bushes;       // dark foreground foliage, 32 wide
+    Grid trunk;        // a foreground tree trunk, 2 wide
+    Grid column;       // a foreground stone column, 2 wide
+    // Tile numbers with a type of their own in the levels.
+    std::vector<uint16_t> translucent; // type 1
+    std::vector<uint16_t> caption;     // type 4: shown in the window's caption strip
+};
+
+bool BuildDemoTileset(TilesetDescription* out, DemoTiles* tiles, std::string* error);
+
+// --- Levels --------------------------------------------------------------------------------
+
+LevelDescription BuildDemoLevel1(const DemoTiles& tiles);
+LevelDescription BuildDemoLevel2(const DemoTiles& tiles);
+
+} // namespace demo_world
