@@ -133,9 +133,9 @@ Bytes BallsDump() {
                 Normal(col, row, n);
                 double d = n[0] * light[0] + n[1] * light[1] + n[2] * light[2];
                 double reflect_z = 2 * d * n[2] - light[2];
-                double spec = d > 0 && reflect_z > 0 ? std::pow(reflect_z, 24) : 0;
+                double highlight = d > 0 && reflect_z > 0 ? std::pow(reflect_z, 24) : 0;
                 // Shade offsets 0..30: 20 is the ball's own colour, above it the highlight.
-                double shade = std::clamp(3 + 17 * std::max(0.0, d) + 11 * spec, 0.0, 30.9);
+                double shade = std::clamp(3 + 17 * std::max(0.0, d) + 11 * highlight, 0.0, 30.9);
                 data.U8(static_cast<uint8_t>(std::min(255.0, std::ceil(shade * 256 / 31))));
             }
     }
