@@ -24,6 +24,8 @@ protected:
         have_mmx = 0;
     }
     void TearDown() override {
+        // The cache's surfaces belong to the display object the base fixture releases.
+        FreeSectionCache();
         ResetGameDisplayState();
         memcpy(players, saved_players_, sizeof players);
         level_state.split_vertical = saved_split_;
@@ -53,6 +55,7 @@ protected:
 
     // Detects the display again with the driver offering what config says.
     void Redetect(const HostDdConfig& config) {
+        FreeSectionCache();
         ShutdownDisplay();
         HostDdConfigure(&config);
         ddraw_enabled = -1;
