@@ -282,6 +282,8 @@ void DrawSparkStreak(const Particle& p, int32_t camera_x, int32_t camera_y) {
 }
 
 void DrawScoreText(const Particle& p, int32_t x, int32_t y) {
+    // Without the font set its animation number would name another set's animation.
+    if (anim_set_first[kFontSet] == 0) return;
     // A record reused without its text may hold no NUL.
     char text[sizeof p.data + 1];
     memcpy(text, p.data, sizeof p.data);

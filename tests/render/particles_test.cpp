@@ -832,6 +832,14 @@ TEST_F(ParticlesTest, ScoresAreWrittenInTheSmallFont) {
     memset(particles[0].data, '1', sizeof particles[0].data);
     DrawParticles(0);
     EXPECT_EQ(blit_calls.size(), 9u);
+
+    // Without the font set nothing is written, but the score still counts as seen.
+    blit_calls.clear();
+    anim_set_first[45] = 0;
+    anim_records[1] = anim_records[kFontAnim];
+    DrawParticles(0);
+    EXPECT_TRUE(blit_calls.empty());
+    EXPECT_EQ(particles[0].seen, 4);
 }
 
 TEST_F(ParticlesTest, SnowflakesShowTheFrameOfTheirVariant) {
@@ -862,6 +870,36 @@ TEST_F(ParticlesTest, SnowflakesShowTheFrameOfTheirVariant) {
     DrawParticles(0);
     EXPECT_TRUE(blit_calls.empty());
     EXPECT_EQ(particles[0].seen, 3);
+}
+
+TEST_F(ParticlesTest, TileFragmentsShowTheirQuarterOfTheTile) {
+    TestFrame frame(60, 40, 8);
+    frame.Install();
+    AddView(0, 200, 100);
+    const uint8_t* saved_image = tile_images[5];
+    const uint8_t saved_opaque = tileset.opaque[5];
+    const int32_t saved_view[4] = {view_width, view_height, view_left, view_top};
+    std::vector<uint8_t> image(kTileImageSize);
+    for (int i = 0; i < 1024; ++i) image[i] = static_cast<uint8_t>(1 + (i % 32) / 2 + 16 * (i / 64));
+    tile_images[5] = image.data();
+    tileset.opaque[5] = 1;
+    view_width = 60, view_height = 40, view_left = view_top = 0;
+    // The lower right quarter, and the upper left one half outside the view.
+    Put(0, kParticleTileFragment, Px(210), Px(104)).parameter = 5;
+    particles[0].data[0] = 3;
+    Put(1, kParticleTileFragmentSlow, Px(192), Px(130)).parameter = 5;
+    DrawParticles(0);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            uint32_t want = 0;
+            if (x >= 10 && x < 26 && y >= 4 && y < 20) want = image[(16 + y - 4) * 32 + 16 + x - 10];
+            if (x < 8 && y >= 30) want = image[(y - 30) * 32 + x + 8];
+            ASSERT_EQ(frame.Get(x, y), want) << x << ", " << y;
+        }
+    EXPECT_EQ(frame.GuardDamage(), "");
+    tile_images[5] = saved_image;
+    tileset.opaque[5] = saved_opaque;
+    view_width = saved_view[0], view_height = saved_view[1], view_left = saved_view[2], view_top = saved_view[3];
 }
 
 TEST_F(ParticlesTest, TheSpriteListDrawsThemAfterTheMainLayer) {
