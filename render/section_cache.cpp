@@ -261,7 +261,8 @@ void CreateSectionCache() {
     next_tile_slot = 0;
 
     section_cache_entries = tile_groups ? tile_groups_size / 8 : 0;
-    section_cache = static_cast<SectionCacheEntry*>(CachePoolAlloc(section_cache_entries, sizeof(SectionCacheEntry), 32));
+    section_cache =
+        static_cast<SectionCacheEntry*>(CachePoolAlloc(section_cache_entries, sizeof(SectionCacheEntry), 32));
     if (!section_cache) section_cache_entries = 0;
     for (uint32_t g = 0; g < section_cache_entries; ++g) section_cache[g].slot_y = -1;
     const uint32_t wanted = max_cache_sections;

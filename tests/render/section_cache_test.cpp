@@ -113,7 +113,9 @@ LevelDescription TexturedLevel() {
     SetLayer(&d, 7, 8, 8, 0, kLayerTextured, [](uint32_t x, uint32_t y) { return uint16_t(1 + (x * y) % 5); });
     SetLayer(&d, 4, 10, 6, 0.75, 0, [](uint32_t x, uint32_t y) { return uint16_t((x + y) % 2 ? 6 : 11); });
     SetLayer(&d, 3, 21, 15, 1, 0,
-             [](uint32_t x, uint32_t y) { return uint16_t(x % 6 < 4 && y % 3 ? 12 + (x + y) % 6 : (x % 6 == 5 ? 7 : 0)); });
+             [](uint32_t x, uint32_t y) {
+                 return uint16_t(x % 6 < 4 && y % 3 ? 12 + (x + y) % 6 : (x % 6 == 5 ? 7 : 0));
+             });
     return d;
 }
 
@@ -488,7 +490,8 @@ TEST_F(SectionCacheTest, OtherFramesAreDrawnBySoftware) {
         ComputeLayerPositions(0, 37 * 65536, 13 * 65536, kViews[0].rect);
         DrawTileLayers(0, kViews[0].rect);
         TestFrame drawn(640, 480, 8), software(640, 480, 8);
-        for (int32_t y = 0; y < 480; ++y) memcpy(drawn.pixels() + y * drawn.pitch(), render_target.pixels + y * render_target.pitch, 640);
+        for (int32_t y = 0; y < 480; ++y)
+            memcpy(drawn.pixels() + y * drawn.pitch(), render_target.pixels + y * render_target.pitch, 640);
         {
             software.Fill(kBackground);
             software.Install();
