@@ -75,7 +75,7 @@ struct DemoTiles {
     uint16_t dirt_to_rock = 0;
     uint16_t slope45 = 0, slope22_low = 0, slope22_high = 0;
     // Rock and caves; the cave pieces are drawn over the cave's back wall.
-    uint16_t rock[2] = {};
+    uint16_t rock[4] = {};
     uint16_t cave_back[2] = {};
     uint16_t cave_floor = 0, cave_ceiling = 0, cave_wall = 0; // wall: rock on the left, mirrored on the right
     uint16_t cave_slope45 = 0;

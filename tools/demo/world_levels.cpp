@@ -9,6 +9,7 @@
 #include "resources/resources.h"
 #include "tools/demo/demo_data.h"
 #include "tools/demo/demo_palette.h"
+#include "tools/demo/texts_table.h"
 #include "tools/demo/world.h"
 
 namespace demo_world {
@@ -17,10 +18,16 @@ namespace {
 constexpr uint16_t M = static_cast<uint16_t>(kMirroredTile);
 constexpr int32_t kUnit = 65536; // 16.16
 
-// Start positions (event types of the event map).
+// Tile events of the event map: type in the low byte, parameter from bit 12.
+constexpr uint32_t kLevelExit = 17;
 constexpr uint32_t kStartFirstHero = 29;
 constexpr uint32_t kStartSecondHero = 30;
 constexpr uint32_t kStartAnyPlayer = 31;
+constexpr uint32_t kLevelText = 207;  // parameter: the text's slot
+constexpr uint32_t kWaterLevel = 208; // parameter: the target row; bit 8 of it: at once
+constexpr uint32_t kLightLevel = 23;  // parameter: percent of full light
+constexpr uint32_t kLightReset = 25;
+constexpr uint32_t EventWord(uint32_t type, uint32_t parameter) { return type | parameter << 12; }
 
 // The animated tiles, in slot order.
 enum Animated { kTorch, kCrystal, kPondSurface, kPondBody, kWaterfall, kFlowers, kAnimatedCount };
@@ -173,6 +180,11 @@ public:
     }
     // A start on the ground of column x.
     void StartAt(int x, uint32_t type) { Event(x, SurfaceAt(x) - 1, type); }
+    // A tile event met by a player walking on the ground of columns x0..x0 + n - 1.
+    void GroundEvent(int x0, int n, uint32_t word) {
+        for (int x = x0; x < x0 + n; ++x)
+            for (int up = 1; up <= 2; ++up) Event(x, SurfaceAt(x) - up, word);
+    }
 
     // A tower: walls, battlements, a back wall with windows, doors at the foot.
     void Tower(int x0, int w, int top, int base, const std::vector<int>& floors, const std::vector<int>& window_rows) {
@@ -267,7 +279,7 @@ private:
             return t_.dirt[r < 6 ? 0 : r < 8 ? 1 : 2];
         }
         if (depth == 5) return t_.dirt_to_rock;
-        return t_.rock[random_.Chance(30) ? 1 : 0];
+        return t_.rock[random_.Below(4)];
     }
 
     void Decorate() {
@@ -329,29 +341,34 @@ LevelLayerDescription FrontPosts(const Grid& post, double speed) {
     return MapLayer(m, kLayerWrapX | kLayerWrapY, speed, speed);
 }
 
-void CommonLevelFields(LevelDescription* d, const std::string& title, const std::string& next) {
+// The names, and the English sign texts the language files carry for the
+// level (the level's own copy shows when a language file has none).
+void CommonLevelFields(LevelDescription* d, int level, const std::string& title, const std::string& next) {
     d->title = title;
     d->tileset = kDemoTilesetFile;
     d->music = kDemoMusicFile;
     d->next_level = next;
     d->version = 0x202;
+    for (size_t i = 0; i < kDemoLevelTextCount; ++i) {
+        const DemoLevelText& text = kDemoLevelTexts[i];
+        if (text.level != level || text.slot >= kLevelTextCount) continue;
+        std::string utf8 = text.text[0], converted, error;
+        std::replace(utf8.begin(), utf8.end(), '\n', '@');
+        if (Utf8ToWindows1252(utf8, &converted, &error)) d->texts[text.slot] = converted;
+    }
 }
 
 } // namespace
 
 LevelDescription BuildDemoLevel1(const DemoTiles& t) {
     LevelDescription d;
-    CommonLevelFields(&d, "Demo Meadow", "Demo2");
+    CommonLevelFields(&d, 0, "Demo Meadow", "Demo2");
     d.min_light = 64;
     d.start_light = 64;
     // The horizon colour of the background texture (entry 208).
     d.fade_colour[0] = 39;
     d.fade_colour[1] = 113;
     d.fade_colour[2] = 199;
-    d.texts[0] = "Welcome to the demo meadow!";
-    d.texts[1] = "The water in the basin rises and falls.";
-    d.texts[2] = "Mind your step: the caves are dark.";
-    d.texts[3] = "The old towers are still standing.";
     AddAnimatedTiles(t, &d);
 
     constexpr int kWidth = 256, kHeight = 64;
@@ -400,9 +417,8 @@ LevelDescription BuildDemoLevel1(const DemoTiles& t) {
     for (int y = 24; y < 52; ++y) w.Deco(basin_right - 1, y, Slot(kWaterfall));
     Pond(&w, 90, 3, 24); // the stream that feeds the fall
 
-    // The start meadow's pond and sign.
+    // The start meadow's pond.
     Pond(&w, 12, 4, 30);
-    w.Deco(7, 29, t.sign);
 
     // The caves under the plateau: a tunnel, a deeper hall, two shafts.
     w.Cave(110, 30, 2, 6);   // western shaft from the surface (row 25)
@@ -433,6 +449,16 @@ LevelDescription BuildDemoLevel1(const DemoTiles& t) {
     for (int x : {120, 130, 140}) Torch(&w, x, 45);
     for (int x : {216, 221, 226}) w.Deco(x, 38, Slot(kCrystal));
 
+    // Signs with their texts, the water (low at once from the start, rising
+    // to row 42 when the basin comes near), and the exit at the eastern cliff.
+    w.GroundEvent(3, 9, EventWord(kWaterLevel, 63 | 0x100));
+    w.GroundEvent(56, 4, EventWord(kWaterLevel, 42));
+    const int signs[4] = {7, 52, 100, 246};
+    for (int slot = 0; slot < 4; ++slot) {
+        w.Deco(signs[slot], w.SurfaceAt(signs[slot]) - 1, t.sign);
+        w.GroundEvent(signs[slot], 2, EventWord(kLevelText, static_cast<uint32_t>(slot)));
+    }
+    w.GroundEvent(249, 3, kLevelExit);
     w.StartAt(5, kStartFirstHero);
     w.StartAt(9, kStartSecondHero);
     for (int x : {36, 96, 130, 180, 205, 240}) w.StartAt(x, kStartAnyPlayer);
@@ -455,15 +481,12 @@ LevelDescription BuildDemoLevel1(const DemoTiles& t) {
 
 LevelDescription BuildDemoLevel2(const DemoTiles& t) {
     LevelDescription d;
-    CommonLevelFields(&d, "Demo Castle", "Demo1");
+    CommonLevelFields(&d, 1, "Demo Castle", "Demo1");
     d.min_light = 32;
     d.start_light = 40;
     d.fade_colour[0] = 60;
     d.fade_colour[1] = 40;
     d.fade_colour[2] = 90;
-    d.texts[0] = "Night falls over the castle.";
-    d.texts[1] = "The moat is deep and cold.";
-    d.texts[2] = "Torches light the dungeon below.";
     AddAnimatedTiles(t, &d);
 
     constexpr int kWidth = 192, kHeight = 48;
@@ -524,6 +547,21 @@ LevelDescription BuildDemoLevel2(const DemoTiles& t) {
     for (int x : {154, 162}) Torch(&w, x, 37);
     for (int x : {86, 90, 94}) w.Deco(x, 43, Slot(kCrystal));
 
+    // Signs with their texts; darkness down in the dungeon, the dusk again
+    // up in the towers; the exit before the eastern wall.
+    const int signs[4] = {8, 35, 118, 180};
+    for (int slot = 0; slot < 4; ++slot) {
+        w.Deco(signs[slot], w.SurfaceAt(signs[slot]) - 1, t.sign);
+        w.GroundEvent(signs[slot], 2, EventWord(kLevelText, static_cast<uint32_t>(slot)));
+    }
+    for (int shaft : {70, 106, 166})
+        for (int x = shaft; x < shaft + 2; ++x)
+            for (int y = 32; y <= 34; ++y) w.Event(x, y, EventWord(kLightLevel, 30));
+    for (int x : {68, 69, 72, 73, 105, 108})
+        for (int y = 28; y <= 29; ++y) w.Event(x, y, kLightReset);
+    w.GroundEvent(164, 2, kLightReset);
+    w.GroundEvent(168, 2, kLightReset);
+    w.GroundEvent(182, 2, kLevelExit);
     w.StartAt(6, kStartFirstHero);
     w.StartAt(9, kStartSecondHero);
     for (int x : {44, 100, 120, 140, 175}) w.StartAt(x, kStartAnyPlayer);

@@ -185,12 +185,13 @@ Canvas Slope(Surface surface, uint8_t rock_ramp, bool grassy) {
 
 Canvas Rock(int variant) {
     Canvas c(32, 32);
-    const uint32_t seed = 51 + variant * 10;
+    // The variants share their body, so they meet without seams; only the cracks differ.
+    const uint32_t seed = 54 + variant * 10;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
-            const int crack = std::abs(Noise(x, y, 8, 32, seed + 3) - 128);
+            const int crack = std::abs(Noise(x, y, 8, 32, seed) - 128);
             if (crack < 7) c.Set(x, y, Shade(kRampCave, crack < 3 ? 7 : 6));
-            else c.Set(x, y, Tone(kRampCave, 2, 5, Fractal(x, y, 16, 32, seed), x, y));
+            else c.Set(x, y, Tone(kRampCave, 2, 5, Fractal(x, y, 16, 32, 51), x, y));
         }
     return c;
 }
@@ -595,13 +596,13 @@ Canvas Mountains() {
     return Range(1024, 768, ridge, [&](int x, int y, int depth) -> uint8_t {
         if (depth < 12 && ridge(x) < 170 && (Hash(x, y, 205) & 7) < 6) return depth < 3 ? kDemoWhite : kSkyFirst + 1;
         const int rise = ridge((x + 6) % 1024) - ridge((x + 1018) % 1024); // < 0: rising to the right
-        const int lit = rise < 0 && depth < 40 ? 0 : 16 * 5;
-        return SkyTone(16 * 22 + lit + std::min(depth, 64) * 16 / 8, x, y);
+        const int lit = rise < 0 && depth < 40 ? 0 : 80;
+        return Tone(kRampNavy, 2, 6, lit + std::min(depth, 64) * 2, x, y);
     });
 }
 
 Canvas Hills() {
-    auto ridge = [](int x) { return 470 - Noise1(x, 256, 1024, 211) * 110 / 255 - Noise1(x, 64, 1024, 212) * 30 / 255; };
+    auto ridge = [](int x) { return 505 - Noise1(x, 256, 1024, 211) * 90 / 255 - Noise1(x, 64, 1024, 212) * 24 / 255; };
     Canvas c = Range(1024, 1280, ridge, [](int x, int y, int depth) -> uint8_t {
         if (depth >= 96) return Tone(kRampLeaf, 5, 6, 128, x, y);
         return Tone(kRampLeaf, 2, 6, depth * 2 + Fractal(x, y, 32, 1024, 213) / 8, x, y);
@@ -609,7 +610,7 @@ Canvas Hills() {
     // Trees along the ridge; a tree near the right edge wraps to the left one.
     Random r(215);
     for (int x = 20; x < 1024; x += 34 + r.Below(40)) {
-        const int base = ridge(x) + 4, h = 26 + r.Below(30), crown = 10 + r.Below(8);
+        const int base = ridge(x) + 4, h = 16 + r.Below(16), crown = 10 + r.Below(8);
         Canvas tree(64, 128);
         tree.Fill(31, 127 - h, 3, h, Shade(kRampWood, 6));
         for (int k = 0; k < 4; ++k) {
@@ -765,7 +766,7 @@ bool BuildDemoTileset(TilesetDescription* out, DemoTiles* t, std::string* error)
     t->slope22_high = sheet.Add(Slope(s22_high, kRampCave, true), MaskBelow(s22_high));
 
     // Rock and caves.
-    for (int v = 0; v < 2; ++v) t->rock[v] = sheet.Add(Rock(v), FullMask());
+    for (int v = 0; v < 4; ++v) t->rock[v] = sheet.Add(Rock(v), FullMask());
     for (int v = 0; v < 2; ++v) t->cave_back[v] = sheet.Decor(CaveBack(v));
     auto floor_line = [](int x) { return 5 + Noise1(x, 8, 32, 311) / 86; };
     auto ceiling_line = [](int x) {
