@@ -63,7 +63,10 @@ void OcclusionPass() {
         return;
     }
     memset(strip_template, 0, sizeof strip_template);
-    for (int32_t x = 0; x + 8 <= view_width && x < 640; x += 8) strip_template[1 + (x >> 5)] |= 0xFFu << (x & 31);
+    // Every column of the view, down to single pixels: a view narrowed by the
+    // inset need not be a multiple of 8 wide, and a tile seen only in its last
+    // columns must still count as visible.
+    for (int32_t x = 0; x < view_width && x < 640; ++x) strip_template[1 + (x >> 5)] |= 1u << (x & 31);
 
     bool handled[kLayerCount] = {};
     int32_t bands = (view_height + 31) >> 5;

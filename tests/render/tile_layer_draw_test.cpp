@@ -235,6 +235,20 @@ TEST_F(TileLayerDrawTest, StackedLayersWithHolesWrapAndTranslucencyMatchTheRefer
             }
 }
 
+// A view whose width is not a multiple of 8 (an inset view) still shows a
+// tile that begins in its last few columns.
+TEST_F(TileLayerDrawTest, TileInTheLastColumnsOfANarrowViewIsDrawn) {
+    Layer(3, 40, 30, [](uint32_t x, uint32_t y) { return 1 + (x + y) % 5; });
+    Publish();
+    layer_y[3] = 0;
+    for (int bits : {8, 16})
+        for (int32_t width : {314, 317, 319}) {
+            // The tile at layer column 10 starts at view column 312.
+            layer_x[3] = 8 * kPx;
+            Compare(width, 64, bits, "narrow_edge");
+        }
+}
+
 TEST_F(TileLayerDrawTest, OcclusionForcedOffGivesTheSamePicture) {
     for (int i = 0; i < kLayerCount; ++i)
         Layer(i, 24, 20,
