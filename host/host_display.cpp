@@ -450,6 +450,33 @@ uint32_t HostDdSetColorKey(HostDdSurface* s, uint32_t flags, uint32_t low, uint3
     return DD_OK;
 }
 
+namespace {
+// One colour-keyed row; the tile cache blits several screens of these a frame,
+// so the common depths get their own tight loops.
+template <class Pixel>
+void KeyedRowOf(uint8_t* out, const uint8_t* in, uint32_t cols, uint32_t low, uint32_t high) {
+    for (uint32_t x = 0; x < cols; ++x) {
+        Pixel v;
+        std::memcpy(&v, in + x * sizeof v, sizeof v);
+        if (uint32_t(v) - low > high - low) std::memcpy(out + x * sizeof v, &v, sizeof v);
+    }
+}
+
+void KeyedRow(uint8_t* out, const uint8_t* in, uint32_t cols, uint32_t bpp, uint32_t low, uint32_t high) {
+    if (low > high) { // an empty key range keys nothing out
+        std::memcpy(out, in, size_t(cols) * bpp);
+        return;
+    }
+    if (bpp == 1) return KeyedRowOf<uint8_t>(out, in, cols, low, high);
+    if (bpp == 2) return KeyedRowOf<uint16_t>(out, in, cols, low, high);
+    if (bpp == 4) return KeyedRowOf<uint32_t>(out, in, cols, low, high);
+    for (uint32_t x = 0; x < cols; ++x) {
+        uint32_t v = ReadPixel(in + x * bpp, bpp);
+        if (v < low || v > high) std::memcpy(out + x * bpp, in + x * bpp, bpp);
+    }
+}
+} // namespace
+
 uint32_t HostDdBlt(HostDdSurface* dest, const HostDdRect* dest_rect, HostDdSurface* src, const HostDdRect* src_rect,
                    uint32_t flags, const HostDdBltFx*) {
     if (!dest) return DDERR_INVALIDOBJECT;
@@ -485,10 +512,7 @@ uint32_t HostDdBlt(HostDdSurface* dest, const HostDdRect* dest_rect, HostDdSurfa
             std::memcpy(out, in, row_bytes);
             continue;
         }
-        for (uint32_t x = 0; x < cols; ++x) {
-            uint32_t v = ReadPixel(in + x * bpp, bpp);
-            if (v < src->key_low || v > src->key_high) std::memcpy(out + x * bpp, in + x * bpp, bpp);
-        }
+        KeyedRow(out, in, cols, bpp, src->key_low, src->key_high);
     }
     if (dest == dest->dd->primary && !dest->chain_next) PresentPrimary(dest->dd);
     return DD_OK;
