@@ -1,13 +1,16 @@
 // The engine showcase: a level started as the play sequence starts one, then
-// a camera gliding along it, back and forth, with its parallax layers. Level
-// files carry no water and no light sources, so the showcase fills them in
-// itself: one local player record for the view, a water level that rises and
-// sinks again, and objects with light types that do nothing by themselves.
+// a camera gliding along it from left to right with its parallax layers, and
+// on to the level it names as the next one. Level files carry no water and no
+// light sources, so the showcase fills them in itself: one local player record
+// for the view, a water level that rises and falls, and objects with light
+// types whose behaviour does nothing, which throw particles.
 #include "frontend/showcase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "game/behaviours.h"
@@ -26,11 +29,39 @@ constexpr uint16_t kEscape = 27;
 constexpr uint16_t kF12 = 123;
 // More ticks due than this (after a dialog or a stall) are dropped, not caught up.
 constexpr uint32_t kMostTicksPerFrame = 35;
+// Light and unchanged ambient level.
+constexpr int32_t kFullLight = 64;
 
-// Water cycle in ticks: dry, then rising to its height and staying, then
-// sinking below the level again.
-constexpr int32_t kDryTicks = 15 * 70;
-constexpr int32_t kWetTicks = 12 * 70;
+// Animation sets the showcase draws from.
+constexpr int kFontSet = 45;
+constexpr int kPickupsSet = 67;
+constexpr int kSnowSet = 81;
+// Animations of the pickups set: a gem, a coin and a sparkle.
+constexpr uint32_t kGemAnim = 22, kCoinAnim = 37, kSparkleAnim = 86;
+
+// Water in ticks: it rests at each end of its way before it turns.
+constexpr int32_t kWaterRestTicks = 5 * 70;
+// Each level text is shown for 420 ticks, one every kTextTicks.
+constexpr uint32_t kTextTicks = 12 * 70;
+
+enum class Emits : uint8_t { kNothing, kFire, kSparks, kScores };
+
+// The lights along the ground, in turn.
+struct LightKind {
+    uint8_t type;
+    uint8_t intensity;
+    uint32_t anim; // of the pickups set; 0 draws nothing
+    uint8_t gem_colour;
+    Emits emits;
+};
+constexpr LightKind kLights[] = {
+    {2, 0, kGemAnim, 1, Emits::kNothing},        {4, 0, 0, 0, Emits::kFire},
+    {9, 4, 0, 0, Emits::kScores},                {3, 40, kGemAnim, 2, Emits::kNothing},
+    {7, 1, kSparkleAnim, 0, Emits::kSparks},     {5, 10, kGemAnim, 3, Emits::kNothing},
+    {4, 0, 0, 0, Emits::kFire},                  {8, 8, kGemAnim, 4, Emits::kSparks},
+    {1, 0, kCoinAnim, 0, Emits::kNothing},
+};
+constexpr int32_t kLightKinds = sizeof kLights / sizeof kLights[0];
 
 struct Scene {
     int32_t width = 0;  // main layer, pixels
@@ -38,9 +69,12 @@ struct Scene {
     // Per tile column of the main layer: the top pixel row of its highest
     // solid tile (the level's height where the column is empty).
     std::vector<int32_t> ground;
-    int32_t pass_ticks = 1; // one way along the level
-    int32_t water_phase = 0;
+    int32_t pass_ticks = 1; // from the level's left end to its right end
     uint32_t ticks = 0;
+    // The water's lowest and highest surface (16.16) and its rest counter.
+    int32_t water_low = 0, water_high = 0;
+    int32_t water_rest = 0;
+    bool snow = false;
 };
 
 uint32_t MainLayerTileValue(uint32_t column, uint32_t row) {
@@ -79,15 +113,19 @@ int32_t GroundAt(const Scene& scene, int32_t x_pixels) {
     return scene.ground[column];
 }
 
-// The camera's top-left for the scene's tick: eased back and forth along the
-// level, at a height that keeps the ground in the lower part of the view.
+// The camera's top-left for the scene's tick: eased along the level, at a
+// height that keeps the ground (or the water over it) in the view's lower part.
 void WantedCamera(const Scene& scene, int32_t* x, int32_t* y) {
     const int32_t range_x = scene.width > viewport_width ? scene.width - viewport_width : 0;
-    const double turn = static_cast<double>(scene.ticks % (2u * scene.pass_ticks)) / scene.pass_ticks;
-    const double along = (1.0 - std::cos(turn * 3.14159265358979)) / 2.0;
+    const double t = scene.ticks >= static_cast<uint32_t>(scene.pass_ticks)
+                         ? 1.0
+                         : static_cast<double>(scene.ticks) / scene.pass_ticks;
+    const double along = (1.0 - std::cos(t * 3.14159265358979)) / 2.0;
     const int32_t px = static_cast<int32_t>(along * range_x);
     // The ground a little ahead of the view's centre, so slopes are met early.
-    int32_t py = GroundAt(scene, px + viewport_width / 2 + 48) - viewport_height * 5 / 8;
+    int32_t ground = GroundAt(scene, px + viewport_width / 2 + 48);
+    if (LevelHasWater() && level_state.water_level / kPixel < ground) ground = level_state.water_level / kPixel;
+    int32_t py = ground - viewport_height * 5 / 8;
     const int32_t range_y = scene.height > viewport_height ? scene.height - viewport_height : 0;
     if (py > range_y) py = range_y;
     if (py < 0) py = 0;
@@ -119,7 +157,8 @@ void ReportLevelLoadFailure(int code, const char* name) {
     }
 }
 
-// The level, its tileset, music and texts, as a level starts in play.
+// The level, its tileset, texts and music, as a level starts in play. The
+// tune goes on playing when the next level names the same one.
 void StartShowcaseLevel(const char* name) {
     level_exit_code = 0;
     ResetGameResources();
@@ -132,13 +171,19 @@ void StartShowcaseLevel(const char* name) {
     snprintf(tileset, sizeof tileset, "%.32s", level_info.tileset);
     code = LoadTileset(tileset);
     if (code != 0) ReportLevelLoadFailure(code, name);
-    if (sound_enabled) {
-        StopAllSounds();
-        char music[kMusicNameSize];
-        snprintf(music, sizeof music, "%.32s", level_info.music);
-        if (music[0]) LoadMusic(music);
-    }
     LoadLevelTexts(level);
+    char music[kMusicNameSize];
+    snprintf(music, sizeof music, "%.32s", level_info.music);
+    if (sound_enabled && (!music_playing || strcasecmp(music, current_music_name) != 0)) {
+        StopAllSounds();
+        if (music[0] && LoadMusic(music)) {
+            RestartMusic();
+            SetMusicRepeat(1);
+        }
+    }
+    EnsureAnimationSet(kFontSet, 0);
+    EnsureAnimationSet(kPickupsSet, 0);
+    EnsureAnimationSet(kSnowSet, 0);
 }
 
 // The level globals the gameplay core's level set-up would give.
@@ -154,6 +199,24 @@ void SetLevelBounds(const Scene& scene) {
     level_state.level_max_y = static_cast<int32_t>(static_cast<uint32_t>(rows) * 0x200000u - 0x10000u);
 }
 
+// Water fills the level's deepest hollow and rises towards the ground around
+// it. A level with water is never darkened, so a dark level stays dry and
+// shows its lights in the dark instead, under falling snow.
+void SetUpWater(Scene* scene) {
+    level_state.water_level = level_state.water_target = NO_WATER;
+    const bool dark = level_info.min_light < kFullLight || level_info.start_light < kFullLight;
+    scene->snow = dark;
+    if (dark || scene->ground.empty()) return;
+    std::vector<int32_t> sorted = scene->ground;
+    std::sort(sorted.begin(), sorted.end());
+    const int32_t deepest = sorted.back(), usual = sorted[sorted.size() / 2];
+    if (deepest >= scene->height || deepest - usual < 4 * kTilePixels) return;
+    scene->water_low = (deepest - 2 * kTilePixels) * kPixel;
+    scene->water_high = std::max(deepest - 16 * kTilePixels, usual + 2 * kTilePixels) * kPixel;
+    level_state.water_level = scene->water_low;
+    level_state.water_target = scene->water_high;
+}
+
 // Player record 0 as the one local view.
 void SetUpViewPlayer(const Scene& scene) {
     memset(players, 0, sizeof players);
@@ -162,7 +225,6 @@ void SetUpViewPlayer(const Scene& scene) {
     Player& p = players[0];
     p.local = 1;
     p.active = 1;
-    p.energy = 5;
     p.light_level = level_state.level_light_start;
     p.light_start = level_state.level_light_start;
     p.light_target = level_state.level_light_target;
@@ -174,14 +236,22 @@ void SetUpViewPlayer(const Scene& scene) {
     WantedCamera(scene, &p.camera_x, &p.camera_y);
 }
 
-// Lights along the ground, one every few tiles, cycling through the light types.
+uint32_t PickupsAnim(uint32_t number) {
+    const uint32_t first = anim_set_first[kPickupsSet];
+    return first ? first + number : 0;
+}
+
+// The object's animation frame for the tick, a step every six ticks.
+void AnimateObject(GameObject& o, uint32_t ticks) {
+    if (o.anim == 0 || o.anim >= kAnimRecordSlots) return;
+    const AnimRecord& a = anim_records[o.anim];
+    if (a.frame_count == 0 || !a.frames) return;
+    o.frame = a.frames[(ticks / 6 + o.aux2) % a.frame_count];
+}
+
+// Lights along the ground, one every few tiles, cycling through the kinds.
 void PlaceLights(const Scene& scene) {
     AllocateObjectArray();
-    struct Light {
-        uint8_t type;
-        uint8_t intensity;
-    };
-    static const Light kLights[] = {{2, 0}, {3, 40}, {9, 24}, {4, 0}, {5, 30}, {7, 1}, {8, 8}, {1, 0}};
     constexpr int32_t kSpacing = 7 * kTilePixels;
     int n = 0;
     for (int32_t x = 4 * kTilePixels; x < scene.width - 2 * kTilePixels; x += kSpacing, ++n) {
@@ -190,10 +260,81 @@ void PlaceLights(const Scene& scene) {
         const int slot = SpawnObject(x * kPixel, y * kPixel, 0, 0x4000);
         if (slot == 0) break;
         GameObject& o = objects[slot];
+        const LightKind& kind = kLights[n % kLightKinds];
         o.proc = Behaviour::f_nullsub_2;
-        const Light& light = kLights[n % (sizeof kLights / sizeof kLights[0])];
-        o.light_type = light.type;
-        o.light_intensity = light.intensity;
+        o.light_type = kind.type;
+        o.light_intensity = kind.intensity;
+        o.anim = static_cast<uint16_t>(kind.anim ? PickupsAnim(kind.anim) : 0);
+        o.anim_set = kPickupsSet;
+        o.aux1 = kind.gem_colour;
+        o.aux2 = n; // the animation's phase
+        o.aux3 = static_cast<int32_t>(kind.emits);
+        o.direction = 1;
+        AnimateObject(o, 0);
+    }
+}
+
+// A fire dot leaping from a flame; it falls back and smokes as it cools.
+void SpawnFireDot(int32_t x, int32_t y) {
+    const int32_t before = particle_search_start;
+    AddParticle(x, y, kParticleDot);
+    // A spawn takes the first free record at or above the search start and
+    // leaves the start just past it.
+    if (particle_search_start == 0 || particle_search_start <= before) return;
+    Particle& p = particles[particle_search_start - 1];
+    p.dx = 0;
+    p.dy = -static_cast<int32_t>(RandomDraw() & 0xFFFF) - 0x8000;
+    p.size = static_cast<uint8_t>(RandomDraw() & 3);
+    p.data[0] = 40;
+}
+
+bool NearView(int32_t x, int32_t y) {
+    const Player& p = players[0];
+    const int32_t dx = (x - p.camera_x) / kPixel, dy = (y - p.camera_y) / kPixel;
+    return dx > -64 && dx < viewport_width + 64 && dy > -64 && dy < viewport_height + 64;
+}
+
+void EmitParticles(Scene* scene) {
+    for (int32_t slot = 1; slot < object_high_water; ++slot) {
+        GameObject& o = objects[slot];
+        if (o.proc == Behaviour::None || !NearView(o.x, o.y)) continue;
+        const uint32_t r = RandomDraw();
+        switch (static_cast<Emits>(o.aux3)) {
+        case Emits::kFire:
+            if ((r & 3) == 0) SpawnFireDot(o.x + static_cast<int32_t>((r >> 8) & 7) * kPixel - 4 * kPixel, o.y);
+            if ((r & 0x70) == 0) AddParticle(o.x, o.y - 6 * kPixel, kParticleTranslucentDot);
+            break;
+        case Emits::kSparks:
+            if ((r & 15) == 0) SpawnSparkParticle(o.x, o.y, (r & 0x100) ? 1 : -1);
+            break;
+        case Emits::kScores:
+            if ((scene->ticks + static_cast<uint32_t>(slot) * 37) % 210 == 0) SpawnScoreParticle(o.x, o.y, 100);
+            break;
+        case Emits::kNothing:
+            break;
+        }
+    }
+    if (scene->snow && (scene->ticks & 3) == 0) {
+        const Player& p = players[0];
+        const int32_t x = p.camera_x + static_cast<int32_t>(RandomDraw() % static_cast<uint32_t>(viewport_width + 64)) *
+                                           kPixel;
+        SpawnSnowflakeParticle(x, p.camera_y);
+    }
+}
+
+// The gameplay core moves the water a pixel a tick towards its target; here
+// the target turns at each end after a rest.
+void StepWater(Scene* scene) {
+    if (!LevelHasWater()) return;
+    int32_t& level = level_state.water_level;
+    const int32_t target = level_state.water_target;
+    if (level < target) {
+        level = level + kPixel > target ? target : level + kPixel;
+    } else if (level > target) {
+        level = level - kPixel < target ? target : level - kPixel;
+    } else if (++scene->water_rest >= kWaterRestTicks) {
+        scene->water_rest = 0;
+        level_state.water_target = target == scene->water_high ? scene->water_low : scene->water_high;
     }
 }
 
@@ -217,32 +358,23 @@ void StepScene(Scene* scene) {
     position_history[0][game_ticks & 63] =
         static_cast<uint32_t>(p.y / kPixel) << 16 | (static_cast<uint32_t>(p.x / kPixel) & 0xFFFF);
 
+    for (int32_t slot = 1; slot < object_high_water; ++slot) {
+        GameObject& o = objects[slot];
+        if (o.proc == Behaviour::None) continue;
+        RunBehaviour(o.proc, slot);
+        AnimateObject(o, scene->ticks);
+        // A gentle bob above the ground.
+        o.y = o.origin_y + sine_table[(scene->ticks * 8 + static_cast<uint32_t>(o.aux2) * 97) & 1023] * 6;
+        if (o.anim) SubmitObjectSprite(slot);
+    }
+    EmitParticles(scene);
     StepAnimatedTiles();
-
-    // The water comes and goes: it rises from below the level, stays a while,
-    // and sinks out of it again.
-    const int32_t bottom = (scene->height + 16) * kPixel;
-    const int32_t high = (scene->height - scene->height / 3) * kPixel;
-    if (++scene->water_phase == kDryTicks) {
-        level_state.water_level = bottom;
-        level_state.water_target = high;
-    } else if (scene->water_phase == kDryTicks + kWetTicks) {
-        level_state.water_target = bottom;
-    }
-    if (LevelHasWater()) {
-        int32_t& level = level_state.water_level;
-        const int32_t target = level_state.water_target;
-        if (level < target) level = level + kPixel > target ? target : level + kPixel;
-        else if (level > target) level = level - kPixel < target ? target : level - kPixel;
-        if (scene->water_phase > kDryTicks + kWetTicks && level == bottom) {
-            level_state.water_level = level_state.water_target = NO_WATER;
-            scene->water_phase = 0;
-        }
-    }
+    UpdateParticles();
+    StepWater(scene);
 }
 
 // One view drawn as the game draws a player's view.
-void DrawShowcaseView(int view) {
+void DrawShowcaseView(int view, const Scene& scene) {
     const Player& p = players[view];
     const RenderTarget saved = render_target;
     render_target.pixels += p.viewport[1] * render_target.pitch + p.viewport[0] * (bits_per_pixel / 8);
@@ -251,40 +383,50 @@ void DrawShowcaseView(int view) {
     const ViewRect rect{0, 0, viewport_width, viewport_height};
     ComputeLayerPositions(view, p.camera_x, p.camera_y, rect);
     DrawTileLayers(view, rect);
+    if (LevelHasWater()) DrawWater(view);
+    DrawViewLighting(view);
+    // The level's texts in turn, as they greet a player.
+    const uint32_t text = scene.ticks / kTextTicks % kLevelTextCount, into = scene.ticks % kTextTicks;
+    if (level_texts[text][0] && into < 420) DrawHudLevelText(static_cast<int32_t>(into) - 420, static_cast<int32_t>(text));
     render_target.pixels = saved.pixels;
     render_target.wSrc = saved.wSrc;
     render_target.hSrc = saved.hSrc;
 }
 
-void DrawShowcaseFrame() {
+void DrawShowcaseFrame(const Scene& scene) {
     if (!f_lock_surfaces()) return;
-    DrawShowcaseView(0);
+    DrawShowcaseView(0, scene);
     if (screenshot_request) f_do_screenshot();
     f_unlock_surfaces();
     f_do_blit_flip();
 }
 
-} // namespace
-
-void RunShowcase(const char* level, int32_t frame_limit) {
-    StartShowcaseLevel(level);
-    Scene scene;
-    scene.width = static_cast<int32_t>(layer_width[kMainLayer]) * kTilePixels;
-    scene.height = static_cast<int32_t>(layer_height[kMainLayer]) * kTilePixels;
-    FindGround(&scene);
-    SetLevelBounds(scene);
-    SetUpViewPlayer(scene);
-    // About two pixels a tick in the middle of a pass.
-    const int32_t range = scene.width > viewport_width ? scene.width - viewport_width : 0;
-    scene.pass_ticks = range > 140 ? range * 3 / 4 : 105;
-    PlaceLights(scene);
-
-    RestartMusic();
-    SetMusicRepeat(1);
+void SetUpScene(Scene* scene) {
+    *scene = Scene{};
+    scene->width = static_cast<int32_t>(layer_width[kMainLayer]) * kTilePixels;
+    scene->height = static_cast<int32_t>(layer_height[kMainLayer]) * kTilePixels;
+    FindGround(scene);
+    SetLevelBounds(*scene);
+    SetUpWater(scene);
+    SetUpViewPlayer(*scene);
+    // About two pixels a tick in the middle of the way.
+    const int32_t range = scene->width > viewport_width ? scene->width - viewport_width : 0;
+    scene->pass_ticks = range > 140 ? range * 3 / 4 : 105;
+    PlaceLights(*scene);
     ClearScreenAndFlip();
     BuildPaletteTables();
     game_ticks = 0;
     more_ticks_left = 0;
+}
+
+} // namespace
+
+void RunShowcase(const char* level, int32_t frame_limit) {
+    char name[kLevelNameBufferSize];
+    snprintf(name, sizeof name, "%s", level);
+    StartShowcaseLevel(name);
+    Scene scene;
+    SetUpScene(&scene);
     f_log_msg("Showcase of level '%.32s' started", level_info.title);
 
     uint32_t frames = 0;
@@ -308,9 +450,21 @@ void RunShowcase(const char* level, int32_t frame_limit) {
             more_ticks_left = i + 1 < due;
             StepScene(&scene);
         }
-        DrawShowcaseFrame();
+        DrawShowcaseFrame(scene);
         ++frames;
         if (frame_limit > 0 && frames >= static_cast<uint32_t>(frame_limit)) done = true;
+
+        // At the level's right end, on to the level it names next (or again).
+        if (!done && scene.ticks >= static_cast<uint32_t>(scene.pass_ticks) + 140) {
+            char next[kLevelNameBufferSize];
+            snprintf(next, sizeof next, "%.32s", level_info.next_level);
+            char file[kLevelNameBufferSize + 4];
+            snprintf(file, sizeof file, "%s%s", next, strchr(next, '.') ? "" : ".w7l");
+            if (next[0] && fileExists(file)) snprintf(name, sizeof name, "%s", next);
+            StartShowcaseLevel(name);
+            SetUpScene(&scene);
+            last_tick = f_get_timer_ticks();
+        }
     }
     f_log_msg("Showcase ended after %u frames", frames);
     if (sound_enabled) StopAllSounds();

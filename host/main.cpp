@@ -1,10 +1,19 @@
 // Process entry: the arguments become one command line, as the game expects.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "platform/platform.h"
+#include "resources/resources.h"
+
+// Size and CRC of the animation library the build wrote beside the program
+// (a source the build generates from it).
+extern const uint32_t shipped_anim_library_size;
+extern const uint32_t shipped_anim_library_crc;
 
 int main(int argc, char** argv) {
+    anim_library_expected_size = shipped_anim_library_size;
+    anim_library_expected_crc = shipped_anim_library_crc;
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';

@@ -1,0 +1,77 @@
+// The showcase's command-line options, and the whole program showing the demo
+// level headless with the data set its build wrote beside it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "frontend/showcase.h"
+#include "platform/platform.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(ShowcaseOptions, FrameCountIsCutAndTheFirstWordNamesALevel) {
+    struct Case {
+        const char* line;
+        int32_t frames;
+        const char* level;
+        const char* left; // command_line afterwards
+    } cases[] = {
+        {"", -1, "", ""},
+        {"-frames=25", 25, "", ""},
+        {"-FRAMES=3 Demo2", 3, "Demo2", "Demo2"},
+        {"Demo2.w7l -frames=0 -coop", 0, "Demo2.w7l", "Demo2.w7l -coop"},
+        {"-coop \"My Level.w7l\" x", -1, "My Level.w7l", "-coop \"My Level.w7l\" x"},
+        // Not a count: left for the game's own parser.
+        {"-frames=x -frames= -frames=7z", -1, "", "-frames=x -frames= -frames=7z"},
+        {"-frames=1234567890", -1, "", "-frames=1234567890"},
+        {"/x -y", -1, "", "/x -y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CutPlatformSwitches(c.line);
+        const ShowcaseOptions options = TakeShowcaseOptions();
+        EXPECT_EQ(options.frame_limit, c.frames);
+        EXPECT_STREQ(options.level, c.level);
+        EXPECT_STREQ(command_line, c.left);
+        FreeCommandLine();
+        ResetPlatformSwitches();
+    }
+}
+
+// The program finds the demo data in its own folder, whatever folder it is
+// started in; the log is written where it started.
+TEST(ShowcaseProgram, ShowsTheDemoLevelHeadless) {
+    struct Case {
+        const char* args;
+        const char* level;
+        const char* frames;
+    } cases[] = {
+        // The films first, then the first demo level.
+        {"-frames=12", "(Demo1)", "12"},
+        // A level named on the command line is shown at once.
+        {"Demo2 -frames=5 -nosound", "(Demo2)", "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const fs::path dir = FreshFolder("showcase");
+        const ProgramRun run = RunPell2(dir, c.args);
+        EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+        const std::string log = ReadWholeFile(dir / "pell2.log");
+        EXPECT_FALSE(Contains(log, "Application notified error")) << log;
+        const size_t loading = log.find("Loading level '");
+        ASSERT_NE(loading, std::string::npos) << log;
+        EXPECT_TRUE(Contains(log.substr(loading, log.find('\r', loading) - loading), c.level)) << log;
+        const std::string frames = std::string("Showcase ended after ") + c.frames + " frames\r\n";
+        EXPECT_TRUE(Contains(log, frames)) << log;
+        EXPECT_TRUE(Contains(log, "Normally exiting program\r\n")) << log;
+    }
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// The whole demo data set: written twice it is the same, and every file of it
+// loads through the game's own readers, with what the showcase needs of it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "host/sound_kit.h"
+#include "platform/platform.h"
+#include "platform/sound/sound.h"
+#include "render/render.h"
+#include "resources/cinematics.h"
+#include "resources/resources.h"
+#include "tests/support/fatal_catcher.h"
+#include "tests/support/run_tool.h"
+#include "tools/demo/demo_data.h"
+#include "tools/writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFilms[] = {"Logo", "Intro"};
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::map<std::string, Bytes> ReadFolder(const fs::path& folder) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string error;
+        Bytes bytes;
+        EXPECT_TRUE(ReadFileBytes(entry.path().string(), &bytes, &error)) << error;
+        files[entry.path().filename().string()] = std::move(bytes);
+    }
+    return files;
+}
+
+class DemoDataSet : public ::testing::Test {
+protected:
+    // One set for all the tests: written once, read many times.
+    static void SetUpTestSuite() {
+        folder_ = new fs::path(fs::path(::testing::TempDir()) / "pell2_demo_data");
+        fs::remove_all(*folder_);
+        fs::create_directories(*folder_);
+        std::string error;
+        written_ = WriteDemoDataSet(folder_->string(), &error);
+        write_error_ = new std::string(error);
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*folder_);
+        delete folder_;
+        delete write_error_;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(written_) << *write_error_;
+        previous_ = fs::current_path();
+        fs::current_path(*folder_);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        CreateMemoryPool();
+        sound_enabled = 1;
+        music_active = sfx_active = 1;
+        music_volume = 64;
+        sfx_volume = 128;
+        mixing_rate = 22050;
+        mixing_options = 3;
+        safe_mode = 0;
+        SndKitUseNullDevice(true);
+        f_init_sound();
+        memset(sound_samples, 0, sizeof sound_samples);
+        // The game accepts the library its build wrote; here, the one written above.
+        Bytes library;
+        std::string error;
+        ASSERT_TRUE(ReadFileBytes(kAnimLibraryName, &library, &error)) << error;
+        ASSERT_GE(library.size(), sizeof(AnimLibraryHeader));
+        memcpy(&anim_library_expected_size, library.data() + offsetof(AnimLibraryHeader, file_size), 4);
+        memcpy(&anim_library_expected_crc, library.data() + offsetof(AnimLibraryHeader, crc), 4);
+    }
+    void TearDown() override {
+        CloseAnimationLibrary();
+        CloseDataLibrary();
+        if (memPoolExists()) {
+            for (SndKitSample*& sample : sound_samples)
+                if (sample) FreeSample(sample), sample = nullptr;
+            ResetGameResources();
+            UnloadLanguageFile();
+        }
+        ShutdownSound();
+        SndKitSetFormatReaders(nullptr, nullptr);
+        SndKitUseNullDevice(false);
+        DestroyMemoryPool();
+        safe_mode = 0;
+        fs::current_path(previous_);
+    }
+
+    FatalCatcher catcher_;
+    fs::path previous_;
+    static fs::path* folder_;
+    static bool written_;
+    static std::string* write_error_;
+};
+
+fs::path* DemoDataSet::folder_ = nullptr;
+bool DemoDataSet::written_ = false;
+std::string* DemoDataSet::write_error_ = nullptr;
+
+TEST_F(DemoDataSet, HoldsEveryFileTheGameReadsAndIsTheSameEveryTime) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(*folder_)) names.insert(Lower(entry.path().filename().string()));
+    std::vector<std::string> wanted = {kDataLibraryName, kAnimLibraryName, kDemoTilesetFile, kDemoLevelFiles[0],
+                                       kDemoLevelFiles[1], kDemoMusicFile};
+    for (const char* film : kFilms) wanted.push_back(std::string(film) + ".w7v");
+    for (const char* language : language_names) wanted.push_back(std::string(language) + ".W7S");
+    for (const std::string& name : wanted) EXPECT_TRUE(names.count(Lower(name))) << name;
+
+    // w7tool demo writes the same bytes, into a folder it makes.
+    const fs::path again = fs::path(::testing::TempDir()) / "pell2_demo_data_again" / "inner";
+    fs::remove_all(again.parent_path());
+    ToolRun run = RunTool({"demo", again.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto first = ReadFolder(*folder_), second = ReadFolder(again);
+    ASSERT_EQ(first.size(), second.size());
+    for (const auto& [name, bytes] : first) {
+        ASSERT_TRUE(second.count(name)) << name;
+        EXPECT_TRUE(second.at(name) == bytes) << name << " differs between two writes";
+    }
+    fs::remove_all(again.parent_path());
+    EXPECT_EQ(RunTool({"demo"}).code, 2);
+}
+
+TEST_F(DemoDataSet, EveryLibraryResourceLoads) {
+    Bytes file;
+    std::string error;
+    ASSERT_TRUE(ReadFileBytes(kDataLibraryName, &file, &error)) << error;
+    std::vector<LibraryListing> listing;
+    ASSERT_TRUE(ListDataLibrary(file, &listing, &error)) << error;
+    ASSERT_FALSE(listing.empty());
+    for (const LibraryListing& entry : listing) {
+        SCOPED_TRACE(entry.name);
+        ASSERT_EQ(LibraryResourceSize(entry.name.c_str()), entry.size);
+        EXPECT_NE(LoadLibraryResourceAlloc(entry.name.c_str(), 0), nullptr);
+        memPoolFree(0);
+    }
+}
+
+TEST_F(DemoDataSet, EveryAnimationSetLoadsWithItsSamples) {
+    // Safe mode checks the whole library's CRC on opening.
+    safe_mode = 1;
+    uint32_t sets_with_frames = 0, samples = 0;
+    for (uint32_t set = 0; set < kAnimSetCount; ++set) {
+        SCOPED_TRACE(anim_set_names[set]);
+        ResetGameResources();
+        const uint32_t frames_before = frames_in_use;
+        ASSERT_EQ(ReadAnimationSet(static_cast<int>(set), 0, false), 0);
+        for (uint32_t f = frames_before; f < frames_in_use; ++f) {
+            if (frame_table[f].image) {
+                EXPECT_NE(SpriteImageSize(frame_table[f].image, 1u << 24), 0u) << f;
+            }
+        }
+        if (frames_in_use > frames_before) ++sets_with_frames;
+    }
+    for (SndKitSample* sample : sound_samples) samples += sample != nullptr;
+    EXPECT_GT(sets_with_frames, 0u);
+    EXPECT_GT(samples, 0u);
+}
+
+TEST_F(DemoDataSet, LevelsLoadWithTheirTilesetTextsAndTune) {
+    LoadLanguageFile(0);
+    for (const char* level : kDemoLevelFiles) {
+        SCOPED_TRACE(level);
+        ResetGameResources();
+        ASSERT_EQ(LoadLevel(level), 0);
+        EXPECT_GT(layer_width[kMainLayer], 0u);
+        EXPECT_GT(layer_height[kMainLayer], 0u);
+        char tileset_name[kLevelNameBufferSize];
+        snprintf(tileset_name, sizeof tileset_name, "%.32s", level_info.tileset);
+        ASSERT_EQ(LoadTileset(tileset_name), 0);
+        EXPECT_GT(tileset.tile_count, 1u);
+        LoadLevelTexts(level);
+        char music[kMusicNameSize];
+        snprintf(music, sizeof music, "%.32s", level_info.music);
+        EXPECT_TRUE(LoadMusic(music)) << music;
+    }
+}
+
+// The tune loads as the game loads it and is heard once it starts.
+TEST_F(DemoDataSet, TunePlaysAloud) {
+    ASSERT_TRUE(f_sound_restart());
+    ASSERT_TRUE(LoadMusic(kDemoMusicFile));
+    ASSERT_TRUE(StartMusic());
+    ApplySoundVolumes();
+    std::vector<int16_t> out(2 * 22050 * 3);
+    SndKitRender(out.data(), 22050 * 3);
+    int32_t loudest = 0;
+    for (int16_t v : out) loudest = std::max(loudest, std::abs(int32_t{v}));
+    EXPECT_GT(loudest, 1000);
+}
+
+// Every film decodes to its end; the cue lists the player loads exist, and
+// each cue's sound is among the samples of the animation library.
+TEST_F(DemoDataSet, FilmsDecodeAndTheirCuesHaveSounds) {
+    uint32_t films = 0;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        if (Lower(entry.path().extension().string()) != ".w7v") continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        CinematicReader reader;
+        ASSERT_TRUE(reader.Open(name.c_str()));
+        EXPECT_GT(reader.header().frame_count, 0u);
+        for (uint32_t f = 0; f < reader.header().frame_count; ++f) {
+            reader.DecodeFrame();
+            reader.SwapFrames();
+        }
+        ++films;
+    }
+    EXPECT_GE(films, 2u);
+    for (const char* film : kFilms) {
+        SCOPED_TRACE(film);
+        const std::string resource = std::string("SoundFXList.") + film;
+        const auto* cues = static_cast<const SoundCue*>(LoadLibraryResourceAlloc(resource.c_str(), 12));
+        ASSERT_NE(cues, nullptr);
+        const uint32_t count = LibraryResourceSize(resource.c_str()) / sizeof(SoundCue);
+        bool ended = false;
+        for (uint32_t i = 0; i < count && !ended; ++i) {
+            if (cues[i].frame == -1) {
+                ended = true;
+                break;
+            }
+            ASSERT_LT(cues[i].sound_id, kSoundIdCount);
+            if (!sound_samples[cues[i].sound_id])
+                ReadAnimationSet(static_cast<int>(sound_id_set[cues[i].sound_id]), 12, true);
+            EXPECT_NE(sound_samples[cues[i].sound_id], nullptr) << "sound " << cues[i].sound_id;
+        }
+        EXPECT_TRUE(ended) << "the list ends with frame -1";
+        memPoolFree(12);
+    }
+}
+
+TEST_F(DemoDataSet, EveryLanguageLoads) {
+    for (int language = 0; language < kLanguageCount; ++language) {
+        SCOPED_TRACE(language_names[language]);
+        LoadLanguageFile(language);
+        EXPECT_EQ(language_index, language);
+        for (uint32_t i = 0; i < kLanguageTextCount; ++i) ASSERT_NE(language_strings[i], nullptr) << i;
+        LoadLevelTexts(kDemoLevelFiles[0]);
+    }
+}
+
+} // namespace
