@@ -3,3 +3,7 @@
 
 // The whole game: menus, play sequence and the orderly end.
 void MainProg();
+
+// Reads the game options left on the command line once at start-up and ends
+// with the single-instance lock.
+void ParseCommandLine();

@@ -134,6 +134,7 @@ void MainProg() {
     for (SndKitSample*& sample : sound_samples) sample = nullptr;
     SetFirstVideoMode();
     InitGame();
+    ParseCommandLine();
     const ShowcaseOptions options = TakeShowcaseOptions();
     if (options.frame_limit != 0) {
         if (!options.level[0]) PlayStartupFilms();
