@@ -405,7 +405,7 @@ AnimSetSource BuildFacesSet() {
                 c.Line(8, 21, 20, 21, kDemoNearBlack);
             } else {
                 HeroLook look = LookOf(anim == 4 ? kRusk : kPell);
-                if (anim == 1) look = {kRampPurple, kRampGrey, kRampYellow, false};
+                if (anim == 1) look = {kRampTeal, kRampGrey, kRampYellow, false};
                 Canvas big(kHeroW, kHeroH);
                 Pose p;
                 p.gun = false;

@@ -8,6 +8,7 @@
 //   16..175      twenty ramps of eight shades, brightest first (kRamp*); the renderer
 //                reads 16..47 as the hero's fur ramps, 32..39 as the grey ramp and
 //                48, 80 and 88 as the glow ramps of the brightness-ramp sprites
+//                and 64..71 as the smoke of the fire dots (kept grey)
 //   176..240     one blue ramp, light to dark: the textured background's colours
 //                (176..207, fading towards 208 at the horizon) and the water (177..239)
 //   241..245     pure red, yellow, green, magenta and cyan
@@ -36,8 +37,8 @@ constexpr uint8_t kRampGrey = 32;   // fur ramp 2; the renderer's grey ramp; the
 constexpr uint8_t kRampYellow = 40; // fur ramp 3
 constexpr uint8_t kRampFire = 48;   // glow ramp 0: white-yellow to dark red
 constexpr uint8_t kRampBrown = 56;  // earth and wood (not offered as a fur colour)
-constexpr uint8_t kRampGreen = 64;
-constexpr uint8_t kRampPurple = 72;
+constexpr uint8_t kRampStone = 64;  // also the smoke ramp: smoke fades from 71 to 64
+constexpr uint8_t kRampGreen = 72;
 constexpr uint8_t kRampBlue = 80;   // glow ramp 1
 constexpr uint8_t kRampTeal = 88;   // glow ramp 3
 constexpr uint8_t kRampSkin = 96;
@@ -45,7 +46,7 @@ constexpr uint8_t kRampWood = 104;
 constexpr uint8_t kRampGrass = 112;
 constexpr uint8_t kRampLeaf = 120;
 constexpr uint8_t kRampSand = 128;
-constexpr uint8_t kRampStone = 136;
+constexpr uint8_t kRampPurple = 136;
 constexpr uint8_t kRampPink = 144;
 constexpr uint8_t kRampNavy = 152;
 constexpr uint8_t kRampBrick = 160;
