@@ -13,7 +13,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 enum Body { kBlob, kWalker, kHumanoid, kFlyer, kInsect, kButterfly, kFish, kTurtle, kRobot, kShip, kCaterpillar, kSpark };
 
-struct CreatureSpec {
+struct CreaturePlan {
     int set;
     int anims;
     int size; // the picture's height; widths follow the body plan
@@ -23,7 +23,7 @@ struct CreatureSpec {
 };
 
 // clang-format off
-const CreatureSpec kCreatures[] = {
+const CreaturePlan kCreatures[] = {
     {1, 4, 28, kFlyer, kRampPurple, 12},      {2, 1, 20, kInsect, kRampYellow, 12},
     {3, 1, 16, kInsect, kRampYellow, 12},     {7, 5, 72, kBlob, kRampBrick, 12},
     {14, 9, 64, kBlob, kRampGreen, 12},       {15, 1, 24, kInsect, kRampOrange, 12},
@@ -49,12 +49,12 @@ const CreatureSpec kCreatures[] = {
 // clang-format on
 
 // Animations whose frames the behaviours count beyond the usual twelve.
-int FramesOf(const CreatureSpec& spec, int anim) {
+int FramesOf(const CreaturePlan& plan, int anim) {
     static const std::map<std::pair<int, int>, int> kMore = {
         {{27, 6}, 24}, {{27, 16}, 16}, {{97, 0}, 16}, {{59, 0}, 13}, {{51, 2}, 20},
     };
-    auto it = kMore.find({spec.set, anim});
-    return it == kMore.end() ? spec.frames : it->second;
+    auto it = kMore.find({plan.set, anim});
+    return it == kMore.end() ? plan.frames : it->second;
 }
 
 // Things the creatures throw, fire or drop, by set and animation.
@@ -412,30 +412,30 @@ Canvas PropPicture(Prop prop, const Look& k, int size) {
     return c;
 }
 
-AnimFrameSource CreatureFrame(const CreatureSpec& spec, int anim, int frame, int frames) {
+AnimFrameSource CreatureFrame(const CreaturePlan& plan, int anim, int frame, int frames) {
     Look k;
-    k.ramp = spec.ramp;
+    k.ramp = plan.ramp;
     k.t = frames > 1 ? double(frame) / frames : 0;
     k.frame = frame;
-    k.seed = Mix32(uint32_t(spec.set), uint32_t(anim));
+    k.seed = Mix32(uint32_t(plan.set), uint32_t(anim));
     k.mood = anim == 0 ? 0 : int(k.seed % 4);
-    if (spec.set == 64) k.ramp = RampFor(anim + 40); // four colourings of the moth
-    Prop prop = PropOf(spec.set, anim);
-    int h = spec.size, w = spec.size;
-    if (spec.body == kWalker || spec.body == kFish || spec.body == kTurtle || spec.body == kCaterpillar ||
-        spec.body == kShip)
-        w = spec.size * 3 / 2;
-    if (spec.body == kHumanoid) w = spec.size * 3 / 4 + 4;
-    if (prop == kMini) h = w = std::max(24, spec.size / 3);
+    if (plan.set == 64) k.ramp = RampFor(anim + 40); // four colourings of the moth
+    Prop prop = PropOf(plan.set, anim);
+    int h = plan.size, w = plan.size;
+    if (plan.body == kWalker || plan.body == kFish || plan.body == kTurtle || plan.body == kCaterpillar ||
+        plan.body == kShip)
+        w = plan.size * 3 / 2;
+    if (plan.body == kHumanoid) w = plan.size * 3 / 4 + 4;
+    if (prop == kMini) h = w = std::max(24, plan.size / 3);
     w = std::min(w, 120); // every frame stays within a 128-pixel texture row
     Canvas c(w, h);
     if (prop != kNoProp && prop != kMini) {
-        c = PropPicture(prop, k, spec.size);
+        c = PropPicture(prop, k, plan.size);
     } else {
-        switch (spec.body) {
+        switch (plan.body) {
         case kBlob: DrawBlob(c, k); break;
         case kWalker: DrawWalker(c, k); break;
-        case kHumanoid: DrawHumanoid(c, k, spec.set); break;
+        case kHumanoid: DrawHumanoid(c, k, plan.set); break;
         case kFlyer: DrawFlyer(c, k); break;
         case kInsect: DrawInsect(c, k, false); break;
         case kButterfly: DrawInsect(c, k, true); break;
@@ -459,12 +459,12 @@ AnimFrameSource CreatureFrame(const CreatureSpec& spec, int anim, int frame, int
 
 AnimSetSource BuildCreatureSet(int set) {
     AnimSetSource s;
-    for (const CreatureSpec& spec : kCreatures) {
-        if (spec.set != set) continue;
-        for (int anim = 0; anim < spec.anims; ++anim) {
+    for (const CreaturePlan& plan : kCreatures) {
+        if (plan.set != set) continue;
+        for (int anim = 0; anim < plan.anims; ++anim) {
             AnimSource a;
-            int frames = FramesOf(spec, anim);
-            for (int f = 0; f < frames; ++f) a.frames.push_back(CreatureFrame(spec, anim, f, frames));
+            int frames = FramesOf(plan, anim);
+            for (int f = 0; f < frames; ++f) a.frames.push_back(CreatureFrame(plan, anim, f, frames));
             s.animations.push_back(std::move(a));
         }
     }
@@ -472,8 +472,8 @@ AnimSetSource BuildCreatureSet(int set) {
 }
 
 bool IsCreatureSet(int set) {
-    for (const CreatureSpec& spec : kCreatures)
-        if (spec.set == set) return true;
+    for (const CreaturePlan& plan : kCreatures)
+        if (plan.set == set) return true;
     return false;
 }
 
