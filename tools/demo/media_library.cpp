@@ -127,7 +127,8 @@ Bytes ContinuePicture(const Palette palette) {
 // The credits palette: five 16-step ramps for the page's tiles at 16..95, the
 // window's face at 99, the text ramp the screen writes at 144..191 and the
 // background ramp it writes at 192..223 each frame.
-constexpr int kGold = 16, kSteel = 32, kRed = 48, kGrey = 64, kPurple = 80;
+// Ramps at 16 (gold), 32 (steel), 48 (red), 64 (grey) and 80 (purple).
+constexpr int kGold = 16, kSteel = 32, kGrey = 64;
 constexpr int kWindowFace = 99;
 constexpr Rgb kBackgroundBright{96, 120, 210}, kBackgroundDark{8, 12, 40};
 
