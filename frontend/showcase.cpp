@@ -77,6 +77,9 @@ struct Scene {
     bool snow = false;
 };
 
+// The scene being shown.
+Scene shown_scene;
+
 uint32_t MainLayerTileValue(uint32_t column, uint32_t row) {
     uint16_t** rows = layer_rows[kMainLayer];
     if (!rows || !tile_groups || column >= layer_width[kMainLayer] || row >= layer_height[kMainLayer]) return 0;
@@ -421,12 +424,20 @@ void SetUpScene(Scene* scene) {
 
 } // namespace
 
-void RunShowcase(const char* level, int32_t frame_limit) {
+void StartShowcaseScene(const char* level) {
     char name[kLevelNameBufferSize];
     snprintf(name, sizeof name, "%s", level);
     StartShowcaseLevel(name);
-    Scene scene;
-    SetUpScene(&scene);
+    SetUpScene(&shown_scene);
+}
+
+void DrawShowcaseSceneView(int view) { DrawShowcaseView(view, shown_scene); }
+
+void RunShowcase(const char* level, int32_t frame_limit) {
+    char name[kLevelNameBufferSize];
+    snprintf(name, sizeof name, "%s", level);
+    StartShowcaseScene(name);
+    Scene& scene = shown_scene;
     f_log_msg("Showcase of level '%.32s' started", level_info.title);
 
     uint32_t frames = 0;
@@ -461,8 +472,7 @@ void RunShowcase(const char* level, int32_t frame_limit) {
             char file[kLevelNameBufferSize + 4];
             snprintf(file, sizeof file, "%s%s", next, strchr(next, '.') ? "" : ".w7l");
             if (next[0] && fileExists(file)) snprintf(name, sizeof name, "%s", next);
-            StartShowcaseLevel(name);
-            SetUpScene(&scene);
+            StartShowcaseScene(name);
             last_tick = f_get_timer_ticks();
         }
     }

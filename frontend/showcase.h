@@ -25,3 +25,13 @@ ShowcaseOptions TakeShowcaseOptions();
 // Loads the level (with its tileset, texts and music) the way a level starts,
 // and shows it until Esc, the window closing or the frame limit.
 void RunShowcase(const char* level, int32_t frame_limit);
+
+// The showcase's level start and view drawing on their own, for measuring a
+// frame outside the loop. The start loads the level as RunShowcase does and
+// sets its scene up: player 0's view laid out on render_target (which must be
+// set), the water, the lights.
+void StartShowcaseScene(const char* level);
+// Player record view's view of the started scene into render_target, as every
+// showcase frame draws it: the layers with their sprites and the particles,
+// the water, the lighting and the level texts.
+void DrawShowcaseSceneView(int view);

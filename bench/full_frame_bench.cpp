@@ -1,0 +1,411 @@
+// A whole 640 x 480 play frame of the first demo level as the game draws it,
+// in 8 and 16 bits: all eight layers with their parallax, a full sprite list
+// (every object slot of a single-player level live and in view, on every
+// layer, in a mix of drawing modes, and the player's own sprite), a full
+// particle pool, water over the lower part of the view and the lighting. The
+// level, its tileset and the animation sets come from the demo data set,
+// written once into a temporary folder, through the game's own loaders and
+// the showcase's level start and view drawing. A frame should cost a small
+// part of a 70 Hz tick (14.3 ms) on one core.
+//
+// BM_FullFrame draws into a frame in memory (the software road);
+// BM_FullFramePart times each part of that frame on its own;
+// BM_FullFrameAccelerated draws the same frame on the emulated full screen,
+// the tile layers blitted from the section cache.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/showcase.h"
+#include "game/behaviours.h"
+#include "game/game.h"
+#include "host/host_display.h"
+#include "platform/display/display.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "render/section_cache.h"
+#include "resources/resources.h"
+#include "tools/demo/demo_data.h"
+#include "tools/writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kWidth = 640, kHeight = 480;
+constexpr int32_t kPixel = 65536;
+constexpr double kTickMs = 1000.0 / 70.0;
+
+// Animation sets the objects are drawn from, beside the showcase's own: the
+// frog, a bird and creatures of several sizes; the player is the hero's.
+constexpr int kHeroSet = 54;
+constexpr int kPickupsSet = 67;
+constexpr int kObjectSets[] = {46, 8, 18, 26, 7, 14, 27, 16, 42, 71, 74, 97};
+// The gem animation of the pickups set.
+constexpr uint32_t kGemAnim = 22;
+
+// Light kinds (type, intensity) given to every eighth object.
+constexpr uint8_t kLights[][2] = {{1, 0}, {2, 0}, {3, 40}, {4, 0}, {5, 10}, {8, 8}, {9, 4}};
+
+// The demo data set's folder, written on first use; the loaders read from the
+// current folder, as the game reads from its own.
+class DemoFolder {
+public:
+    static bool Enter(std::string* error) {
+        static DemoFolder folder;
+        *error = folder.error_;
+        if (!folder.written_) return false;
+        fs::current_path(folder.path_);
+        return true;
+    }
+
+private:
+    DemoFolder() {
+        path_ = fs::temp_directory_path() / ("pell2_full_frame_bench_" + std::to_string(getpid()));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+        written_ = WriteDemoDataSet(path_.string(), &error_);
+        // The game accepts only the library its build wrote; here, the one written above.
+        Bytes library;
+        if (written_ && (written_ = ReadFileBytes((path_ / kAnimLibraryName).string(), &library, &error_))) {
+            written_ = library.size() >= sizeof(AnimLibraryHeader);
+            if (written_) {
+                memcpy(&anim_library_expected_size, library.data() + offsetof(AnimLibraryHeader, file_size), 4);
+                memcpy(&anim_library_expected_crc, library.data() + offsetof(AnimLibraryHeader, crc), 4);
+            } else {
+                error_ = "the animation library is too short";
+            }
+        }
+    }
+    ~DemoFolder() {
+        std::error_code ignored;
+        fs::current_path(fs::temp_directory_path(), ignored);
+        fs::remove_all(path_, ignored);
+    }
+
+    fs::path path_;
+    bool written_ = false;
+    std::string error_;
+};
+
+// A small deterministic sequence for placing things.
+struct Sequence {
+    uint32_t state = 12345;
+    uint32_t Next(uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    }
+};
+
+// The animations of a set just loaded: first and count.
+struct LoadedSet {
+    uint32_t first = 0, count = 0;
+};
+
+LoadedSet LoadSet(int set) {
+    const uint32_t before = anims_in_use;
+    EnsureAnimationSet(set, 0);
+    return LoadedSet{anim_set_first[set], anims_in_use - before};
+}
+
+// The frame number of step k of animation anim; 0 when it shows nothing.
+int32_t AnimFrameNumber(uint32_t anim, uint32_t k) {
+    if (anim == 0 || anim >= kAnimRecordSlots) return 0;
+    const AnimRecord& a = anim_records[anim];
+    if (a.frame_count == 0 || !a.frames) return 0;
+    const uint16_t frame = a.frames[k % a.frame_count];
+    return frame < kFrameSlots && frame_table[frame].image ? frame : 0;
+}
+
+// A parameter of the kind each command takes.
+int32_t CommandParameter(uint8_t command, int n) {
+    switch (command) {
+    case kSpriteTinted: return 160 + n % 64;        // the tint's palette index
+    case kSpriteSolidColour: return 15;             // the hit flash
+    case kSpriteColourOffset: return (n & 7) - 4;   // a signed offset
+    default: return n & 3;                          // ramp, player or channel
+    }
+}
+
+// Every object slot live somewhere in the view with a frame of the loaded
+// sets, each queuing its sprite: the first half on the main layer with the
+// command its state gives (plain or translucent, gem shine, hit flash, now
+// and then frozen), the others on all eight layers with the other commands.
+void PlaceObjects(Sequence* random) {
+    std::vector<LoadedSet> sets;
+    for (int set : kObjectSets) {
+        const LoadedSet loaded = LoadSet(set);
+        if (loaded.count) sets.push_back(loaded);
+    }
+    const Player& view = players[0];
+    for (int32_t slot = 1; slot < object_capacity; ++slot)
+        if (objects[slot].proc != Behaviour::None) RemoveObject(slot);
+    ClearSpriteList();
+    const uint8_t commands[] = {kSpritePlain,        kSpriteTranslucent,  kSpriteTinted,  kSpriteBrightnessRamp,
+                                kSpriteRemapped,     kSpriteColourOffset, kSpriteAdditive, kSpriteSolidColour};
+    for (int n = 0; !sets.empty(); ++n) {
+        const int32_t x = view.camera_x + static_cast<int32_t>(16 + random->Next(kWidth - 32)) * kPixel;
+        const int32_t y = view.camera_y + static_cast<int32_t>(24 + random->Next(kHeight - 40)) * kPixel;
+        const int slot = SpawnObject(x, y, 0, 0x4000);
+        if (slot == 0) break;
+        GameObject& o = objects[slot];
+        o.proc = Behaviour::f_nullsub_2;
+        o.direction = (n & 1) ? -1 : 1;
+        const LoadedSet& set = sets[n % sets.size()];
+        o.anim = static_cast<uint16_t>(set.first + static_cast<uint32_t>(n / sets.size()) % set.count);
+        o.frame = AnimFrameNumber(o.anim, static_cast<uint32_t>(n));
+        if (n % 8 == 0) {
+            o.light_type = kLights[n / 8 % (sizeof kLights / sizeof kLights[0])][0];
+            o.light_intensity = kLights[n / 8 % (sizeof kLights / sizeof kLights[0])][1];
+        }
+        if (n % 2 == 0) {
+            if (n % 10 == 2 && anim_set_first[kPickupsSet]) {
+                o.anim = static_cast<uint16_t>(anim_set_first[kPickupsSet] + kGemAnim);
+                o.frame = AnimFrameNumber(o.anim, static_cast<uint32_t>(n));
+                o.aux1 = 1 + n / 10 % 4;
+            } else if (n % 10 == 4) {
+                o.hit_flash = 1;
+            } else if (n % 64 == 6) {
+                o.freeze = 1;
+            }
+            SubmitObjectSprite(slot);
+        } else {
+            const uint8_t command = commands[n / 2 % (sizeof commands)];
+            SubmitSprite(o.x, o.y, n / 2 % kLayerCount, o.direction, command, CommandParameter(command, n), o.frame);
+        }
+    }
+    // The player's own sprite in the middle of the view.
+    const LoadedSet hero = LoadSet(kHeroSet);
+    SubmitSprite(view.x, view.y, kMainLayer, 1, kSpriteRemapped, 0, AnimFrameNumber(hero.first, 0));
+}
+
+int32_t FreeParticles() {
+    int32_t free = 0;
+    for (const Particle& p : particles) free += p.type == kParticleFree;
+    return free;
+}
+
+// The whole pool in use, over the view: fire dots, smoke, drips, sparks,
+// floating scores, snow, tile fragments and a few objects burst to pixels.
+void FillParticlePool(Sequence* random) {
+    ClearParticles();
+    SeedRandom(7);
+    const Player& view = players[0];
+    for (int32_t slot = 1; slot < object_high_water && slot <= 6; ++slot) ExplodeFrameToPixels(slot, 0);
+    const uint32_t tiles = tileset.tile_count > 1 ? tileset.tile_count - 1 : 1;
+    for (int n = 0; n < 8 * kParticleCount && FreeParticles() > 0; ++n) {
+        const int32_t px = static_cast<int32_t>(8 + random->Next(kWidth - 16));
+        const int32_t py = static_cast<int32_t>(8 + random->Next(kHeight - 16));
+        const int32_t x = view.camera_x + px * kPixel, y = view.camera_y + py * kPixel;
+        switch (n % 8) {
+        case 0:
+        case 1: {
+            const int32_t before = particle_search_start;
+            AddParticle(x, y, kParticleDot);
+            if (particle_search_start > before) {
+                Particle& p = particles[particle_search_start - 1];
+                p.size = static_cast<uint8_t>(n & 3);
+                p.data[0] = static_cast<uint8_t>(36 + n % 8);
+            }
+            break;
+        }
+        case 2: AddParticle(x, y, kParticleTranslucentDot); break;
+        case 3: AddParticle(x, y, kParticleDrip); break;
+        case 4: SpawnSparkParticle(x, y, (n & 8) ? 1 : -1); break;
+        case 5:
+            if (n % 64 == 5) SpawnScoreParticle(x, y, 100u * static_cast<uint32_t>(1 + n % 9));
+            else AddParticle(x, y, kParticleDot);
+            break;
+        case 6: SpawnSnowflakeParticle(x, y); break;
+        case 7:
+            if (n % 32 == 7)
+                SpawnTileFragments((view.camera_x / kPixel + px) / 32, (view.camera_y / kPixel + py) / 32,
+                                   1 + static_cast<uint32_t>(n) % tiles, n & 1);
+            else
+                AddParticle(x, y, kParticleTranslucentDot);
+            break;
+        }
+    }
+}
+
+// What a video mode of this depth gives the drawing code.
+void UseDepth(int depth) {
+    bits_per_pixel = depth;
+    pixel_shift = depth >> 4;
+    SelectSpriteBlitters(depth);
+    DiscardTile16Copies();
+    FreeBlurCache();
+}
+
+// The level started as the showcase starts it, with the frame's contents on
+// top; false with the reason in error.
+bool StartFrame(int depth, std::string* error) {
+    if (!DemoFolder::Enter(error)) return false;
+    if (!memPoolExists()) CreateMemoryPool();
+    sound_enabled = 0;
+    safe_mode = 0;
+    if (language_index < 0) LoadLanguageFile(0);
+    BuildLightDitherTable();
+    InstallSpriteEffectHooks();
+    UseDepth(depth);
+    StartShowcaseScene(kShowcaseLevel);
+    for (int player = 0; player < 4; ++player) BuildPlayerColourRemap(player);
+    // Where the showcase's first tick puts the player: the view's middle.
+    players[0].x = players[0].camera_x + kWidth / 2 * kPixel;
+    players[0].y = players[0].camera_y + kHeight / 2 * kPixel;
+    Sequence random;
+    PlaceObjects(&random);
+    FillParticlePool(&random);
+    // The water over the lower third of the view.
+    level_state.water_level = level_state.water_target = players[0].camera_y + kHeight * 2 / 3 * kPixel;
+    return true;
+}
+
+void ReportFrame(benchmark::State& state) {
+    int32_t live = 0;
+    for (int32_t slot = 1; slot < object_high_water; ++slot) live += objects[slot].proc != Behaviour::None;
+    state.counters["objects"] = live;
+    state.counters["sprites"] = sprite_count;
+    state.counters["particles"] = kParticleCount - FreeParticles();
+}
+
+// A frame in memory the drawing code draws into, as a locked window frame.
+struct MemoryFrame {
+    std::vector<uint8_t> pixels;
+    RenderTarget saved = render_target;
+    explicit MemoryFrame(int depth) : pixels(static_cast<size_t>(kWidth * kHeight * depth / 8)) {
+        render_target = RenderTarget{};
+        render_target.pixels = pixels.data();
+        render_target.pitch = kWidth * depth / 8;
+        render_target.wSrc = kWidth;
+        render_target.hSrc = kHeight;
+    }
+    ~MemoryFrame() {
+        render_target = saved;
+        UseDepth(8);
+    }
+};
+
+// Times the loop and reports the share of a tick a frame takes.
+template <class Draw>
+void TimeFrames(benchmark::State& state, Draw draw) {
+    // The lights settle and the 16-bit tile copies are made in the first frames.
+    for (int i = 0; i < 8; ++i) draw();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        draw();
+        benchmark::ClobberMemory();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (state.iterations() > 0) state.counters["tick_%"] = 100.0 * ms / static_cast<double>(state.iterations()) / kTickMs;
+}
+
+void BM_FullFrame(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    MemoryFrame frame(depth);
+    std::string error;
+    if (!StartFrame(depth, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    TimeFrames(state, [] { DrawShowcaseSceneView(0); });
+    ReportFrame(state);
+}
+BENCHMARK(BM_FullFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The parts of the frame above, each alone on the same scene.
+enum Part { kTiles, kSprites, kParticles, kWater, kLighting, kPartCount };
+const char* const kPartNames[kPartCount] = {"tile layers", "sprite list", "particles", "water", "lighting"};
+
+void BM_FullFramePart(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    const auto part = static_cast<Part>(state.range(1));
+    MemoryFrame frame(depth);
+    std::string error;
+    if (!StartFrame(depth, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    state.SetLabel(kPartNames[part]);
+    // One whole frame first: the layer positions and grids of the view.
+    DrawShowcaseSceneView(0);
+    const SpriteCommandHooks hooks = sprite_command_hooks;
+    const int32_t sprites = sprite_count;
+    if (part != kParticles) sprite_command_hooks.draw_particles = nullptr;
+    TimeFrames(state, [part, sprites] {
+        switch (part) {
+        case kTiles:
+            sprite_count = 0;
+            DrawTileLayers(0, ViewRect{0, 0, kWidth, kHeight});
+            sprite_count = sprites;
+            break;
+        case kSprites:
+            for (int layer = kLayerCount - 1; layer >= 0; --layer) DrawSpriteListLayer(layer, 0);
+            break;
+        case kParticles: DrawParticles(0); break;
+        case kWater: DrawWater(0); break;
+        case kLighting: DrawViewLighting(0); break;
+        default: break;
+        }
+    });
+    sprite_command_hooks = hooks;
+    ReportFrame(state);
+}
+BENCHMARK(BM_FullFramePart)
+    ->ArgNames({"depth", "part"})
+    ->ArgsProduct({{8, 16}, {kTiles, kSprites, kParticles, kWater, kLighting}})
+    ->Unit(benchmark::kMillisecond);
+
+// The emulated full screen of SDL's dummy driver, accelerated, with the
+// "Hardware Acceleration" setting on; each frame is locked, drawn and
+// unlocked (presenting it is BM_PresentFrame's business).
+void BM_FullFrameAccelerated(benchmark::State& state) {
+    const auto depth = static_cast<uint8_t>(state.range(0));
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ResetPlatformSwitches();
+    StartMillisecondClock();
+    HostOffscreenPresenter screen;
+    HostSetPresenter(&screen);
+    DetectDisplay();
+    SelectVideoMode(-1);
+    video_mode_selection.mode_filter = nullptr;
+    SetVideoModeSelection(&video_mode_selection);
+    triple_buffering = 0;
+    hardware_acceleration_setting = 1;
+    VideoModeRecord request{};
+    request.kind = kDisplayAnyFullScreen;
+    request.width = kWidth;
+    request.height = kHeight;
+    request.depth = depth;
+    std::string error;
+    if (!SetVideoMode(&request) || !display_accelerated || bits_per_pixel != depth) {
+        state.SkipWithError("no accelerated full screen of this depth");
+    } else if (!StartFrame(depth, &error)) {
+        state.SkipWithError(error.c_str());
+    } else {
+        TimeFrames(state, [] {
+            if (!f_lock_surfaces()) return;
+            DrawShowcaseSceneView(0);
+            f_unlock_surfaces();
+        });
+        ReportFrame(state);
+        state.counters["cached_sections"] = section_slot_count;
+    }
+    hardware_acceleration_setting = 0;
+    ResetGameResources();
+    ShutdownDisplay();
+    HostSetPresenter(nullptr);
+    render_target = RenderTarget{};
+    UseDepth(8);
+}
+BENCHMARK(BM_FullFrameAccelerated)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+} // namespace
