@@ -20,9 +20,17 @@ uint32_t Le32(const Bytes& b, size_t at) {
 }
 uint16_t Le16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
-// The transparency record of a picture: solid-pixel mask rows, then per row
-// the runs of solid pixels as (skip, length) pairs.
-Bytes TransparencyRecord(const Bytes& image) {
+std::vector<uint32_t> MaskFromImage(const Bytes& image) {
+    std::vector<uint32_t> rows(kTileSize, 0);
+    for (uint32_t y = 0; y < kTileSize; ++y)
+        for (uint32_t x = 0; x < kTileSize; ++x)
+            if (image[y * kTileSize + x]) rows[y] |= 1u << x;
+    return rows;
+}
+
+} // namespace
+
+Bytes TileTransparencyRecord(const Bytes& image) {
     ByteWriter w;
     for (uint32_t y = 0; y < kTileSize; ++y) {
         uint32_t row = 0;
@@ -52,16 +60,6 @@ Bytes TransparencyRecord(const Bytes& image) {
     return w.Take();
 }
 
-std::vector<uint32_t> MaskFromImage(const Bytes& image) {
-    std::vector<uint32_t> rows(kTileSize, 0);
-    for (uint32_t y = 0; y < kTileSize; ++y)
-        for (uint32_t x = 0; x < kTileSize; ++x)
-            if (image[y * kTileSize + x]) rows[y] |= 1u << x;
-    return rows;
-}
-
-} // namespace
-
 bool BuildTilesetFile(const TilesetDescription& d, Bytes* out, std::string* error) {
     uint32_t count = static_cast<uint32_t>(d.tiles.size());
     if (count > 1024) {
@@ -89,7 +87,7 @@ bool BuildTilesetFile(const TilesetDescription& d, Bytes* out, std::string* erro
         info->image_offset[i] = static_cast<uint32_t>(images.Size());
         images.Append(image);
         info->transparency_offset[i] = static_cast<uint32_t>(records.Size());
-        records.Append(TransparencyRecord(image));
+        records.Append(TileTransparencyRecord(image));
         tile_masks.push_back(d.masks.empty() ? MaskFromImage(image) : d.masks[i]);
         if (tile_masks.back().size() != kTileMaskRows) {
             *error = "the mask of tile " + std::to_string(i) + " does not have 32 rows";

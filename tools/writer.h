@@ -231,6 +231,9 @@ struct TilesetDescription {
     std::vector<std::vector<uint32_t>> masks;
 };
 bool BuildTilesetFile(const TilesetDescription& description, Bytes* out, std::string* error);
+// The transparency record of a 32 x 32 tile picture: 32 solid-pixel mask rows,
+// then per row the runs of solid (non-zero) pixels as (skip, length) pairs.
+Bytes TileTransparencyRecord(const Bytes& image);
 
 // An 8-bit palettised picture, as uncompressed 8-bit BMP files hold it.
 struct Image8 {

@@ -9,39 +9,17 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/support/test_frame.h"
+#include "tools/writer.h"
 
 namespace {
 
 constexpr int32_t kPx = 65536;
 
-// A tile with its transparency record: mask rows, then per row the runs of
-// solid pixels as (skip, length) with a full row written as (0, 32).
+// A tile with its transparency record, as the tileset writer stores it.
 struct TestTile {
     std::vector<uint8_t> image = std::vector<uint8_t>(kTileImageSize, 0);
     std::vector<uint8_t> record;
-    void Finish() {
-        record.assign(128, 0);
-        for (int y = 0; y < 32; ++y) {
-            uint32_t m = 0;
-            for (int x = 0; x < 32; ++x)
-                if (image[y * 32 + x]) m |= 1u << x;
-            for (int b = 0; b < 4; ++b) record[4 * y + b] = static_cast<uint8_t>(m >> (8 * b));
-        }
-        for (int y = 0; y < 32; ++y) {
-            std::vector<uint8_t> pairs;
-            int end = 0;
-            for (int x = 0; x < 32;) {
-                if (!image[y * 32 + x]) { ++x; continue; }
-                int s = x;
-                while (x < 32 && image[y * 32 + x]) ++x;
-                pairs.push_back(static_cast<uint8_t>(s - end));
-                pairs.push_back(static_cast<uint8_t>(x - s));
-                end = x;
-            }
-            record.push_back(static_cast<uint8_t>(pairs.size() / 2));
-            record.insert(record.end(), pairs.begin(), pairs.end());
-        }
-    }
+    void Finish() { record = TileTransparencyRecord(image); }
 };
 
 class TileLayerDrawTest : public ::testing::Test {
