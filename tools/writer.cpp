@@ -122,7 +122,7 @@ bool Utf8ToWindows1252(const std::string& utf8, std::string* out, std::string* e
         }
         int byte = ToWindows1252(code);
         if (byte < 0) {
-            char text[64];
+            char text[96];
             snprintf(text, sizeof text, "U+%04X at byte %zu has no Windows-1252 form", code, i);
             *error = text;
             return false;

@@ -2,6 +2,7 @@
 // volumes, the music calls, and the volume and pan scales of the voices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -220,8 +221,8 @@ int32_t NameReader(SndKitModule* m, void* stream, int32_t kind) {
 
 Bytes Module(const std::string& name) {
     Bytes b = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'A', 'M', ' ', ' '};
-    b.insert(b.end(), name.begin(), name.end());
     b.resize(12 + 32);
+    std::copy_n(name.begin(), std::min<size_t>(name.size(), 32), b.begin() + 12);
     return b;
 }
 
@@ -330,8 +331,9 @@ TEST_F(SoundLayerTest, VoicesNeedTheOutputAndEndWithTheirSample) {
 TEST_F(SoundLayerTest, SamplesLoadFromFileObjects) {
     ScopedWorkFolder folder("sound_sample_file");
     Bytes wave = BuildWaveSample({5, 6, 7}, 11025, 1, 8);
-    Bytes file = {'h', 'e', 'a', 'd'};
-    file.insert(file.end(), wave.begin(), wave.end());
+    Bytes file(4 + wave.size());
+    std::copy_n("head", 4, file.begin());
+    std::copy(wave.begin(), wave.end(), file.begin() + 4);
     folder.Write("SOUND.BIN", file);
     f_init_sound();
     FileObject* f = f_fobj_create("sound.bin");

@@ -1,7 +1,7 @@
 // Small modules and samples for the music tests, written by our own writers.
 #pragma once
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <string>
@@ -93,7 +93,8 @@ struct Chunks {
         for (const Bytes& c : list) body.insert(body.end(), c.begin(), c.end());
         Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'M', ' ', ' '};
         PutU32(b, 4, static_cast<uint32_t>(4 + body.size()));
-        b.insert(b.end(), body.begin(), body.end());
+        b.resize(12 + body.size());
+        std::copy(body.begin(), body.end(), b.begin() + 12);
         return b;
     }
 };

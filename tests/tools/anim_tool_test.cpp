@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -281,8 +282,9 @@ TEST(PcxPicture, WritesAndReadsBack) {
     EXPECT_EQ(back.pixels, picture.pixels);
     EXPECT_EQ(back.palette[77][1], 77);
 
-    Bytes cut(file.begin(), file.begin() + 140);
-    cut.insert(cut.end(), file.end() - 769, file.end());
+    Bytes cut(140 + 769);
+    std::copy_n(file.begin(), 140, cut.begin());
+    std::copy(file.end() - 769, file.end(), cut.begin() + 140);
     EXPECT_FALSE(ReadPcx8(cut, &back, &error));
     EXPECT_EQ(error, "PCX picture data ends early");
     Bytes no_palette = file;
