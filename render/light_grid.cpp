@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "net/net.h"
 #include "platform/platform.h"
+#include "platform/wrap32.h"
 #include "render/render.h"
 
 uint8_t* light_grid = light_grid_store;
@@ -30,10 +31,6 @@ constexpr int32_t kMaxTrailLights = 4096;
 
 // The ambient level light_decay_map was built for; none yet.
 int32_t decay_map_level = INT32_MIN;
-
-int32_t AddW(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t SubW(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t MulW(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 
 // Cells stay within 0..127: the decay map and the overlay's tables end there.
 uint8_t Cell(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 127)); }
@@ -73,7 +70,7 @@ void Disc(int32_t cx, int32_t cy, int32_t r, F&& apply) {
 
 // Pixel offset of a world position from the camera, the view's 16-pixel
 // border included.
-int32_t ViewPixel(int32_t world, int32_t camera) { return SubW(AddW(world, 16 * kPixel), camera) / kPixel; }
+int32_t ViewPixel(int32_t world, int32_t camera) { return WrapSub(WrapAdd(world, 16 * kPixel), camera) / kPixel; }
 
 void BuildSmoothTable() {
     for (int32_t s = 0; s < 636; ++s) {
@@ -199,8 +196,8 @@ void LightPlayerTrail(int32_t view_player, int32_t player) {
 void LightPlayerGlow(int32_t view_player, int32_t player, int32_t e) {
     const Player& viewer = players[view_player];
     const Player& p = players[player];
-    const int32_t oy = SubW(viewer.camera_y, p.y) / kPixel - 16;
-    const int32_t ox = SubW(viewer.camera_x, p.x) / kPixel - 16;
+    const int32_t oy = WrapSub(viewer.camera_y, p.y) / kPixel - 16;
+    const int32_t ox = WrapSub(viewer.camera_x, p.x) / kPixel - 16;
     for (int32_t i = 0; i <= light_grid_height; ++i) {
         const int32_t dy = 8 * i + oy;
         if (dy < -254 || dy > 254) continue;
@@ -219,8 +216,8 @@ void LightPlayerGlow(int32_t view_player, int32_t player, int32_t e) {
 
 void ApplyDarkness(int32_t radius) {
     const int32_t q = render_target.wSrc > 320
-                          ? MulW(2, MulW(radius, radius))
-                          : (radius >= 40 ? SubW(MulW(radius, radius), 800) : MulW(radius, radius) / 2);
+                          ? WrapMul(2, WrapMul(radius, radius))
+                          : (radius >= 40 ? WrapSub(WrapMul(radius, radius), 800) : WrapMul(radius, radius) / 2);
     const int32_t ci = light_grid_height / 2, cj = light_grid_width / 2;
     for (int32_t i = 0; i <= light_grid_height; ++i)
         for (int32_t j = 0; j <= light_grid_width; ++j)
@@ -261,8 +258,8 @@ void FlickerLightDisc(int32_t cx, int32_t cy, int32_t r, int32_t, int32_t floor)
 
 void AddPointLight(int32_t view_player, int32_t x, int32_t y, int32_t v) {
     const Player& viewer = players[view_player];
-    const int32_t px = (SubW(AddW(x, 16 * kPixel), viewer.camera_x) >> 16) + 4;
-    const int32_t py = (SubW(AddW(y, 16 * kPixel), viewer.camera_y) >> 16) + 4;
+    const int32_t px = (WrapSub(WrapAdd(x, 16 * kPixel), viewer.camera_x) >> 16) + 4;
+    const int32_t py = (WrapSub(WrapAdd(y, 16 * kPixel), viewer.camera_y) >> 16) + 4;
     const int32_t cx = px / 8, cy = py / 8, fx = px & 7, fy = py & 7;
     int32_t add[4];
     if (v >= 0) {
@@ -284,17 +281,17 @@ void AddPointLight(int32_t view_player, int32_t x, int32_t y, int32_t v) {
 
 void AddSparkleRing(int32_t view_player, int32_t x, int32_t y, int32_t s) {
     const Player& viewer = players[view_player];
-    const int32_t a = s <= 31 ? MulW(SubW(32, s), 8) : (s < 2769 ? 8 : SubW(MulW(s, 8), 22136));
+    const int32_t a = s <= 31 ? WrapMul(WrapSub(32, s), 8) : (s < 2769 ? 8 : WrapSub(WrapMul(s, 8), 22136));
     const int32_t T = game_ticks;
-    const int32_t bx = AddW(SubW(x, viewer.camera_x), 24 * kPixel);
-    const int32_t by = AddW(SubW(y, viewer.camera_y), 24 * kPixel);
+    const int32_t bx = WrapAdd(WrapSub(x, viewer.camera_x), 24 * kPixel);
+    const int32_t by = WrapAdd(WrapSub(y, viewer.camera_y), 24 * kPixel);
     for (int32_t k = 1; k <= 16; ++k) {
         const int32_t ph = 32 * (k - 1);
-        const int32_t w = sine_table[AddW(ph, T) & 0x3FF] / 2048;
-        const int32_t f = w >= 0 ? AddW(w, a) : SubW(w, a);
-        const int32_t angle = AddW(4 * ph, MulW(k, T)) & 0x3FF;
-        const int32_t col = AddW(MulW(sine_table[angle], f), bx) >> 19;
-        const int32_t row = AddW(MulW(sine_table[(angle + 256) & 0x3FF], f), by) >> 19;
+        const int32_t w = sine_table[WrapAdd(ph, T) & 0x3FF] / 2048;
+        const int32_t f = w >= 0 ? WrapAdd(w, a) : WrapSub(w, a);
+        const int32_t angle = WrapAdd(4 * ph, WrapMul(k, T)) & 0x3FF;
+        const int32_t col = WrapAdd(WrapMul(sine_table[angle], f), bx) >> 19;
+        const int32_t row = WrapAdd(WrapMul(sine_table[(angle + 256) & 0x3FF], f), by) >> 19;
         if (Inside(col, row)) At(col, row) = Cell(At(col, row) + 12 + 4 * k);
     }
 }
@@ -371,7 +368,7 @@ void LightMenuParticles(int32_t count) {
     for (int32_t n = 0; n < count; ++n) {
         const Particle& p = particles[n];
         if (p.type == 1) {
-            BlendLightDisc(AddW(p.x, 4 * kPixel) / (8 * kPixel) + 2, AddW(p.y, 4 * kPixel) / (8 * kPixel) + 2, 1, 110);
+            BlendLightDisc(WrapAdd(p.x, 4 * kPixel) / (8 * kPixel) + 2, WrapAdd(p.y, 4 * kPixel) / (8 * kPixel) + 2, 1, 110);
             continue;
         }
         int32_t hshift = 17, vshift = 15, cap = 82;
@@ -386,10 +383,10 @@ void LightMenuParticles(int32_t count) {
         hshift = std::min(hshift, 31);
         vshift = std::min(vshift, 31);
         for (int32_t i = 0; i <= H; ++i) {
-            const int32_t dy = SubW(MulW(8 * i - 16, kPixel), p.y) >> vshift;
+            const int32_t dy = WrapSub(WrapMul(8 * i - 16, kPixel), p.y) >> vshift;
             if (dy <= -255 || dy >= 255) continue;
             for (int32_t j = 0; j <= W; ++j) {
-                const int32_t dx = SubW(MulW(8 * j - 16, kPixel), p.x) >> hshift;
+                const int32_t dx = WrapSub(WrapMul(8 * j - 16, kPixel), p.x) >> hshift;
                 if (dx < -63 || dx > 63) continue;
                 const int32_t q = (dx * dx + dy * dy) / 64;
                 if (q >= 50) continue;

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
+#include "platform/wrap32.h"
 #include "render/render.h"
 #include "resources/resources.h"
 
@@ -22,10 +23,7 @@ constexpr int kSnowSet = 81;
 constexpr int kFontSet = 45;
 constexpr int32_t kMaxScore = 99999999; // eight digits and the NUL fill the text bytes
 
-int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t Sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t Mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-int32_t Neg(int32_t a) { return Sub(0, a); }
+int32_t Neg(int32_t a) { return WrapSub(0, a); }
 uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 // A whole-pixel position as 16.16.
 int32_t FromPixels(int32_t p) { return static_cast<int32_t>(static_cast<uint32_t>(p) << 16); }
@@ -88,19 +86,19 @@ bool MovePixels(Particle& p, int32_t g) {
         p.dx += 256;
     else
         p.dx = 0;
-    p.x = Add(p.x, p.dx);
+    p.x = WrapAdd(p.x, p.dx);
     if (IsSolidAt(p.x, p.y)) {
-        p.x = Sub(p.x, p.dx);
-        p.dx = Mul(p.dx, -7) / 8;
+        p.x = WrapSub(p.x, p.dx);
+        p.dx = WrapMul(p.dx, -7) / 8;
     }
-    p.y = Add(p.y, p.dy);
-    p.dy = Add(p.dy, UnderWater(p.y) ? g / 8 : g / 2);
+    p.y = WrapAdd(p.y, p.dy);
+    p.dy = WrapAdd(p.dy, UnderWater(p.y) ? g / 8 : g / 2);
     if (IsSolidAt(p.x, p.y)) {
         const int32_t h = p.dy / 2;
         p.dy = Neg(h);
         // Too slow to bounce: it settles and goes.
         if (Magnitude(h) <= 0x3FFF) return false;
-        p.y = Add(p.y, p.dy);
+        p.y = WrapAdd(p.y, p.dy);
     }
     return true;
 }
@@ -108,21 +106,21 @@ bool MovePixels(Particle& p, int32_t g) {
 bool MoveDot(Particle& p, int32_t g) {
     if ((RandomDraw() & 7) == 0) {
         ++p.data[0];
-        if ((RandomDraw() & 7) == 0) AddParticle(p.x, Sub(p.y, kPx), kParticleTranslucentDot);
+        if ((RandomDraw() & 7) == 0) AddParticle(p.x, WrapSub(p.y, kPx), kParticleTranslucentDot);
     }
     if (p.data[0] > 47) return false;
-    p.dy = Add(p.dy, UnderWater(p.y) ? g / 32 : g / 8);
-    p.y = Add(p.y, p.dy);
+    p.dy = WrapAdd(p.dy, UnderWater(p.y) ? g / 32 : g / 8);
+    p.y = WrapAdd(p.y, p.dy);
     if (IsSolidAt(p.x, p.y)) {
-        p.y = Sub(p.y, p.dy);
+        p.y = WrapSub(p.y, p.dy);
         p.dy = Neg(p.dy) / 2;
     }
     return true;
 }
 
 bool MoveTranslucentDot(Particle& p) {
-    p.y = Sub(p.y, Random15() * 2);
-    p.x = Add(p.x, sine_table[RandomDraw() & 0x3FF]);
+    p.y = WrapSub(p.y, Random15() * 2);
+    p.x = WrapAdd(p.x, sine_table[RandomDraw() & 0x3FF]);
     if ((RandomDraw() & 15) == 0) --p.data[0];
     return p.data[0] > 63;
 }
@@ -130,26 +128,26 @@ bool MoveTranslucentDot(Particle& p) {
 bool MoveDrip(Particle& p, int32_t g) {
     if ((RandomDraw() & 7) == 0) ++p.data[0];
     if (p.data[0] > 39) return false;
-    p.dy = Add(p.dy, UnderWater(p.y) ? g / 16 : g / 4);
-    p.y = Add(p.y, p.dy);
+    p.dy = WrapAdd(p.dy, UnderWater(p.y) ? g / 16 : g / 4);
+    p.y = WrapAdd(p.y, p.dy);
     return true;
 }
 
 bool MoveSpark(Particle& p, int32_t g) {
     if ((RandomDraw() & 3) == 0) ++p.data[0];
     if (p.data[0] > 45) return false;
-    p.dy = Add(p.dy, UnderWater(p.y) ? g / 32 : g / 8);
-    p.y = Add(p.y, p.dy);
-    p.x = Add(p.x, p.dx);
+    p.dy = WrapAdd(p.dy, UnderWater(p.y) ? g / 32 : g / 8);
+    p.y = WrapAdd(p.y, p.dy);
+    p.x = WrapAdd(p.x, p.dx);
     return true;
 }
 
 void MoveText(Particle& p) {
-    p.x = Add(p.x, p.dx);
-    p.y = Add(p.y, p.dy);
+    p.x = WrapAdd(p.x, p.dx);
+    p.y = WrapAdd(p.y, p.dy);
     // It speeds up until it has left every view.
-    p.dx = Add(p.dx, p.dx / 16);
-    p.dy = Add(p.dy, p.dy / 16);
+    p.dx = WrapAdd(p.dx, p.dx / 16);
+    p.dy = WrapAdd(p.dy, p.dy / 16);
 }
 
 bool MoveSnowflake(Particle& p, int32_t index) {
@@ -161,13 +159,13 @@ bool MoveSnowflake(Particle& p, int32_t index) {
         if ((melt & 7) == 0 && variant < 7) ++variant;
         return melt <= 70;
     }
-    p.x = Add(p.x, p.dx);
-    p.y = Add(p.y, p.dy);
+    p.x = WrapAdd(p.x, p.dx);
+    p.y = WrapAdd(p.y, p.dy);
     // A drift of its own phase per record, so neighbouring flakes sway apart.
     const uint32_t phase = (64u * static_cast<uint32_t>(index) + static_cast<uint32_t>(game_ticks)) & 0x3FF;
     const int32_t wander = static_cast<int32_t>(RandomDraw() & 0x3FF) - 511 + sine_table[phase] / 128;
-    p.dx = Add(p.dx, wander);
-    p.dy = Add(p.dy, static_cast<int32_t>(RandomDraw() & 0x3FF));
+    p.dx = WrapAdd(p.dx, wander);
+    p.dy = WrapAdd(p.dy, static_cast<int32_t>(RandomDraw() & 0x3FF));
     if (fall != 0) {
         --fall;
     } else if (IsSolidAt(p.x, p.y)) {
@@ -178,9 +176,9 @@ bool MoveSnowflake(Particle& p, int32_t index) {
 }
 
 void MoveTileFragment(Particle& p, int32_t g) {
-    p.y = Add(p.y, p.dy);
-    p.x = Add(p.x, p.dx);
-    p.dy = Add(p.dy, UnderWater(p.y) ? g / 8 : g / 2);
+    p.y = WrapAdd(p.y, p.dy);
+    p.x = WrapAdd(p.x, p.dx);
+    p.dy = WrapAdd(p.dy, UnderWater(p.y) ? g / 8 : g / 2);
 }
 
 // --- Drawing --------------------------------------------------------------------------------
@@ -270,8 +268,8 @@ void DrawSparkStreak(const Particle& p, int32_t camera_x, int32_t camera_y) {
     const uint8_t colour = p.data[0];
     const uint32_t bright = Wide() ? ThreeQuarters(palette16_word[colour]) : 0;
     for (int32_t k = 0; k < 4; ++k) {
-        const int32_t x = Sub(Sub(p.x, Mul(2 * k, p.dx)), camera_x) / kPx;
-        const int32_t y = Sub(Sub(p.y, Mul(2 * k, p.dy)), camera_y) / kPx;
+        const int32_t x = WrapSub(WrapSub(p.x, WrapMul(2 * k, p.dx)), camera_x) / kPx;
+        const int32_t y = WrapSub(WrapSub(p.y, WrapMul(2 * k, p.dy)), camera_y) / kPx;
         uint8_t* at = PixelAt(x, y);
         if (!at) continue;
         if (Wide())
@@ -318,8 +316,8 @@ void AddParticle(int32_t x, int32_t y, int32_t type) {
 void SpawnTileFragments(int32_t tile_x, int32_t tile_y, uint32_t tile, int32_t mode) {
     if (mode != 0 && mode != 1) return;
     for (int32_t q = 0; q < 4; ++q) {
-        const int32_t x = Mul(Add(Mul(2, tile_x), q & 1), 16);
-        const int32_t y = Mul(Add(Mul(2, tile_y), q >> 1), 16);
+        const int32_t x = WrapMul(WrapAdd(WrapMul(2, tile_x), q & 1), 16);
+        const int32_t y = WrapMul(WrapAdd(WrapMul(2, tile_y), q >> 1), 16);
         Particle* p = SpawnParticle(FromPixels(x), FromPixels(y), mode == 0 ? kParticleTileFragment : kParticleTileFragmentSlow);
         if (!p) return;
         p->parameter = static_cast<int32_t>(tile);
@@ -339,7 +337,7 @@ void SpawnSparkParticle(int32_t x, int32_t y, int32_t direction) {
     p->size = 0;
     p->data[0] = 40;
     p->dy = 8192 - Random15();
-    p->dx = Mul(Mul(direction, static_cast<int32_t>((RandomDraw() & 0x3FFF) | 0x8000)), 2);
+    p->dx = WrapMul(WrapMul(direction, static_cast<int32_t>((RandomDraw() & 0x3FFF) | 0x8000)), 2);
 }
 
 void SpawnSparkParticleWithVelocity(int32_t x, int32_t y, int32_t dx, int32_t dy) {
@@ -413,15 +411,15 @@ void ExplodeFrameToPixels(int32_t slot, int32_t mode) {
         const int32_t column = static_cast<int32_t>(pick % static_cast<uint32_t>(w));
         const int32_t row = static_cast<int32_t>(pick / static_cast<uint32_t>(w));
         Particle& p = particles[i];
-        p.x = FromPixels(Add(x0, o.direction < 0 ? w - column : column));
-        p.y = FromPixels(Add(y0, row));
+        p.x = FromPixels(WrapAdd(x0, o.direction < 0 ? w - column : column));
+        p.y = FromPixels(WrapAdd(y0, row));
         p.seen = 1;
         if (mode == 1) {
             p.type = kParticleDot;
             p.dy = Random15();
             p.data[0] = 40;
             p.size = static_cast<uint8_t>(RandomDraw() & 3);
-            if ((RandomDraw() & 7) == 1) AddParticle(p.x, Sub(p.y, kPx), kParticleTranslucentDot);
+            if ((RandomDraw() & 7) == 1) AddParticle(p.x, WrapSub(p.y, kPx), kParticleTranslucentDot);
             continue;
         }
         p.type = kParticlePixels;
@@ -486,8 +484,8 @@ void DrawParticles(int32_t view) {
     const int32_t w = t.wSrc, h = t.hSrc;
     for (Particle& p : particles) {
         if (p.type == kParticleFree) continue;
-        const int32_t x = Sub(p.x, camera_x) / kPx;
-        const int32_t y = Sub(p.y, camera_y) / kPx;
+        const int32_t x = WrapSub(p.x, camera_x) / kPx;
+        const int32_t y = WrapSub(p.y, camera_y) / kPx;
         if (p.type == kParticleSpark) {
             DrawSparkStreak(p, camera_x, camera_y);
             ++p.seen;

@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
+#include "platform/wrap32.h"
 #include "render/render.h"
 
 uint16_t trail_glow_low[256];
@@ -12,8 +13,6 @@ uint8_t trail_glow_high[256];
 
 namespace {
 
-int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t Sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
 uint32_t AddToField(uint32_t p, uint32_t mask, uint32_t shift, uint32_t amount) {
@@ -109,11 +108,11 @@ void DrawPlayerTrail(int32_t view, int32_t player) {
     int32_t qx = 0, qy = 0;
     for (int32_t k = 21; k > 0; k -= s, e += s) {
         const uint32_t entry = position_history[player][(T - k) & 63];
-        const int32_t px = Sub(static_cast<int32_t>(entry << 16), viewer.camera_x);
-        const int32_t py = Sub(static_cast<int32_t>(entry & 0xFFFF0000u), viewer.camera_y);
+        const int32_t px = WrapSub(static_cast<int32_t>(entry << 16), viewer.camera_x);
+        const int32_t py = WrapSub(static_cast<int32_t>(entry & 0xFFFF0000u), viewer.camera_y);
         if (have_previous) {
             const int32_t r = e + w;
-            int32_t dx = Sub(px, qx), dy = Sub(py, qy);
+            int32_t dx = WrapSub(px, qx), dy = WrapSub(py, qy);
             int32_t count = 1;
             if (n_speed > 1) {
                 count = std::min(n_speed, 6);
@@ -125,8 +124,8 @@ void DrawPlayerTrail(int32_t view, int32_t player) {
                     DrawTrailCircle16(qx >> 16, qy >> 16, r);
                 else
                     DrawTrailCircle8(qx >> 16, qy >> 16, r, tint_row);
-                qx = Add(qx, dx);
-                qy = Add(qy, dy);
+                qx = WrapAdd(qx, dx);
+                qy = WrapAdd(qy, dy);
             }
         } else {
             qx = px;

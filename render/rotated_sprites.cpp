@@ -3,17 +3,13 @@
 #include <cstdint>
 
 #include "game/game.h"
+#include "platform/wrap32.h"
 #include "render/render.h"
 #include "resources/resources.h"
 
 namespace {
 
 constexpr int kVineSet = 102;
-
-// 32-bit wrapping arithmetic, as the sums of corner positions behave on the machine.
-int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t Sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t Mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 
 int32_t RowOf(int32_t y) { return y / 65536; }
 
@@ -78,9 +74,9 @@ void ScanQuad(const RotatedQuad& q) {
             lx = c[from].x, lu = c[from].u, lv = c[from].v;
             l_end = RowOf(c[li].y);
             if (const int32_t n = l_end - r; n > 0) {
-                dlx = Sub(c[li].x, lx) / n;
-                dlu = Sub(c[li].u, lu) / n;
-                dlv = Sub(c[li].v, lv) / n;
+                dlx = WrapSub(c[li].x, lx) / n;
+                dlu = WrapSub(c[li].u, lu) / n;
+                dlv = WrapSub(c[li].v, lv) / n;
             }
         }
         if (r_end < r) {
@@ -88,7 +84,7 @@ void ScanQuad(const RotatedQuad& q) {
             ri = (ri + 1) & 3;
             rx = c[from].x;
             r_end = RowOf(c[ri].y);
-            if (const int32_t n = r_end - r; n > 0) drx = Sub(c[ri].x, rx) / n;
+            if (const int32_t n = r_end - r; n > 0) drx = WrapSub(c[ri].x, rx) / n;
         }
         if (r >= 0) {
             int32_t xl = lx >> 16;
@@ -98,8 +94,8 @@ void ScanQuad(const RotatedQuad& q) {
                 int32_t u = lu, v = lv;
                 if (xl < 0) {
                     n += xl;
-                    u = Sub(lu, Mul(q.du_dx, xl));
-                    v = Sub(lv, Mul(q.dv_dx, xl));
+                    u = WrapSub(lu, WrapMul(q.du_dx, xl));
+                    v = WrapSub(lv, WrapMul(q.dv_dx, xl));
                     xl = 0;
                 }
                 uint8_t* row = t.pixels + static_cast<intptr_t>(r) * t.pitch;
@@ -115,13 +111,13 @@ void ScanQuad(const RotatedQuad& q) {
                             row[col] = Rule::Pixel8(q, s, row[col]);
                         }
                     }
-                    u = Add(u, q.du_dx);
-                    v = Add(v, q.dv_dx);
+                    u = WrapAdd(u, q.du_dx);
+                    v = WrapAdd(v, q.dv_dx);
                 }
             }
         }
-        lx = Add(lx, dlx), lu = Add(lu, dlu), lv = Add(lv, dlv);
-        rx = Add(rx, drx);
+        lx = WrapAdd(lx, dlx), lu = WrapAdd(lu, dlu), lv = WrapAdd(lv, dlv);
+        rx = WrapAdd(rx, drx);
     } while (++r < bottom);
 }
 
@@ -163,8 +159,8 @@ void DrawRotatedSprite(int32_t entry) {
     for (int i = 0; i < 4; ++i) {
         const int32_t tu = kCornerU[i] * (w - 1), tv = kCornerV[i] * (h - 1);
         const int32_t p = f.hot_x + tu, qq = f.hot_y + tv;
-        q.corner[i].x = Add(Add(e.x, Mul(p, tc)), Mul(qq, ts));
-        q.corner[i].y = Add(Sub(e.y, Mul(p, ts)), Mul(qq, tc));
+        q.corner[i].x = WrapAdd(WrapAdd(e.x, WrapMul(p, tc)), WrapMul(qq, ts));
+        q.corner[i].y = WrapAdd(WrapSub(e.y, WrapMul(p, ts)), WrapMul(qq, tc));
         q.corner[i].u = tu << 16;
         q.corner[i].v = tv << 16;
     }
@@ -213,12 +209,12 @@ void DrawBentColumn(int32_t x, int32_t y, int32_t slot) {
     const GameObject& vine = objects[slot];
     const int32_t swing = vine.aux3;
     const int32_t sag = swing / 2048;
-    const int32_t length = Sub(vine.aux2, sag < 0 ? -sag : sag);
+    const int32_t length = WrapSub(vine.aux2, sag < 0 ? -sag : sag);
     if (static_cast<int64_t>(y) + length < 0 || y >= t.hSrc) return;
     const int32_t lean = swing / 64;
     const int32_t hx = f.hot_x;
     for (int32_t i = std::max(0, -y); i < length && y + i < t.hSrc; ++i) {
-        const int32_t left = Add(Add(x, hx), Mul(lean, Add(Mul(i, i), 32)) / 65536);
+        const int32_t left = WrapAdd(WrapAdd(x, hx), WrapMul(lean, WrapAdd(WrapMul(i, i), 32)) / 65536);
         if (left >= t.wSrc || static_cast<int64_t>(left) + w < 0) continue;
         const uint8_t* src = image + 5 + (i % h) * (w + 2);
         const int32_t first = left < 0 ? -left : 0;

@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
+#include "platform/wrap32.h"
 #include "render/render.h"
 
 uint8_t plasma_table[128 * 128];
@@ -23,8 +24,6 @@ constexpr std::array<uint8_t, 2048> MakeSqrtTable() {
     return t;
 }
 constexpr std::array<uint8_t, 2048> kSqrt = MakeSqrtTable();
-
-int32_t Sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 // The largest half-size the per-column tables and the lens buffer allow.
 constexpr int32_t kMaxHalfSize = 128;
@@ -82,16 +81,16 @@ Shape ShieldShape(int32_t view, int32_t player, Whole whole) {
     const Player& viewer = players[view];
     Shape s{};
     if (p.shield_ticks > 0) {
-        s.cx = whole(Sub(p.x, viewer.camera_x));
-        s.cy = static_cast<int32_t>(static_cast<uint32_t>(whole(Sub(p.y, viewer.camera_y))) + 8u * static_cast<uint32_t>(fx.effect_row_units));
+        s.cx = whole(WrapSub(p.x, viewer.camera_x));
+        s.cy = static_cast<int32_t>(static_cast<uint32_t>(whole(WrapSub(p.y, viewer.camera_y))) + 8u * static_cast<uint32_t>(fx.effect_row_units));
         s.R = 32;
     } else {
         if (p.shield_ticks == 0) {
             fx.shield_end_x = p.x;
             fx.shield_end_y = p.y;
         }
-        s.cx = whole(Sub(fx.shield_end_x, viewer.camera_x));
-        s.cy = whole(Sub(fx.shield_end_y, viewer.camera_y));
+        s.cx = whole(WrapSub(fx.shield_end_x, viewer.camera_x));
+        s.cy = whole(WrapSub(fx.shield_end_y, viewer.camera_y));
         s.R = static_cast<int32_t>(32 + int64_t{p.shield_ticks} / 4);
         if (s.R <= 0) {
             s.R = 1;

@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
+#include "platform/wrap32.h"
 #include "render/render.h"
 
 int32_t water_wave[1024] = {63};
@@ -21,9 +22,6 @@ namespace {
 constexpr int32_t kBand = 16;
 constexpr int32_t kFirstWaterColour = 177;
 constexpr int32_t kLastWaterColour = 239;
-
-int32_t AddW(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t MulW(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 
 // The layers came from the video-memory section cache: the 8-bit copy rows
 // are left as drawn.
@@ -150,8 +148,8 @@ void DrawWater(int32_t view_player) {
     const PixelFormat16& f = pixel_format;
     for (int32_t r = s; r < height; ++r) {
         const int32_t depth = r - s;
-        const int32_t b = AddW(depth, T) & 255;
-        const int32_t a = (AddW(AddW(MulW(8, T), camera_px), -(sine_table[(4 * depth) & 1023] / 128)) / 4) & 255;
+        const int32_t b = WrapAdd(depth, T) & 255;
+        const int32_t a = (WrapAdd(WrapAdd(WrapMul(8, T), camera_px), -(sine_table[(4 * depth) & 1023] / 128)) / 4) & 255;
         const bool in_band = r < s + band;
         const int32_t dist = s + band - r;
         uint8_t* row = pixels + r * pitch;
