@@ -7,8 +7,7 @@
 
 #include "platform/platform.h"
 #include "resources/resources.h"
-#include "tests/support/fatal_catcher.h"
-#include "tests/support/work_folder.h"
+#include "tests/support/language_fixture.h"
 #include "tools/writer.h"
 
 namespace {
@@ -30,26 +29,12 @@ Bytes Build(const LanguageDescription& d) {
     return file;
 }
 
-class LanguageFileTest : public ::testing::Test {
+class LanguageFileTest : public LanguageFolderTest {
 protected:
+    LanguageFileTest() : LanguageFolderTest("language_file") {}
     void SetUp() override {
-        CreateMemoryPool();
-        const char* xdg = getenv("XDG_CONFIG_HOME");
-        saved_xdg_ = xdg ? xdg : "";
-        had_xdg_ = xdg != nullptr;
-        setenv("XDG_CONFIG_HOME", (folder_.path() / "config").c_str(), 1);
-        CloseSettingsKey();
-        saved_registry_enabled_ = registry_enabled;
-        registry_enabled = 1;
+        LanguageFolderTest::SetUp();
         for (int i = 0; i < kLevelTextCount; ++i) snprintf(level_texts[i], kLevelTextSize, "own %d", i);
-    }
-    void TearDown() override {
-        UnloadLanguageFile();
-        CloseSettingsKey();
-        registry_enabled = saved_registry_enabled_;
-        if (had_xdg_) setenv("XDG_CONFIG_HOME", saved_xdg_.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
-        DestroyMemoryPool();
     }
 
     std::string FatalOf(const std::function<void()>& fn) {
@@ -61,12 +46,6 @@ protected:
         }
         return "";
     }
-
-    FatalCatcher catcher_;
-    ScopedWorkFolder folder_{"language_file"};
-    std::string saved_xdg_;
-    bool had_xdg_ = false;
-    uint8_t saved_registry_enabled_ = 1;
 };
 
 TEST_F(LanguageFileTest, TextsLoadAndTheChoiceIsStored) {

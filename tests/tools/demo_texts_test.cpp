@@ -7,8 +7,7 @@
 
 #include "platform/platform.h"
 #include "resources/resources.h"
-#include "tests/support/fatal_catcher.h"
-#include "tests/support/work_folder.h"
+#include "tests/support/language_fixture.h"
 #include "tools/demo/demo_data.h"
 #include "tools/writer.h"
 
@@ -51,34 +50,14 @@ std::string Conversions(const char* text) {
     return letters;
 }
 
-class DemoTextsTest : public ::testing::Test {
+class DemoTextsTest : public LanguageFolderTest {
 protected:
+    DemoTextsTest() : LanguageFolderTest("demo_texts") {}
     void SetUp() override {
-        CreateMemoryPool();
-        const char* xdg = getenv("XDG_CONFIG_HOME");
-        saved_xdg_ = xdg ? xdg : "";
-        had_xdg_ = xdg != nullptr;
-        setenv("XDG_CONFIG_HOME", (folder_.path() / "config").c_str(), 1);
-        CloseSettingsKey();
-        saved_registry_enabled_ = registry_enabled;
-        registry_enabled = 1;
+        LanguageFolderTest::SetUp();
         std::string error;
         ASSERT_TRUE(WriteDemoTexts(folder_.path().string(), &error)) << error;
     }
-    void TearDown() override {
-        UnloadLanguageFile();
-        CloseSettingsKey();
-        registry_enabled = saved_registry_enabled_;
-        if (had_xdg_) setenv("XDG_CONFIG_HOME", saved_xdg_.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
-        DestroyMemoryPool();
-    }
-
-    FatalCatcher catcher_;
-    ScopedWorkFolder folder_{"demo_texts"};
-    std::string saved_xdg_;
-    bool had_xdg_ = false;
-    uint8_t saved_registry_enabled_ = 1;
 };
 
 TEST_F(DemoTextsTest, EveryLanguageLoadsThroughTheGame) {
