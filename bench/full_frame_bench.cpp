@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "frontend/showcase.h"
 #include "game/behaviours.h"
 #include "game/game.h"
@@ -276,21 +277,10 @@ void ReportFrame(benchmark::State& state) {
     state.counters["particles"] = kParticleCount - FreeParticles();
 }
 
-// A frame in memory the drawing code draws into, as a locked window frame.
-struct MemoryFrame {
-    std::vector<uint8_t> pixels;
-    RenderTarget saved = render_target;
-    explicit MemoryFrame(int depth) : pixels(static_cast<size_t>(kWidth * kHeight * depth / 8)) {
-        render_target = RenderTarget{};
-        render_target.pixels = pixels.data();
-        render_target.pitch = kWidth * depth / 8;
-        render_target.wSrc = kWidth;
-        render_target.hSrc = kHeight;
-    }
-    ~MemoryFrame() {
-        render_target = saved;
-        UseDepth(8);
-    }
+// The memory frame, leaving the game at 8 bits afterwards.
+struct MemoryFrame : BenchFrame {
+    explicit MemoryFrame(int depth) : BenchFrame(depth, kWidth, kHeight) {}
+    ~MemoryFrame() { UseDepth(8); }
 };
 
 // Times the loop and reports the share of a tick a frame takes.

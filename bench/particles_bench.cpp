@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -31,15 +32,7 @@ void FillPool() {
 
 void BM_DrawFullParticlePool(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
-    const int bytes = depth / 8;
-    std::vector<uint8_t> pixels(640 * 480 * bytes);
-    RenderTarget saved = render_target;
-    render_target.pixels = pixels.data();
-    render_target.pitch = 640 * bytes;
-    render_target.wSrc = 640;
-    render_target.hSrc = 480;
-    bits_per_pixel = depth;
-    pixel_shift = depth >> 4;
+    BenchFrame frame(depth);
     std::memset(players, 0, sizeof players);
     FillPool();
     for (auto _ : state) {
@@ -49,7 +42,6 @@ void BM_DrawFullParticlePool(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kParticleCount);
     ClearParticles();
     particles_drawn = 0;
-    render_target = saved;
 }
 BENCHMARK(BM_DrawFullParticlePool)->Arg(8)->Arg(16);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "game/game.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -13,15 +14,7 @@ namespace {
 
 void BM_DrawFullSpriteList(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
-    const int bytes = depth / 8;
-    std::vector<uint8_t> pixels(640 * 480 * bytes);
-    RenderTarget saved = render_target;
-    render_target.pixels = pixels.data();
-    render_target.pitch = 640 * bytes;
-    render_target.wSrc = 640;
-    render_target.hSrc = 480;
-    bits_per_pixel = depth;
-    pixel_shift = depth >> 4;
+    BenchFrame frame(depth);
     SelectSpriteBlitters(depth);
 
     // Eight 32 x 32 frames with a round hole of transparency and an outline.
@@ -62,7 +55,6 @@ void BM_DrawFullSpriteList(benchmark::State& state) {
     ClearSpriteList();
     for (int n = 1; n <= 8; ++n) frame_table[n] = AnimFrame{};
     players[0] = Player{};
-    render_target = saved;
 }
 BENCHMARK(BM_DrawFullSpriteList)->Arg(8)->Arg(16);
 

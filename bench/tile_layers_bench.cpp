@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "bench/bench_level.h"
 #include "game/game.h"
 #include "platform/platform.h"
@@ -15,24 +16,13 @@ namespace {
 
 void BM_DrawTileLayers(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
-    const int bytes = depth / 8;
     BenchLevel level;
-
-    std::vector<uint8_t> pixels(640 * 480 * bytes);
-    RenderTarget saved = render_target;
-    render_target = RenderTarget{};
-    render_target.pixels = pixels.data();
-    render_target.pitch = 640 * bytes;
-    render_target.wSrc = 640;
-    render_target.hSrc = 480;
-    bits_per_pixel = depth;
-    pixel_shift = depth >> 4;
+    BenchFrame frame(depth);
     view_inset = 0;
     for (auto _ : state) {
         DrawTileLayers(0, ViewRect{0, 0, 640, 480});
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(frame.pixels.data());
     }
-    render_target = saved;
 }
 BENCHMARK(BM_DrawTileLayers)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
