@@ -76,13 +76,8 @@ private:
         // The game accepts only the library its build wrote; here, the one written above.
         Bytes library;
         if (written_ && (written_ = ReadFileBytes((path_ / kAnimLibraryName).string(), &library, &error_))) {
-            written_ = library.size() >= sizeof(AnimLibraryHeader);
-            if (written_) {
-                memcpy(&anim_library_expected_size, library.data() + offsetof(AnimLibraryHeader, file_size), 4);
-                memcpy(&anim_library_expected_crc, library.data() + offsetof(AnimLibraryHeader, crc), 4);
-            } else {
-                error_ = "the animation library is too short";
-            }
+            written_ = AcceptAnimationLibrary(library.data(), library.size());
+            if (!written_) error_ = "the animation library is too short";
         }
     }
     ~DemoFolder() {

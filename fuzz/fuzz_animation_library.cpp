@@ -49,10 +49,7 @@ void WriteLibrary(const uint8_t* data, size_t size, bool fix) {
         memcpy(file.data() + 16, &length, 4);
         memcpy(file.data() + 20, &crc, 4);
     }
-    if (file.size() >= 24) {
-        memcpy(&anim_library_expected_size, file.data() + 16, 4);
-        memcpy(&anim_library_expected_crc, file.data() + 20, 4);
-    }
+    AcceptAnimationLibrary(file.data(), file.size());
     FILE* f = fopen(kAnimLibraryName, "wb");
     if (!f) abort();
     fwrite(file.data(), 1, file.size(), f);

@@ -108,6 +108,13 @@ SndKitSample* sound_samples[kSoundIdCount];
 // The values of the library the build writes; set when the demo data is built.
 uint32_t anim_library_expected_size = 0;
 uint32_t anim_library_expected_crc = 0;
+
+bool AcceptAnimationLibrary(const uint8_t* file, size_t size) {
+    if (!file || size < offsetof(AnimLibraryHeader, crc) + 4) return false;
+    memcpy(&anim_library_expected_size, file + offsetof(AnimLibraryHeader, file_size), 4);
+    memcpy(&anim_library_expected_crc, file + offsetof(AnimLibraryHeader, crc), 4);
+    return true;
+}
 const char* anim_library_name = kAnimLibraryName;
 
 // --- The library file ------------------------------------------------------------------------

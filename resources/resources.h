@@ -487,6 +487,9 @@ extern SndKitSample* sound_samples[kSoundIdCount];
 // build ships. Tests and tools set them to the library they open.
 extern uint32_t anim_library_expected_size;
 extern uint32_t anim_library_expected_crc;
+// Makes the game accept the library whose file begins with these bytes (the
+// size and CRC its header gives); false, changing nothing, without a header.
+bool AcceptAnimationLibrary(const uint8_t* file, size_t size);
 // The library's file name, kAnimLibraryName unless a tool points it elsewhere.
 extern const char* anim_library_name;
 

@@ -286,8 +286,7 @@ int AnimShowCommand(const Args& args, FILE* out, FILE* err) {
     if (own_pool) CreateMemoryPool();
     const char* saved_name = anim_library_name;
     anim_library_name = o.library.c_str();
-    memcpy(&anim_library_expected_size, file.data() + offsetof(AnimLibraryHeader, file_size), 4);
-    memcpy(&anim_library_expected_crc, file.data() + offsetof(AnimLibraryHeader, crc), 4);
+    AcceptAnimationLibrary(file.data(), file.size());
     // Only pictures are wanted: the set's samples stay in the file.
     uint8_t saved_sound = sound_enabled;
     sound_enabled = 0;

@@ -144,8 +144,7 @@ protected:
         CloseAnimationLibrary();
         folder_.Write(kAnimLibraryName, file);
         if (accept) {
-            memcpy(&anim_library_expected_size, file.data() + 16, 4);
-            memcpy(&anim_library_expected_crc, file.data() + 20, 4);
+            AcceptAnimationLibrary(file.data(), file.size());
         }
     }
 

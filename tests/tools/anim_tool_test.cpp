@@ -83,8 +83,7 @@ TEST_F(AnimToolTest, PackedLibraryLoadsInTheGame) {
     CreateMemoryPool();
     uint8_t saved_sound = sound_enabled;
     sound_enabled = 1;
-    memcpy(&anim_library_expected_size, file.data() + 16, 4);
-    memcpy(&anim_library_expected_crc, file.data() + 20, 4);
+    AcceptAnimationLibrary(file.data(), file.size());
     static std::vector<Bytes> samples;
     samples.clear();
     AnimSampleHooks saved = anim_sample_hooks;

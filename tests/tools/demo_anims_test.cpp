@@ -58,8 +58,7 @@ protected:
         CloseAnimationLibrary();
         ASSERT_GE(Library().size(), 28u);
         folder_.Write(kAnimLibraryName, Library());
-        memcpy(&anim_library_expected_size, Library().data() + 16, 4);
-        memcpy(&anim_library_expected_crc, Library().data() + 20, 4);
+        AcceptAnimationLibrary(Library().data(), Library().size());
     }
     void TearDown() override {
         CloseAnimationLibrary();

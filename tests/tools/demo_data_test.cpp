@@ -85,8 +85,7 @@ protected:
         std::string error;
         ASSERT_TRUE(ReadFileBytes(kAnimLibraryName, &library, &error)) << error;
         ASSERT_GE(library.size(), sizeof(AnimLibraryHeader));
-        memcpy(&anim_library_expected_size, library.data() + offsetof(AnimLibraryHeader, file_size), 4);
-        memcpy(&anim_library_expected_crc, library.data() + offsetof(AnimLibraryHeader, crc), 4);
+        AcceptAnimationLibrary(library.data(), library.size());
     }
     void TearDown() override {
         CloseAnimationLibrary();
