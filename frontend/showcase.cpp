@@ -80,13 +80,6 @@ struct Scene {
 // The scene being shown.
 Scene shown_scene;
 
-uint32_t MainLayerTileValue(uint32_t column, uint32_t row) {
-    uint16_t** rows = layer_rows[kMainLayer];
-    if (!rows || !tile_groups || column >= layer_width[kMainLayer] || row >= layer_height[kMainLayer]) return 0;
-    const uint64_t entry = uint64_t{4} * rows[row][column >> 2] + (column & 3);
-    return entry < tile_groups_size / 2 ? tile_groups[entry] & (kTileValues - 1) : 0;
-}
-
 // Solid when the tile's mask has any pixel set.
 bool TileHasSolidPixels(uint32_t value) {
     if ((value & (kMirroredTile - 1)) == 0) return false;
@@ -102,7 +95,7 @@ void FindGround(Scene* scene) {
     scene->ground.assign(columns, scene->height);
     for (uint32_t c = 0; c < columns; ++c)
         for (uint32_t r = 0; r < rows; ++r)
-            if (TileHasSolidPixels(MainLayerTileValue(c, r))) {
+            if (TileHasSolidPixels(MainLayerTileAt(c, r) & (kTileValues - 1))) {
                 scene->ground[c] = static_cast<int32_t>(r) * kTilePixels;
                 break;
             }

@@ -89,6 +89,8 @@ extern uint32_t last_touched_event;
 // The main layer's mask pixel at (x, y) (16.16): 1 solid, 0 clear or an empty
 // tile, -2 outside the level. Records the tile's event type.
 int32_t IsSolidAt(int32_t x, int32_t y);
+// The tile value (flags included) at a main-layer tile; 0 where the map holds nothing.
+uint32_t MainLayerTileAt(uint32_t column, uint32_t row);
 
 // --- Camera -------------------------------------------------------------------------------
 
