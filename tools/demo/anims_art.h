@@ -1,50 +1,19 @@
-// Drawing kit and part builders of the demo animation library: every frame is
-// drawn here by code into a small 8-bit canvas and packed with the library
-// writer's sprite-image and mask encoders.
+// Part builders of the demo animation library: every frame is drawn by code
+// into a small 8-bit canvas and packed with the library writer's sprite-image
+// and mask encoders.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/demo/demo_canvas.h"
 #include "tools/demo/demo_palette.h"
 #include "tools/writer.h"
 
 namespace demo_anims {
 
-// An 8-bit picture; index 0 is transparent.
-class Canvas {
-public:
-    Canvas(int width, int height, uint8_t fill = 0);
-    int Width() const { return w_; }
-    int Height() const { return h_; }
-    uint8_t At(int x, int y) const;
-    void Set(int x, int y, uint8_t c);
-    const std::vector<uint8_t>& Pixels() const { return px_; }
-    std::vector<uint8_t>& Pixels() { return px_; }
-
-    void Rect(int x0, int y0, int x1, int y1, uint8_t c); // inclusive corners
-    void Ellipse(int cx, int cy, int rx, int ry, uint8_t c);
-    // A ball lit from the upper left: shades 1 (highlight) to 6 of the ramp.
-    void Ball(int cx, int cy, int rx, int ry, uint8_t ramp);
-    void Line(int x0, int y0, int x1, int y1, uint8_t c, int thickness = 1);
-    void Polygon(const std::vector<int>& xy, uint8_t c); // x0, y0, x1, y1, ...
-    // Rows shaded down one ramp from shade `top` to shade `bottom`, only over
-    // pixels already drawn in colour `where` (or over every drawn pixel, 0).
-    void ShadeRows(uint8_t ramp, int top, int bottom, uint8_t where);
-    // Every transparent pixel next to a drawn one (4 neighbours) takes c.
-    void Outline(uint8_t c);
-    // Copies another canvas onto this one at (x, y), skipping transparent pixels.
-    void Blit(const Canvas& src, int x, int y);
-    // The picture turned by the angle (radians, about its centre), nearest pixel.
-    Canvas Rotated(double angle) const;
-    Canvas MirroredX() const;
-    // Every pixel drawn as a factor x factor block.
-    Canvas Scaled(int factor) const;
-
-private:
-    int w_, h_;
-    std::vector<uint8_t> px_;
-};
+using demo::Canvas;
+using demo::Mix32;
 
 // Where a frame sits relative to the object or player that shows it.
 struct Anchor {
@@ -59,8 +28,6 @@ AnimFrameSource MakeFrame(const Canvas& c, const Anchor& anchor, bool mask = tru
 // pixel, transparent ones too), as the bent-column drawing reads it.
 AnimFrameSource MakeOpaqueFrame(const Canvas& c, const Anchor& anchor);
 
-// Small deterministic hash for picking variations.
-uint32_t Mix32(uint32_t a, uint32_t b = 0);
 // A palette ramp picked from a seed, among the ones that read well as colours.
 uint8_t RampFor(uint32_t seed);
 

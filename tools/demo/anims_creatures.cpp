@@ -104,7 +104,7 @@ void Mouth(Canvas& c, int x, int y, int w, const Look& k) {
 }
 
 void DrawBlob(Canvas& c, const Look& k) {
-    int w = c.Width(), h = c.Height();
+    int w = c.width, h = c.height;
     int squash = int(std::lround(h / 16.0 * std::sin(2 * kPi * k.t)));
     int rx = w / 2 - 2 + squash / 2, ry = h / 2 - 4 - squash / 2;
     int cy = h - 4 - ry;
@@ -125,7 +125,7 @@ void DrawBlob(Canvas& c, const Look& k) {
 }
 
 void DrawWalker(Canvas& c, const Look& k) {
-    int w = c.Width(), h = c.Height();
+    int w = c.width, h = c.height;
     int body_y = h * 3 / 5;
     double swing = std::sin(2 * kPi * k.t);
     for (int leg = 0; leg < 4; ++leg) {
@@ -143,7 +143,7 @@ void DrawWalker(Canvas& c, const Look& k) {
 }
 
 void DrawHumanoid(Canvas& c, const Look& k, int set) {
-    int w = c.Width(), h = c.Height();
+    int w = c.width, h = c.height;
     double swing = std::sin(2 * kPi * k.t);
     int cx = w / 2;
     uint8_t skin = set == 79 ? kRampSand : set == 63 ? kRampBrown : kRampSkin;
@@ -192,7 +192,7 @@ void DrawHumanoid(Canvas& c, const Look& k, int set) {
 }
 
 void DrawFlyer(Canvas& c, const Look& k) {
-    int w = c.Width(), h = c.Height();
+    int w = c.width, h = c.height;
     int flap = int(std::lround(h / 3.0 * std::sin(2 * kPi * k.t)));
     c.Polygon({w / 2, h / 2, 0, h / 2 - flap, w / 6, h / 2 + 2, w / 3, h / 2 + 4}, Shade(k.ramp, 4));
     c.Polygon({w / 2, h / 2, w - 1, h / 2 - flap, w * 5 / 6, h / 2 + 2, w * 2 / 3, h / 2 + 4}, Shade(k.ramp, 4));
@@ -203,7 +203,7 @@ void DrawFlyer(Canvas& c, const Look& k) {
 }
 
 void DrawInsect(Canvas& c, const Look& k, bool butterfly) {
-    int w = c.Width(), h = c.Height();
+    int w = c.width, h = c.height;
     double flap = std::abs(std::sin(2 * kPi * k.t));
     if (butterfly) {
         int span = std::max(2, int(std::lround(w / 2.0 * (0.3 + 0.7 * flap))));
@@ -226,7 +226,7 @@ void DrawInsect(Canvas& c, const Look& k, bool butterfly) {
 }
 
 void DrawFish(Canvas& c, const Look& k) {
-    int w = c.Width(), h = c.Height();
+    int w = c.width, h = c.height;
     int wag = int(std::lround(h / 5.0 * std::sin(2 * kPi * k.t)));
     c.Polygon({w / 4, h / 2, 0, h / 5 + wag, 0, h * 4 / 5 + wag}, Shade(k.ramp, 3));
     c.Ball(w / 2 + 2, h / 2, w / 3, h / 3, k.ramp);
@@ -236,7 +236,7 @@ void DrawFish(Canvas& c, const Look& k) {
 }
 
 void DrawTurtle(Canvas& c, const Look& k) {
-    int w = c.Width(), h = c.Height();
+    int w = c.width, h = c.height;
     double swing = std::sin(2 * kPi * k.t);
     c.Line(w / 3, h - 6, w / 3 + int(2 * swing), h - 1, Shade(kRampGreen, 4), 4);
     c.Line(w * 2 / 3, h - 6, w * 2 / 3 - int(2 * swing), h - 1, Shade(kRampGreen, 4), 4);
@@ -249,7 +249,7 @@ void DrawTurtle(Canvas& c, const Look& k) {
 }
 
 void DrawRobot(Canvas& c, const Look& k) {
-    int w = c.Width(), h = c.Height();
+    int w = c.width, h = c.height;
     double swing = std::sin(2 * kPi * k.t);
     c.Rect(w / 3 - 2, h * 3 / 4, w / 3 + 2, h - 1 - int(2 * std::max(0.0, swing)), Shade(k.ramp, 5));
     c.Rect(w * 2 / 3 - 2, h * 3 / 4, w * 2 / 3 + 2, h - 1 - int(2 * std::max(0.0, -swing)), Shade(k.ramp, 5));
@@ -262,14 +262,14 @@ void DrawRobot(Canvas& c, const Look& k) {
 }
 
 void DrawShip(Canvas& c, const Look& k) {
-    int w = c.Width(), h = c.Height();
+    int w = c.width, h = c.height;
     c.Ellipse(w / 2, h / 2 + 4, w / 2 - 1, h / 6, Shade(k.ramp, 3));
     c.Ball(w / 2, h / 2 - 2, w / 4, h / 5, kRampTeal);
     for (int i = 0; i < 5; ++i) c.Ellipse(w / 6 + i * w / 6, h / 2 + 5, 2, 2, Shade(kRampYellow, (i + k.frame) % 4));
 }
 
 void DrawCaterpillar(Canvas& c, const Look& k) {
-    int w = c.Width(), h = c.Height();
+    int w = c.width, h = c.height;
     for (int i = 0; i < 5; ++i) {
         int lift = int(std::lround(2 * std::sin(2 * kPi * k.t + i)));
         c.Ball(w / 8 + i * w / 7, h - h / 6 - lift, h / 7, h / 7, k.ramp);
@@ -282,7 +282,7 @@ void DrawCaterpillar(Canvas& c, const Look& k) {
 }
 
 void DrawSpark(Canvas& c, const Look& k) {
-    int w = c.Width(), h = c.Height();
+    int w = c.width, h = c.height;
     c.Ball(w / 2, h / 2, w / 4, h / 4, k.ramp);
     for (int i = 0; i < 6; ++i) {
         double a = 2 * kPi * (i / 6.0 + k.t / 3);
@@ -451,7 +451,7 @@ AnimFrameSource CreatureFrame(const CreaturePlan& plan, int anim, int frame, int
     }
     c.Outline(kDemoOutline);
     // Shots and thrown things leave from the front, a little above the middle.
-    Anchor a{Anchor::kCentre, 0, c.Width() / 2 - 2, -c.Height() / 6};
+    Anchor a{Anchor::kCentre, 0, c.width / 2 - 2, -c.height / 6};
     return MakeFrame(c, a);
 }
 

@@ -318,8 +318,8 @@ AnimSetSource BuildHeroExtraSet() {
         if (f < 20) {
             Canvas b = BirdPicture(bird, 0, 1, true);
             int keep = 28 - f; // the bird disappears bite by bite
-            for (int y = 0; y < b.Height(); ++y)
-                for (int x = keep; x < b.Width(); ++x) b.Set(x, y, 0);
+            for (int y = 0; y < b.height; ++y)
+                for (int x = keep; x < b.width; ++x) b.Set(x, y, 0);
             c.Blit(b, 20, 6);
         }
         c.Outline(kDemoOutline);
@@ -419,7 +419,7 @@ AnimSetSource BuildFacesSet() {
             }
             c.Outline(kDemoOutline);
             AnimFrameSource fr = MakeFrame(c, Anchor{Anchor::kTopLeft});
-            fr.hot_y = int16_t(-c.Height());
+            fr.hot_y = int16_t(-c.height);
             a.frames.push_back(fr);
         }
         s.animations.push_back(std::move(a));
@@ -442,10 +442,10 @@ Canvas BigHero(int set, const Pose& p) {
 
 // A picture on a round backdrop that fades from lit (0) to dim (steps - 1).
 Canvas Highlighted(const Canvas& picture, int step, int steps, uint8_t ramp) {
-    Canvas c(picture.Width() + 8, picture.Height() + 8);
+    Canvas c(picture.width + 8, picture.height + 8);
     int dim = std::clamp(step * 6 / std::max(1, steps - 1), 0, 6);
-    c.Ellipse(c.Width() / 2, c.Height() / 2, c.Width() / 2 - 1, c.Height() / 2 - 1, Shade(ramp, 7));
-    c.Ellipse(c.Width() / 2, c.Height() / 2, c.Width() / 2 - 3, c.Height() / 2 - 3, Shade(ramp, 1 + dim));
+    c.Ellipse(c.width / 2, c.height / 2, c.width / 2 - 1, c.height / 2 - 1, Shade(ramp, 7));
+    c.Ellipse(c.width / 2, c.height / 2, c.width / 2 - 3, c.height / 2 - 3, Shade(ramp, 1 + dim));
     c.Blit(picture, 4, 4);
     return c;
 }
@@ -513,8 +513,8 @@ AnimSetSource BuildMenuSet() {
     static const char* const kModes[6] = {"1P", "CO", "VS", "RACE", "GEMS", "FLAG"};
     for (int m = 0; m < 6; ++m) {
         Canvas t = TextPicture(kModes[m], 3, RampFor(m + 3), kDemoNearBlack);
-        Canvas c(t.Width() + 16, t.Height() + 16);
-        c.Ellipse(c.Width() / 2, c.Height() / 2, c.Width() / 2 - 1, c.Height() / 2 - 1, Shade(kRampNavy, 5));
+        Canvas c(t.width + 16, t.height + 16);
+        c.Ellipse(c.width / 2, c.height / 2, c.width / 2 - 1, c.height / 2 - 1, Shade(kRampNavy, 5));
         c.Blit(t, 8, 8);
         s.animations[6].frames.push_back(MakeFrame(c, Anchor{}));
     }
@@ -522,8 +522,8 @@ AnimSetSource BuildMenuSet() {
         for (int f = 0; f < 4; ++f) {
             int dim = hero ? 3 - f : f;
             Canvas t = TextPicture(hero ? "RUSK" : "PELL", 3, dim < 2 ? kRampYellow : kRampSand, kDemoNearBlack);
-            Canvas c(t.Width() + 16, t.Height() + 12);
-            c.Rect(0, 0, c.Width() - 1, c.Height() - 1, Shade(kRampWood, 2 + dim));
+            Canvas c(t.width + 16, t.height + 12);
+            c.Rect(0, 0, c.width - 1, c.height - 1, Shade(kRampWood, 2 + dim));
             c.Blit(t, 8, 6);
             c.Outline(kDemoNearBlack);
             s.animations[7 + hero].frames.push_back(MakeFrame(c, Anchor{}));

@@ -51,7 +51,7 @@ Canvas Crate(int size, uint8_t ramp) {
 
 Canvas Barrel(int size) {
     Canvas c(size * 3 / 4, size);
-    int w = c.Width();
+    int w = c.width;
     c.Ellipse(w / 2, size / 2, w / 2 - 1, size / 2 - 1, Shade(kRampStone, 3));
     c.Rect(1, size / 5, w - 2, size * 4 / 5, Shade(kRampStone, 2));
     c.Rect(1, size / 3, w - 2, size / 3 + 1, Shade(kRampStone, 5));
@@ -531,12 +531,12 @@ Canvas Spring(int anim, double t) {
 
 Canvas Sign(const std::string& text, uint8_t ramp, double t, bool spinning) {
     Canvas words = TextPicture(text, 1, kRampYellow, kDemoNearBlack);
-    Canvas c(std::max(32, words.Width() + 8), 32);
-    int w = c.Width();
+    Canvas c(std::max(32, words.width + 8), 32);
+    int w = c.width;
     int half = spinning ? std::max(1, int(std::lround((w / 2 - 1) * std::abs(std::cos(kPi * t))))) : w / 2 - 1;
     c.Rect(w / 2 - 1, 16, w / 2 + 1, 31, Shade(kRampWood, 3));
     c.Rect(w / 2 - half, 2, w / 2 + half, 16, Shade(ramp, 3));
-    if (half >= words.Width() / 2 + 2) c.Blit(words, (w - words.Width()) / 2, 5);
+    if (half >= words.width / 2 + 2) c.Blit(words, (w - words.width) / 2, 5);
     return c;
 }
 

@@ -1,40 +1,22 @@
-// Drawing helpers for the demo set's pictures and films: an 8-bit canvas,
-// colours matched to the demo palette with an ordered dither, a small block
-// font and masks to build outlined titles from.
+// Drawing helpers for the demo set's pictures and films: masks to build
+// outlined titles from the block font, and the menu picture form.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/demo/demo_canvas.h"
 #include "tools/writer.h"
 
 namespace demo_media {
 
-struct Rgb {
-    int r, g, b;
-};
-Rgb Mix(Rgb a, Rgb b, double t);
-
-// The demo palette entry nearest to a colour (through a 32 x 32 x 32 cache).
-uint8_t Colour(Rgb c);
-// The same with a 4 x 4 ordered dither at pixel (x, y), so gradients blend.
-uint8_t DitheredColour(Rgb c, int x, int y);
-
-struct Canvas {
-    Canvas(int w, int h, uint8_t fill = 0) : width(w), height(h), pixels(size_t(w) * h, fill) {}
-    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-    void Set(int x, int y, uint8_t c) {
-        if (Inside(x, y)) pixels[size_t(y) * width + x] = c;
-    }
-    uint8_t Get(int x, int y) const { return Inside(x, y) ? pixels[size_t(y) * width + x] : 0; }
-    void FillRect(int x0, int y0, int x1, int y1, uint8_t c); // x1, y1 excluded
-    void FillCircle(double cx, double cy, double radius, uint8_t c);
-    // The rows y0..y1-1 from top to bottom colour, dithered.
-    void Gradient(int y0, int y1, Rgb top, Rgb bottom);
-
-    int width, height;
-    Bytes pixels;
-};
+using demo::Canvas;
+using demo::Colour;
+using demo::DitheredColour;
+using demo::FontPixel;
+using demo::Mix;
+using demo::Rgb;
+using demo::TextColumns;
 
 // A one-bit picture: text, shapes grown for outlines.
 struct Mask {
@@ -47,10 +29,6 @@ struct Mask {
     std::vector<uint8_t> on;
 };
 
-// The 5 x 7 block font: capitals, digits and a little punctuation (other
-// characters draw as spaces). A letter takes 6 columns with its gap.
-bool FontPixel(char c, int column, int row);
-int TextColumns(const std::string& text);
 // Each font pixel a scale x scale block, with a margin of pad pixels around.
 Mask TextMask(const std::string& text, int scale, int pad = 0);
 // Every pixel within radius of a set pixel.

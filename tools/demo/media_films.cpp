@@ -229,7 +229,7 @@ void LandscapePainter::Draw(Canvas& c, const Landscape& scene) const {
         int x = static_cast<int>(hsh % static_cast<uint32_t>(w));
         int y = static_cast<int>((hsh >> 12) % static_cast<uint32_t>(h * 2 / 5));
         if (Hash(hsh + static_cast<uint32_t>(scene.star_phase / 3)) % 5 == 0) continue;
-        c.FillRect(x, y, x + dot, y + dot, Colour({255, 250, 220}));
+        c.Fill(x, y, dot, dot, Colour({255, 250, 220}));
     }
     // The sun rises behind the hills.
     const double sun_x = w * 0.72, sun_y = h * (0.74 - 0.32 * scene.sun), sun_r = w * 0.065;

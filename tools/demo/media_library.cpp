@@ -100,8 +100,8 @@ Bytes LoadingPicture(const Palette palette) {
         }
     }
     c.Gradient(250, 380, {8, 8, 30}, {20, 10, 40});
-    c.FillRect(0, 248, 640, 250, Colour({140, 150, 230}));
-    c.FillRect(0, 380, 640, 382, Colour({140, 150, 230}));
+    c.Fill(0, 248, 640, 2, Colour({140, 150, 230}));
+    c.Fill(0, 380, 640, 2, Colour({140, 150, 230}));
     StampScaled(c, GameTitle(512), 320, 110, 1);
     return MenuPicture(c, palette);
 }
@@ -416,13 +416,13 @@ Bytes OrderTexture(const Palette palette) {
 Bytes OrderNewspaper(const Palette palette) {
     Canvas c(320, 240, static_cast<uint8_t>(kGrey + 14));
     DrawCentredText(c, "DAILY HOP", 160, 10, 3, static_cast<uint8_t>(kGrey + 1));
-    c.FillRect(10, 36, 310, 38, static_cast<uint8_t>(kGrey + 3));
+    c.Fill(10, 36, 300, 2, static_cast<uint8_t>(kGrey + 3));
     DrawCentredText(c, "PELL SAVES THE DAY!", 160, 46, 2, static_cast<uint8_t>(kGrey));
     for (int column = 0; column < 3; ++column)
         for (int line = 0; line < 16; ++line) {
             uint32_t h = Hash(static_cast<uint32_t>(column * 100 + line));
             int x0 = 12 + column * 100, width = 70 + static_cast<int>(h % 20);
-            c.FillRect(x0, 72 + line * 10, x0 + width, 76 + line * 10, static_cast<uint8_t>(kGrey + 6));
+            c.Fill(x0, 72 + line * 10, width, 4, static_cast<uint8_t>(kGrey + 6));
         }
     return MenuPicture(c, palette);
 }

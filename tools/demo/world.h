@@ -1,48 +1,27 @@
-// The demo world's parts: the art toolkit the tiles are drawn with, the
-// tileset, and the two levels built on it. Everything here is deterministic:
+// The demo world's parts: the noise the tiles are drawn with, the tileset,
+// and the two levels built on it. Everything here is deterministic:
 // integer arithmetic and seeded hashes only.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/demo/demo_canvas.h"
 #include "tools/writer.h"
 
 namespace demo_world {
 
 // --- Drawing -------------------------------------------------------------------------------
 
-// An 8-bit picture; index 0 is transparent.
-struct Canvas {
-    int width = 0, height = 0;
-    Bytes pixels;
-    Canvas() = default;
-    Canvas(int w, int h, uint8_t fill = 0) : width(w), height(h), pixels(size_t(w) * h, fill) {}
-    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-    uint8_t At(int x, int y) const { return Inside(x, y) ? pixels[size_t(y) * width + x] : 0; }
-    void Set(int x, int y, uint8_t c) {
-        if (Inside(x, y)) pixels[size_t(y) * width + x] = c;
-    }
-    // Pixel (x, y) wrapped into the picture.
-    uint8_t Wrapped(int x, int y) const;
-    void Fill(int x0, int y0, int w, int h, uint8_t c);
-    void Disc(int cx, int cy, int r, uint8_t c);
-    void Ellipse(int cx, int cy, int rx, int ry, uint8_t c);
-    // Draws other on top (its index 0 pixels leave this picture's).
-    void Over(const Canvas& other, int x, int y);
-    // A 32 x 32 piece.
-    Bytes Tile(int tile_x, int tile_y) const;
-};
-Canvas TileCanvas(const Bytes& tile);
+using demo::Bayer;
+using demo::Canvas;
+using demo::Hash;
 
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed);
 // Smooth value noise 0..255 on a lattice of cell pixels that repeats every
 // period pixels (a multiple of cell) both ways.
 int Noise(int x, int y, int cell, int period, uint32_t seed);
 // Three octaves of it, cells cell, cell / 2, cell / 4.
 int Fractal(int x, int y, int cell, int period, uint32_t seed);
-// Ordered dither threshold 0..15 of a pixel.
-int Bayer(int x, int y);
 
 // A seeded generator for the levels' small choices.
 class Random {

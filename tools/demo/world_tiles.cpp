@@ -88,7 +88,7 @@ public:
         g.width = picture.width / 32;
         g.height = picture.height / 32;
         for (int ty = 0; ty < g.height; ++ty)
-            for (int tx = 0; tx < g.width; ++tx) g.tiles.push_back(Decor(TileCanvas(picture.Tile(tx, ty))));
+            for (int tx = 0; tx < g.width; ++tx) g.tiles.push_back(Decor(Canvas::FromTile(picture.Tile(tx, ty))));
         return g;
     }
 
@@ -107,8 +107,8 @@ Canvas Dirt(int variant) {
         // Pebbles, kept off the edges so the tile repeats without seams.
         const int pebbles[3][3] = {{8, 9, 3}, {22, 20, 4}, {12, 25, 2}};
         for (const auto& p : pebbles) {
-            c.Ellipse(p[0], p[1], p[2] + 1, p[2], Shade(kRampStone, 3));
-            c.Ellipse(p[0] - 1, p[1] - 1, p[2], p[2] - 1 > 0 ? p[2] - 1 : 1, Shade(kRampStone, 2));
+            c.TightEllipse(p[0], p[1], p[2] + 1, p[2], Shade(kRampStone, 3));
+            c.TightEllipse(p[0] - 1, p[1] - 1, p[2], p[2] - 1 > 0 ? p[2] - 1 : 1, Shade(kRampStone, 2));
             c.Set(p[0] - p[2] / 2, p[1] - p[2] / 2, Shade(kRampStone, 0));
             c.Set(p[0] + p[2], p[1] + 1, Shade(kRampBrown, 7));
         }
@@ -353,7 +353,7 @@ Canvas Flower(int sway) {
         const int hx = s[0] + sway;
         for (int a = 0; a < 4; ++a) {
             const int dx = a == 0 ? -2 : a == 1 ? 2 : 0, dy = a == 2 ? -2 : a == 3 ? 2 : 0;
-            c.Disc(hx + dx, top + dy, 1, Shade(petals[s[2]], a == 2 ? 1 : 2));
+            c.TightDisc(hx + dx, top + dy, 1, Shade(petals[s[2]], a == 2 ? 1 : 2));
         }
         c.Set(hx, top, Shade(kRampYellow, 0));
     }
@@ -370,7 +370,7 @@ Canvas Mushroom() {
             if (dx * dx * 100 + dy * dy * 324 > 8100) continue;
             c.Set(x, y, Shade(kRampRed, y < 15 ? 1 : y > 20 ? 4 : 2 + (x > 20)));
         }
-    for (auto [x, y] : {std::pair{11, 18}, {16, 15}, {20, 19}, {14, 20}}) c.Disc(x, y, 1, kDemoCream);
+    for (auto [x, y] : {std::pair{11, 18}, {16, 15}, {20, 19}, {14, 20}}) c.TightDisc(x, y, 1, kDemoCream);
     return c;
 }
 
@@ -407,7 +407,7 @@ Canvas Vine() {
         c.Set(x + 1, y, Shade(kRampLeaf, 5));
         if (y % 8 == 3) {
             const int side = (y / 8) % 2 ? 1 : -1;
-            c.Ellipse(x + side * 4, y + 1, 3, 2, Shade(kRampGreen, 3));
+            c.TightEllipse(x + side * 4, y + 1, 3, 2, Shade(kRampGreen, 3));
             c.Set(x + side * 3, y, Shade(kRampGreen, 1));
         }
     }
@@ -431,13 +431,13 @@ Canvas Sign() {
 
 Canvas Bones() {
     Canvas c(32, 32);
-    c.Disc(12, 25, 5, kDemoCream);
+    c.TightDisc(12, 25, 5, kDemoCream);
     c.Fill(9, 28, 7, 3, kDemoCream);
-    c.Disc(10, 25, 1, kDemoNearBlack);
-    c.Disc(14, 25, 1, kDemoNearBlack);
+    c.TightDisc(10, 25, 1, kDemoNearBlack);
+    c.TightDisc(14, 25, 1, kDemoNearBlack);
     for (int k = 0; k < 10; ++k) c.Set(18 + k, 30 - k / 3, Shade(kRampSand, 1)), c.Set(18 + k, 31 - k / 3, Shade(kRampSand, 3));
-    c.Disc(18, 30, 1, kDemoCream);
-    c.Disc(28, 27, 1, kDemoCream);
+    c.TightDisc(18, 30, 1, kDemoCream);
+    c.TightDisc(28, 27, 1, kDemoCream);
     return c;
 }
 
@@ -570,9 +570,9 @@ Canvas DuskSky() {
         }
     }
     // The moon.
-    c.Disc(480, 70, 17, Shade(kRampSand, 0));
-    c.Disc(486, 66, 15, Shade(kRampSand, 0));
-    for (auto [x, y, rr] : {std::tuple{474, 64, 3}, {483, 80, 4}, {472, 78, 2}}) c.Disc(x, y, rr, Shade(kRampSand, 2));
+    c.TightDisc(480, 70, 17, Shade(kRampSand, 0));
+    c.TightDisc(486, 66, 15, Shade(kRampSand, 0));
+    for (auto [x, y, rr] : {std::tuple{474, 64, 3}, {483, 80, 4}, {472, 78, 2}}) c.TightDisc(x, y, rr, Shade(kRampSand, 2));
     return c;
 }
 
@@ -616,9 +616,9 @@ Canvas Hills() {
         for (int k = 0; k < 4; ++k) {
             const int cx = 32 + (k == 1 ? -crown / 2 : k == 2 ? crown / 2 : 0);
             const int cy = 127 - h - (k == 3 ? crown / 2 : 0);
-            tree.Disc(cx, cy, crown - k, Shade(kRampLeaf, 4 + (k == 3 ? -1 : 0)));
+            tree.TightDisc(cx, cy, crown - k, Shade(kRampLeaf, 4 + (k == 3 ? -1 : 0)));
         }
-        tree.Disc(28, 127 - h - crown / 2, crown / 3, Shade(kRampGreen, 3));
+        tree.TightDisc(28, 127 - h - crown / 2, crown / 3, Shade(kRampGreen, 3));
         for (int dx = 0; dx < 64; ++dx)
             for (int dy = 0; dy < 128; ++dy)
                 if (uint8_t colour = tree.At(dx, dy)) c.Set((x - 32 + dx + 1024) % 1024, base - 127 + dy, colour);
@@ -634,7 +634,7 @@ Canvas Clouds() {
         Canvas cloud(256, 128);
         for (int p = 0; p < 6; ++p) {
             const int px = 128 + (p - 3) * size * 2 / 3 + r.Below(9), py = 80 - (p == 2 || p == 3 ? size / 2 : 0);
-            cloud.Disc(px, py, size - std::abs(p - 2) * 3, 1);
+            cloud.TightDisc(px, py, size - std::abs(p - 2) * 3, 1);
         }
         cloud.Fill(128 - size * 2, 80, size * 4, size / 2, 1);
         for (int y = 0; y < 128; ++y)
@@ -692,8 +692,8 @@ Canvas Bushes() {
         const int cx = 150 + k * 400 + r.Below(120);
         for (int b = 0; b < 9; ++b) {
             const int bx = cx + r.Below(140) - 70, rr = 16 + r.Below(18), by = 214 - r.Below(30);
-            c.Disc(bx, by, rr, Shade(kRampLeaf, 7));
-            c.Disc(bx - rr / 3, by - rr / 3, rr / 3, Shade(kRampLeaf, 6));
+            c.TightDisc(bx, by, rr, Shade(kRampLeaf, 7));
+            c.TightDisc(bx - rr / 3, by - rr / 3, rr / 3, Shade(kRampLeaf, 6));
         }
         // Fern fronds poking up.
         for (int f = 0; f < 4; ++f) {
@@ -824,8 +824,8 @@ bool BuildDemoTileset(TilesetDescription* out, DemoTiles* t, std::string* error)
         for (int y = 2; y < 8; ++y) m[y] = 0xFFFFFFFFu;
         t->plank = sheet.Add(Plank(), m);
         Canvas on_brick = back, on_basin = BasinBack();
-        on_brick.Over(Plank(), 0, 0);
-        on_basin.Over(Plank(), 0, 0);
+        on_brick.Blit(Plank(), 0, 0);
+        on_basin.Blit(Plank(), 0, 0);
         t->plank_on_brick = sheet.Add(on_brick, m);
         t->plank_on_basin = sheet.Add(on_basin, m);
     }
