@@ -1,5 +1,6 @@
 // Services of the gameplay core that the other subsystems call.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "game/records.h"
@@ -35,6 +36,27 @@ extern int32_t pause_menu_open;
 extern int32_t confirm_prompt;
 
 inline bool LevelHasWater() { return level_state.water_level != NO_WATER; }
+
+// --- Joysticks of the players' input ---------------------------------------------------------
+
+// What the input reader keeps of joysticks 1..4 (index 0..3). The first
+// word's low byte is the present flag DetectJoystick gave, its bit 8 the
+// pause button's latch.
+struct JoystickInput {
+    uint8_t present;
+    uint8_t pause_latch; // bit 0: bit 8 of the first word
+    uint16_t unused_2;
+    int32_t last_poll_tick; // game_ticks of the last poll
+    int32_t unused_8[3];
+    int32_t x_direction; // -1, 0, 1
+    int32_t y_direction;
+    uint32_t buttons;
+};
+static_assert(sizeof(JoystickInput) == 32);
+static_assert(offsetof(JoystickInput, last_poll_tick) == 4);
+static_assert(offsetof(JoystickInput, x_direction) == 20);
+static_assert(offsetof(JoystickInput, buttons) == 28);
+extern JoystickInput joystick_inputs[4];
 
 // --- The object array ----------------------------------------------------------------------
 

@@ -48,6 +48,13 @@ void HostSleep(uint32_t ms);
 // microseconds at 1 MHz) then come from the given source; null restores the real one.
 using HostTimeSource = uint32_t (*)();
 void HostSetTimeSource(HostTimeSource source);
+// Scripted test runs: a stepped clock installed through HostSetTimeSource.
+// It moves only by HostAdvanceSteppedClock and by HostSleep on the main
+// thread (which then returns at once), so every run of a script sees the same
+// times. Installing another source ends it.
+void HostUseSteppedClock();
+bool HostClockIsStepped();
+void HostAdvanceSteppedClock(uint32_t ms); // nothing unless the clock is stepped
 
 // --- Memory status -----------------------------------------------------------------
 // What the system tells of its memory, in bytes (the swap area stands for the
@@ -277,3 +284,45 @@ struct HostJoystickInfo {
 // Reads joystick number n (0..31, in the order SDL lists them); false when
 // there is none or it was unplugged. Starts SDL's joystick support on first use.
 bool HostReadJoystick(uint32_t number, HostJoystickInfo* info);
+
+// --- Input script of test runs ---------------------------------------------------------
+// A test run (PELL2_TEST_SCRIPT) takes its input from a script: one action
+// per presented frame, posted as the window messages and joystick moves that
+// real input makes. Lines (blank lines and lines starting with '#' are skipped):
+//   key <name or code> [down|up]        without down or up a press: down, held one frame, up
+//   text "<characters>"                 Windows-1252, one character per frame; \" \\ \xHH
+//   joy <n> x <v> y <v> buttons <mask>  joystick n (0..3), axes -32768..32767, bit i button i + 1
+//   quit                                the window's close request
+//   wait <frames>                       frames without input
+//   screen <NAME>                       waits until the game enters that screen
+enum HostScriptOp : uint8_t { kScriptKey, kScriptText, kScriptJoy, kScriptQuit, kScriptWait, kScriptScreen };
+enum HostScriptKeyMode : uint8_t { kScriptPress, kScriptDown, kScriptUp };
+struct HostScriptAction {
+    HostScriptOp op = kScriptWait;
+    HostScriptKeyMode key_mode = kScriptPress;
+    uint16_t key_code = 0; // virtual-key code + 0x100 for an extended key
+    int32_t scancode = 0;  // the SDL scancode of that key; 0 when no key gives the code
+    uint32_t line = 0;     // in the file, from 1
+    uint32_t joystick = 0;
+    int32_t x = 0, y = 0;
+    uint32_t buttons = 0;
+    uint32_t frames = 0;
+    std::string text; // text: the characters; screen: the name
+};
+// Parses a whole script; on a bad line false, with its number and its text.
+bool HostParseTestScript(const char* text, size_t size, std::vector<HostScriptAction>* actions,
+                         uint32_t* bad_line, std::string* bad_text);
+// Reads and parses the file and makes it the running script. On failure it
+// writes "TEST: script line <n>: <text>" (or why the file cannot be read) to
+// stderr and returns false.
+bool HostLoadTestScript(const char* path);
+// Makes actions the running script (an empty list stops it).
+void HostSetTestScript(std::vector<HostScriptAction> actions);
+// True while actions are left.
+bool HostTestScriptRunning();
+// The pacing, as the platform reports it: a frame was presented (the next
+// action is fed); one pass of the message pump (after 16 passes without a
+// present the next one feeds an action); the game entered a screen.
+void HostTestScriptFramePresented();
+void HostTestScriptPumpPass();
+void HostTestScriptScreenEntered(const char* name);

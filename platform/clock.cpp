@@ -55,6 +55,7 @@ void f_msleep(uint32_t ms) { HostSleep(ms); }
 uint8_t config = 0;
 int32_t camera_smoothing[2] = {0, 0};
 uint32_t timer_first_value = 0;
+uint32_t timer_ticks_prev = 0;
 
 uint32_t f_get_timer_ticks() {
     const uint32_t t = HostGetTickCount();

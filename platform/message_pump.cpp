@@ -80,6 +80,7 @@ uint32_t SetPeriodicCallback(uint32_t interval_ms, PeriodicCallback callback, bo
 }
 
 void f_msg_cb_handler1() {
+    TestModePumpPass();
     ServiceExitRequest();
     // A window message may lead back here; the background work never nests.
     if (in_message_pump) return;

@@ -232,6 +232,9 @@ extern int32_t dialog_time_ms;
 extern uint8_t config;
 extern int32_t camera_smoothing[2];
 extern uint32_t timer_first_value;
+// The game clock at the previous pass of the game loop or the start of the
+// current menu frame; loops that wait for the next tick compare with it.
+extern uint32_t timer_ticks_prev;
 extern uint8_t cpuid_family;
 extern uint8_t have_onboard_fpu;
 extern uint8_t have_mmx;
@@ -335,6 +338,21 @@ void DispatchQueuedMessages();
 // the main window are dropped; a close request sets quit_requested and ends the wait.
 void WaitForWindowMessage(uint32_t msg, uint32_t wp_value, uint32_t wp_mask, uint32_t lp_value, uint32_t lp_mask,
                           bool until_restored);
+
+// --- Scripted test runs -------------------------------------------------------------------
+// 1 when a PELL2_TEST_* variable is set: PELL2_TEST_SCRIPT names an input
+// script, PELL2_TEST_CLOCK=step steps the clock (1 ms per pump pass and per
+// vertical-blank wait, sleeps add their time without sleeping),
+// PELL2_TEST_EXIT_AFTER_MS=n sets quit_requested once n ms have passed.
+extern uint8_t test_mode;
+// Reads the variables at the entry, before the clock starts; a bad value or
+// script line ends the process with code 2 and the reason on stderr.
+void StartTestMode();
+// The pump, the frame present and the screen loops report here.
+void TestModePumpPass();
+void TestModeFramePresented();
+// In test mode logs "TEST: screen <name>" and tells the script that screen was entered.
+void TraceTestScreen(const char* name);
 
 // --- Dialogs ----------------------------------------------------------------------------
 // A dialog is a template of controls (the program's dialog resources, found by

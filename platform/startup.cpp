@@ -213,6 +213,7 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show)
     const char* ticks = getenv("PELL2_HACK_TICKS");
     if (ticks && atoi(ticks) != 0) config |= 2;
     else config &= ~2;
+    StartTestMode();
 
     return f_WinMain(instance, prev_instance, cmd_line, show);
 }

@@ -57,6 +57,8 @@ bool f_unlock_surfaces() {
 }
 
 void f_do_blit_flip() {
+    // Every presented frame paces a test run's input script.
+    TestModeFramePresented();
     if (!FullScreen()) {
         f_flip_multi(nullptr);
         return;

@@ -1,0 +1,72 @@
+// Scripted test runs: the input script, the stepped clock, the timed quit and
+// the screen trace, all switched on by the PELL2_TEST_* environment variables.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/host.h"
+#include "platform/platform.h"
+
+uint8_t test_mode = 0;
+
+namespace {
+
+uint8_t exit_after_set = 0;
+uint8_t exit_after_done = 0;
+uint32_t exit_after_ms = 0;
+
+[[noreturn]] void StopTestRun(const char* text) {
+    char line[300];
+    snprintf(line, sizeof line, "TEST: %s\n", text);
+    HostRawWrite(2, line, strlen(line));
+    HostExitProcess(2);
+}
+
+const char* Variable(const char* name) {
+    const char* value = getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+} // namespace
+
+void StartTestMode() {
+    const char* clock = Variable("PELL2_TEST_CLOCK");
+    const char* script = Variable("PELL2_TEST_SCRIPT");
+    const char* exit_after = Variable("PELL2_TEST_EXIT_AFTER_MS");
+    test_mode = clock || script || exit_after ? 1 : 0;
+    exit_after_set = exit_after_done = 0;
+    if (clock) {
+        if (strcmp(clock, "step") != 0) StopTestRun("PELL2_TEST_CLOCK must be \"step\"");
+        HostUseSteppedClock();
+    }
+    if (exit_after) {
+        char* end = nullptr;
+        const unsigned long ms = strtoul(exit_after, &end, 10);
+        if (*end || exit_after[0] == '-' || ms > 0xFFFFFFFFul)
+            StopTestRun("PELL2_TEST_EXIT_AFTER_MS must be a count of milliseconds");
+        exit_after_ms = static_cast<uint32_t>(ms);
+        exit_after_set = 1;
+    }
+    // The script reports its own faults.
+    if (script && !HostLoadTestScript(script)) HostExitProcess(2);
+}
+
+void TestModePumpPass() {
+    if (!test_mode) return;
+    HostAdvanceSteppedClock(1);
+    if (exit_after_set && !exit_after_done && f_ms_since_start() >= exit_after_ms) {
+        exit_after_done = 1;
+        quit_requested = 1;
+    }
+    HostTestScriptPumpPass();
+}
+
+void TestModeFramePresented() {
+    if (test_mode) HostTestScriptFramePresented();
+}
+
+void TraceTestScreen(const char* name) {
+    if (!test_mode) return;
+    f_log_msg("TEST: screen %s", name);
+    HostTestScriptScreenEntered(name);
+}
