@@ -1,0 +1,250 @@
+// The input script of test runs: its line format, the messages each action
+// posts and when, and the stepped clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace {
+
+std::vector<HostScriptAction> Parse(const std::string& text) {
+    std::vector<HostScriptAction> actions;
+    uint32_t line = 0;
+    std::string bad;
+    EXPECT_TRUE(HostParseTestScript(text.data(), text.size(), &actions, &line, &bad)) << line << ": " << bad;
+    return actions;
+}
+
+TEST(TestScriptParser, ReadsEveryKindOfLine) {
+    const std::string text = "# input for the menus\n"
+                             "\n"
+                             "key Up\n"
+                             "  KEY  keypadenter  DOWN \r\n"
+                             "key 0x41 up\n"
+                             "key F12\n"
+                             "key Keypad8\n"
+                             "key 7\n"
+                             "key 0x1FF\n"
+                             "text \"a\\\"b\\\\\\xE9 \"\n"
+                             "joy 3 x -32768 y 32767 buttons 0x100\n"
+                             "quit\n"
+                             "wait 0\n"
+                             "screen MAIN_MENU"; // no newline at the end
+    const std::vector<HostScriptAction> a = Parse(text);
+    ASSERT_EQ(a.size(), 12u);
+    const struct {
+        uint16_t code;
+        HostScriptKeyMode mode;
+        bool has_key;
+        uint32_t line;
+    } keys[] = {{0x126, kScriptPress, true, 3}, {0x10D, kScriptDown, true, 4}, {0x41, kScriptUp, true, 5},
+                {0x7B, kScriptPress, true, 6},  {0x68, kScriptPress, true, 7}, {0x37, kScriptPress, true, 8},
+                {0x1FF, kScriptPress, false, 9}};
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        EXPECT_EQ(a[i].op, kScriptKey) << i;
+        EXPECT_EQ(a[i].key_code, keys[i].code) << i;
+        EXPECT_EQ(a[i].key_mode, keys[i].mode) << i;
+        EXPECT_EQ(a[i].scancode != 0, keys[i].has_key) << i;
+        EXPECT_EQ(a[i].line, keys[i].line) << i;
+    }
+    EXPECT_EQ(a[7].op, kScriptText);
+    EXPECT_EQ(a[7].text, "a\"b\\\xE9 ");
+    EXPECT_EQ(a[8].op, kScriptJoy);
+    EXPECT_EQ(a[8].joystick, 3u);
+    EXPECT_EQ(a[8].x, -32768);
+    EXPECT_EQ(a[8].y, 32767);
+    EXPECT_EQ(a[8].buttons, 0x100u);
+    EXPECT_EQ(a[9].op, kScriptQuit);
+    EXPECT_EQ(a[10].op, kScriptWait);
+    EXPECT_EQ(a[10].frames, 0u);
+    EXPECT_EQ(a[11].op, kScriptScreen);
+    EXPECT_EQ(a[11].text, "MAIN_MENU");
+    EXPECT_EQ(a[11].line, 14u);
+}
+
+TEST(TestScriptParser, NamesTheFirstBadLine) {
+    const struct {
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"jump", "jump"},
+        {"key", "key"},
+        {"key Nope", "key Nope"},
+        {"key F25", "key F25"},
+        {"key Up sideways", "key Up sideways"},
+        {"key Up down now", "key Up down now"},
+        {"key 0x200", "key 0x200"},
+        {"key 0x", "key 0x"},
+        {"text AB", "text AB"},
+        {"text \"AB", "text \"AB"},
+        {"text \"\"", "text \"\""},
+        {"text \"A\" B", "text \"A\" B"},
+        {"text \"\\q\"", "text \"\\q\""},
+        {"text \"\\x4\"", "text \"\\x4\""},
+        {"text \"\\x00\"", "text \"\\x00\""},
+        {"text\"A\"", "text\"A\""},
+        {"joy 4 x 0 y 0 buttons 0", "joy 4 x 0 y 0 buttons 0"},
+        {"joy 0 x 40000 y 0 buttons 0", "joy 0 x 40000 y 0 buttons 0"},
+        {"joy 0 y 0 x 0 buttons 0", "joy 0 y 0 x 0 buttons 0"},
+        {"joy 0 x 0 y 0", "joy 0 x 0 y 0"},
+        {"joy 0 x 0 y 0 buttons 0x100000000", "joy 0 x 0 y 0 buttons 0x100000000"},
+        {"quit now", "quit now"},
+        {"wait", "wait"},
+        {"wait -1", "wait -1"},
+        {"wait 1000001", "wait 1000001"},
+        {"wait 99999999999999999999", "wait 99999999999999999999"},
+        {"wait 1x", "wait 1x"},
+        {"screen", "screen"},
+        {"screen A B", "screen A B"},
+        {"screen MENU!", "screen MENU!"},
+        {std::string("key\x01Up"), "key?Up"},
+        {std::string("wait 1\0", 7), "wait 1?"},
+        {"key " + std::string(300, 'x'), "key " + std::string(196, 'x') + "..."},
+    };
+    for (const auto& c : cases) {
+        const std::string text = "key Up\n\n# comment\n" + c.line + "\nkey Down\n";
+        std::vector<HostScriptAction> actions(1);
+        uint32_t line = 0;
+        std::string shown;
+        EXPECT_FALSE(HostParseTestScript(text.data(), text.size(), &actions, &line, &shown)) << c.line;
+        EXPECT_EQ(line, 4u) << c.line;
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(actions.size(), 1u) << "a bad script leaves the list alone";
+    }
+}
+
+// --- Feeding ----------------------------------------------------------------------------------
+
+struct Posted {
+    uint32_t message, wParam, lParam;
+    bool operator==(const Posted& o) const { return message == o.message && wParam == o.wParam && lParam == o.lParam; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Posted& p) {
+    return out << "{0x" << std::hex << p.message << ", 0x" << p.wParam << ", 0x" << p.lParam << std::dec << "}";
+}
+
+// The script's messages among whatever else the queue holds.
+std::vector<Posted> TakePosted() {
+    std::vector<Posted> posted;
+    HostMessage m;
+    while (HostPeekMessage(0, &m)) {
+        const bool input = (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP) || m.message == WM_CLOSE;
+        if (input) posted.push_back({m.message, m.wParam, m.lParam});
+    }
+    return posted;
+}
+
+constexpr uint32_t kDown = 1, kUp = 1 | kKeyFlagPrevious | kKeyFlagUp;
+
+class TestScriptFeed : public ::testing::Test {
+protected:
+    void SetUp() override { TakePosted(); }
+    void TearDown() override {
+        HostSetTestScript({});
+        TakePosted();
+    }
+    static void Run(const std::string& text) { HostSetTestScript(Parse(text)); }
+};
+
+TEST_F(TestScriptFeed, EachPresentFeedsOneActionAsRealInputWouldPostIt) {
+    Run("key Enter\ntext \"a!\"\nkey Esc down\nkey Esc up\nkey Alt down\nkey F4\nkey Alt up\nquit\n");
+    const std::vector<std::vector<Posted>> frames = {
+        {{WM_KEYDOWN, 0x0D, kDown}, {WM_CHAR, 13, 1}},
+        {{WM_KEYUP, 0x0D, kUp}},
+        {{WM_KEYDOWN, 0x41, kDown}, {WM_CHAR, 'a', 1}, {WM_KEYUP, 0x41, kUp}},
+        {{WM_KEYDOWN, 0x10, kDown}, {WM_KEYDOWN, 0x31, kDown}, {WM_CHAR, '!', 1}, {WM_KEYUP, 0x31, kUp},
+         {WM_KEYUP, 0x10, kUp}},
+        {{WM_KEYDOWN, 0x1B, kDown}, {WM_CHAR, 27, 1}},
+        {{WM_KEYUP, 0x1B, kUp}},
+        // With Alt held keys are system keys and type nothing.
+        {{WM_SYSKEYDOWN, 0x12, kDown}},
+        {{WM_SYSKEYDOWN, 0x73, kDown}},
+        {{WM_SYSKEYUP, 0x73, kUp}},
+        {{WM_KEYUP, 0x12, kUp}},
+        {{WM_CLOSE, 0, 0}},
+        {},
+    };
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_TRUE(HostTestScriptRunning() || frames[i].empty()) << i;
+        HostTestScriptFramePresented();
+        EXPECT_EQ(TakePosted(), frames[i]) << "frame " << i;
+    }
+    EXPECT_FALSE(HostTestScriptRunning());
+    EXPECT_FALSE(HostAsyncKeyDown(0x12));
+    EXPECT_FALSE(HostAsyncKeyDown(0x10));
+}
+
+TEST_F(TestScriptFeed, WaitsCountFramesAndScreenLinesWaitForTheirScreen) {
+    Run("wait 2\nkey A down\nscreen MENU\nkey A up\nkey B down\nscreen LOAD\nscreen LOAD\nkey B up\n");
+    const std::vector<Posted> a_down = {{WM_KEYDOWN, 0x41, kDown}}, a_up = {{WM_KEYUP, 0x41, kUp}};
+    const std::vector<Posted> b_down = {{WM_KEYDOWN, 0x42, kDown}}, b_up = {{WM_KEYUP, 0x42, kUp}};
+    HostTestScriptFramePresented();
+    HostTestScriptFramePresented();
+    EXPECT_TRUE(TakePosted().empty());
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), a_down);
+    HostTestScriptScreenEntered("OTHER");
+    HostTestScriptFramePresented();
+    HostTestScriptFramePresented();
+    EXPECT_TRUE(TakePosted().empty()) << "still waiting for MENU";
+    HostTestScriptScreenEntered("MENU");
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), a_up);
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), b_down);
+    // Entered while the key was still down: the first screen line is met at
+    // once, the second needs a second entry.
+    HostTestScriptScreenEntered("LOAD");
+    HostTestScriptFramePresented();
+    EXPECT_TRUE(TakePosted().empty());
+    HostTestScriptScreenEntered("LOAD");
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), b_up);
+    EXPECT_FALSE(HostTestScriptRunning());
+}
+
+TEST_F(TestScriptFeed, WithoutPresentsEverySixteenPumpPassesFeedOne) {
+    Run("key C down\nkey C up\nkey D down\nkey D up\n");
+    const std::vector<Posted> c_down = {{WM_KEYDOWN, 0x43, kDown}}, c_up = {{WM_KEYUP, 0x43, kUp}};
+    for (int i = 0; i < 16; ++i) HostTestScriptPumpPass();
+    EXPECT_TRUE(TakePosted().empty()) << "a menu frame pumps up to 16 times between presents";
+    HostTestScriptPumpPass();
+    EXPECT_EQ(TakePosted(), c_down);
+    for (int i = 0; i < 15; ++i) HostTestScriptPumpPass();
+    EXPECT_TRUE(TakePosted().empty());
+    HostTestScriptPumpPass();
+    EXPECT_EQ(TakePosted(), c_up);
+    // A present starts the count again.
+    for (int i = 0; i < 10; ++i) HostTestScriptPumpPass();
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x44, kDown}}));
+    for (int i = 0; i < 16; ++i) HostTestScriptPumpPass();
+    EXPECT_TRUE(TakePosted().empty());
+    HostTestScriptPumpPass();
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYUP, 0x44, kUp}}));
+}
+
+// --- Stepped clock ------------------------------------------------------------------------------
+
+TEST(SteppedClock, MovesOnlyWhenTheGameWaits) {
+    HostMarkMainThread();
+    HostUseSteppedClock();
+    ASSERT_TRUE(HostClockIsStepped());
+    const uint32_t start = HostGetTickCount();
+    EXPECT_EQ(HostGetTickCount(), start);
+    HostAdvanceSteppedClock(1);
+    EXPECT_EQ(HostGetTickCount(), start + 1);
+    HostSleep(60000); // returns at once
+    EXPECT_EQ(HostGetTickCount(), start + 60001);
+    EXPECT_EQ(HostPerformanceCounter(), uint64_t(start + 60001) * 1000);
+    HostSetTimeSource(nullptr);
+    EXPECT_FALSE(HostClockIsStepped());
+    const uint32_t real = HostGetTickCount();
+    HostAdvanceSteppedClock(100000);
+    EXPECT_LT(HostGetTickCount() - real, 1000u) << "the real clock is not stepped";
+}
+
+} // namespace
