@@ -97,6 +97,24 @@ void CheckObjectPlayerContact(int slot);
 // Moves an object standing above a conveyor tile along the belt.
 void ApplyConveyorBelts(int slot);
 
+// --- Object type table -----------------------------------------------------------------
+
+// InitShotTypes and InitObjectTypes (platform/platform.h) build the table at
+// start-up and again at level set-up; InitObjectTypes ends with this one.
+void InitObjectTypesExtra();
+
+// An animation a template names: anim_set_first[set] + offset when the table
+// is built; set -1 = none.
+struct ObjectTypeAnim {
+    int16_t set = -1;
+    uint8_t offset = 0;
+};
+struct ObjectTypeAnims {
+    ObjectTypeAnim anim, kill_anim, special;
+};
+// The animations the template of a type names (for tools that show them as SET+offset).
+ObjectTypeAnims ObjectTypeAnimRefs(int type);
+
 // --- Range tests ---------------------------------------------------------------------------
 
 // 1 when an active local player is within 960 px across and 800 px up or down.

@@ -13,5 +13,3 @@ uint8_t ambient_lighting_option = 1;
 uint8_t low_detail_option = 0;
 
 void InitPlasmaTable() {}
-void InitShotTypes() {}
-void InitObjectTypes() {}

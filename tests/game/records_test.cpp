@@ -22,8 +22,8 @@ TEST(BehaviourRegistry, CodesResolveToTheirNames) {
     const Case cases[] = {
         {0x00000000, nullptr},  // a free slot, never a procedure
         {0xFFF49D30, "LightFlashBehaviour"},
-        {0xFFF4DA80, "AmmoCrateBehaviour"},
-        {0xFFF4ED60, "MonitorBehaviour"},
+        {0xFFF4DA80, "MonitorBehaviour"},
+        {0xFFF4ED60, "AmmoCrateBehaviour"},
         {0xFFF52B00, "labrat"},
         {0xFFF6E7F0, "GortBossBehaviour"},
         {0xFFFFFFFF, "f_nullsub_2"},

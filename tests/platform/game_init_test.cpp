@@ -39,6 +39,9 @@ TEST_F(GameInitTest, LoadsTheShieldPlasmaAndSetsTheGameUp) {
     EXPECT_EQ(shield_plasma[0], 7);
     EXPECT_EQ(shield_plasma[kShieldPlasmaSize - 1], 7);
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(ObjectTypeTable)[100], 0);
+    // Cleared, then built: a type without a row stays empty.
+    EXPECT_EQ(ObjectTypeTable[117].proc, Behaviour::TurtleBehaviour);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&ObjectTypeTable[20])[5], 0);
     EXPECT_EQ(level_state.reserved_38, 0);
     EXPECT_EQ(local_player_count, 1);
     EXPECT_EQ(game_player_count, 1);
