@@ -122,15 +122,124 @@ int IsNearLocalPlayer(int32_t x, int32_t y);
 // 1 when (x, y) lies within the level extended by 320 px sideways and 200 px up and down.
 int IsInsideLevelMargin(int32_t x, int32_t y);
 
+// --- Level object set-up -----------------------------------------------------------------
+
+// Non-empty event words the last set-up found (removed ones included).
+extern int32_t event_tile_count;
+// The event types that do not work over the network; set-up removes them from
+// network games other than cooperative ones.
+extern const uint8_t net_excluded_types[64];
+// Prepares a loaded level for play: the object array, gravity and bounds, the
+// event map filtered for the game, the animation sets the level needs, the
+// plain bitmaps of the frames drawn turned, and the type table rebuilt.
+void SetupLevelObjects();
+// Decodes every frame of animation set + offset into a plain bitmap of
+// 128-byte rows (a zero row below) that becomes the frame's image; nothing
+// when the set is not loaded.
+void UnpackAnimFrames(int set, int offset);
+
+// --- Event map ------------------------------------------------------------------------------
+
+// The type byte of a tile's event; 0 outside the map.
+uint32_t GetEventType(int column, int row);
+// The parameter field starting at bit 12 + offset, |width| bits wide: signed
+// for a negative width. 0 outside the map.
+int32_t GetEventParam(int column, int row, int offset, int width);
+// Nothing happens outside the map.
+void SetEventWord(int column, int row, uint32_t word);
+// Sets the type byte and clears the spawned flag, keeping the other bits.
+void SetEventType(int column, int row, uint32_t type);
+
+struct EventTilePosition {
+    int32_t x, y; // 16.16: 8 px into the tile's column, 4 px below its top
+};
+constexpr int kMaxFoundEventTiles = 256;
+// Where the last hit of FindEventTiles lies.
+extern int32_t last_found_event_x;
+extern int32_t last_found_event_y;
+// Fills out (kMaxFoundEventTiles entries) with the tiles of the type whose
+// 8-bit parameter is parameter, row by row; returns how many.
+int FindEventTiles(uint32_t type, uint32_t parameter, EventTilePosition* out);
+
+// Spawns the objects of every eligible event in range of the player (the whole
+// level in network games and the competitive modes).
+void ActivateEventsAroundPlayer(int player);
+// Per tick: spawns the objects of the events that come into the player's window.
+void ActivateEventsAsPlayerMoves(int player);
+// A random start position (multiplayer, respawn); fatal when the level has none.
+void PlaceAtRandomStart(int player);
+// The start position of the player's hero, with a fallback and a warning.
+void PlaceAtCharacterStart(int player);
+
 // --- Tile solidity ----------------------------------------------------------------------
 
 // Event type of the last non-empty main-layer tile a solidity test looked at.
 extern uint32_t last_touched_event;
+// Per event type 0..31: 0 = HorizontalRunSolidFiltered passes through the tile.
+extern const int32_t pass_event_flags[32];
 // The main layer's mask pixel at (x, y) (16.16): 1 solid, 0 clear or an empty
-// tile, -2 outside the level. Records the tile's event type.
+// tile, -2 outside the level.
 int32_t IsSolidAt(int32_t x, int32_t y);
+// The same, but tiles with event 1, 3 or 4 are clear.
+int32_t IsSolidAtSkippingPassTiles(int32_t x, int32_t y);
+// 1 when a pixel of the run from x to x + length (whole pixels) on row y is solid.
+int32_t HorizontalRunSolid(int32_t x, int32_t length, int32_t y);
+// The same, passing through tiles whose event has a 0 in pass_event_flags.
+int32_t HorizontalRunSolidFiltered(int32_t x, int32_t length, int32_t y);
+// 1 + the distance down from (x, y) to the first solid pixel of the column,
+// limit + 1 when none lies within limit, 0 for a column outside the level.
+int32_t FreeVerticalRun(int32_t x, int32_t y, int32_t limit);
+// Lets the object fall in 4 px steps until its frame's bottom centre is
+// solid: 1 on the floor, 0 fell out of the level, -2 the point left it.
+int32_t DropObjectToFloor(int slot);
+// Puts the object, 15 px up, down onto the floor pixel by pixel: 1 on the
+// floor, -2 the test point left the level, 0 reached the level's bottom.
+int32_t PlaceObjectOnFloor(int slot);
 // The tile value (flags included) at a main-layer tile; 0 where the map holds nothing.
 uint32_t MainLayerTileAt(uint32_t column, uint32_t row);
+
+// --- Frames and animations --------------------------------------------------------------
+
+struct AnimFrame;
+// The frame record of a loaded frame; an empty record (no size, image or
+// mask) for any other number.
+const AnimFrame& FrameRecord(int32_t frame);
+// Frame number index of an animation; 0 when either is not loaded.
+int32_t AnimFrameAt(uint32_t anim, uint32_t index);
+int32_t FirstFrameOfAnim(uint32_t anim);
+
+// --- Overlap and motion helpers ---------------------------------------------------------
+
+// What the overlap test reads of an object or a player: both records start alike.
+struct SpriteView {
+    int32_t x, y, frame;
+    int8_t direction;
+    SpriteView(const GameObject& o) : x(o.x), y(o.y), frame(o.frame), direction(o.direction) {}
+    SpriteView(const Player& p) : x(p.x), y(p.y), frame(p.frame), direction(p.direction) {}
+};
+// Pixels where both current frames' masks are set, counting up to 8.
+int SpritesOverlap(const SpriteView& a, const SpriteView& b);
+// Sets off the spring the bouncing object lands on; its slot, or 0.
+int TriggerSpringAt(int bouncer, int32_t x, int32_t y);
+// Players riding the object stop riding it.
+void ReleaseRiders(int slot);
+// Players standing on or riding the object are let go, and it stops.
+void ReleaseRidersAndStop(int slot);
+// Players push against and stand on the object; returns the players pushing
+// it rightwards minus those pushing it leftwards.
+int CarryPlayersOnObject(int slot);
+// Checks a container's proposed position (*nx, *ny, both written back) against
+// walls and other containers and sets its state by the floor below.
+void ResolveContainerMove(int slot, int32_t* nx, int32_t* ny);
+// Moves a container 0.375 px in direction -1 or 1 unless something blocks it;
+// returns the step taken.
+int32_t PushObjectSideways(int slot, int direction);
+// A one-shot effect object (type 23) showing the animation; its slot or 0.
+int SpawnEffect(int32_t x, int32_t y, int32_t anim);
+// An object of the type at the object's gun spot, made by the object; its slot or 0.
+int SpawnAtGunSpot(int slot, int type);
+// Queues the muzzle flash at the player's gun spot.
+void DrawMuzzleFlash(int player);
 
 // --- Camera -------------------------------------------------------------------------------
 

@@ -4,4 +4,3 @@
 
 void CheckShotContacts(int) {}
 void CheckObjectPlayerContact(int) {}
-void ApplyConveyorBelts(int) {}

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 extern int32_t net_game_running;
+// Counts the network ids of objects made by other objects (MakeNetObjectId).
+extern int32_t net_object_id_counter;
 
 void f_init_winsock();
 void netCloseSystem();

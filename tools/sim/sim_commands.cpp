@@ -8,6 +8,12 @@ const SimCommand sim_commands[] = {
      "builds the object type table as the game starts it and prints the template of one type (0..255): its "
      "non-zero fields, the behaviour by name and animations as SET+offset",
      SimTemplateCommand},
+    {"setup", "<level.w7l> [--mode m] [--net server|client] [--players n] [--difficulty d] [--anims <file>] "
+              "[--dump-events]",
+     "loads a level and its tileset, sets its objects up, places the players and activates the events around "
+     "them as a level start does; prints the log, the live object count, the players' positions and, with "
+     "--dump-events, every non-zero event word",
+     SimSetupCommand},
 };
 const size_t sim_command_count = sizeof sim_commands / sizeof sim_commands[0];
 

@@ -1,0 +1,256 @@
+// Shared motion helpers of the objects: springs set off by falling things,
+// solid objects that players stand on and push, crates and blocks moving
+// between walls and each other, and three spawners.
+#include <algorithm>
+#include <cstdlib>
+
+#include "game/anim_sets.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "platform/wrap32.h"
+#include "render/render.h"
+#include "resources/resources.h"
+
+namespace {
+
+constexpr int32_t kPx = 0x10000;
+constexpr int kEffectType = 23;
+constexpr int32_t kContainerStep = 0x6000; // 0.375 px per push
+constexpr int32_t kPushReach = 16 * kPx;
+constexpr int32_t kPushCatch = 0x10C000;   // 16.75 px
+constexpr int32_t kPushStop = 0x106000;    // 16.375 px
+constexpr int32_t kStandReach = 0xF4000;   // 15.25 px
+constexpr int kDustPuffAnim = 72;          // AMMO +72
+constexpr int kMuzzleFlashAnim = 15;       // AMMO +15
+
+int64_t Distance(int32_t a, int32_t b) { return std::llabs(static_cast<int64_t>(WrapSub(a, b))); }
+
+bool IsContainer(Behaviour b) {
+    return b == Behaviour::CrateBehaviour || b == Behaviour::AmmoCrateBehaviour ||
+           b == Behaviour::PushableBlockBehaviour || b == Behaviour::MonitorBehaviour;
+}
+
+// Half the width a container takes against walls and other containers.
+int32_t ContainerHalf(const AnimFrame& f) { return WrapMul((f.width - 4) / 2, kPx); }
+
+// True when another container would overlap the one in slot placed at (nx, ny).
+bool ContainerInTheWay(int slot, int32_t nx, int32_t ny) {
+    const AnimFrame& f = FrameRecord(objects[slot].frame);
+    const int64_t half = (f.width - 4) / 2;
+    for (int s = 1; s < object_high_water; ++s) {
+        const GameObject& other = objects[s];
+        if (s == slot || !IsContainer(other.proc)) continue;
+        const AnimFrame& of = FrameRecord(other.frame);
+        if (Distance(other.x, nx) < (half + (of.width - 4) / 2) * kPx &&
+            Distance(other.y, ny) < int64_t{(f.height + of.height - 8) / 2} * kPx)
+            return true;
+    }
+    return false;
+}
+
+// The 16.16 offset of a frame's gun spot from its position.
+void GunSpot(const AnimFrame& f, int8_t direction, int32_t* dx, int32_t* dy) {
+    *dx = WrapMul(direction < 0 ? f.ref_b_x - f.hot_x : f.hot_x - f.ref_b_x, kPx);
+    *dy = WrapMul(f.hot_y - f.ref_b_y, kPx);
+}
+
+void ClearPlatform(Player& p) {
+    p.platform = 0;
+    p.platform_kind = 0;
+    p.platform_speed_x = 0;
+    p.platform_speed_y = 0;
+}
+
+// Steps 2 and 4 of the carrying: the object no longer holds the player up.
+void LetGo(Player& p, int slot) {
+    if (p.standing_on_object == slot) p.standing_on_object = 0;
+    ClearPlatform(p);
+}
+
+} // namespace
+
+int TriggerSpringAt(int bouncer, int32_t x, int32_t y) {
+    for (int s = 1; s < object_high_water; ++s) {
+        GameObject& spring = objects[s];
+        if (spring.proc != Behaviour::SpringBehaviour) continue;
+        if (Distance(x, spring.x) > 0x7FFFF) continue;
+        if (y < WrapSub(spring.y, 0xFFFFF) || y > WrapAdd(spring.y, 0x3FFFF)) continue;
+        // Still cooling down, or sliding.
+        if (spring.aux3 < spring.aux2 || spring.speed_x != 0) continue;
+        spring.special = bouncer;
+        spring.state = STATE_LAUNCH;
+        spring.aux3 = 0;
+        return s;
+    }
+    return 0;
+}
+
+void ReleaseRiders(int slot) {
+    for (Player& p : players)
+        if (p.active && p.platform == slot) ClearPlatform(p);
+}
+
+void ReleaseRidersAndStop(int slot) {
+    for (Player& p : players) {
+        if (!p.active || (p.standing_on_object != slot && p.platform != slot)) continue;
+        p.standing_on_object = 0;
+        ClearPlatform(p);
+    }
+    objects[slot].speed_x = 0;
+}
+
+int CarryPlayersOnObject(int slot) {
+    const GameObject& o = objects[slot];
+    const AnimFrame& f = FrameRecord(AnimFrameAt(o.anim, o.frame_index));
+    const int32_t half = WrapMul(f.width / 2, kPx);
+    const int32_t left = WrapSub(o.x, half), right = WrapAdd(o.x, half);
+    const int32_t top = WrapAdd(o.y, WrapMul(f.hot_y - 18, kPx));
+    const int32_t bottom = WrapAdd(top, WrapMul(f.height, kPx));
+    const int32_t middle = WrapAdd(top, bottom) / 2;
+    int pushes = 0;
+
+    for (Player& p : players) {
+        if (!p.active) continue;
+
+        // 1. Pushing against a side.
+        if (p.y > WrapAdd(top, kPx) && p.y < bottom && Distance(p.x, o.x) < int64_t{f.width} * kPx + kPushReach) {
+            auto stop_right = [&] {
+                p.x = WrapAdd(right, kPushStop);
+                p.speed_x = 0;
+                if (p.accel_x < 0) p.accel_x = 0;
+                --pushes;
+            };
+            auto right_side = [&] {
+                if (p.x < WrapAdd(right, kPushReach) || WrapAdd(p.x, p.speed_x) >= WrapAdd(right, kPushCatch))
+                    return false;
+                stop_right();
+                return true;
+            };
+            auto left_side = [&] {
+                if (p.x > WrapSub(left, kPushReach) || WrapAdd(p.x, p.speed_x) <= WrapSub(left, kPushCatch))
+                    return false;
+                p.x = WrapSub(left, kPushStop);
+                p.speed_x = 0;
+                if (p.accel_x > 0) p.accel_x = 0;
+                ++pushes;
+                if (p.x >= WrapAdd(right, kPushReach) && p.x < WrapAdd(right, kPushCatch)) stop_right();
+                return true;
+            };
+            bool stopped;
+            if (p.speed_x < 0) stopped = right_side();
+            else if (p.speed_x > 0) stopped = left_side();
+            else stopped = left_side() || right_side();
+            if (stopped) {
+                p.standing_on_object = p.platform = slot;
+                p.platform_kind = 0;
+                p.push_ticks = std::max(p.push_ticks, 60);
+                continue;
+            }
+        }
+
+        // 2. Leaving the object.
+        if (p.standing_on_object == slot && p.platform == slot) {
+            LetGo(p, slot);
+        } else if (p.standing_on_object == slot && p.x <= WrapSub(left, kStandReach)) {
+            continue;
+        }
+
+        // 3. Standing on top; 4. a rider no longer on it is let go.
+        if (p.x > WrapSub(left, kStandReach) && p.x < WrapAdd(right, kStandReach) && p.y >= top && p.y < middle &&
+            p.speed_y > -kPx) {
+            p.stomp_phase = std::max(p.stomp_phase, 50);
+            p.y = WrapAdd(top, 0x7FFF);
+            p.platform_kind = 1;
+            p.platform = slot;
+            p.platform_speed_x = o.speed_x;
+            p.platform_speed_y = 0;
+        } else if (p.platform == slot) {
+            LetGo(p, slot);
+        }
+    }
+    return pushes;
+}
+
+void ResolveContainerMove(int slot, int32_t* nx, int32_t* ny) {
+    GameObject& o = objects[slot];
+    const AnimFrame& f = FrameRecord(o.frame);
+    const int32_t half = ContainerHalf(f);
+    if (*nx < o.x) {
+        if (IsSolidAt(WrapSub(*nx, half), *ny)) *nx = o.x;
+    } else if (*nx > o.x) {
+        if (IsSolidAt(WrapAdd(*nx, half), *ny)) *nx = o.x;
+    }
+    if (ContainerInTheWay(slot, *nx, *ny)) {
+        *nx = o.x;
+        *ny = o.y;
+    }
+    const int32_t floor_y = WrapAdd(*ny, WrapMul(f.height + f.hot_y, kPx));
+    if (IsSolidAt(WrapSub(*nx, half), floor_y) || IsSolidAt(WrapAdd(*nx, half), floor_y))
+        o.state = o.freeze ? STATE_FREEZE : STATE_REST;
+    else
+        o.state = STATE_FALL;
+}
+
+int32_t PushObjectSideways(int slot, int direction) {
+    GameObject& o = objects[slot];
+    const AnimFrame& f = FrameRecord(o.frame);
+    const int32_t half = ContainerHalf(f);
+    int32_t step = 0;
+    if (direction == -1 || direction == 1) {
+        if (!IsSolidAt(WrapAdd(o.x, direction * half), o.y)) {
+            const int32_t nx = WrapAdd(o.x, direction * kContainerStep);
+            if (!ContainerInTheWay(slot, nx, o.y)) {
+                o.x = nx;
+                step = direction * kContainerStep;
+            }
+        }
+    }
+    const int32_t floor_y = WrapAdd(o.y, WrapMul(f.height + f.hot_y, kPx));
+    const bool left_solid = IsSolidAt(WrapSub(o.x, half), floor_y) != 0;
+    const bool right_solid = IsSolidAt(WrapAdd(o.x, half), floor_y) != 0;
+    if (!left_solid && !right_solid) {
+        o.state = STATE_FALL;
+        return step;
+    }
+    // Drawn whether or not a puff shows: every behaviour shares the sequence.
+    if ((RandomDraw() & 15) == 0) {
+        const int32_t dust = static_cast<int32_t>(anim_set_first[anim_set::AMMO]) + kDustPuffAnim;
+        if (direction == -1 && right_solid) SpawnEffect(WrapAdd(o.x, half), floor_y, dust);
+        else if (direction == 1 && left_solid) SpawnEffect(WrapSub(o.x, half), floor_y, dust);
+    }
+    o.state = o.freeze ? STATE_FREEZE : STATE_REST;
+    return step;
+}
+
+int SpawnEffect(int32_t x, int32_t y, int32_t anim) {
+    const int slot = SpawnObject(x, y, kEffectType, 0);
+    if (slot) objects[slot].anim = static_cast<uint16_t>(anim);
+    return slot;
+}
+
+int SpawnAtGunSpot(int slot, int type) {
+    const GameObject& o = objects[slot];
+    int32_t dx, dy;
+    GunSpot(FrameRecord(o.frame), o.direction, &dx, &dy);
+    const int made = SpawnObject(WrapAdd(o.x, dx), WrapAdd(o.y, dy), type, slot);
+    if (made) {
+        GameObject& n = objects[made];
+        n.direction = o.direction;
+        n.speed_x = WrapMul(n.speed_x, o.direction);
+        n.accel_x = WrapMul(n.accel_x, o.direction);
+    }
+    return made;
+}
+
+void DrawMuzzleFlash(int player) {
+    if (player < 0 || player >= 32) return;
+    const Player& p = players[player];
+    int32_t dx, dy;
+    GunSpot(FrameRecord(p.frame), p.direction, &dx, &dy);
+    const int32_t x = WrapAdd(p.x, dx);
+    int32_t y = WrapAdd(p.y, dy);
+    // On the airboard the flash bobs with the board.
+    if (p.carrier < 0) y = WrapAdd(y, sine_table[WrapMul(game_ticks, 12) & 1023] * 8 - 8 * kPx);
+    const uint32_t flash = anim_set_first[anim_set::AMMO] + kMuzzleFlashAnim;
+    SubmitSprite(x, y, kMainLayer, p.direction, 0, 0, FirstFrameOfAnim(flash));
+}
