@@ -4,6 +4,7 @@
 // log lines collected.
 #pragma once
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,10 +160,31 @@ protected:
         AcceptAnimationLibrary(file.data(), file.size());
     }
 
+    // A frame record made by hand from a source frame (its image and mask kept
+    // by the fixture); returns its number.
+    int32_t AddFrame(const AnimFrameSource& f) {
+        images_.push_back(f.image);
+        masks_.push_back(f.mask);
+        const int32_t n = static_cast<int32_t>(frames_in_use++);
+        frame_table[n] = AnimFrame{f.width, f.height, f.ref_a_x, f.ref_a_y, f.hot_x, f.hot_y, f.ref_b_x, f.ref_b_y,
+                                   images_.back().empty() ? nullptr : images_.back().data(),
+                                   masks_.back().empty() ? nullptr : masks_.back().data()};
+        return n;
+    }
+    // A one-frame animation made by hand; returns its number.
+    uint16_t AddAnim(int32_t frame) {
+        anim_frames_.push_back(static_cast<uint16_t>(frame));
+        const uint32_t a = anims_in_use++;
+        anim_records[a] = AnimRecord{1, 0, &anim_frames_.back()};
+        return static_cast<uint16_t>(a);
+    }
+
     FatalCatcher catcher_;
     ScopedWorkFolder folder_{"game_level"};
 
 private:
+    std::deque<Bytes> images_, masks_;
+    std::deque<uint16_t> anim_frames_;
     LevelState saved_level_state_;
     std::unique_ptr<LevelInfo> saved_level_info_;
     uint8_t saved_sound_ = 0;

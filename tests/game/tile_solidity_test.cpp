@@ -38,25 +38,12 @@ protected:
         SetBoundsFromMap();
     }
 
-    // A frame record of the given size and offsets, made by hand.
-    int32_t AddFrame(uint16_t w, uint16_t h, int16_t hot_x, int16_t hot_y, int16_t ref_a_y = 0) {
-        const int32_t n = static_cast<int32_t>(frames_in_use++);
-        frame_table[n] = AnimFrame{w, h, 0, ref_a_y, hot_x, hot_y, 0, 0, nullptr, nullptr};
-        return n;
-    }
-    uint16_t AddAnim(int32_t frame) {
-        anim_frames_.push_back(static_cast<uint16_t>(frame));
-        const uint32_t a = anims_in_use++;
-        anim_records[a] = AnimRecord{1, 0, &anim_frames_.back()};
-        return static_cast<uint16_t>(a);
-    }
     int SpawnAt(int32_t x, int32_t y) {
         ObjectTypeTable[40].proc = Behaviour::CrateBehaviour;
         if (!objects) AllocateObjectArray();
         return SpawnObject(x, y, 40, 0);
     }
 
-    std::deque<uint16_t> anim_frames_;
 };
 
 TEST_F(TileSolidityTest, SinglePixelTests) {
@@ -168,7 +155,13 @@ TEST_F(TileSolidityTest, FreeVerticalRuns) {
 TEST_F(TileSolidityTest, DropAndPlaceOnTheFloor) {
     // A 10 x 12 frame drawn above its position, centred on it: both tests
     // look at the object's own position.
-    const int32_t frame = AddFrame(10, 12, -5, -12, -12);
+    AnimFrameSource source;
+    source.width = 10;
+    source.height = 12;
+    source.hot_x = -5;
+    source.hot_y = -12;
+    source.ref_a_y = -12;
+    const int32_t frame = AddFrame(source);
     const uint16_t anim = AddAnim(frame);
     struct Case {
         const char* what;
