@@ -7,7 +7,11 @@
 // keeps the header's own inflated sizes instead of the real ones.
 // After a load every table the game reads is walked, and what the reader
 // promises is checked (pool memory is one block, so the sanitizer alone would
-// not see a read past a table).
+// not see a read past a table). Then the level is set up for play as a level
+// start does it (bits 3-7 of the flags byte pick the game mode, a network
+// game and the difficulty; bits 0 and 2 also pick two players on the machine
+// and the second hero), its player placed, its events activated as the player
+// walks, and one object pass run.
 #include <stdlib.h>
 #include <zlib.h>
 
@@ -18,18 +22,64 @@
 #include <vector>
 
 #include "fuzz/level_format_fuzz.h"
+#include "game/anim_sets.h"
 #include "game/game.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
+#include "tools/writer.h"
 
 namespace {
 
 using namespace level_fuzz;
 
+std::string library_path;
+
+// A small animation library: the sets a level start always loads are empty;
+// AMMO and PICKUPS hold the animations the templates name, ROCK a frame to
+// unpack and one too wide for it.
+void WriteLibrary() {
+    AnimLibrarySource source;
+    auto frame = [](uint16_t w, uint16_t h) {
+        std::vector<uint8_t> pixels(size_t(w) * h, 9);
+        AnimFrameSource f;
+        f.width = w;
+        f.height = h;
+        f.hot_x = static_cast<int16_t>(-w / 2);
+        f.hot_y = static_cast<int16_t>(-h);
+        f.image = EncodeSpriteImage(pixels.data(), w, h, 0, false);
+        f.mask = BuildFrameMask(pixels.data(), w, h, 0);
+        return f;
+    };
+    for (int set : {anim_set::AMMO, anim_set::PICKUPS})
+        for (int a = 0; a < 93; ++a) {
+            AnimSource anim;
+            anim.frames.push_back(frame(8, 8));
+            source.sets[set].animations.push_back(anim);
+        }
+    AnimSource rock;
+    rock.frames.push_back(frame(40, 30));
+    rock.frames.push_back(frame(140, 4));
+    source.sets[anim_set::ROCK].animations.push_back(rock);
+    Bytes file;
+    std::string error;
+    if (!BuildAnimationLibrary(source, &file, &error)) abort();
+    library_path = InFolder(kAnimLibraryName);
+    FILE* f = fopen(library_path.c_str(), "wb");
+    if (!f) abort();
+    fwrite(file.data(), 1, file.size(), f);
+    fclose(f);
+    anim_library_name = library_path.c_str();
+    AcceptAnimationLibrary(file.data(), file.size());
+}
+
 bool Setup() {
     SetupScratch("pell2_fuzz_level");
+    WriteLibrary();
+    sound_enabled = 0;
+    InitShotTypes();
+    InitObjectTypes();
     return true;
 }
 
@@ -109,6 +159,43 @@ void WalkLevel() {
     (void)sum;
 }
 
+// The level start: set-up, placement, activation as the player walks across
+// the level, and one object pass.
+void PlayLevel(uint8_t flags) {
+    game_mode = (flags >> 3) % 6;
+    MultiplayerConnection = (flags >> 6) & 1;
+    level_state.difficulty = flags >> 7 ? 2 : 0;
+    game_player_count = 1 + (flags & 1);
+    memset(players, 0, sizeof players);
+    Player& p = players[0];
+    p.active = p.local = 1;
+    p.form = (flags & 4) ? anim_set::RUSK : anim_set::PELL;
+    SeedRandom(flags);
+    SetupLevelObjects();
+    REQUIRE(level_state.level_max_tile_x == event_map.width - 1);
+    REQUIRE(level_state.level_max_tile_y == event_map.height - 1);
+    if (MultiplayerConnection || game_mode > 1) PlaceAtRandomStart(0);
+    else PlaceAtCharacterStart(0);
+    ActivateEventsAroundPlayer(0);
+    for (int step = 0; step < 6; ++step) {
+        p.x = static_cast<int32_t>(static_cast<uint32_t>(step) * 0x3700000u + static_cast<uint32_t>(p.y));
+        p.y = static_cast<int32_t>(static_cast<uint32_t>(p.y) + 0x1100000u * step);
+        ActivateEventsAsPlayerMoves(0);
+    }
+    UpdateAllObjects();
+    REQUIRE(object_high_water <= object_capacity);
+    for (int s = 1; s < object_high_water; ++s) {
+        const GameObject& o = objects[s];
+        if (o.proc == Behaviour::None) continue;
+        REQUIRE(ObjectTypeTable[o.type].proc != Behaviour::None);
+        IsSolidAt(o.x, o.y);
+        HorizontalRunSolidFiltered(o.x >> 16, 40, o.y >> 16);
+        FreeVerticalRun(o.x >> 16, o.y >> 16, 64);
+    }
+    std::vector<EventTilePosition> found(kMaxFoundEventTiles);
+    REQUIRE(FindEventTiles(29, 0, found.data()) <= kMaxFoundEventTiles);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -132,10 +219,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fatal_in_progress = 0;
     try {
+        ResetGameResources();
         std::string path = InFolder("fuzz");
         int code = LoadLevel(path.c_str());
         if (getenv("PELL2_FUZZ_VERBOSE")) fprintf(stderr, "LoadLevel: %d\n", code);
-        if (code == kReadOk) WalkLevel();
+        if (code == kReadOk) {
+            WalkLevel();
+            PlayLevel(flags);
+        }
         char name[kLevelNameBufferSize];
         snprintf(name, sizeof name, "%s", path.c_str());
         ReadLevelTitle(name);

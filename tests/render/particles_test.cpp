@@ -1057,7 +1057,7 @@ TEST_F(ExplodeTest, EachModeTakesItsOwnDraws) {
     }
 }
 
-// --- The solidity stand-in ------------------------------------------------------------------
+// --- The solidity test ---------------------------------------------------------------------
 
 TEST_F(ParticlesTest, TheSolidityTestReadsTheMainLayersMasks) {
     struct Case {
