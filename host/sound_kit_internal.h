@@ -1,8 +1,10 @@
 // What the sound kit's files tell each other: the voice record, the mixer,
 // the kit's state and the SDL device part.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "host/sound_kit.h"
@@ -139,6 +141,81 @@ using KitGuard = std::lock_guard<std::recursive_mutex>;
 
 // Mixes frames into out in the output format; the caller holds the lock.
 void RenderLocked(KitState& kit, void* out, uint32_t frames);
+
+// A kit stream with its position and end, so that every size can be checked
+// against what is really there. Only memory streams and streams with the
+// tell and seek callbacks installed can say where they are.
+class KitStream {
+public:
+    KitStream(void* stream, int32_t kind) : stream_(stream), kind_(kind) {}
+
+    bool Known() {
+        uint32_t pos, end;
+        return Bounds(&pos, &end);
+    }
+    uint32_t Pos() {
+        uint32_t pos = 0, end = 0;
+        Bounds(&pos, &end);
+        return pos;
+    }
+    uint32_t Left() {
+        uint32_t pos = 0, end = 0;
+        if (!Bounds(&pos, &end)) return 0;
+        return end > pos ? end - pos : 0;
+    }
+    bool Read(void* buffer, uint32_t bytes) {
+        return bytes == 0 || SndKitRead(stream_, kind_, buffer, 1, bytes) == bytes;
+    }
+    bool U8(uint8_t* v) { return Read(v, 1); }
+    bool U16(uint16_t* v) {
+        uint8_t b[2];
+        if (!Read(b, 2)) return false;
+        *v = static_cast<uint16_t>(b[0] | b[1] << 8);
+        return true;
+    }
+    bool U32(uint32_t* v) {
+        uint8_t b[4];
+        if (!Read(b, 4)) return false;
+        *v = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+        return true;
+    }
+    // Moves to an absolute position at or before the stream's end.
+    bool SeekTo(uint32_t target) {
+        uint32_t pos, end;
+        if (!Bounds(&pos, &end) || target > end) return false;
+        int64_t distance = static_cast<int64_t>(target) - pos;
+        while (distance != 0) {
+            int32_t part = static_cast<int32_t>(std::clamp<int64_t>(distance, -0x40000000, 0x40000000));
+            if (SndKitSeek(stream_, kind_, part) != 0) return false;
+            distance -= part;
+        }
+        return true;
+    }
+    void* stream() const { return stream_; }
+    int32_t kind() const { return kind_; }
+
+private:
+    bool Bounds(uint32_t* pos, uint32_t* end) {
+        KitState& k = Kit();
+        KitGuard guard(k.lock);
+        if (!stream_) return false;
+        if (kind_ == kSndStreamMemory) {
+            auto* m = static_cast<MemoryStream*>(stream_);
+            if (memcmp(m->tag, "MEMO", 4) != 0) return false;
+            *pos = m->position;
+            *end = m->data_size;
+            return m->position <= m->data_size;
+        }
+        if (kind_ != kSndStreamCallbacks || !k.stream_tell || !k.stream_seek) return false;
+        *pos = k.stream_tell(stream_);
+        if (k.stream_seek(stream_, 0, 2) != 0) return false;
+        *end = k.stream_tell(stream_);
+        return k.stream_seek(stream_, static_cast<int32_t>(*pos), 0) == 0 && *end >= *pos;
+    }
+
+    void* stream_;
+    int32_t kind_;
+};
 
 // The kit's own "WAVE" reader (plain PCM, 8 or 16 bits, one or two channels).
 SndKitSample* ReadWaveSample(SndKitSample* record, void* stream, int32_t kind);

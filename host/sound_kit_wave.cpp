@@ -2,6 +2,10 @@
 // signed data, one or two interleaved channels. The data is stored the way
 // the mixer reads it: signed, channels one after the other, with spare zero
 // frames after the end.
+//
+// Every chunk's stated size is held against the bytes the stream still has
+// before it is used: a chunk that runs past the end of the file is refused,
+// so a damaged size never asks for more memory than the file could fill.
 #include <cstring>
 
 #include "host/sound_kit_internal.h"
@@ -64,8 +68,9 @@ void* ReadData(void* stream, int32_t kind, const WaveFormat& f, uint32_t items) 
 } // namespace
 
 SndKitSample* ReadWaveSample(SndKitSample* r, void* stream, int32_t kind) {
+    KitStream in(stream, kind);
     uint8_t head[12];
-    if (SndKitRead(stream, kind, head, 1, 12) != 12) return nullptr;
+    if (!in.Read(head, 12)) return nullptr;
     if (memcmp(head, "RIFF", 4) != 0 || memcmp(head + 8, "WAVE", 4) != 0) return nullptr;
     uint32_t remaining = Le32(head + 4);
     if (remaining < 4) return nullptr;
@@ -73,15 +78,18 @@ SndKitSample* ReadWaveSample(SndKitSample* r, void* stream, int32_t kind) {
     WaveFormat f;
     while (remaining >= 8) {
         uint8_t chunk[8];
-        if (SndKitRead(stream, kind, chunk, 1, 8) != 8) return nullptr;
+        if (!in.Read(chunk, 8)) return nullptr;
         remaining -= 8;
         uint32_t size = Le32(chunk + 4);
         if (size > remaining) return nullptr;
+        // Memory streams and the game's file streams know their end; the
+        // module reader makes the same check.
+        if (in.Known() && size > in.Left()) return nullptr;
         // The pad byte of an odd chunk may be missing at the very end.
         uint32_t padded = size + (size & 1) <= remaining ? size + (size & 1) : size;
         if (memcmp(chunk, "fmt ", 4) == 0) {
             uint8_t fmt[16];
-            if (size < 16 || SndKitRead(stream, kind, fmt, 1, 16) != 16) return nullptr;
+            if (size < 16 || !in.Read(fmt, 16)) return nullptr;
             if (Le16(fmt) != 1) return nullptr; // PCM only
             f.channels = Le16(fmt + 2);
             f.rate = Le32(fmt + 4);

@@ -3,6 +3,7 @@
 // device, so the tests pull the mixed frames themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -182,6 +183,53 @@ TEST_F(SoundKitTest, DamagedFormsAreRefused) {
     for (const Case& c : cases) EXPECT_EQ(LoadBytes(c.bytes), nullptr) << c.name;
     SndKitSample* s = LoadBytes(good);
     EXPECT_NE(s, nullptr);
+    SndKitFreeSample(s);
+}
+
+// The largest block the kit asked for since the counter was reset.
+uint32_t largest_block = 0;
+void* CountingAlloc(uint32_t size) {
+    largest_block = std::max(largest_block, size);
+    return malloc(size);
+}
+void* CountingReAlloc(void* block, uint32_t size) {
+    largest_block = std::max(largest_block, size);
+    return realloc(block, size);
+}
+
+TEST_F(SoundKitTest, ChunkSizesAreHeldAgainstTheFileBeforeAnythingIsTaken) {
+    SndKitSetMemoryCallbacks(CountingAlloc, CountingReAlloc, free);
+    Bytes mono = BuildWaveSample({100, 200, 300, 400}, kRate, 1, 16);
+    auto with = [](Bytes b, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        return b;
+    };
+    // A form that claims to go on far past the file lets every chunk size through its own check.
+    Bytes open_form = with(mono, 4, 0x7FFFFFF0);
+    Bytes junk_first = open_form;
+    const uint8_t junk[] = {'j', 'u', 'n', 'k', 0x00, 0x00, 0x00, 0x40};
+    junk_first.insert(junk_first.begin() + 12, junk, junk + sizeof junk);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"data chunk of half a gigabyte in a 52-byte file", with(open_form, 40, 0x1F1F1F12)},
+        {"data chunk one byte past the end", with(open_form, 40, 9)},
+        {"stereo data chunk past the end", with(with(BuildWaveSample({1, 2, 3, 4}, kRate, 2, 8), 4, 0x7FFFFFF0), 40, 0x1BDD38CC)},
+        {"format chunk past the end", with(open_form, 16, 0x40000000)},
+        {"unknown chunk past the end", junk_first},
+    };
+    for (const Case& c : cases) {
+        largest_block = 0;
+        EXPECT_EQ(LoadBytes(c.bytes), nullptr) << c.name;
+        EXPECT_LE(largest_block, sizeof(SndKitSample)) << c.name;
+    }
+    // The end of the data is the end of the file: the sample loads.
+    largest_block = 0;
+    SndKitSample* s = LoadBytes(with(open_form, 40, 8));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->length, 4u);
+    EXPECT_LE(largest_block, 4096u);
     SndKitFreeSample(s);
 }
 
