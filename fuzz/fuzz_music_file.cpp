@@ -26,7 +26,9 @@ struct FuzzFatal {};
 std::string wrapper_path;
 std::vector<uint8_t> out(4096 * 4);
 
-bool Setup() {
+// Runs once before the inputs, so the 256 MB pool is not held against the
+// per-input memory limit of the fuzz runs.
+void Setup() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     wrapper_path = "/tmp/pell2_fuzz_music_" + std::to_string(getpid()) + ".w7b";
     SetFatalHook([](const char*) { throw FuzzFatal{}; });
@@ -36,7 +38,6 @@ bool Setup() {
     SndKitDetectDriver(kSndDriverAuto);
     SndKitSetFormatReaders(ReadAmModule, ReadAsSample);
     SndKitOpenOutput(0, 11025, kSndStereo | kSndSixteenBit | kSndInterpolate, 40);
-    return true;
 }
 
 void PlayModule(const void* data, uint32_t size) {
@@ -92,9 +93,12 @@ void PlaySample(const uint8_t* data, size_t size) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Setup();
-    (void)ready;
     if (size < 1) return 0;
     uint8_t flags = data[0];
     ++data;

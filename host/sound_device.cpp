@@ -37,6 +37,23 @@ bool DeviceAudioAvailable() {
     return audio_started;
 }
 
+bool DeviceOutputExists() {
+    if (!audio_started) return false;
+    // A device the driver lists counts even while another program holds it:
+    // opening it then says busy, and the user is asked.
+    if (SDL_GetNumAudioDevices(0) > 0) return true;
+    // Some drivers list nothing yet have a default output: try it once.
+    SDL_AudioSpec want{};
+    want.freq = 22050;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (probe == 0) return false;
+    SDL_CloseAudioDevice(probe);
+    return true;
+}
+
 void DeviceQuit() {
     if (audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio_started = false;

@@ -304,7 +304,10 @@ int32_t SndKitDetectDriver(int32_t driver) {
         k.driver = kSndDriverNone;
         return kSndOk;
     }
-    if (!DeviceAudioAvailable()) {
+    // A machine without sound hardware or a sound server may still start an
+    // audio driver; with no output behind it the kit has no driver either.
+    // An open output, or one that never touches a device, needs no look.
+    if (!DeviceAudioAvailable() || (!k.output_active && !k.null_device && !DeviceOutputExists())) {
         k.driver = kSndDriverNone;
         return kSndUnsupportedDevice;
     }

@@ -162,6 +162,9 @@ void SndKitShutdown();
 void SndKitGetName(const char** kit_name, const char** driver_name);
 // count: sample voices for the next opened output (0..64).
 int32_t SndKitSetSampleChannels(int32_t count);
+// driver 0 picks the first that works (DirectSound). With no audio driver, or
+// one without any output device, the driver becomes 14 (none) and the result
+// is 14; a device that exists but is held by another program still counts.
 int32_t SndKitDetectDriver(int32_t driver);
 int32_t SndKitGetDriver();
 // window: non-zero for the DirectSound driver, 0 for Windows Multimedia

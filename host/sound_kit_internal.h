@@ -223,6 +223,9 @@ SndKitSample* ReadWaveSample(SndKitSample* record, void* stream, int32_t kind);
 // --- The SDL device part ----------------------------------------------------------------
 // Starts SDL audio; false when no audio driver can be used.
 bool DeviceAudioAvailable();
+// Whether the started driver has any output at all: a device it lists, or a
+// default output that opens (and is closed again at once).
+bool DeviceOutputExists();
 void DeviceQuit();
 // Opens and starts the device; 0 or kSndDeviceBusy.
 int32_t DeviceOpen(KitState& kit, uint32_t buffer_frames);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,11 @@ struct DemoRun {
     std::string log;
 };
 
-DemoRun RunDemo(const fs::path& dir, const std::string& args) {
+// env: more variables, which override the disk driver's.
+DemoRun RunDemo(const fs::path& dir, const std::string& args, const std::string& env = "") {
     std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk " +
                           "SDL_DISKAUDIOFILE='" + (dir / "out.raw").string() + "' XDG_CONFIG_HOME='" +
-                          (dir / "config").string() + "' XDG_RUNTIME_DIR='" + dir.string() + "' '" +
+                          (dir / "config").string() + "' XDG_RUNTIME_DIR='" + dir.string() + "' " + env + " '" +
                           PLATFORM_SOUNDDEMO_EXE + "' " + args + " > stdout.txt 2> stderr.txt";
     DemoRun run;
     int status = std::system(command.c_str());
@@ -85,6 +87,22 @@ TEST(SoundProgram, BusyDeviceWithTheDialogOff) {
     EXPECT_EQ(run.out, "output closed\ntone not played\n");
     EXPECT_TRUE(Contains(run.log, "SND: Warning! Could not start output - Device busy\r\n")) << run.log;
     EXPECT_FALSE(Contains(ReadWholeFile(dir / "stderr.txt"), "Sound Device Busy"));
+}
+
+// A machine without a sound card or sound server: SDL's ALSA driver starts
+// but finds no output (an empty ALSA configuration has none, whatever the
+// machine has). The game goes on silent, with no driver and no busy dialog.
+TEST(SoundProgram, NoOutputDeviceMeansNoDriverAndNoDialog) {
+    fs::path dir = FreshFolder("sounddemo_nodevice");
+    std::ofstream(dir / "alsa.conf").close();
+    DemoRun run = RunDemo(dir, "-nonetwork", "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH='" + (dir / "alsa.conf").string() + "'");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "output closed\ntone not played\n");
+    EXPECT_TRUE(Contains(run.log, "SND: Pell2 Sound Kit 1.00\r\n")) << run.log;
+    EXPECT_FALSE(Contains(run.log, "SND: Detected")) << run.log;
+    EXPECT_TRUE(Contains(run.log, "SND: Warning! Could not start output - Unsupported device\r\n")) << run.log;
+    EXPECT_FALSE(Contains(ReadWholeFile(dir / "stderr.txt"), "Sound Device Busy"));
+    EXPECT_FALSE(fs::exists(dir / "out.raw"));
 }
 
 } // namespace
