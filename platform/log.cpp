@@ -71,6 +71,8 @@ static void FatalV(const char* format, va_list args) {
     HideMainWindow();
     ShowInternalErrorDialog(message);
     AddDialogTime(started);
+    // The orderly end still runs, but the run failed: the shell must see it.
+    process_exit_code = kFatalExitCode;
     f_do_exit();
 }
 

@@ -61,6 +61,11 @@ extern WindowPlacement window_placement;
 int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show);
 int f_WinMain(void* instance, void* prev_instance, const char* cmd_line, int show);
 void f_do_exit();
+// The code the orderly shut-down ends the process with: 0, or kFatalExitCode
+// once a fatal error has been reported (the early ends of the start-up use
+// 1 to 3), so a shell or a launcher sees that the run failed.
+constexpr int32_t kFatalExitCode = 4;
+extern int32_t process_exit_code;
 bool f_find_cmdl_arg(char* line, const char* sw, bool remove);
 bool IsBlankText(const char* text);
 // Copies the line into command_line and the lower-case working copy, then cuts

@@ -48,6 +48,7 @@ static char* working_line = nullptr; // lower-case copy the switches are searche
 uint8_t exit_in_progress = 0;
 uint8_t shutting_down = 0;
 uint8_t settings_loaded = 0;
+int32_t process_exit_code = 0;
 WindowPlacement window_placement;
 
 // A fatal error on another thread asks the main thread to shut down.
@@ -315,5 +316,5 @@ void f_do_exit() {
     DestroyMemoryPool();
     DestroyLogMutex();
     HostShutdown();
-    HostExitProcess(0);
+    HostExitProcess(process_exit_code);
 }

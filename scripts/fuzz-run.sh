@@ -8,14 +8,14 @@
 # a damaged file fails the run at once instead of passing slowly: no single
 # block above FUZZ_MALLOC_LIMIT_MB (default 64; the largest honest input of any
 # target takes a 16 MB pool) and no input longer than FUZZ_TIMEOUT seconds
-# (default 10; the slowest seed takes well under one second). libFuzzer checks
+# (default 5; no input of a one-minute run of any target took 2 s). libFuzzer checks
 # the block size only while its own leak check is on, so -detect_leaks=0 is
 # handed to the sanitizer instead, which leaves the libFuzzer check running.
 set -e
 SECONDS_EACH=${1:-10}
 shift 2>/dev/null || true
 MALLOC_LIMIT_MB=${FUZZ_MALLOC_LIMIT_MB:-64}
-TIMEOUT=${FUZZ_TIMEOUT:-10}
+TIMEOUT=${FUZZ_TIMEOUT:-5}
 for arg in "$@"; do
   shift
   if [ "$arg" = "-detect_leaks=0" ]; then

@@ -385,7 +385,7 @@ TEST(DialogPrograms, FatalErrorInWordsThenTheOrderlyEnd) {
                                 PLATFORM_DEMO_EXE + "' -windowed -nosound -nonetwork -nospy -demofatal 2> stderr.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), kFatalExitCode);
     const std::string err = ReadWholeFile(dir / "stderr.txt");
     for (const char* line : {"Application Error\n", "Fatal Application Error\n",
                              "Pell Hobblefoot 2 signaled the following internal error:\n",

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "platform/platform.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +75,34 @@ TEST(Program, OverlongCommandLine) {
     fs::path dir = FreshFolder("longline");
     std::string args = "-nosound " + std::string(20000, 'q') + " -log=" + std::string(600, 'L');
     EXPECT_EQ(RunPell2(dir, args).exit_code, 0);
+}
+
+// A fatal error still ends in the orderly shut-down, but the shell sees that
+// the run failed: the game's own copy with its demo data, the data library cut short.
+TEST(Program, FatalErrorEndsWithCodeFour) {
+    const fs::path dir = FreshFolder("fatal_code");
+    const fs::path build = fs::path(PELL2_EXE).parent_path();
+    for (const fs::directory_entry& e : fs::directory_iterator(build)) {
+        const std::string name = e.path().filename().string();
+        const bool data = name.find(".w7") != std::string::npos || name.find(".W7") != std::string::npos;
+        const bool wanted = e.is_regular_file() && (data || e.path() == fs::path(PELL2_EXE));
+        if (!wanted || name == "Data.w7d") continue;
+        std::error_code error;
+        fs::create_hard_link(e.path(), dir / name, error);
+        if (error) fs::copy_file(e.path(), dir / name);
+    }
+    const std::string library = ReadWholeFile(build / "Data.w7d");
+    ASSERT_GT(library.size(), 64u);
+    std::ofstream(dir / "Data.w7d", std::ios::binary) << library.substr(0, library.size() / 2);
+    const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" +
+                                (dir / "config").string() + "' XDG_RUNTIME_DIR='" + dir.string() +
+                                "' ./pell2 -frames=10 -nosound 2> stderr.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kFatalExitCode);
+    const std::string err = ReadWholeFile(dir / "stderr.txt");
+    EXPECT_TRUE(Contains(err, "The library file 'Data.w7d' is incomplete, corrupt or of an unknown version.")) << err;
+    EXPECT_TRUE(Contains(ReadWholeFile(dir / "pell2.log"), "WIN: Closing window\r\n"));
 }
 
 } // namespace
