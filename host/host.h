@@ -75,10 +75,20 @@ struct HostCrashInfo {
     uint32_t address;       // low 32 bits of the faulting instruction's address
     uint32_t access;        // access violations: 0 read, 1 write, 8 execute
     uint32_t fault_address; // access violations: low 32 bits of the address touched
+    // The registers at the fault: the low 32 bits of the general ones, the
+    // segment registers as the machine reports them, 0 where it has none.
+    uint32_t eax, ebx, ecx, edx, esi, edi, ebp, esp, eip;
+    uint32_t cs, ds, es, fs, gs, ss;
 };
 using HostCrashCallback = void (*)(const HostCrashInfo& info);
-// Installs handlers for SIGSEGV, SIGBUS, SIGILL and SIGFPE on an alternate stack.
+// Installs handlers for SIGSEGV, SIGBUS, SIGILL and SIGFPE on an alternate
+// stack, and notes the program's own executable for HostRunOwnExecutable.
 void HostInstallCrashHandler(HostCrashCallback callback);
+// From the crash callback: starts the program's own executable with the
+// arguments (after the program name; null-terminated, at most 30) and waits
+// for it to end. Async-signal-safe; it starts a program once per process at
+// most. Returns the program's exit code, -1 when none was started.
+int HostRunOwnExecutable(const char* const* args);
 // Writes bytes to a file descriptor without locks (crash reports).
 void HostRawWrite(int fd, const char* text, size_t length);
 

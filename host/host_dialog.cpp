@@ -70,6 +70,7 @@ namespace {
 std::vector<HostDialog*> open_dialogs;
 uint32_t next_overlay_id = 0x40000000;
 bool force_windows = false;
+bool windows_on_top = false;
 int own_windows = 0;
 std::string saved_quit_hint;
 
@@ -669,7 +670,8 @@ HostDialog* HostOpenDialog(const HostDialogTemplate& t, int32_t caption_height) 
             SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         }
         d->window = SDL_CreateWindow(d->title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d->outer_w,
-                                     d->outer_h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+                                     d->outer_h,
+                                     SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | (windows_on_top ? SDL_WINDOW_ALWAYS_ON_TOP : 0));
         if (d->window) d->renderer = SDL_CreateRenderer(d->window, -1, 0);
         ok = d->window && d->renderer && ImGui_ImplSDL2_InitForSDLRenderer(d->window);
         if (ok) {
@@ -731,6 +733,14 @@ void HostCloseDialog(HostDialog* d) {
 uint32_t HostDialogWindow(const HostDialog* d) { return d ? d->window_id : 0; }
 bool HostDialogIsOverlay(const HostDialog* d) { return d && d->overlay; }
 int32_t HostDialogOuterWidth(const HostDialog* d) { return d ? d->outer_w : 0; }
+
+void HostSetDialogTitle(HostDialog* d, const char* title) {
+    if (!d) return;
+    d->title = HostUtf8FromCp1252(title ? title : "");
+    if (d->window) SDL_SetWindowTitle(d->window, d->title.c_str());
+}
+
+void HostSetDialogsOnTop(bool on_top) { windows_on_top = on_top; }
 
 void HostSetDialogText(HostDialog* d, uint32_t id, const char* text) {
     if (!d) return;

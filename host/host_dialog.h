@@ -83,6 +83,11 @@ bool HostDialogIsOverlay(const HostDialog* dialog);
 // Outer width in pixels, the width its caption strip is rendered for.
 int32_t HostDialogOuterWidth(const HostDialog* dialog);
 
+// A new caption text (Windows-1252), for the plain caption and the desktop's name of its window.
+void HostSetDialogTitle(HostDialog* dialog, const char* title);
+// Dialogs in a window of their own are kept above every other window, such
+// as a full-screen game that is stuck on a fault.
+void HostSetDialogsOnTop(bool on_top);
 void HostSetDialogText(HostDialog* dialog, uint32_t id, const char* text);
 void HostSetDialogCheck(HostDialog* dialog, uint32_t id, bool checked);
 bool HostGetDialogCheck(const HostDialog* dialog, uint32_t id);

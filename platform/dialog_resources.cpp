@@ -49,6 +49,22 @@ const HostDialogControl kApplicationError[] = {
     {1071, kControlHeading, 0, 0, 7, 7, 214, 22, "Fatal Application Error"},
 };
 
+// Dialog 147: the fault's name large and bold, the report, and three panes of
+// the registers at the fault beside their labels.
+const HostDialogControl kCrashReport[] = {
+    {1054, kControlHeading, 0, 0, 7, 7, 230, 22, ""},
+    {1057, kControlText, kControlNoPrefix, 0, 7, 33, 230, 34, ""},
+    {0, kControlEtchedLine, 0, 0, 7, 71, 230, 1, ""},
+    {0, kControlRightText, 0, 0, 7, 77, 28, 56, "EAX =\nEBX =\nECX =\nEDX =\nESI =\nEDI =\nEBP ="},
+    {1058, kControlText, kControlNoPrefix, 0, 38, 77, 40, 56, ""},
+    {0, kControlRightText, 0, 0, 82, 77, 20, 32, "DS =\nES =\nFS =\nGS ="},
+    {1059, kControlText, kControlNoPrefix, 0, 105, 77, 24, 32, ""},
+    {0, kControlRightText, 0, 0, 133, 77, 38, 24, "CS:EIP =\nSS:ESP =\nSS:EBP ="},
+    {1060, kControlText, kControlNoPrefix, 0, 174, 77, 63, 24, ""},
+    {0, kControlEtchedLine, 0, 0, 7, 137, 230, 1, ""},
+    {1055, kControlDefaultButton, 0, 0, 190, 143, 47, 14, "&Quit"},
+};
+
 // Dialog 135.
 const HostDialogControl kCommandLineOptions[] = {
     {1053, kControlIcon, 0, kIconInformation, 7, 7, 21, 20, ""},
@@ -126,6 +142,7 @@ const Resource kResources[] = {
     {123, {"Application Error", 228, 137, kApplicationError, COUNT(kApplicationError)}},
     {135, {"Command-Line Options", 270, 190, kCommandLineOptions, COUNT(kCommandLineOptions)}},
     {146, {"Registry settings Error", 209, 98, kRegistryError, COUNT(kRegistryError)}},
+    {147, {"Application Error", 244, 164, kCrashReport, COUNT(kCrashReport)}},
     {149, {"Sound Device Busy", 220, 103, kSoundDeviceBusy, COUNT(kSoundDeviceBusy)}},
 };
 

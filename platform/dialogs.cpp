@@ -15,6 +15,7 @@ struct Dialog {
     const HostDialogTemplate* dialog = nullptr;
     DialogProc proc = nullptr;
     HostDialog* host = nullptr;
+    std::string title;
     std::vector<std::string> texts; // one per control
     std::vector<uint8_t> checks;
     std::vector<int32_t> slider_positions; // one per control
@@ -96,7 +97,7 @@ void ReportInWords(const Dialog* d) {
         return ca.y != cb.y ? ca.y < cb.y : ca.x < cb.x;
     });
     std::vector<std::string> lines;
-    lines.push_back(d->dialog->title ? d->dialog->title : "");
+    lines.push_back(d->title);
     int16_t row_y = -1;
     for (uint32_t i : order) {
         const HostDialogControl& c = d->dialog->controls[i];
@@ -129,6 +130,7 @@ intptr_t DialogBoxTemplate(const HostDialogTemplate& t, DialogProc proc, intptr_
     Dialog d;
     d.dialog = &t;
     d.proc = proc;
+    d.title = t.title ? t.title : "";
     for (uint32_t i = 0; i < t.control_count; ++i) d.texts.emplace_back(t.controls[i].text ? t.controls[i].text : "");
     d.checks.assign(t.control_count, 0);
     d.slider_positions.assign(t.control_count, 0);
@@ -190,7 +192,13 @@ void EndDialog(Dialog* d, intptr_t result) {
 
 uint32_t DialogWindow(const Dialog* d) { return d ? HostDialogWindow(d->host) : 0; }
 
-const char* GetDialogTitle(const Dialog* d) { return d && d->dialog->title ? d->dialog->title : ""; }
+const char* GetDialogTitle(const Dialog* d) { return d ? d->title.c_str() : ""; }
+
+void SetDialogTitle(Dialog* d, const char* title) {
+    if (!d) return;
+    d->title = title ? title : "";
+    HostSetDialogTitle(d->host, d->title.c_str());
+}
 
 void SetDialogItemText(Dialog* d, uint32_t id, const char* text) {
     const int i = ControlIndex(d, id);

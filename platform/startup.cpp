@@ -204,6 +204,9 @@ static void SetPlacementDefaults() {
 }
 
 int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show) {
+    // The application-error window of a copy that crashed: nothing else runs.
+    if (IsCrashDialogCommand(cmd_line)) return RunCrashDialog(cmd_line);
+
     int fd = HostOpenRead("Data.w7d");
     if (fd >= 0) HostClose(fd);
     else HostMessageBox("Error", "Data files are missing.", kBoxIconError);

@@ -5,7 +5,8 @@
 // until the window is closed. Alt+Enter switches between window and full
 // screen while it runs; F12 writes a screenshot at the end of the frame, and
 // "-demoscreenshot" presses F12 once before the first frame. The switches
-// "-demoinfo", "-demomemory" and "-demofatal" then show dialogs.
+// "-demoinfo", "-demomemory" and "-demofatal" then show dialogs, and
+// "-democrash" reads through a null pointer (the application-error window).
 //
 // Its MainProg stands in for the game's, so the library's is never linked in.
 #include <cstdlib>
@@ -47,6 +48,13 @@ bool DemoSwitch(const char* name) { return command_line && strcasestr(command_li
 
 void* NoMemory(uint32_t) { return nullptr; }
 
+// A read of address 0 past the sanitizers' own checks, so that the
+// processor's fault reaches the game's crash handler.
+__attribute__((noinline, no_sanitize("address", "undefined"))) int ReadAddressZero() {
+    volatile int* volatile pointer = nullptr;
+    return *pointer;
+}
+
 // F12 as the keyboard would send it, through the message queue and the keyboard hook.
 void PressF12() {
     HostMessage m{};
@@ -61,7 +69,8 @@ void PressF12() {
 
 // Test switches for the dialogs, shown after the grid: "-demoinfo" the
 // information box over the last frame, "-demomemory" the out-of-memory
-// dialog (its Retry never finds memory), "-demofatal" a fatal error.
+// dialog (its Retry never finds memory), "-demofatal" a fatal error,
+// "-democrash" a processor fault.
 void RunDemoDialogs() {
     if (DemoSwitch("-demoinfo")) f_app_msg("The palette grid has been shown for %u frames.", FrameCount());
     if (DemoSwitch("-demomemory")) {
@@ -69,6 +78,7 @@ void RunDemoDialogs() {
         RunModalDialogParam(143, f_DialogFunc, reinterpret_cast<intptr_t>(&request));
     }
     if (DemoSwitch("-demofatal")) f_log_msg_and_fatal("The demo raised a fatal error on purpose.");
+    if (DemoSwitch("-democrash")) ReadAddressZero();
 }
 
 } // namespace
