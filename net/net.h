@@ -2,10 +2,9 @@
 #pragma once
 #include <cstdint>
 
-extern int32_t net_game_running;
+#include "net/net_socket.h"
+
 // Counts the network ids of objects made by other objects (MakeNetObjectId).
 extern int32_t net_object_id_counter;
 
-void f_init_winsock();
-void netCloseSystem();
-void netRunAcceptCallbacks();
+extern int32_t net_game_running;

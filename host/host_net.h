@@ -1,0 +1,151 @@
+// The machine's sockets, as the socket layer (net/) uses them: a table of
+// socket primitives with a real side (POSIX sockets over IPv4) and a fake side
+// (an in-process loopback network for tests and headless runs), the socket
+// thread that waits on every watched socket, and the host-name resolver.
+//
+// Errors are reported as the socket layer's system error numbers, the
+// numbering its error table is written in (10035 would block, 10061 refused,
+// 11001 host not found, ...). A system error that has no such number keeps
+// its own number, which the table reports as an unknown error.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// System error numbers the seam reports.
+constexpr int kHostNetInterrupted = 10004;
+constexpr int kHostNetAccessDenied = 10013;
+constexpr int kHostNetNoDescriptors = 10024;
+constexpr int kHostNetWouldBlock = 10035;
+constexpr int kHostNetInProgress = 10036;
+constexpr int kHostNetNotSocket = 10038;
+constexpr int kHostNetMessageSize = 10040;
+constexpr int kHostNetWrongProtocol = 10041;
+constexpr int kHostNetProtocolNotSupported = 10043;
+constexpr int kHostNetSocketNotSupported = 10044;
+constexpr int kHostNetOperationNotSupported = 10045;
+constexpr int kHostNetFamilyNotSupported = 10047;
+constexpr int kHostNetAddressInUse = 10048;
+constexpr int kHostNetAddressNotAvailable = 10049;
+constexpr int kHostNetNetworkDown = 10050;
+constexpr int kHostNetNetworkUnreachable = 10051;
+constexpr int kHostNetNetworkReset = 10052;
+constexpr int kHostNetConnectionAborted = 10053;
+constexpr int kHostNetConnectionReset = 10054;
+constexpr int kHostNetNoBuffers = 10055;
+constexpr int kHostNetAlreadyConnected = 10056;
+constexpr int kHostNetNotConnected = 10057;
+constexpr int kHostNetShutDown = 10058;
+constexpr int kHostNetTimedOut = 10060;
+constexpr int kHostNetConnectionRefused = 10061;
+constexpr int kHostNetHostUnreachable = 10065;
+constexpr int kHostNetHostNotFound = 11001;
+constexpr int kHostNetTryAgain = 11002;
+constexpr int kHostNetNoRecovery = 11003;
+constexpr int kHostNetNoData = 11004;
+
+// Address families: the socket layer's provider numbers. IPX does not exist
+// here; opening a socket of that family fails with kHostNetFamilyNotSupported.
+constexpr int kHostNetIpx = 0;
+constexpr int kHostNetIp = 1;
+constexpr int kHostNetStream = 1;
+constexpr int kHostNetDatagram = 2;
+
+// An IPv4 address and port, both in host byte order.
+struct HostNetEndpoint {
+    uint32_t address;
+    uint16_t port;
+};
+
+// Poll event bits: asked for (readable, writable) and reported (all four).
+constexpr uint32_t kHostNetReadable = 1;
+constexpr uint32_t kHostNetWritable = 2;
+constexpr uint32_t kHostNetHangUp = 4;
+constexpr uint32_t kHostNetError = 8;
+
+struct HostNetPollEntry {
+    int socket;
+    uint32_t events; // asked for
+    uint32_t ready;  // filled by poll
+};
+
+// Every socket is non-blocking: a call that would wait fails with
+// kHostNetWouldBlock. Sends never raise a signal.
+struct HostNetOps {
+    const char* description; // the start-up log line's name of the socket interface
+    // The wake-up means of the socket thread; false (with the error) when it cannot be made.
+    bool (*start)(int* error);
+    void (*stop)();
+    // The machine's name, cut to fit (size includes the terminator).
+    void (*host_name)(char* buffer, size_t size);
+    // A socket of a family and kind, or -1 with the error.
+    int (*open)(int family, int kind, int* error);
+    void (*close)(int socket);
+    // reuse lets a listener bind a port whose old connections are still winding down.
+    bool (*bind)(int socket, const HostNetEndpoint& local, bool reuse, int* error);
+    bool (*listen)(int socket, int backlog, int* error);
+    int (*accept)(int socket, HostNetEndpoint* peer, int* error);
+    // Starts a connection: kHostNetWouldBlock while it is under way; it ends
+    // when the socket turns writable, with pending_error telling how.
+    bool (*connect)(int socket, const HostNetEndpoint& remote, int* error);
+    // Bytes moved, or -1 with the error; receive gives 0 at the end of the stream.
+    int (*send)(int socket, const void* data, uint32_t length, int* error);
+    int (*receive)(int socket, void* buffer, uint32_t size, int* error);
+    int (*send_to)(int socket, const void* data, uint32_t length, const HostNetEndpoint& to, int* error);
+    // The datagram's whole length, even when only size bytes of it fitted
+    // (a result above size means it was cut); -1 with the error.
+    int (*receive_from)(int socket, void* buffer, uint32_t size, HostNetEndpoint* from, int* error);
+    bool (*local_endpoint)(int socket, HostNetEndpoint* local, int* error);
+    bool (*peer_endpoint)(int socket, HostNetEndpoint* peer, int* error);
+    bool (*permit_broadcast)(int socket, int* error);
+    // Takes the socket's pending error (0 when none).
+    int (*pending_error)(int socket);
+    // Waits up to timeout_ms (-1: without end) until an entry is ready, and
+    // with with_wake also until wake is called; returns the number of ready entries.
+    int (*poll)(HostNetPollEntry* entries, size_t count, int timeout_ms, bool with_wake);
+    void (*wake)();
+    // Blocks until the name is resolved to its first IPv4 address; 0 or the error.
+    int (*lookup)(const char* name, uint32_t* address);
+};
+
+// The table in use: POSIX sockets unless a test or tool chose another.
+const HostNetOps& HostNet();
+// Chooses the table; null goes back to POSIX sockets. Only while the socket
+// thread is stopped.
+void HostNetSelect(const HostNetOps* ops);
+const HostNetOps& HostNetPosix();
+const HostNetOps& HostNetLoopback();
+
+// --- The loopback network ----------------------------------------------------------
+// One machine: 127.0.0.1 and the any-address are its addresses; a connection
+// to any other address, or to a listener whose backlog is full, never answers.
+// Each stream direction buffers 64 KB, each datagram socket 256 datagrams.
+// "localhost" resolves to 127.0.0.1; tests add names and a resolver delay.
+void HostLoopbackReset();
+void HostLoopbackAddHost(const char* name, uint32_t address);
+void HostLoopbackSetLookupDelay(uint32_t ms);
+
+// --- The socket thread -------------------------------------------------------------
+// Called on the socket thread with a watched socket and what is ready on it.
+using HostNetEventHandler = void (*)(int socket, uint32_t ready);
+// Starts the table's wake-up means and the thread; false with the error.
+bool HostNetStartEvents(HostNetEventHandler handler, int* error);
+// Ends and joins the thread; watches are forgotten.
+void HostNetStopEvents();
+// Sets what the thread waits for on a socket (kHostNetReadable and/or
+// kHostNetWritable); 0 stops watching it. Hang-ups and errors of a watched
+// socket are always reported. Any thread may call it.
+void HostNetWatch(int socket, uint32_t events);
+// Waits up to ms on the calling thread until the socket can be written or has
+// failed; true when it can.
+bool HostNetWaitWritable(int socket, uint32_t ms);
+
+// --- The resolver ----------------------------------------------------------------------
+// A look-up runs on a detached thread of its own, so a caller can give up on
+// it: the thread then finishes alone and forgets its answer.
+struct HostNetLookup;
+// Null with the error when no thread could be started.
+HostNetLookup* HostNetStartLookup(const char* name, int* error);
+// True once the look-up has ended; then address or error hold its answer.
+bool HostNetLookupDone(HostNetLookup* lookup, uint32_t* address, int* error);
+// The caller's end of a look-up, finished or not.
+void HostNetEndLookup(HostNetLookup* lookup);

@@ -1,0 +1,316 @@
+// The socket primitives over POSIX sockets (IPv4 TCP and UDP).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "host/host_net.h"
+
+namespace {
+
+// errno to the socket layer's numbering; anything else keeps its errno.
+struct ErrnoRow {
+    int errno_value;
+    int error;
+};
+constexpr ErrnoRow kErrnoTable[] = {
+    {EINTR, kHostNetInterrupted},
+    {EACCES, kHostNetAccessDenied},
+    {EPERM, kHostNetAccessDenied},
+    {EMFILE, kHostNetNoDescriptors},
+    {ENFILE, kHostNetNoDescriptors},
+    {EAGAIN, kHostNetWouldBlock},
+    {EINPROGRESS, kHostNetInProgress},
+    {ENOTSOCK, kHostNetNotSocket},
+    {EBADF, kHostNetNotSocket},
+    {EMSGSIZE, kHostNetMessageSize},
+    {EPROTOTYPE, kHostNetWrongProtocol},
+    {EPROTONOSUPPORT, kHostNetProtocolNotSupported},
+    {ESOCKTNOSUPPORT, kHostNetSocketNotSupported},
+    {EOPNOTSUPP, kHostNetOperationNotSupported},
+    {EAFNOSUPPORT, kHostNetFamilyNotSupported},
+    {EADDRINUSE, kHostNetAddressInUse},
+    {EADDRNOTAVAIL, kHostNetAddressNotAvailable},
+    {ENETDOWN, kHostNetNetworkDown},
+    {ENETUNREACH, kHostNetNetworkUnreachable},
+    {ENETRESET, kHostNetNetworkReset},
+    {ECONNABORTED, kHostNetConnectionAborted},
+    {ECONNRESET, kHostNetConnectionReset},
+    // Writing to a stream whose peer has gone: the connection is gone.
+    {EPIPE, kHostNetConnectionReset},
+    {ENOBUFS, kHostNetNoBuffers},
+    {ENOMEM, kHostNetNoBuffers},
+    {EISCONN, kHostNetAlreadyConnected},
+    {ENOTCONN, kHostNetNotConnected},
+    {ESHUTDOWN, kHostNetShutDown},
+    {ETIMEDOUT, kHostNetTimedOut},
+    {ECONNREFUSED, kHostNetConnectionRefused},
+    {EHOSTUNREACH, kHostNetHostUnreachable},
+};
+
+int MapErrno(int e) {
+    for (const ErrnoRow& row : kErrnoTable)
+        if (row.errno_value == e) return row.error;
+    return e;
+}
+
+int Fail(int* error) {
+    *error = MapErrno(errno);
+    return -1;
+}
+
+int MapLookupError(int code) {
+    switch (code) {
+    case EAI_NONAME: return kHostNetHostNotFound;
+#ifdef EAI_NODATA
+    case EAI_NODATA: return kHostNetNoData;
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY: return kHostNetNoData;
+#endif
+    case EAI_AGAIN: return kHostNetTryAgain;
+    case EAI_FAIL: return kHostNetNoRecovery;
+    case EAI_MEMORY: return kHostNetNoBuffers;
+    case EAI_SYSTEM: return MapErrno(errno);
+    default: return kHostNetNoRecovery;
+    }
+}
+
+sockaddr_in ToSockaddr(const HostNetEndpoint& e) {
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_port = htons(e.port);
+    a.sin_addr.s_addr = htonl(e.address);
+    return a;
+}
+
+// A system address of another family leaves the endpoint untouched.
+void FromSockaddr(const sockaddr_storage& s, HostNetEndpoint* e) {
+    if (s.ss_family != AF_INET) return;
+    const auto* a = reinterpret_cast<const sockaddr_in*>(&s);
+    e->address = ntohl(a->sin_addr.s_addr);
+    e->port = ntohs(a->sin_port);
+}
+
+int wake_pipe[2] = {-1, -1};
+
+bool Start(int* error) {
+    if (wake_pipe[0] >= 0) return true;
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        wake_pipe[0] = wake_pipe[1] = -1;
+        Fail(error);
+        return false;
+    }
+    return true;
+}
+
+void Stop() {
+    for (int& fd : wake_pipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+void HostName(char* buffer, size_t size) {
+    if (size == 0) return;
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) name[0] = 0;
+    std::strncpy(buffer, name, size - 1);
+    buffer[size - 1] = 0;
+}
+
+int Open(int family, int kind, int* error) {
+    if (family != kHostNetIp) {
+        *error = kHostNetFamilyNotSupported;
+        return -1;
+    }
+    const int type = kind == kHostNetStream ? SOCK_STREAM : SOCK_DGRAM;
+    const int s = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0) return Fail(error);
+    return s;
+}
+
+void Close(int s) { ::close(s); }
+
+bool Bind(int s, const HostNetEndpoint& local, bool reuse, int* error) {
+    if (reuse) {
+        int on = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    sockaddr_in a = ToSockaddr(local);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        Fail(error);
+        return false;
+    }
+    return true;
+}
+
+bool Listen(int s, int backlog, int* error) {
+    if (::listen(s, backlog) != 0) {
+        Fail(error);
+        return false;
+    }
+    return true;
+}
+
+int Accept(int s, HostNetEndpoint* peer, int* error) {
+    sockaddr_storage a;
+    socklen_t length = sizeof a;
+    const int n = accept4(s, reinterpret_cast<sockaddr*>(&a), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (n < 0) return Fail(error);
+    FromSockaddr(a, peer);
+    return n;
+}
+
+bool Connect(int s, const HostNetEndpoint& remote, int* error) {
+    sockaddr_in a = ToSockaddr(remote);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
+    // A non-blocking connection under way is the would-block of the socket layer.
+    *error = errno == EINPROGRESS ? kHostNetWouldBlock : MapErrno(errno);
+    return false;
+}
+
+int Send(int s, const void* data, uint32_t length, int* error) {
+    const ssize_t n = ::send(s, data, length, MSG_NOSIGNAL);
+    if (n < 0) return Fail(error);
+    return static_cast<int>(n);
+}
+
+int Receive(int s, void* buffer, uint32_t size, int* error) {
+    const ssize_t n = ::recv(s, buffer, size, 0);
+    if (n < 0) return Fail(error);
+    return static_cast<int>(n);
+}
+
+int SendTo(int s, const void* data, uint32_t length, const HostNetEndpoint& to, int* error) {
+    sockaddr_in a = ToSockaddr(to);
+    const ssize_t n = ::sendto(s, data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (n < 0) return Fail(error);
+    return static_cast<int>(n);
+}
+
+int ReceiveFrom(int s, void* buffer, uint32_t size, HostNetEndpoint* from, int* error) {
+    sockaddr_storage a;
+    socklen_t length = sizeof a;
+    // MSG_TRUNC makes the result the datagram's whole length.
+    const ssize_t n = ::recvfrom(s, buffer, size, MSG_TRUNC, reinterpret_cast<sockaddr*>(&a), &length);
+    if (n < 0) return Fail(error);
+    FromSockaddr(a, from);
+    return static_cast<int>(n);
+}
+
+bool LocalEndpoint(int s, HostNetEndpoint* local, int* error) {
+    sockaddr_storage a;
+    socklen_t length = sizeof a;
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+        Fail(error);
+        return false;
+    }
+    FromSockaddr(a, local);
+    return true;
+}
+
+bool PeerEndpoint(int s, HostNetEndpoint* peer, int* error) {
+    sockaddr_storage a;
+    socklen_t length = sizeof a;
+    if (getpeername(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+        Fail(error);
+        return false;
+    }
+    FromSockaddr(a, peer);
+    return true;
+}
+
+bool PermitBroadcast(int s, int* error) {
+    int on = 1;
+    if (setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        Fail(error);
+        return false;
+    }
+    return true;
+}
+
+int PendingError(int s) {
+    int value = 0;
+    socklen_t length = sizeof value;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &value, &length) != 0) return MapErrno(errno);
+    return value ? MapErrno(value) : 0;
+}
+
+int Poll(HostNetPollEntry* entries, size_t count, int timeout_ms, bool with_wake) {
+    // Only the socket thread polls with the wake-up; it alone needs the buffer.
+    thread_local std::vector<pollfd> fds;
+    fds.resize(count + 1);
+    for (size_t i = 0; i < count; ++i) {
+        short events = 0;
+        if (entries[i].events & kHostNetReadable) events |= POLLIN;
+        if (entries[i].events & kHostNetWritable) events |= POLLOUT;
+        fds[i] = {entries[i].socket, events, 0};
+        entries[i].ready = 0;
+    }
+    nfds_t n = static_cast<nfds_t>(count);
+    if (with_wake && wake_pipe[0] >= 0) fds[n++] = {wake_pipe[0], POLLIN, 0};
+    if (::poll(fds.data(), n, timeout_ms) <= 0) return 0;
+    int ready = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const short r = fds[i].revents;
+        uint32_t bits = 0;
+        if (r & POLLIN) bits |= kHostNetReadable;
+        if (r & POLLOUT) bits |= kHostNetWritable;
+        if (r & POLLHUP) bits |= kHostNetHangUp;
+        if (r & POLLERR) bits |= kHostNetError;
+        entries[i].ready = bits;
+        if (bits) ++ready;
+    }
+    if (n > count && (fds[count].revents & POLLIN)) {
+        char drain[64];
+        while (::read(wake_pipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+    return ready;
+}
+
+void Wake() {
+    if (wake_pipe[1] < 0) return;
+    const char byte = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] ssize_t n = ::write(wake_pipe[1], &byte, 1);
+}
+
+int Lookup(const char* name, uint32_t* address) {
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* answer = nullptr;
+    const int code = getaddrinfo(name, nullptr, &hints, &answer);
+    if (code != 0) return MapLookupError(code);
+    int error = kHostNetNoData;
+    for (addrinfo* a = answer; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET || !a->ai_addr) continue;
+        *address = ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+        error = 0;
+        break;
+    }
+    freeaddrinfo(answer);
+    return error;
+}
+
+constexpr HostNetOps kPosixOps = {
+    "POSIX sockets", Start,         Stop,         HostName,      Open,           Close,
+    Bind,            Listen,        Accept,       Connect,       Send,           Receive,
+    SendTo,          ReceiveFrom,   LocalEndpoint, PeerEndpoint, PermitBroadcast, PendingError,
+    Poll,            Wake,          Lookup,
+};
+
+} // namespace
+
+const HostNetOps& HostNetPosix() { return kPosixOps; }

@@ -1,0 +1,549 @@
+// Socket handles: the handle list, the receive queues that the socket thread
+// fills, and the operations of the game thread.
+#include <atomic>
+#include <cstring>
+
+#include "host/host_net.h"
+#include "net/net_internal.h"
+#include "platform/platform.h"
+
+std::mutex net_socket_mutex;
+bool net_initialised = false;
+NET_HANDLE* net_provider_handles[2] = {nullptr, nullptr};
+NetProviderTimes net_provider_times[2] = {{0, 500}, {10000, 10000}};
+uint32_t net_write_wait_ms = 3000;
+
+namespace {
+
+constexpr char kSignature[4] = {'S', 'O', 'C', 'K'};
+constexpr int kListenBacklog = 3;
+// Datagrams taken per wake-up, so one busy endpoint holds the mutex only briefly.
+constexpr int kDatagramsPerEvent = 64;
+// How long one wait of netConnect lasts between two message pumps.
+constexpr uint32_t kConnectPollMs = 5;
+
+// The sentinel heads the list; handles follow by ascending socket number.
+NET_HANDLE list_head = {{'S', 'O', 'C', 'K'}, nullptr, -1, 0, 0, 0, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, {},      {}, 0, 0, 0};
+// Set by the socket thread (under the mutex) when it made a kind-4 handle.
+std::atomic<bool> accept_pending{false};
+
+HostNetEndpoint ToEndpoint(const NetAddress& a) { return {a.ip.address, a.ip.port}; }
+NetAddress FromEndpoint(const HostNetEndpoint& e) { return NetIpAddress(e.address, e.port); }
+
+// Only IP addresses reach the system; anything else is a family it lacks.
+bool Convert(const NetAddress* a, HostNetEndpoint* e, int* error) {
+    if (!a || a->family != kNetFamilyIp) {
+        *error = kHostNetFamilyNotSupported;
+        return false;
+    }
+    *e = ToEndpoint(*a);
+    return true;
+}
+
+int FamilyOf(const NetAddress* a) { return a && a->family == kNetFamilyIp ? kHostNetIp : kHostNetIpx; }
+
+// A handle is found by walking the list, never by reading through the pointer,
+// so a stale pointer is refused without touching freed memory.
+bool IsListedLocked(const NET_HANDLE* handle) {
+    if (!handle) return false;
+    for (const NET_HANDLE* h = list_head.next; h; h = h->next)
+        if (h == handle) return std::memcmp(h->signature, kSignature, 4) == 0 && h->kind < 5;
+    return false;
+}
+
+NET_HANDLE* FindBySocketLocked(int socket) {
+    for (NET_HANDLE* h = list_head.next; h && h->socket <= socket; h = h->next)
+        if (h->socket == socket) return h;
+    return nullptr;
+}
+
+// A new handle goes in front of the first handle whose socket number is not smaller.
+void InsertLocked(NET_HANDLE* handle) {
+    NET_HANDLE* previous = &list_head;
+    while (previous->next && previous->next->socket < handle->socket) previous = previous->next;
+    handle->next = previous->next;
+    previous->next = handle;
+}
+
+void UnlinkLocked(NET_HANDLE* handle) {
+    for (NET_HANDLE* previous = &list_head; previous->next; previous = previous->next) {
+        if (previous->next != handle) continue;
+        previous->next = handle->next;
+        return;
+    }
+}
+
+void FreeQueueLocked(NET_HANDLE* handle) {
+    while (NetStreamChunk* c = handle->chunk_head) {
+        handle->chunk_head = c->next;
+        f_free(c);
+    }
+    while (NetDatagram* d = handle->datagram_head) {
+        handle->datagram_head = d->next;
+        f_free(d);
+    }
+    f_free(handle->held);
+    handle->chunk_tail = nullptr;
+    handle->datagram_tail = nullptr;
+    handle->held = nullptr;
+}
+
+NET_HANDLE* NewHandle(int socket, uint8_t kind) {
+    auto* h = static_cast<NET_HANDLE*>(f_malloc(sizeof(NET_HANDLE)));
+    std::memcpy(h->signature, kSignature, 4);
+    h->socket = socket;
+    h->kind = kind;
+    h->queue_limit = kNetQueueLimit;
+    return h;
+}
+
+void Insert(NET_HANDLE* handle, uint32_t events) {
+    std::lock_guard<std::mutex> lock(net_socket_mutex);
+    InsertLocked(handle);
+    HostNetWatch(handle->socket, events);
+}
+
+// The failure road of the opening operations: record, close, free.
+NET_HANDLE* FailOpen(int socket, int error) {
+    NetRecordSystemError(nullptr, error);
+    if (socket >= 0) HostNet().close(socket);
+    return nullptr;
+}
+
+// --- The socket thread's work ------------------------------------------------------------
+
+void AcceptConnectionsLocked(NET_HANDLE* listener) {
+    const HostNetOps& net = HostNet();
+    for (;;) {
+        HostNetEndpoint peer = {0, 0};
+        int error = 0;
+        const int socket = net.accept(listener->socket, &peer, &error);
+        if (socket < 0) {
+            // A connection that ended before it was taken leaves the others waiting.
+            if (error == kHostNetConnectionAborted || error == kHostNetInterrupted) continue;
+            return;
+        }
+        NET_HANDLE* h = NewHandle(socket, kNetKindAccepted);
+        h->queue_limit = listener->queue_limit;
+        h->accept_callback = listener->accept_callback;
+        h->peer = FromEndpoint(peer);
+        HostNetEndpoint local = {0, 0};
+        if (net.local_endpoint(socket, &local, &error)) h->local = FromEndpoint(local);
+        InsertLocked(h);
+        HostNetWatch(socket, kHostNetReadable);
+        accept_pending.store(true);
+    }
+}
+
+void ReceiveDatagramsLocked(NET_HANDLE* h) {
+    const HostNetOps& net = HostNet();
+    NetDatagram* spare = nullptr;
+    for (int i = 0; i < kDatagramsPerEvent; ++i) {
+        NetDatagram* d = spare ? spare : static_cast<NetDatagram*>(f_malloc(sizeof(NetDatagram)));
+        spare = d;
+        HostNetEndpoint from = {0, 0};
+        int error = 0;
+        const int n = net.receive_from(h->socket, d->data, kNetDatagramBytes, &from, &error);
+        if (n < 0) break;
+        // An empty datagram queues nothing; a longer one than a record holds is
+        // dropped whole rather than handed on cut.
+        if (n == 0 || n > kNetDatagramBytes) continue;
+        spare = nullptr;
+        d->next = nullptr;
+        if (h->datagram_tail) h->datagram_tail->next = d;
+        else h->datagram_head = d;
+        h->datagram_tail = d;
+        h->queued_records += 1;
+        h->queued_bytes += n;
+        if (h->queued_records > h->queue_limit) {
+            NetDatagram* oldest = h->datagram_head;
+            h->datagram_head = oldest->next;
+            h->queued_records -= 1;
+            h->queued_bytes -= oldest->length;
+            f_free(oldest);
+        }
+        d->time = f_ms_since_start();
+        d->sender = FromEndpoint(from);
+        d->length = n;
+    }
+    f_free(spare);
+}
+
+void ReceiveStreamLocked(NET_HANDLE* h) {
+    const HostNetOps& net = HostNet();
+    for (;;) {
+        if (h->queued_bytes >= kNetStreamQueueCap) {
+            h->reading_paused = 1;
+            HostNetWatch(h->socket, 0);
+            return;
+        }
+        NetStreamChunk* tail = h->chunk_tail;
+        const bool fresh = !tail || tail->filled == kNetChunkBytes;
+        if (fresh) tail = static_cast<NetStreamChunk*>(f_malloc(sizeof(NetStreamChunk)));
+        int32_t room = kNetChunkBytes - tail->filled;
+        if (room > kNetStreamQueueCap - h->queued_bytes) room = kNetStreamQueueCap - h->queued_bytes;
+        int error = 0;
+        const int n = net.receive(h->socket, tail->data + tail->filled, static_cast<uint32_t>(room), &error);
+        if (n > 0) {
+            if (fresh) {
+                if (h->chunk_tail) h->chunk_tail->next = tail;
+                else h->chunk_head = tail;
+                h->chunk_tail = tail;
+            }
+            tail->filled += n;
+            h->queued_bytes += n;
+            continue;
+        }
+        if (fresh) f_free(tail);
+        if (n < 0 && (error == kHostNetWouldBlock || error == kHostNetInterrupted)) return;
+        // End of stream, hang-up or a failed connection: the stream is over,
+        // whatever its kind; what is queued stays readable.
+        h->closed = 1;
+        HostNetWatch(h->socket, 0);
+        return;
+    }
+}
+
+} // namespace
+
+void NetSocketEvent(int socket, uint32_t) {
+    std::lock_guard<std::mutex> lock(net_socket_mutex);
+    NET_HANDLE* h = FindBySocketLocked(socket);
+    if (!h) return;
+    if (h->kind == kNetKindListen) AcceptConnectionsLocked(h);
+    else if (h->kind == kNetKindDatagram) ReceiveDatagramsLocked(h);
+    else if (!h->closed && !h->reading_paused) ReceiveStreamLocked(h);
+}
+
+// --- Opening ---------------------------------------------------------------------------------
+
+NET_HANDLE* NetOpenDatagramHandle(const NetAddress* local, bool keep_given) {
+    const HostNetOps& net = HostNet();
+    int error = 0;
+    const int socket = net.open(FamilyOf(local), kHostNetDatagram, &error);
+    if (socket < 0) return FailOpen(-1, error);
+    HostNetEndpoint bind_to = {0, 0}, bound = {0, 0};
+    if (!net.permit_broadcast(socket, &error) || !Convert(local, &bind_to, &error) ||
+        !net.bind(socket, bind_to, false, &error) || !net.local_endpoint(socket, &bound, &error))
+        return FailOpen(socket, error);
+    NET_HANDLE* h = NewHandle(socket, kNetKindDatagram);
+    h->local = keep_given ? *local : FromEndpoint(bound);
+    Insert(h, kHostNetReadable);
+    return h;
+}
+
+NET_HANDLE* netOpenDatagram(const NetAddress* local) {
+    if (!net_initialised) return FailOpen(-1, 10093);
+    return NetOpenDatagramHandle(local, true);
+}
+
+NET_HANDLE* netListen(const NetAddress* local, NetAcceptCallback callback) {
+    if (!net_initialised) return FailOpen(-1, 10093);
+    const HostNetOps& net = HostNet();
+    int error = 0;
+    const int socket = net.open(FamilyOf(local), kHostNetStream, &error);
+    if (socket < 0) return FailOpen(-1, error);
+    HostNetEndpoint bind_to = {0, 0}, bound = {0, 0};
+    // Reusing the address lets a server start again at once on its port.
+    if (!Convert(local, &bind_to, &error) || !net.bind(socket, bind_to, true, &error) ||
+        !net.listen(socket, kListenBacklog, &error) || !net.local_endpoint(socket, &bound, &error))
+        return FailOpen(socket, error);
+    NET_HANDLE* h = NewHandle(socket, kNetKindListen);
+    h->local = FromEndpoint(bound);
+    h->accept_callback = callback;
+    Insert(h, kHostNetReadable);
+    return h;
+}
+
+NET_HANDLE* netConnect(const NetAddress* remote) {
+    if (!net_initialised) return FailOpen(-1, 10093);
+    const HostNetOps& net = HostNet();
+    int error = 0;
+    const int socket = net.open(FamilyOf(remote), kHostNetStream, &error);
+    if (socket < 0) return FailOpen(-1, error);
+    HostNetEndpoint target = {0, 0}, any = {0, 0};
+    if (!Convert(remote, &target, &error) || !net.bind(socket, any, false, &error)) return FailOpen(socket, error);
+    if (!net.connect(socket, target, &error)) {
+        if (error != kHostNetWouldBlock) return FailOpen(socket, error);
+        const uint32_t limit = net_provider_times[remote->family].connect_ms;
+        const uint32_t started = f_ms_since_start();
+        while (!HostNetWaitWritable(socket, kConnectPollMs)) {
+            f_msg_cb_handler1();
+            if (f_ms_since_start() - started >= limit) return FailOpen(socket, kHostNetTimedOut);
+        }
+        error = net.pending_error(socket);
+        if (error) return FailOpen(socket, error == kHostNetWouldBlock ? kHostNetTimedOut : error);
+    }
+    HostNetEndpoint peer = {0, 0}, local = {0, 0};
+    if (!net.peer_endpoint(socket, &peer, &error) || !net.local_endpoint(socket, &local, &error))
+        return FailOpen(socket, error);
+    NET_HANDLE* h = NewHandle(socket, kNetKindStream);
+    h->peer = FromEndpoint(peer);
+    h->local = FromEndpoint(local);
+    Insert(h, kHostNetReadable);
+    return h;
+}
+
+// --- Closing ---------------------------------------------------------------------------------
+
+bool netClose(NET_HANDLE* handle) {
+    {
+        std::lock_guard<std::mutex> lock(net_socket_mutex);
+        if (IsListedLocked(handle)) {
+            HostNetWatch(handle->socket, 0);
+            HostNet().close(handle->socket);
+            UnlinkLocked(handle);
+            FreeQueueLocked(handle);
+            for (NET_HANDLE*& slot : net_provider_handles)
+                if (slot == handle) slot = nullptr;
+            // Zeroed first, so a pointer kept elsewhere fails validation.
+            std::memset(static_cast<void*>(handle), 0, sizeof *handle);
+            f_free(handle);
+            return true;
+        }
+    }
+    NetFailLogged("netClose", kNetErrorIllegalHandle);
+    return false;
+}
+
+void NetCloseAllHandles() {
+    for (;;) {
+        NET_HANDLE* first = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(net_socket_mutex);
+            first = list_head.next;
+        }
+        if (!first) return;
+        netClose(first);
+    }
+}
+
+// --- Streams ---------------------------------------------------------------------------------
+
+bool netWrite(NET_HANDLE* handle, const void* data, uint32_t length, bool wait) {
+    int socket = -1;
+    uint32_t refused = 0;
+    {
+        std::lock_guard<std::mutex> lock(net_socket_mutex);
+        if (!IsListedLocked(handle)) refused = kNetErrorIllegalHandle;
+        else if (handle->closed) refused = kNetErrorHandleClosed;
+        else socket = handle->socket;
+    }
+    if (refused) {
+        NetFailLogged("netWrite", refused);
+        return false;
+    }
+    const HostNetOps& net = HostNet();
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const uint32_t started = f_ms_since_start();
+    while (length > 0) {
+        int error = 0;
+        const int n = net.send(socket, bytes, length, &error);
+        if (n > 0) {
+            bytes += n;
+            length -= static_cast<uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && error == kHostNetInterrupted) continue;
+        if (n < 0 && error != kHostNetWouldBlock) {
+            NetRecordSystemError(handle, error);
+            return false;
+        }
+        if (!wait) return false;
+        // A peer that stops reading must not hold the game thread: after the
+        // wait its stream counts as ended.
+        const uint32_t spent = f_ms_since_start() - started;
+        if (spent >= net_write_wait_ms) {
+            {
+                std::lock_guard<std::mutex> lock(net_socket_mutex);
+                handle->closed = 1;
+            }
+            NetRecordSystemError(handle, kHostNetTimedOut);
+            return false;
+        }
+        HostNetWaitWritable(socket, net_write_wait_ms - spent);
+    }
+    return true;
+}
+
+int32_t netRead(NET_HANDLE* handle, void* buffer, int32_t size) {
+    std::unique_lock<std::mutex> lock(net_socket_mutex);
+    if (!IsListedLocked(handle)) {
+        lock.unlock();
+        NetFailLogged("netRead", kNetErrorIllegalHandle);
+        return -1;
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t copied = 0;
+    while (out && copied < size && handle->chunk_head) {
+        NetStreamChunk* c = handle->chunk_head;
+        int32_t n = c->filled - c->read_offset;
+        if (n > size - copied) n = size - copied;
+        std::memcpy(out + copied, c->data + c->read_offset, static_cast<size_t>(n));
+        c->read_offset += n;
+        copied += n;
+        if (c->read_offset < c->filled) break;
+        handle->chunk_head = c->next;
+        if (!c->next) handle->chunk_tail = nullptr;
+        f_free(c);
+    }
+    handle->queued_bytes -= copied;
+    if (handle->reading_paused && handle->queued_bytes <= kNetStreamQueueCap / 2) {
+        handle->reading_paused = 0;
+        HostNetWatch(handle->socket, kHostNetReadable);
+    }
+    return copied;
+}
+
+bool netIsClosed(NET_HANDLE* handle) {
+    int socket = -1;
+    {
+        std::lock_guard<std::mutex> lock(net_socket_mutex);
+        if (!IsListedLocked(handle)) {
+            NetRecordOwnError(kNetErrorIllegalHandle);
+            return true;
+        }
+        if (handle->closed) return true;
+        socket = handle->socket;
+    }
+    HostNetEndpoint peer = {0, 0};
+    int error = 0;
+    if (HostNet().peer_endpoint(socket, &peer, &error)) return false;
+    NetRecordSystemError(handle, error);
+    std::lock_guard<std::mutex> lock(net_socket_mutex);
+    return handle->closed != 0;
+}
+
+// --- Datagrams ---------------------------------------------------------------------------------
+
+NetDatagram* netRecv(NET_HANDLE* handle) {
+    std::unique_lock<std::mutex> lock(net_socket_mutex);
+    if (!IsListedLocked(handle)) {
+        lock.unlock();
+        NetFailLogged("netRecv", kNetErrorIllegalHandle);
+        return nullptr;
+    }
+    f_free(handle->held);
+    handle->held = nullptr;
+    NetDatagram* d = handle->datagram_head;
+    if (!d) return nullptr;
+    handle->datagram_head = d->next;
+    if (!d->next) handle->datagram_tail = nullptr;
+    d->next = nullptr;
+    handle->queued_records -= 1;
+    handle->queued_bytes -= d->length;
+    handle->held = d;
+    return d;
+}
+
+bool netSendTo(const NetAddress* to, const void* data, uint32_t length, NET_HANDLE* handle) {
+    if (!handle) {
+        if (!to || to->family > kNetFamilyIp) return false;
+        handle = net_provider_handles[to->family];
+        if (!handle) return false;
+    }
+    int socket = -1;
+    {
+        std::lock_guard<std::mutex> lock(net_socket_mutex);
+        if (IsListedLocked(handle)) socket = handle->socket;
+    }
+    if (socket < 0) {
+        NetRecordOwnError(kNetErrorIllegalHandle);
+        return false;
+    }
+    if (length == 0) return true;
+    HostNetEndpoint target = {0, 0};
+    int error = 0;
+    if (!Convert(to, &target, &error)) {
+        NetRecordSystemError(nullptr, error);
+        return false;
+    }
+    const int n = HostNet().send_to(socket, data, length, target, &error);
+    if (n >= 0) return static_cast<uint32_t>(n) == length;
+    if (error != kHostNetWouldBlock) NetRecordSystemError(handle, error);
+    return false;
+}
+
+// --- Look-up, addresses and queues ---------------------------------------------------------------
+
+const NetAddress* netGetHostAddr(const char* name) {
+    static NetAddress result;
+    if (!name) {
+        NetFailLogged("netGetHostAddr", kNetErrorIllegalHostName);
+        return nullptr;
+    }
+    uint32_t address = 0;
+    if (NetParseDottedAddress(name, &address)) {
+        result = NetIpAddress(address, 0);
+        return &result;
+    }
+    int error = 0;
+    HostNetLookup* lookup = HostNetStartLookup(name, &error);
+    if (!lookup) {
+        NetRecordSystemError(nullptr, error);
+        return nullptr;
+    }
+    // The look-up thread is left to finish alone when the time is up.
+    const uint32_t started = f_ms_since_start();
+    while (!HostNetLookupDone(lookup, &address, &error)) {
+        if (f_ms_since_start() - started >= net_provider_times[kNetFamilyIp].lookup_ms) {
+            HostNetEndLookup(lookup);
+            NetRecordSystemError(nullptr, kHostNetTimedOut);
+            return nullptr;
+        }
+        f_msg_cb_handler1();
+        f_msleep(1);
+    }
+    HostNetEndLookup(lookup);
+    if (error) {
+        NetRecordSystemError(nullptr, error);
+        return nullptr;
+    }
+    result = NetIpAddress(address, 0);
+    return &result;
+}
+
+const NetAddress* netGetLocalAddress(NET_HANDLE* handle) {
+    std::lock_guard<std::mutex> lock(net_socket_mutex);
+    return IsListedLocked(handle) ? &handle->local : nullptr;
+}
+
+const NetAddress* netGetPeerAddress(NET_HANDLE* handle) {
+    std::lock_guard<std::mutex> lock(net_socket_mutex);
+    return IsListedLocked(handle) ? &handle->peer : nullptr;
+}
+
+NetQueueInfo netGetQueueInfo(NET_HANDLE* handle) {
+    std::lock_guard<std::mutex> lock(net_socket_mutex);
+    if (!IsListedLocked(handle)) return {0, 0};
+    return {handle->queued_records, handle->queued_bytes};
+}
+
+int32_t netCountHandles(uint8_t kind) {
+    std::lock_guard<std::mutex> lock(net_socket_mutex);
+    int32_t count = 0;
+    for (const NET_HANDLE* h = list_head.next; h; h = h->next)
+        if (kind == 0 || h->kind == kind) ++count;
+    return count;
+}
+
+// --- Accept callbacks ----------------------------------------------------------------------------
+
+void netRunAcceptCallbacks() {
+    while (accept_pending.load()) {
+        NET_HANDLE* accepted = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(net_socket_mutex);
+            for (NET_HANDLE* h = list_head.next; h && !accepted; h = h->next)
+                if (h->kind == kNetKindAccepted) accepted = h;
+            if (!accepted) {
+                accept_pending.store(false);
+                return;
+            }
+            accepted->kind = kNetKindStream;
+        }
+        // Outside the mutex, so the callback may use every operation.
+        if (accepted->accept_callback) accepted->accept_callback(accepted);
+    }
+}

@@ -1,0 +1,529 @@
+// The socket layer on 127.0.0.1, over the system's sockets and over the
+// loopback network: the socket thread's queues, accepts, closes and the
+// operations' failures.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/net_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = seed;
+    for (uint8_t& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return bytes;
+}
+
+uint32_t MsSince(std::chrono::steady_clock::time_point start) {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+int32_t QueuedBytes(NET_HANDLE* h) { return netGetQueueInfo(h).bytes; }
+int32_t QueuedRecords(NET_HANDLE* h) { return netGetQueueInfo(h).records; }
+
+} // namespace
+
+// --- Streams ---------------------------------------------------------------------------------
+
+using NetSocketStreams = NetSocketFixture;
+
+TEST_P(NetSocketStreams, ReadTakesQueuedBytesInOrderAcrossChunks) {
+    StreamPair pair = OpenPair();
+    ASSERT_NE(pair.server, nullptr);
+    char buffer[16];
+    EXPECT_EQ(netRead(pair.server, buffer, sizeof buffer), 0);
+
+    // More than one chunk, so the bytes span two and the first empties.
+    const std::vector<uint8_t> sent = Pattern(kNetChunkBytes + 100, 1);
+    ASSERT_TRUE(netWrite(pair.client, sent.data(), static_cast<uint32_t>(sent.size()), true)) << netGetLastError();
+    ASSERT_TRUE(WaitUntil([&] { return QueuedBytes(pair.server) == static_cast<int32_t>(sent.size()); }));
+
+    std::vector<uint8_t> got(sent.size() + 50);
+    EXPECT_EQ(netRead(pair.server, got.data(), 5000), 5000);
+    EXPECT_EQ(QueuedBytes(pair.server), static_cast<int32_t>(sent.size()) - 5000);
+    // A request larger than what is queued gets what is queued.
+    EXPECT_EQ(netRead(pair.server, got.data() + 5000, 10000), static_cast<int32_t>(sent.size()) - 5000);
+    got.resize(sent.size());
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(QueuedBytes(pair.server), 0);
+    EXPECT_EQ(netRead(pair.server, buffer, sizeof buffer), 0);
+
+    // And the other way, after the queue emptied once.
+    ASSERT_TRUE(netWrite(pair.server, "pong", 4, false));
+    ASSERT_TRUE(WaitUntil([&] { return QueuedBytes(pair.client) == 4; }));
+    EXPECT_EQ(netRead(pair.client, buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string(buffer, 4), "pong");
+    EXPECT_TRUE(netWrite(pair.client, "", 0, false));
+}
+
+TEST_P(NetSocketStreams, FloodStaysWithinTheCapAndEveryByteArrives) {
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, RecordAccept);
+    ASSERT_NE(listener, nullptr);
+    RawSocket raw(RawConnect(netGetLocalAddress(listener)->ip.port));
+    ASSERT_GE(raw.s, 0);
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        return !AcceptedHandles().empty();
+    }));
+    StreamPair pair;
+    pair.server = AcceptedHandles()[0];
+    const std::vector<uint8_t> sent = Pattern(1 << 20, 7);
+    std::atomic<bool> sent_all{false};
+    std::thread peer([&] { sent_all = RawSendAll(raw.s, sent.data(), sent.size(), 30000); });
+    // Unread, the queue fills to the cap and the thread stops reading there.
+    EXPECT_TRUE(WaitUntil([&] { return QueuedBytes(pair.server) == kNetStreamQueueCap; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(QueuedBytes(pair.server), kNetStreamQueueCap);
+
+    std::vector<uint8_t> got;
+    std::vector<uint8_t> buffer(3000);
+    int32_t most = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (got.size() < sent.size() && MsSince(start) < 20000) {
+        const int32_t queued = QueuedBytes(pair.server);
+        if (queued > most) most = queued;
+        const int32_t n = netRead(pair.server, buffer.data(), static_cast<int32_t>(buffer.size()));
+        ASSERT_GE(n, 0);
+        got.insert(got.end(), buffer.begin(), buffer.begin() + n);
+        if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    peer.join();
+    EXPECT_TRUE(sent_all.load());
+    EXPECT_LE(most, kNetStreamQueueCap);
+    ASSERT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+}
+
+TEST_P(NetSocketStreams, PeerThatNeverReadsCannotHoldAWaitingWrite) {
+    net_write_wait_ms = 300;
+    uint16_t port = 0;
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, RecordAccept);
+    ASSERT_NE(listener, nullptr);
+    port = netGetLocalAddress(listener)->ip.port;
+    RawSocket peer(RawConnect(port));
+    ASSERT_GE(peer.s, 0);
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        return !AcceptedHandles().empty();
+    }));
+    NET_HANDLE* server = AcceptedHandles()[0];
+
+    // Without wait, a full send buffer fails at once and records nothing.
+    const std::vector<uint8_t> block(64 * 1024, 0x5A);
+    int writes = 0;
+    while (netWrite(server, block.data(), static_cast<uint32_t>(block.size()), false) && writes < 4000) ++writes;
+    ASSERT_LT(writes, 4000);
+    EXPECT_EQ(netGetLastError(), nullptr);
+    EXPECT_FALSE(netIsClosed(server));
+
+    // With wait, writes go on while the system still takes bytes; the first
+    // that finds no room within the bound fails and the stream counts as ended.
+    uint32_t spent = 0;
+    bool failed = false;
+    for (int i = 0; i < 4000 && !failed; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        failed = !netWrite(server, block.data(), static_cast<uint32_t>(block.size()), true);
+        spent = MsSince(start);
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_GE(spent, 300u);
+    EXPECT_LT(spent, 2000u);
+    EXPECT_STREQ(netGetLastError(), "Time out");
+    EXPECT_TRUE(netIsClosed(server));
+
+    EXPECT_FALSE(netWrite(server, "x", 1, true));
+    EXPECT_STREQ(netGetLastError(), "NET_HANDLE has closed");
+    EXPECT_TRUE(NetLogHas("NET: netWrite failed: NET_HANDLE has closed"));
+}
+
+TEST_P(NetSocketStreams, PeerCloseIsSeenOnEveryStreamKind) {
+    // The connecting side: its peer closes through the layer.
+    StreamPair pair = OpenPair();
+    ASSERT_NE(pair.server, nullptr);
+    ASSERT_TRUE(netWrite(pair.server, "bye", 3, true));
+    ASSERT_TRUE(netClose(pair.server));
+    EXPECT_TRUE(WaitUntil([&] { return netIsClosed(pair.client); }));
+    // What came before the end stays readable.
+    char buffer[8];
+    EXPECT_EQ(netRead(pair.client, buffer, sizeof buffer), 3);
+    EXPECT_EQ(std::string(buffer, 3), "bye");
+
+    // The accepting side, announced to the game before the close.
+    const uint16_t port = netGetLocalAddress(pair.listener)->ip.port;
+    AcceptedHandles().clear();
+    RawSocket first(RawConnect(port));
+    ASSERT_GE(first.s, 0);
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        return !AcceptedHandles().empty();
+    }));
+    EXPECT_FALSE(netIsClosed(AcceptedHandles()[0]));
+    first.Close();
+    EXPECT_TRUE(WaitUntil([] { return netIsClosed(AcceptedHandles()[0]); }));
+
+    // The accepting side, closed while it still waits for its callback.
+    AcceptedHandles().clear();
+    RawSocket second(RawConnect(port));
+    ASSERT_GE(second.s, 0);
+    ASSERT_TRUE(WaitUntil([] { return netCountHandles(kNetKindAccepted) == 1; }));
+    second.Close();
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        return !AcceptedHandles().empty();
+    }));
+    EXPECT_TRUE(WaitUntil([] { return netIsClosed(AcceptedHandles()[0]); }));
+
+    EXPECT_FALSE(netWrite(AcceptedHandles()[0], "x", 1, false));
+    EXPECT_STREQ(netGetLastError(), "NET_HANDLE has closed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, NetSocketStreams, ::testing::Values("Posix", "Loopback"), BackendName);
+
+// --- Accepting ---------------------------------------------------------------------------------
+
+using NetSocketAccept = NetSocketFixture;
+
+TEST_P(NetSocketAccept, TwoAcceptsBeforeOnePumpCallBackInSocketOrder) {
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, RecordAccept);
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(uint32_t{netGetLocalAddress(listener)->ip.address}, kNetTestHost);
+    const uint16_t port = netGetLocalAddress(listener)->ip.port;
+    EXPECT_NE(port, 0);
+    RawSocket a(RawConnect(port)), b(RawConnect(port));
+    ASSERT_GE(a.s, 0);
+    ASSERT_GE(b.s, 0);
+    ASSERT_TRUE(WaitUntil([] { return netCountHandles(kNetKindAccepted) == 2; }));
+    EXPECT_TRUE(AcceptedHandles().empty());
+
+    f_msg_cb_handler1();
+    ASSERT_EQ(AcceptedHandles().size(), 2u);
+    EXPECT_LT(AcceptedHandles()[0]->socket, AcceptedHandles()[1]->socket);
+    EXPECT_EQ(netCountHandles(kNetKindAccepted), 0);
+    EXPECT_EQ(netCountHandles(kNetKindStream), 2);
+    for (NET_HANDLE* h : AcceptedHandles()) {
+        EXPECT_EQ(h->accept_callback, RecordAccept);
+        EXPECT_EQ(h->queue_limit, kNetQueueLimit);
+        EXPECT_EQ(uint32_t{netGetPeerAddress(h)->ip.address}, kNetTestHost);
+        EXPECT_EQ(netGetLocalAddress(h)->ip.port, port);
+    }
+    // Each accepted stream is its own connection.
+    ASSERT_TRUE(RawSendAll(a.s, "A", 1));
+    ASSERT_TRUE(RawSendAll(b.s, "BB", 2));
+    EXPECT_TRUE(WaitUntil([] { return QueuedBytes(AcceptedHandles()[0]) + QueuedBytes(AcceptedHandles()[1]) == 3; }));
+}
+
+TEST_P(NetSocketAccept, CallbackMayUseEveryOperation) {
+    static NET_HANDLE* announced = nullptr;
+    announced = nullptr;
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, [](NET_HANDLE* h) {
+        netWrite(h, "hi", 2, true);
+        announced = h;
+        netClose(h);
+    });
+    ASSERT_NE(listener, nullptr);
+    RawSocket peer(RawConnect(netGetLocalAddress(listener)->ip.port));
+    ASSERT_GE(peer.s, 0);
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        return announced != nullptr;
+    }));
+    EXPECT_EQ(netCountHandles(kNetKindStream), 0);
+    std::string got;
+    EXPECT_TRUE(WaitUntil([&] {
+        got += RawReceive(peer.s);
+        return got == "hi";
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, NetSocketAccept, ::testing::Values("Posix", "Loopback"), BackendName);
+
+// --- Datagrams ---------------------------------------------------------------------------------
+
+using NetSocketDatagrams = NetSocketFixture;
+
+TEST_P(NetSocketDatagrams, QueueKeepsTheNewest550) {
+    NET_HANDLE* receiver = netGetProviderHandle(kNetFamilyIp);
+    ASSERT_NE(receiver, nullptr);
+    NetAddress to = *netGetLocalAddress(receiver);
+    ASSERT_NE(to.ip.port, 0);
+    to.ip.address = kNetTestHost;
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* sender = netOpenDatagram(&local);
+    ASSERT_NE(sender, nullptr);
+
+    // In batches, so the system's own receive buffer never overflows.
+    int32_t expected_bytes = 0;
+    for (uint32_t i = 0; i <= kNetQueueLimit; ++i) {
+        uint8_t datagram[8] = {};
+        std::memcpy(datagram, &i, 4);
+        const uint32_t length = i == kNetQueueLimit ? 8 : 4;
+        ASSERT_TRUE(netSendTo(&to, datagram, length, sender)) << netGetLastError();
+        expected_bytes = static_cast<int32_t>(i == kNetQueueLimit ? 549 * 4 + 8 : (i + 1) * 4);
+        if (i % 50 == 49 || i == kNetQueueLimit) {
+            ASSERT_TRUE(WaitUntil([&] { return QueuedBytes(receiver) == expected_bytes; })) << i;
+        }
+    }
+    EXPECT_EQ(QueuedRecords(receiver), kNetQueueLimit);
+    NetDatagram* d = netRecv(receiver);
+    ASSERT_NE(d, nullptr);
+    uint32_t first = 0;
+    std::memcpy(&first, d->data, 4);
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(QueuedRecords(receiver), kNetQueueLimit - 1);
+}
+
+TEST_P(NetSocketDatagrams, EmptyAndOversizeDatagramsQueueNothing) {
+    NET_HANDLE* receiver = netGetProviderHandle(kNetFamilyIp);
+    ASSERT_NE(receiver, nullptr);
+    const uint16_t port = netGetLocalAddress(receiver)->ip.port;
+    uint16_t raw_port = 0;
+    RawSocket raw(RawDatagram(&raw_port));
+    ASSERT_GE(raw.s, 0);
+    const std::vector<uint8_t> big = Pattern(600, 3), fits = Pattern(kNetDatagramBytes, 4);
+    int error = 0;
+    const HostNetEndpoint to = {kNetTestHost, port};
+    ASSERT_EQ(HostNet().send_to(raw.s, big.data(), 0, to, &error), 0);
+    ASSERT_EQ(HostNet().send_to(raw.s, big.data(), 600, to, &error), 600);
+    ASSERT_EQ(HostNet().send_to(raw.s, big.data(), kNetDatagramBytes + 1, to, &error), kNetDatagramBytes + 1);
+    ASSERT_EQ(HostNet().send_to(raw.s, fits.data(), kNetDatagramBytes, to, &error), kNetDatagramBytes);
+    ASSERT_EQ(HostNet().send_to(raw.s, "end", 3, to, &error), 3);
+    ASSERT_TRUE(WaitUntil([&] { return QueuedRecords(receiver) == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(QueuedRecords(receiver), 2);
+    EXPECT_EQ(QueuedBytes(receiver), kNetDatagramBytes + 3);
+
+    NetDatagram* d = netRecv(receiver);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->length, kNetDatagramBytes);
+    EXPECT_EQ(0, std::memcmp(d->data, fits.data(), fits.size()));
+    EXPECT_EQ(d->sender.family, kNetFamilyIp);
+    EXPECT_EQ(d->sender.ip.port, raw_port);
+    EXPECT_EQ(uint32_t{d->sender.ip.address}, kNetTestHost);
+    const uint8_t zero[6] = {};
+    EXPECT_EQ(0, std::memcmp(d->sender.ip.unused, zero, 6));
+    const uint32_t now = f_ms_since_start();
+    EXPECT_LE(now - d->time, 10000u);
+    // The next call frees the record it handed out and hands out the next.
+    d = netRecv(receiver);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d->data), 3), "end");
+    EXPECT_EQ(netRecv(receiver), nullptr);
+    EXPECT_EQ(netGetQueueInfo(receiver).records, 0);
+    EXPECT_EQ(netGetQueueInfo(receiver).bytes, 0);
+}
+
+TEST_P(NetSocketDatagrams, SendToWithoutHandleTakesTheProviderOfTheFamily) {
+    uint16_t raw_port = 0;
+    RawSocket raw(RawDatagram(&raw_port));
+    ASSERT_GE(raw.s, 0);
+    const NetAddress to = NetIpAddress(kNetTestHost, raw_port);
+    EXPECT_TRUE(netSendTo(&to, "", 0, nullptr));
+    ASSERT_TRUE(netSendTo(&to, "ping", 4, nullptr)) << netGetLastError();
+    HostNetPollEntry entry = {raw.s, kHostNetReadable, 0};
+    ASSERT_EQ(HostNet().poll(&entry, 1, 5000, false), 1);
+    char buffer[16];
+    HostNetEndpoint from = {0, 0};
+    int error = 0;
+    ASSERT_EQ(HostNet().receive_from(raw.s, buffer, sizeof buffer, &from, &error), 4);
+    EXPECT_EQ(std::string(buffer, 4), "ping");
+    EXPECT_EQ(from.port, netGetLocalAddress(netGetProviderHandle(kNetFamilyIp))->ip.port);
+
+    // The IPX provider's slot is empty.
+    NetAddress ipx = {};
+    ipx.family = kNetFamilyIpx;
+    EXPECT_FALSE(netSendTo(&ipx, "ping", 4, nullptr));
+}
+
+TEST_P(NetSocketDatagrams, OpenedEndpointKeepsTheGivenAddress) {
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* h = netOpenDatagram(&local);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(NetAddressEqual(*netGetLocalAddress(h), local));
+    EXPECT_EQ(h->kind, kNetKindDatagram);
+    EXPECT_EQ(h->queue_limit, kNetQueueLimit);
+    // A port in use is refused.
+    const NetAddress taken = *netGetLocalAddress(netGetProviderHandle(kNetFamilyIp));
+    const NetAddress again = NetIpAddress(0, taken.ip.port);
+    EXPECT_EQ(netOpenDatagram(&again), nullptr);
+    EXPECT_STREQ(netGetLastError(), "Address in use");
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, NetSocketDatagrams, ::testing::Values("Posix", "Loopback"), BackendName);
+
+// --- Handles and failures ------------------------------------------------------------------------
+
+using NetSocketHandles = NetSocketFixture;
+
+TEST_P(NetSocketHandles, StaleAndNullHandlesAreRefusedWithTheLogLine) {
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* h = netOpenDatagram(&local);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(netClose(h));
+    char buffer[4];
+    struct Case {
+        const char* operation;
+        bool (*call)(NET_HANDLE* h, char* buffer);
+    };
+    const Case cases[] = {
+        {"netClose", [](NET_HANDLE* x, char*) { return !netClose(x); }},
+        {"netWrite", [](NET_HANDLE* x, char* b) { return !netWrite(x, b, 4, true); }},
+        {"netRead", [](NET_HANDLE* x, char* b) { return netRead(x, b, 4) == -1; }},
+        {"netRecv", [](NET_HANDLE* x, char*) { return netRecv(x) == nullptr; }},
+    };
+    for (NET_HANDLE* bad : {h, static_cast<NET_HANDLE*>(nullptr)}) {
+        SCOPED_TRACE(bad ? "stale" : "null");
+        for (const Case& c : cases) {
+            NetLogLines().clear();
+            EXPECT_TRUE(c.call(bad, buffer)) << c.operation;
+            EXPECT_EQ(netGetLastErrorCode(), kNetErrorIllegalHandle) << c.operation;
+            EXPECT_STREQ(netGetLastError(), "Illegal NET_HANDLE") << c.operation;
+            EXPECT_TRUE(NetLogHas(std::string("NET: ") + c.operation + " failed: Illegal NET_HANDLE")) << c.operation;
+        }
+        // Refused without a log line (a null handle is the provider's for netSendTo).
+        NetLogLines().clear();
+        if (bad) {
+            EXPECT_FALSE(netSendTo(&local, "x", 1, bad));
+        }
+        EXPECT_TRUE(netIsClosed(bad));
+        EXPECT_EQ(netGetLocalAddress(bad), nullptr);
+        EXPECT_EQ(netGetQueueInfo(bad).bytes, 0);
+        EXPECT_TRUE(NetLogLines().empty());
+    }
+}
+
+TEST_P(NetSocketHandles, IpxIsNotAvailable) {
+    EXPECT_FALSE(netProviderAvailable(kNetFamilyIpx));
+    EXPECT_EQ(netGetProviderHandle(kNetFamilyIpx), nullptr);
+    EXPECT_FALSE(netProviderAvailable(2));
+    EXPECT_FALSE(netProviderAvailable(-1));
+    NetAddress ipx = {};
+    ipx.family = kNetFamilyIpx;
+    EXPECT_EQ(netListen(&ipx, RecordAccept), nullptr);
+    EXPECT_EQ(netGetLastErrorCode(), kNetErrorFamily);
+    EXPECT_STREQ(netGetLastError(), "Address family not supported");
+    EXPECT_EQ(netConnect(&ipx), nullptr);
+    EXPECT_STREQ(netGetLastError(), "Address family not supported");
+    EXPECT_EQ(netOpenDatagram(&ipx), nullptr);
+    EXPECT_STREQ(netGetLastError(), "Address family not supported");
+    // Start-up said nothing of it.
+    ASSERT_EQ(NetLogLines().size(), 1u);
+    EXPECT_EQ(NetLogLines()[0].rfind("NET: WinSock v1.1 \"", 0), 0u);
+}
+
+TEST_P(NetSocketHandles, HandleListStaysSortedBySocket) {
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    std::vector<NET_HANDLE*> opened;
+    for (int i = 0; i < 6; ++i) opened.push_back(netOpenDatagram(&local));
+    // Close some in the middle so that new sockets take old numbers.
+    netClose(opened[1]);
+    netClose(opened[3]);
+    opened.push_back(netOpenDatagram(&local));
+    opened.push_back(netOpenDatagram(&local));
+    EXPECT_EQ(netCountHandles(0), 1 + 6 - 2 + 2);
+    int last = -1;
+    for (const NET_HANDLE* h = netGetProviderHandle(kNetFamilyIp); h; h = h->next) {
+        if (h != netGetProviderHandle(kNetFamilyIp)) {
+            EXPECT_GT(h->socket, last);
+        }
+        last = h->socket;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, NetSocketHandles, ::testing::Values("Posix", "Loopback"), BackendName);
+
+// --- Connecting and looking up ---------------------------------------------------------------------
+
+using NetSocketConnect = NetSocketFixture;
+
+TEST_P(NetSocketConnect, RefusedWhenNoOneListens) {
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, RecordAccept);
+    ASSERT_NE(listener, nullptr);
+    const NetAddress gone = *netGetLocalAddress(listener);
+    netClose(listener);
+    EXPECT_EQ(netConnect(&gone), nullptr);
+    EXPECT_STREQ(netGetLastError(), "Connection refused");
+    EXPECT_EQ(netCountHandles(kNetKindStream), 0);
+}
+
+TEST_P(NetSocketConnect, TimesOutWhenTheHostNeverAnswers) {
+    net_provider_times[kNetFamilyIp].connect_ms = 300;
+    // A listener that never accepts: once its queue is full, further
+    // connections are never answered.
+    uint16_t port = 0;
+    RawSocket listener(RawListen(0, &port));
+    ASSERT_GE(listener.s, 0);
+    std::vector<int> waiting;
+    bool full = false;
+    for (int i = 0; i < 16 && !full; ++i) {
+        const HostNetOps& net = HostNet();
+        int error = 0;
+        const int s = net.open(kHostNetIp, kHostNetStream, &error);
+        ASSERT_GE(s, 0);
+        waiting.push_back(s);
+        net.connect(s, {kNetTestHost, port}, &error);
+        full = !HostNetWaitWritable(s, 200);
+    }
+    ASSERT_TRUE(full);
+    const auto start = std::chrono::steady_clock::now();
+    const NetAddress target = NetIpAddress(kNetTestHost, port);
+    EXPECT_EQ(netConnect(&target), nullptr);
+    const uint32_t spent = MsSince(start);
+    EXPECT_STREQ(netGetLastError(), "Time out");
+    EXPECT_GE(spent, 300u);
+    EXPECT_LT(spent, 3000u);
+    for (int s : waiting) HostNet().close(s);
+}
+
+TEST_P(NetSocketConnect, HostLookUp) {
+    NetLogLines().clear();
+    EXPECT_EQ(netGetHostAddr(nullptr), nullptr);
+    EXPECT_STREQ(netGetLastError(), "Illegal host name");
+    EXPECT_TRUE(NetLogHas("NET: netGetHostAddr failed: Illegal host name"));
+
+    const NetAddress* a = netGetHostAddr("localhost");
+    ASSERT_NE(a, nullptr) << netGetLastError();
+    EXPECT_TRUE(NetAddressEqual(*a, NetIpAddress(kNetTestHost, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, NetSocketConnect, ::testing::Values("Posix", "Loopback"), BackendName);
+
+// The loopback network's resolver answers what a test tells it, as slowly as it is told.
+class NetSocketLoopbackLookup : public NetSocketFixture {};
+
+TEST_P(NetSocketLoopbackLookup, UnknownSlowAndKnownNames) {
+    EXPECT_EQ(netGetHostAddr("nowhere.example"), nullptr);
+    EXPECT_EQ(netGetLastErrorCode(), 13u);
+    EXPECT_STREQ(netGetLastError(), "Host not found");
+
+    HostLoopbackAddHost("server.example", 0x0A000001);
+    const NetAddress* a = netGetHostAddr("server.example");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(NetAddressEqual(*a, NetIpAddress(0x0A000001, 0)));
+
+    // A look-up that takes too long is given up; its thread finishes alone.
+    net_provider_times[kNetFamilyIp].lookup_ms = 100;
+    HostLoopbackSetLookupDelay(400);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(netGetHostAddr("server.example"), nullptr);
+    EXPECT_STREQ(netGetLastError(), "Time out");
+    EXPECT_LT(MsSince(start), 400u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, NetSocketLoopbackLookup, ::testing::Values("Loopback"), BackendName);
