@@ -190,6 +190,34 @@ TEST_P(NetSocketStreams, PeerCloseIsSeenOnEveryStreamKind) {
     EXPECT_STREQ(netGetLastError(), "NET_HANDLE has closed");
 }
 
+TEST_P(NetSocketStreams, WritingToAGonePeerFailsWithoutASignal) {
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, RecordAccept);
+    ASSERT_NE(listener, nullptr);
+    RawSocket peer(RawConnect(netGetLocalAddress(listener)->ip.port));
+    ASSERT_GE(peer.s, 0);
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        return !AcceptedHandles().empty();
+    }));
+    NET_HANDLE* server = AcceptedHandles()[0];
+    // A full queue keeps the socket thread from reading on, so it never sees
+    // the end: only the failing sends can tell.
+    const std::vector<uint8_t> flood = Pattern(kNetStreamQueueCap + 1000, 9);
+    ASSERT_TRUE(RawSendAll(peer.s, flood.data(), flood.size()));
+    ASSERT_TRUE(WaitUntil([&] { return QueuedBytes(server) == kNetStreamQueueCap; }));
+    peer.Close();
+    bool failed = false;
+    WaitUntil([&] {
+        failed = !netWrite(server, "x", 1, false);
+        return failed;
+    });
+    ASSERT_TRUE(failed);
+    EXPECT_STREQ(netGetLastError(), "Connection reset by remote host");
+    EXPECT_TRUE(netIsClosed(server));
+    EXPECT_EQ(QueuedBytes(server), kNetStreamQueueCap);
+}
+
 INSTANTIATE_TEST_SUITE_P(Net, NetSocketStreams, ::testing::Values("Posix", "Loopback"), BackendName);
 
 // --- Accepting ---------------------------------------------------------------------------------
