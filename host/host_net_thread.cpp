@@ -1,5 +1,6 @@
 // The socket thread and the resolver threads over the chosen socket table.
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,6 +47,11 @@ void f_msg_thread(const HostNetOps* ops, HostNetEventHandler handler) {
     }
 }
 
+// A process that ends without closing the socket layer (a second copy of
+// the game, an early exit) must not leave the thread running into the
+// destruction of what it uses.
+void StopAtExit() { HostNetStopEvents(); }
+
 } // namespace
 
 const HostNetOps& HostNet() { return chosen ? *chosen : HostNetPosix(); }
@@ -60,6 +66,8 @@ bool HostNetStartEvents(HostNetEventHandler handler, int* error) {
         std::lock_guard<std::mutex> lock(watch_mutex);
         watches.clear();
     }
+    static const bool stops_at_exit = std::atexit(StopAtExit) == 0;
+    (void)stops_at_exit;
     stop_requested.store(false);
     try {
         socket_thread = std::thread(f_msg_thread, ops, handler);
@@ -72,7 +80,7 @@ bool HostNetStartEvents(HostNetEventHandler handler, int* error) {
 }
 
 void HostNetStopEvents() {
-    if (!socket_thread.joinable()) return;
+    if (!socket_thread.joinable() || on_socket_thread) return;
     const HostNetOps& ops = HostNet();
     stop_requested.store(true);
     ops.wake();

@@ -23,8 +23,12 @@ constexpr int kDatagramsPerEvent = 64;
 constexpr uint32_t kConnectPollMs = 5;
 
 // The sentinel heads the list; handles follow by ascending socket number.
-NET_HANDLE list_head = {{'S', 'O', 'C', 'K'}, nullptr, -1, 0, 0, 0, nullptr, nullptr, nullptr,
-                        nullptr, nullptr, nullptr, {},      {}, 0, 0, 0};
+NET_HANDLE list_head = [] {
+    NET_HANDLE sentinel = {};
+    std::memcpy(sentinel.signature, kSignature, 4);
+    sentinel.socket = -1;
+    return sentinel;
+}();
 // Set by the socket thread (under the mutex) when it made a kind-4 handle.
 std::atomic<bool> accept_pending{false};
 
