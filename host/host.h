@@ -165,6 +165,7 @@ constexpr uint32_t WM_CHAR = 0x0102;
 constexpr uint32_t WM_DEADCHAR = 0x0103;
 constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
 constexpr uint32_t WM_SYSKEYUP = 0x0105;
+constexpr uint32_t WM_SYSCHAR = 0x0106;
 constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_SYSCOMMAND = 0x0112;
 constexpr uint32_t WM_VSCROLL = 0x0115;
@@ -267,10 +268,19 @@ void HostShowCursor(bool show);
 void HostHoldScreenSaver(uint32_t ms);
 
 // Takes the first queued message for the window (0: for any window) off the
-// queue; false when there is none. Never waits.
+// queue; false when there is none. Never waits. Sent messages come first.
 bool HostPeekMessage(uint32_t window, HostMessage* message);
 // Queues a message behind those already waiting.
 void HostPostMessage(const HostMessage& message);
+// Sends a message: it is handed over ahead of every posted one (behind
+// messages sent before it), as the desktop delivers sent messages first.
+void HostSendMessage(const HostMessage& message);
+// The desktop's default handling of a main-window message the window
+// procedure passes on. Key messages: F10 or Alt pressed and released alone
+// send WM_SYSCOMMAND SC_KEYMENU with lParam 0, Alt with a letter or digit
+// (WM_SYSCHAR) sends it with the character; SC_KEYMENU itself opens the menu
+// bar from the keyboard (host_menu.h). Everything else needs nothing. Returns 0.
+intptr_t HostDefWindowProc(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
 
 // --- Keyboard ------------------------------------------------------------------------
 // Key code of an SDL scancode: the virtual-key code, plus 0x100 for an

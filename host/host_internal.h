@@ -24,3 +24,6 @@ bool HostMenuBarEvent(const SDL_Event& event);
 void HostMenuBarAfterEvents();
 void HostRenderMenuBar(SDL_Renderer* renderer);
 void HostMenuBarWindowGone();
+// The main window gained or lost the keyboard: a half-made Alt or F10 press
+// no longer counts.
+void HostMenuBarFocusChanged();

@@ -4,6 +4,9 @@
 //   WM_ENTERMENULOOP, then WM_INITMENU   a menu opened (the game rebuilds the bar)
 //   WM_COMMAND  wParam = item id         an item was chosen
 //   WM_EXITMENULOOP                      the last menu closed
+// The mouse opens it, and so does the keyboard through the default window
+// procedure (HostDefWindowProc): F10 or Alt alone select the first title, Alt
+// with a title's mnemonic opens that popup.
 // Texts are Windows-1252 with '&' marking the mnemonic and "&&" showing one '&'.
 #pragma once
 #include <cstdint>
@@ -38,6 +41,16 @@ void HostSetMenuBar(const std::vector<HostMenuItem>& items);
 void HostRemoveMenuBar();
 // kHostMenuBarHeight while the bar is shown, else 0.
 int32_t HostMenuBarShownHeight();
+// While a menu of the bar is open its loop takes the main window's key and
+// character messages before the window procedure does: true for a message
+// it took (the message pump then dispatches it no further).
+struct HostMessage;
+bool HostMenuBarTakesMessage(const HostMessage& message);
+// What the keyboard has selected: "Title" while a title is selected,
+// "Title > Entry" while its popup is open (texts as shown, Windows-1252
+// turned to UTF-8), "Title > " with no entry highlighted, "" when the
+// keyboard is not using the bar.
+std::string HostMenuKeySelection();
 // The text as the bar shows it: '&' marks taken out, "&&" made one '&'.
 std::string HostMenuDisplayText(const char* text);
 

@@ -4,12 +4,16 @@
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
 #include <imgui_impl_sdlrenderer.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,10 +25,13 @@
 #include "host/host_display.h"
 #include "host/host_internal.h"
 #include "host/host_menu.h"
+#include "host/host_menu_keys.h"
 
 extern char** environ;
 
 namespace {
+
+constexpr uint32_t kVkMenu = 0x12, kVkF10 = 0x79;
 
 struct Bar {
     bool shown = false;
@@ -34,7 +41,16 @@ struct Bar {
     ImGuiContext* context = nullptr;
     SDL_Renderer* renderer = nullptr;
     HostDialogFonts fonts{};
-    bool menu_open = false;
+    bool mouse_open = false;  // a menu opened with the mouse
+    HostMenuKeyboard keys;    // the bar worked from the keyboard
+    bool loop_active = false; // the window was told the menu loop began
+    bool close_mouse_menu = false;
+    // The characters typed by a key the loop took are the loop's too, even
+    // when that key ended it.
+    bool taking_characters = false;
+    // The default window procedure's half-made requests: Alt or F10 went
+    // down with no other key after them.
+    bool alt_alone = false, f10_alone = false;
     int frames_wanted = 0;
 } bar;
 
@@ -48,6 +64,84 @@ void Post(uint32_t message, uint32_t wParam) {
     m.wParam = wParam;
     m.sent = true;
     HostPostMessage(m);
+}
+
+void Send(uint32_t message, uint32_t wParam, uint32_t lParam = 0) {
+    HostMessage m{};
+    m.window = HostMainWindowId();
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    HostSendMessage(m);
+}
+
+// The newest items: what the keyboard works on even before a frame shows them.
+const std::vector<HostMenuItem>& Items() { return bar.has_pending ? bar.pending : bar.items; }
+
+// Tells the window when the menu loop begins (the game rebuilds the bar then,
+// so checks and mode lists are current) and when it ends.
+void SyncLoop() {
+    const bool active = bar.mouse_open || bar.keys.Active();
+    if (active == bar.loop_active) return;
+    bar.loop_active = active;
+    if (!HostMainWindowId()) return;
+    if (active) {
+        Send(WM_ENTERMENULOOP, 0);
+        Send(WM_INITMENU, 0);
+    } else {
+        Send(WM_EXITMENULOOP, 0);
+    }
+}
+
+void EndKeyboardMenu() {
+    if (!bar.keys.Active()) return;
+    bar.keys.End();
+    SyncLoop();
+    bar.frames_wanted = 1;
+}
+
+void StartKeyboardMenu(uint8_t character) {
+    if (!bar.shown || bar.mouse_open || bar.keys.Active()) return;
+    if (!bar.keys.Start(Items(), character)) return;
+    SyncLoop();
+    bar.frames_wanted = 1;
+}
+
+bool IsKeyOrCharacter(uint32_t message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP ||
+           message == WM_CHAR || message == WM_DEADCHAR || message == WM_SYSCHAR;
+}
+
+// A text's mnemonic as shown: the UTF-8 text before it and the character itself.
+bool MnemonicParts(const char* text, std::string* before, std::string* letter) {
+    std::string plain;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p != '&') {
+            plain += *p;
+            continue;
+        }
+        if (p[1] == '&') {
+            plain += *++p;
+            continue;
+        }
+        if (!p[1]) break;
+        *before = HostUtf8FromCp1252(plain.c_str());
+        const char one[2] = {p[1], 0};
+        *letter = HostUtf8FromCp1252(one);
+        return true;
+    }
+    return false;
+}
+
+// Underlines a text's mnemonic, as menus do while the keyboard works them.
+void UnderlineMnemonic(ImDrawList* dl, ImFont* font, ImVec2 text_pos, const char* text, ImU32 colour) {
+    std::string before, letter;
+    if (!MnemonicParts(text, &before, &letter)) return;
+    const float size = font->FontSize;
+    const float x = text_pos.x + font->CalcTextSizeA(size, FLT_MAX, 0, before.c_str()).x;
+    const float w = font->CalcTextSizeA(size, FLT_MAX, 0, letter.c_str()).x;
+    const float y = std::floor(text_pos.y + font->Ascent) + 1.5f;
+    dl->AddLine(ImVec2(x, y), ImVec2(x + w, y), colour);
 }
 
 void SetUpStyle() {
@@ -114,8 +208,9 @@ bool Ready(SDL_Renderer* renderer) {
     return true;
 }
 
-// One menu level from items[i] on; returns the index after its end.
-size_t DrawItems(size_t i, bool open, bool* any_open) {
+// One menu level from items[i] on; returns the index after its end. The
+// bar's titles note where they stand in titles (for the keyboard's popup).
+size_t DrawItems(size_t i, bool open, int depth, bool* any_open, std::vector<ImRect>* titles) {
     while (i < bar.items.size()) {
         const HostMenuItem& item = bar.items[i];
         const std::string label = HostMenuDisplayText(item.text.c_str()) + "##" + std::to_string(i);
@@ -124,9 +219,13 @@ size_t DrawItems(size_t i, bool open, bool* any_open) {
         case kHostMenuPopupEnd: return i + 1;
         case kHostMenuPopup: {
             const bool sub = open && ImGui::BeginMenu(label.c_str(), !greyed);
+            if (open && depth == 0) (*titles)[i] = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
             if (sub) *any_open = true;
-            i = DrawItems(i + 1, sub, any_open);
-            if (sub) ImGui::EndMenu();
+            i = DrawItems(i + 1, sub, depth + 1, any_open, titles);
+            if (sub) {
+                if (bar.close_mouse_menu) ImGui::CloseCurrentPopup();
+                ImGui::EndMenu();
+            }
             continue;
         }
         case kHostMenuSeparator:
@@ -142,6 +241,57 @@ size_t DrawItems(size_t i, bool open, bool* any_open) {
     return i;
 }
 
+// The popup the keyboard opened, below its title: drawn as the mouse's menus
+// look, with the highlighted entry marked and the mnemonics underlined.
+void DrawKeyboardPopup(const ImRect& title) {
+    const std::vector<int> entries = HostMenuEntries(bar.items, bar.keys.SelectedTitle(bar.items));
+    const int highlighted = bar.keys.HighlightedEntry(bar.items);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImFont* font = bar.fonts.text;
+    const float fs = font->FontSize;
+    const float row = fs + style.ItemSpacing.y, separator_row = style.ItemSpacing.y * 2 + 1;
+    float text_w = 0, height = 2 * style.WindowPadding.y;
+    for (int at : entries) {
+        const HostMenuItem& item = bar.items[static_cast<size_t>(at)];
+        if (item.kind == kHostMenuSeparator) {
+            height += separator_row;
+            continue;
+        }
+        text_w = std::max(text_w, font->CalcTextSizeA(fs, FLT_MAX, 0, HostMenuDisplayText(item.text.c_str()).c_str()).x);
+        height += row;
+    }
+    const float width = 2 * style.WindowPadding.x + 2 * style.ItemSpacing.x + text_w + fs * 1.5f;
+    const ImVec2 a(std::floor(title.Min.x) - 1, std::floor(title.Max.y));
+    const ImVec2 b(a.x + std::floor(width), a.y + std::floor(height));
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    dl->AddRectFilled(a, b, ImGui::GetColorU32(ImGuiCol_PopupBg));
+    dl->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border));
+    float y = a.y + style.WindowPadding.y;
+    const float left = a.x + style.WindowPadding.x, right = b.x - style.WindowPadding.x;
+    for (int at : entries) {
+        const HostMenuItem& item = bar.items[static_cast<size_t>(at)];
+        if (item.kind == kHostMenuSeparator) {
+            const float mid = std::floor(y + separator_row / 2);
+            dl->AddLine(ImVec2(left, mid + 0.5f), ImVec2(right, mid + 0.5f), ImGui::GetColorU32(ImGuiCol_Separator));
+            y += separator_row;
+            continue;
+        }
+        if (at == highlighted) dl->AddRectFilled(ImVec2(left, y), ImVec2(right, y + row), ImGui::GetColorU32(ImGuiCol_Header));
+        const ImU32 ink = ImGui::GetColorU32((item.state & kHostMenuGreyed) ? ImGuiCol_TextDisabled : ImGuiCol_Text);
+        const ImVec2 text_pos(left + style.ItemSpacing.x, std::floor(y + style.ItemSpacing.y / 2));
+        const std::string shown = HostMenuDisplayText(item.text.c_str());
+        dl->AddText(font, fs, text_pos, ink, shown.c_str());
+        UnderlineMnemonic(dl, font, text_pos, item.text.c_str(), ink);
+        if (item.state & kHostMenuChecked)
+            ImGui::RenderCheckMark(dl, ImVec2(right - style.ItemSpacing.x - fs * 0.866f, text_pos.y + fs * 0.067f), ink,
+                                   fs * 0.866f);
+        if (item.kind == kHostMenuPopup)
+            ImGui::RenderArrow(dl, ImVec2(right - style.ItemSpacing.x - fs * 0.7f, text_pos.y), ink, ImGuiDir_Right,
+                               0.70f);
+        y += row;
+    }
+}
+
 void Draw(SDL_Renderer* renderer) {
     if (!bar.shown || HostIsHeadless() || !Ready(renderer)) return;
     ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -155,23 +305,46 @@ void Draw(SDL_Renderer* renderer) {
     ImGui::NewFrame();
     ImGui::PushFont(bar.fonts.text);
     bool any_open = false;
+    const bool keyboard = bar.keys.Active();
+    std::vector<ImRect> titles(bar.items.size());
     if (ImGui::BeginMainMenuBar()) {
-        DrawItems(0, true, &any_open);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        // The keyboard's selected title is marked under its text.
+        if (keyboard) {
+            dl->ChannelsSplit(2);
+            dl->ChannelsSetCurrent(1);
+        }
+        DrawItems(0, true, 0, &any_open, &titles);
+        if (keyboard) {
+            dl->ChannelsSetCurrent(0);
+            const int title = bar.keys.SelectedTitle(bar.items);
+            if (title >= 0) {
+                const ImRect& r = titles[static_cast<size_t>(title)];
+                dl->AddRectFilled(r.Min, r.Max, ImGui::GetColorU32(ImGuiCol_Header));
+            }
+            dl->ChannelsMerge();
+            const ImGuiStyle& style = ImGui::GetStyle();
+            for (int t : HostMenuTitles(bar.items)) {
+                const ImRect& r = titles[static_cast<size_t>(t)];
+                const ImVec2 text_pos(r.Min.x + std::floor(style.ItemSpacing.x), std::floor((r.Min.y + r.Max.y - bar.fonts.text->FontSize) / 2));
+                UnderlineMnemonic(dl, bar.fonts.text, text_pos, bar.items[static_cast<size_t>(t)].text.c_str(),
+                                  ImGui::GetColorU32(ImGuiCol_Text));
+            }
+        }
         ImGui::EndMainMenuBar();
+    }
+    if (keyboard && bar.keys.Open()) {
+        const int title = bar.keys.SelectedTitle(bar.items);
+        if (title >= 0) DrawKeyboardPopup(titles[static_cast<size_t>(title)]);
     }
     ImGui::PopFont();
     ImGui::Render();
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     ImGui::SetCurrentContext(previous);
-    if (any_open != bar.menu_open) {
-        bar.menu_open = any_open;
-        if (any_open) {
-            // The game rebuilds the bar as the menu opens, so checks and mode lists are current.
-            Post(WM_ENTERMENULOOP, 0);
-            Post(WM_INITMENU, 0);
-        } else {
-            Post(WM_EXITMENULOOP, 0);
-        }
+    bar.close_mouse_menu = false;
+    if (any_open != bar.mouse_open) {
+        bar.mouse_open = any_open;
+        SyncLoop();
     }
 }
 
@@ -181,21 +354,23 @@ bool InBar(int32_t y) { return y >= 0 && y < kHostMenuBarHeight; }
 
 // --- For the window and presenter code of host/ ---------------------------------
 bool HostMenuBarEvent(const SDL_Event& e) {
-    if (!bar.shown || !bar.context || HostIsHeadless()) return false;
     const uint32_t main_id = HostMainWindowId();
+    // A click ends the keyboard's use of the bar; the mouse takes over from there.
+    if (e.type == SDL_MOUSEBUTTONDOWN && e.button.windowID == main_id) EndKeyboardMenu();
+    if (!bar.shown || !bar.context || HostIsHeadless()) return false;
     bool mine = false, mouse = false;
     switch (e.type) {
     case SDL_MOUSEMOTION:
         mouse = e.motion.windowID == main_id;
-        mine = mouse && (bar.menu_open || InBar(e.motion.y));
+        mine = mouse && (bar.mouse_open || InBar(e.motion.y));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         mouse = e.button.windowID == main_id;
-        mine = mouse && (bar.menu_open || InBar(e.button.y));
+        mine = mouse && (bar.mouse_open || InBar(e.button.y));
         break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: mine = bar.menu_open && e.key.windowID == main_id; break;
+    case SDL_KEYUP: mine = bar.mouse_open && e.key.windowID == main_id; break;
     case SDL_WINDOWEVENT: mine = e.window.windowID == main_id; break;
     default: break;
     }
@@ -225,14 +400,86 @@ void HostRenderMenuBar(SDL_Renderer* renderer) { Draw(renderer); }
 
 void HostMenuBarWindowGone() {
     Shutdown();
-    bar.menu_open = false;
+    bar.mouse_open = false;
+    bar.keys.End();
+    bar.loop_active = false;
+    bar.close_mouse_menu = false;
+    bar.taking_characters = false;
+    bar.alt_alone = bar.f10_alone = false;
     bar.frames_wanted = 0;
+}
+
+void HostMenuBarFocusChanged() { bar.alt_alone = bar.f10_alone = false; }
+
+intptr_t HostDefWindowProc(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
+    if (!window || window != HostMainWindowId()) return 0;
+    const uint32_t vk = wParam & 0xFF;
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // A repeat of the held key changes nothing; any other key spoils the request.
+        if (lParam & kKeyFlagPrevious) break;
+        bar.alt_alone = vk == kVkMenu;
+        bar.f10_alone = vk == kVkF10;
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if ((vk == kVkMenu && bar.alt_alone) || (vk == kVkF10 && bar.f10_alone)) Send(WM_SYSCOMMAND, SC_KEYMENU, 0);
+        if (vk == kVkMenu) bar.alt_alone = false;
+        if (vk == kVkF10) bar.f10_alone = false;
+        break;
+    case WM_SYSCHAR:
+        bar.alt_alone = false;
+        if (vk > ' ') Send(WM_SYSCOMMAND, SC_KEYMENU, vk);
+        break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_KEYMENU) StartKeyboardMenu(static_cast<uint8_t>(lParam));
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+bool HostMenuBarTakesMessage(const HostMessage& m) {
+    if (!m.window || m.window != HostMainWindowId() || !IsKeyOrCharacter(m.message)) return false;
+    const bool character = m.message == WM_CHAR || m.message == WM_DEADCHAR || m.message == WM_SYSCHAR;
+    if (character && bar.taking_characters) return true;
+    bar.taking_characters = false;
+    if (bar.keys.Active()) {
+        bar.taking_characters = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+        const HostMenuKeyResult r = bar.keys.Key(Items(), m.message, m.wParam, m.lParam);
+        bar.frames_wanted = 1;
+        if (r.ended) SyncLoop();
+        // The loop's end reaches the window before the command, as the desktop sends them.
+        if (r.command) Post(WM_COMMAND, r.command & 0xFFFF);
+        return true;
+    }
+    if (bar.mouse_open) {
+        // The mouse's menus answer Esc alone; they close on the next frame.
+        bar.taking_characters = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+        if (bar.taking_characters && (m.wParam & 0xFF) == 0x1B) {
+            bar.close_mouse_menu = true;
+            bar.frames_wanted = 1;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string HostMenuKeySelection() {
+    const std::vector<HostMenuItem>& items = Items();
+    const int title = bar.keys.SelectedTitle(items);
+    if (title < 0) return "";
+    std::string text = HostMenuDisplayText(items[static_cast<size_t>(title)].text.c_str());
+    if (!bar.keys.Open()) return text;
+    const int entry = bar.keys.HighlightedEntry(items);
+    return text + " > " + (entry < 0 ? "" : HostMenuDisplayText(items[static_cast<size_t>(entry)].text.c_str()));
 }
 
 // --- For the game ------------------------------------------------------------------
 void HostSetMenuBar(const std::vector<HostMenuItem>& items) {
     bar.shown = true;
-    if (bar.items.empty() && !bar.menu_open) {
+    if (bar.items.empty() && !bar.loop_active) {
         bar.items = items;
         return;
     }
@@ -245,10 +492,9 @@ void HostRemoveMenuBar() {
     bar.items.clear();
     bar.pending.clear();
     bar.has_pending = false;
-    if (bar.menu_open) {
-        bar.menu_open = false;
-        Post(WM_EXITMENULOOP, 0);
-    }
+    bar.keys.End();
+    bar.mouse_open = false;
+    SyncLoop();
 }
 
 int32_t HostMenuBarShownHeight() { return bar.shown ? kHostMenuBarHeight : 0; }

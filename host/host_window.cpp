@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr uint32_t kVkMenu = 0x12, kVkF10 = 0x79;
+
 SDL_Window* main_window = nullptr;
 uint32_t main_id = 0;
 // Frames are shown in the main window from its creation to its end.
@@ -21,6 +23,8 @@ bool video_error_reported = false;
 // Like the desktop's own queue, a full queue refuses new messages.
 constexpr size_t kQueueLimit = 10000;
 std::deque<HostMessage> queue;
+// Sent messages wait here and are handed over before any posted one.
+std::deque<HostMessage> sent_queue;
 
 // The rectangle the game last knew, to tell which edge a resize dragged.
 HostRect known = {};
@@ -74,10 +78,12 @@ void TranslateWindowEvent(const SDL_WindowEvent& w) {
     switch (w.event) {
     case SDL_WINDOWEVENT_CLOSE: Post(main_id, WM_CLOSE, 0, 0, false); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        HostMenuBarFocusChanged();
         focus_window = main_id;
         Post(main_id, WM_SETFOCUS, 0, 0, true);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        HostMenuBarFocusChanged();
         if (focus_window == main_id) focus_window = 0;
         Post(main_id, WM_KILLFOCUS, 0, 0, true);
         break;
@@ -152,11 +158,22 @@ void TranslateKey(const SDL_KeyboardEvent& k) {
     if (code & 0x100) flags |= kKeyFlagExtended;
     if (!down || k.repeat) flags |= kKeyFlagPrevious;
     if (!down) flags |= kKeyFlagUp;
-    const uint32_t message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    Post(window, message, code & 0xFF, flags, false);
+    // F10 and the Alt keys themselves are system keys, as are keys with Alt
+    // held (SDL has already cleared Alt from an Alt key's own release).
+    const uint32_t vk = code & 0xFF;
+    const bool system = alt || vk == kVkMenu || vk == kVkF10;
+    const uint32_t message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    Post(window, message, vk, flags, false);
+    if (!down) return;
+    // Alt with a letter or a digit types a system character, which asks for
+    // the menu with that mnemonic.
+    if (alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
+        Post(window, WM_SYSCHAR, vk >= 'A' ? vk - 'A' + 'a' : vk, flags, false);
+        return;
+    }
     // These keys type a control character; with Alt held the desktop makes a
     // system character of it, which the game does not take.
-    if (!down || alt) return;
+    if (alt) return;
     uint32_t typed = 0;
     switch (k.keysym.scancode) {
     case SDL_SCANCODE_BACKSPACE: typed = 8; break;
@@ -326,8 +343,8 @@ void HostDestroyMainWindow() {
     main_presenter = nullptr;
     SDL_DestroyWindow(main_window);
     main_window = nullptr;
-    for (auto it = queue.begin(); it != queue.end();)
-        it = it->window == main_id ? queue.erase(it) : it + 1;
+    for (std::deque<HostMessage>* q : {&queue, &sent_queue})
+        for (auto it = q->begin(); it != q->end();) it = it->window == main_id ? q->erase(it) : it + 1;
     main_id = 0;
     focus_window = 0;
     app_active = false;
@@ -336,6 +353,7 @@ void HostDestroyMainWindow() {
 void HostCloseWindows() {
     HostDestroyMainWindow();
     queue.clear();
+    sent_queue.clear();
     video_started = false;
 }
 
@@ -432,11 +450,13 @@ void HostHoldScreenSaver(uint32_t ms) { saver_hold_until = SDL_GetTicks() + ms; 
 
 bool HostPeekMessage(uint32_t window, HostMessage* message) {
     DrainSdlEvents();
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (window != 0 && it->window != window) continue;
-        if (message) *message = *it;
-        queue.erase(it);
-        return true;
+    for (std::deque<HostMessage>* q : {&sent_queue, &queue}) {
+        for (auto it = q->begin(); it != q->end(); ++it) {
+            if (window != 0 && it->window != window) continue;
+            if (message) *message = *it;
+            q->erase(it);
+            return true;
+        }
     }
     return false;
 }
@@ -445,4 +465,10 @@ void HostSetEventObserver(HostEventObserver observer) { event_observer = observe
 
 void HostPostMessage(const HostMessage& message) {
     if (queue.size() < kQueueLimit) queue.push_back(message);
+}
+
+void HostSendMessage(const HostMessage& message) {
+    if (sent_queue.size() >= kQueueLimit) return;
+    sent_queue.push_back(message);
+    sent_queue.back().sent = true;
 }

@@ -47,6 +47,7 @@ bool IsInputMessage(uint32_t message) {
     case WM_DEADCHAR:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
+    case WM_SYSCHAR:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: return true;

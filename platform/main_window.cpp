@@ -97,11 +97,13 @@ void OnSizing(uint32_t edge, WindowRect* rect) {
     }
 }
 
-intptr_t OnSysCommand(uintptr_t command) {
+intptr_t OnSysCommand(uint32_t window, uintptr_t command, intptr_t lParam) {
     switch (command & 0xFFF0) {
     case SC_KEYMENU:
         if (video_mode_selection.noKeyMenu) return 0;
-        break;
+        // The desktop's own handling opens the menu bar from the keyboard.
+        return HostDefWindowProc(window, WM_SYSCOMMAND, static_cast<uint32_t>(command),
+                                 static_cast<uint32_t>(lParam));
     case SC_MINIMIZE:
         if (!(video_mode_selection.keepRunningMinimised && display_kind == kDisplayDibWindow)) {
             MinimiseDisplay(true);
@@ -327,7 +329,7 @@ void SnapMultiplesFor(uint32_t key, uint32_t* mx, uint32_t* my) {
 }
 
 // --- Window procedure ------------------------------------------------------------------------------
-intptr_t MainWindowProc(uint32_t, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t MainWindowProc(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     // The window is going away: nothing of the game may run any more.
     if (shutting_down) return 0;
     switch (message) {
@@ -361,7 +363,15 @@ intptr_t MainWindowProc(uint32_t, uint32_t message, uintptr_t wParam, intptr_t l
         if (!menu_loop_active) PutTypedChar(static_cast<uint8_t>(wParam));
         return 0;
     case WM_COMMAND: return HandleMenuCommand(wParam, lParam);
-    case WM_SYSCOMMAND: return OnSysCommand(wParam);
+    case WM_SYSCOMMAND: return OnSysCommand(window, wParam, lParam);
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        // The keyboard is read through the hook; the desktop's default turns
+        // F10, Alt alone and Alt with a letter into the keyboard menu command.
+        return HostDefWindowProc(window, message, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
     case WM_INITMENU: BuildMenuBar(); return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:

@@ -2,6 +2,7 @@
 // loading screens and the server browser, and the narrow wait the display
 // suspension uses.
 #include "host/host.h"
+#include "host/host_menu.h"
 #include "net/net.h"
 #include "platform/platform.h"
 #include "platform/spy_window.h"
@@ -40,10 +41,13 @@ bool IsKeyMessage(uint32_t message) {
 }
 
 // Takes a message off the queue. The thread's keyboard hook sees every key
-// message as it is taken, whether it is then dispatched or dropped.
+// message as it is taken, whether it is then dispatched or dropped. The Spy
+// window lives apart from the game on a thread of its own, out of the hook's
+// reach: typing into it never steers the game.
 bool PeekWindowMessage(uint32_t window, HostMessage* m) {
     if (!HostPeekMessage(window, m)) return false;
-    if (IsKeyMessage(m->message)) f_kbd_hook(0, m->wParam, m->lParam);
+    if (IsKeyMessage(m->message) && (m->window == 0 || m->window != spy_window.load()))
+        f_kbd_hook(0, m->wParam, m->lParam);
     return true;
 }
 
@@ -52,6 +56,8 @@ void DispatchWindowMessage(HostMessage& m) {
     if (DispatchSpyMessage(m.window, m.message, m.wParam, m.lParam)) return;
     const uint32_t main_window = HostMainWindowId();
     if (m.window != main_window) return;
+    // An open menu's loop has the keyboard before the window procedure.
+    if (HostMenuBarTakesMessage(m)) return;
     if (m.message == WM_SIZING) {
         WindowRect r = {m.rect.left, m.rect.top, m.rect.right, m.rect.bottom};
         MainWindowProc(m.window, m.message, m.wParam, reinterpret_cast<intptr_t>(&r));
