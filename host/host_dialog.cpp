@@ -8,6 +8,7 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -242,7 +243,7 @@ void DrawIcon(ImDrawList* dl, const HostDialog& d, uint8_t icon, ImVec2 at) {
 // --- Controls ------------------------------------------------------------------------------
 bool Focusable(const Control& c) {
     return c.t.kind == kControlButton || c.t.kind == kControlDefaultButton || c.t.kind == kControlCheckBox ||
-           c.t.kind == kControlRadio;
+           c.t.kind == kControlRadio || c.t.kind == kControlVSlider;
 }
 
 void Post(const HostDialog& d, uint32_t message, uint32_t wParam) {
@@ -436,10 +437,81 @@ void DrawControls(HostDialog& d, ImDrawList* dl, ImVec2 client) {
     }
 }
 
-// Tab and Shift+Tab move the focus; Space presses the focused control,
-// Return the focused push button or else the default one; Esc asks to cancel.
+bool IsButton(const Control& c) {
+    return c.t.kind == kControlButton || c.t.kind == kControlDefaultButton || c.t.kind == kControlCheckBox ||
+           c.t.kind == kControlRadio;
+}
+
+bool IsPushButton(const Control& c) { return c.t.kind == kControlButton || c.t.kind == kControlDefaultButton; }
+
+// The button Esc presses: IDCANCEL (2) or one the template marks as Cancel.
+int CancelButton(const HostDialog& d) {
+    for (size_t i = 0; i < d.controls.size(); ++i) {
+        const Control& c = d.controls[i];
+        if (IsPushButton(c) && (c.t.id == 2 || (c.t.flags & kControlCancel))) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The lower-case ASCII letter or digit a control's '&' marks; 0 for none.
+char MnemonicOf(const Control& c) {
+    if (c.underline < 0 || static_cast<size_t>(c.underline) >= c.text.size()) return 0;
+    const char m = c.text[static_cast<size_t>(c.underline)];
+    if (m >= 'A' && m <= 'Z') return static_cast<char>(m - 'A' + 'a');
+    return (m >= 'a' && m <= 'z') || (m >= '0' && m <= '9') ? m : 0;
+}
+
+// A slider moved from the keyboard, reported as the trackbar's scroll code.
+void MoveSlider(HostDialog& d, int index, int32_t position, uint32_t code) {
+    Control& c = d.controls[static_cast<size_t>(index)];
+    position = std::clamp(position, c.low, c.high);
+    if (position == c.position) return;
+    c.position = position;
+    HostMessage m{};
+    m.window = d.window_id;
+    m.message = WM_VSCROLL;
+    m.wParam = code;
+    m.lParam = c.t.id;
+    HostPostMessage(m);
+}
+
+// A letter typed with Alt, or alone while a button has the focus: the one
+// control with that mnemonic acts (a text's goes to the control after it);
+// several take turns having the focus, as the desktop does it.
+void Mnemonic(HostDialog& d, char letter) {
+    const int n = static_cast<int>(d.controls.size());
+    std::vector<int> matches;
+    for (int i = 0; i < n; ++i) {
+        const Control& c = d.controls[static_cast<size_t>(i)];
+        if (MnemonicOf(c) != letter || c.t.kind == kControlHeading) continue;
+        int target = i;
+        // A label gives its letter to the control that follows it.
+        while (target < n && !Focusable(d.controls[static_cast<size_t>(target)])) ++target;
+        if (target < n) matches.push_back(target);
+    }
+    if (matches.empty()) return;
+    if (matches.size() == 1) {
+        d.focus = matches[0];
+        if (IsButton(d.controls[static_cast<size_t>(matches[0])])) Press(d, matches[0]);
+        return;
+    }
+    for (int m : matches)
+        if (m > d.focus) {
+            d.focus = m;
+            return;
+        }
+    d.focus = matches[0];
+}
+
+// Tab and Shift+Tab move the focus; Space presses the focused button, Return
+// the focused push button or else the default one; Esc presses Cancel, or is
+// the close box where there is none; letters act by mnemonic; arrows move a
+// focused slider or step through a run of radio buttons.
 void HandleKey(HostDialog& d, const SDL_Keysym& key) {
     const int n = static_cast<int>(d.controls.size());
+    Control* focused = d.focus >= 0 && d.focus < n ? &d.controls[static_cast<size_t>(d.focus)] : nullptr;
+    const bool alt = (key.mod & KMOD_ALT) != 0;
+    if (alt && !(key.sym < 128 && std::isalnum(static_cast<unsigned char>(key.sym)))) return;
     switch (key.scancode) {
     case SDL_SCANCODE_TAB: {
         const int step = (key.mod & KMOD_SHIFT) ? n - 1 : 1;
@@ -450,23 +522,60 @@ void HandleKey(HostDialog& d, const SDL_Keysym& key) {
                 break;
             }
         }
-        break;
+        return;
     }
     case SDL_SCANCODE_SPACE:
-        if (d.focus >= 0) Press(d, d.focus);
-        break;
+        if (focused && IsButton(*focused)) Press(d, d.focus);
+        return;
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER: {
-        const uint8_t focused_kind = d.focus >= 0 ? static_cast<uint8_t>(d.controls[static_cast<size_t>(d.focus)].t.kind) : static_cast<uint8_t>(kControlText);
-        const bool focused_button = focused_kind == kControlButton || focused_kind == kControlDefaultButton;
-        const int target = focused_button ? d.focus : DefaultButton(d);
+        const int target = focused && IsPushButton(*focused) ? d.focus : DefaultButton(d);
         if (target >= 0) Press(d, target);
         else Post(d, WM_COMMAND, 1);
-        break;
+        return;
     }
-    case SDL_SCANCODE_ESCAPE: Post(d, WM_COMMAND, 2); break;
+    case SDL_SCANCODE_ESCAPE: {
+        const int cancel = CancelButton(d);
+        if (cancel >= 0) Press(d, cancel);
+        else Post(d, WM_CLOSE, 0);
+        return;
+    }
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_HOME:
+    case SDL_SCANCODE_END: {
+        if (!focused) return;
+        const bool back = key.scancode == SDL_SCANCODE_UP || key.scancode == SDL_SCANCODE_LEFT ||
+                          key.scancode == SDL_SCANCODE_PAGEUP || key.scancode == SDL_SCANCODE_HOME;
+        if (focused->t.kind == kControlVSlider) {
+            // A vertical trackbar: up is towards the low end; a page is a fifth of the range.
+            const int32_t page = std::max(1, (focused->high - focused->low) / 5);
+            switch (key.scancode) {
+            case SDL_SCANCODE_HOME: MoveSlider(d, d.focus, focused->low, 6); break;
+            case SDL_SCANCODE_END: MoveSlider(d, d.focus, focused->high, 7); break;
+            case SDL_SCANCODE_PAGEUP: MoveSlider(d, d.focus, focused->position - page, 2); break;
+            case SDL_SCANCODE_PAGEDOWN: MoveSlider(d, d.focus, focused->position + page, 3); break;
+            default: MoveSlider(d, d.focus, focused->position + (back ? -1 : 1), back ? 0 : 1); break;
+            }
+            return;
+        }
+        if (focused->t.kind == kControlRadio && key.scancode != SDL_SCANCODE_PAGEUP &&
+            key.scancode != SDL_SCANCODE_PAGEDOWN && key.scancode != SDL_SCANCODE_HOME &&
+            key.scancode != SDL_SCANCODE_END) {
+            const int next = d.focus + (back ? -1 : 1);
+            if (next >= 0 && next < n && d.controls[static_cast<size_t>(next)].t.kind == kControlRadio) Press(d, next);
+        }
+        return;
+    }
     default: break;
     }
+    if (!(key.sym < 128 && std::isalnum(static_cast<unsigned char>(key.sym)))) return;
+    if (alt || (focused && IsButton(*focused)))
+        Mnemonic(d, static_cast<char>(std::tolower(static_cast<unsigned char>(key.sym))));
 }
 
 // --- Frame and caption -----------------------------------------------------------------------
@@ -560,8 +669,7 @@ void ObserveEvent(const SDL_Event& e) {
     // Keys that reach no window are the modal dialog's too.
     const bool keys = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
     if (window ? window != SdlWindowOf(*top) : !keys) return;
-    // Alt with a key belongs to the desktop's window commands.
-    if (e.type == SDL_KEYDOWN && !(e.key.keysym.mod & KMOD_ALT)) top->keys.push_back(e.key.keysym);
+    if (e.type == SDL_KEYDOWN) top->keys.push_back(e.key.keysym);
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(top->context);
     ImGui_ImplSDL2_ProcessEvent(&e);

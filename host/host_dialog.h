@@ -6,11 +6,18 @@
 // A dialog never runs a loop of its own: the caller draws it once per pass of
 // its modal loop (HostDrawDialog), and what the user does arrives as window
 // messages for the dialog's window id in the ordinary queue:
-//   WM_COMMAND  wParam = control id  a button was pressed or a check box toggled;
-//                                    Return presses the default button, Esc gives id 2
+//   WM_COMMAND  wParam = control id  a button was pressed or a check box toggled
 //   WM_CLOSE                         the caption's close button or the window's close
 //   WM_VSCROLL  lParam = control id  a slider was moved
 // Key messages of the dialog's window arrive as for the main window.
+// The keyboard works the dialog as the desktop's dialogs are worked: Tab and
+// Shift+Tab move the focus among buttons, check boxes, radio buttons and
+// sliders; Space presses the focused one; Return the focused push button or
+// else the default one; Esc the Cancel button, or the close box without one;
+// a letter with Alt (alone while a button has the focus) the control whose
+// '&' marks it, several with one letter taking turns at the focus; arrows,
+// Page Up/Down, Home and End move a focused slider (WM_VSCROLL), arrows step
+// through a run of radio buttons.
 //
 // Texts are Windows-1252; they become UTF-8 here.
 #pragma once
@@ -36,6 +43,7 @@ enum HostControlKind : uint8_t {
 
 // Control flags.
 constexpr uint8_t kControlNoPrefix = 0x1; // '&' is shown as it is, not as a mnemonic
+constexpr uint8_t kControlCancel = 0x2;   // Esc presses this button (so it does one with id 2)
 
 enum HostIcon : uint8_t {
     kIconNone = 0,

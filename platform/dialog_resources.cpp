@@ -9,7 +9,7 @@ namespace {
 // Dialog 143.
 const HostDialogControl kOutOfMemory[] = {
     {1042, kControlDefaultButton, 0, 0, 199, 137, 44, 14, "&Retry"},
-    {1010, kControlButton, 0, 0, 149, 137, 45, 14, "&Cancel"},
+    {1010, kControlButton, kControlCancel, 0, 149, 137, 45, 14, "&Cancel"},
     {1043, kControlCentredText, 0, 0, 7, 7, 236, 16, ""},
     {0, kControlEtchedLine, 0, 0, 7, 27, 236, 1, ""},
     {0, kControlIcon, 0, kIconMemory, 11, 35, 18, 20, ""},
@@ -132,7 +132,7 @@ const HostDialogControl kSoundProperties[] = {
     {1040, kControlCheckBox, 0, 0, 122, 84, 58, 10, "&Stereo mixing"},
     {0, kControlEtchedLine, 0, 0, 121, 98, 104, 1, ""},
     {1042, kControlCheckBox, 0, 0, 122, 103, 93, 10, "Use &DirectSound (faster)"},
-    {1010, kControlButton, 0, 0, 123, 120, 48, 14, "Cancel"},
+    {1010, kControlButton, kControlCancel, 0, 123, 120, 48, 14, "Cancel"},
     {1011, kControlDefaultButton, 0, 0, 176, 120, 48, 14, "OK"},
 };
 

@@ -400,8 +400,10 @@ void TraceTestScreen(const char* name);
 // A dialog is a template of controls (the program's dialog resources, found by
 // number) run by a procedure that receives the dialog's messages: WM_INITDIALOG
 // with the run's parameter in lParam, WM_COMMAND with a control id in wParam
-// (Return presses the default button, Esc sends id 2), WM_TIMER with a timer id,
-// WM_CLOSE, and the key messages of its window. A run is a loop on the main
+// (the keys that press buttons are listed in host/host_dialog.h: Return the
+// default button, Esc the Cancel button or else the close box, Alt with a
+// letter the control it marks), WM_TIMER with a timer id, WM_CLOSE,
+// WM_VSCROLL from a slider, and the key messages of its window. A run is a loop on the main
 // thread that dispatches every queued message (the keyboard hook sees the keys)
 // and draws the dialog until its procedure calls EndDialog. While the main
 // window is shown the dialog is drawn over its last frame; otherwise it has a

@@ -181,6 +181,7 @@ intptr_t KeyProc(Dialog* d, uint32_t message, uintptr_t wParam, intptr_t lParam)
         EndDialog(d, static_cast<intptr_t>(wParam));
         return 1;
     }
+    if (message == WM_CLOSE) check_at_end = IsDialogButtonChecked(d, 11);
     return DialogCaptionMessage(d, &dialog_caption, message, wParam, lParam);
 }
 
@@ -251,13 +252,18 @@ TEST_F(DialogWindowTest, KeysPressButtons) {
     } cases[] = {
         {"Return presses the default button", {Key(SDL_SCANCODE_RETURN)}, 7, false},
         {"so does the keypad's Enter", {Key(SDL_SCANCODE_KP_ENTER)}, 7, false},
-        {"Esc asks to cancel", {Key(SDL_SCANCODE_ESCAPE)}, 2, false},
+        {"Esc without a Cancel button is the close box", {Key(SDL_SCANCODE_ESCAPE)}, 0, false},
         {"Return presses the focused button", {Key(SDL_SCANCODE_TAB), Key(SDL_SCANCODE_RETURN)}, 8, false},
         {"Space presses it too", {Key(SDL_SCANCODE_TAB), Key(SDL_SCANCODE_SPACE)}, 8, false},
         {"Tab wraps to the check box, Space ticks it",
-         {Key(SDL_SCANCODE_TAB), Key(SDL_SCANCODE_TAB), Key(SDL_SCANCODE_SPACE), Key(SDL_SCANCODE_ESCAPE)}, 2, true},
+         {Key(SDL_SCANCODE_TAB), Key(SDL_SCANCODE_TAB), Key(SDL_SCANCODE_SPACE), Key(SDL_SCANCODE_ESCAPE)}, 0, true},
         {"Shift+Tab goes back; Return on a check box is the default button's",
          {Key(SDL_SCANCODE_TAB, KMOD_LSHIFT), Key(SDL_SCANCODE_RETURN)}, 7, false},
+        {"Alt with a button's letter presses it", {Key(SDL_SCANCODE_O, KMOD_LALT)}, 8, false},
+        {"so does the letter alone while a button has the focus", {Key(SDL_SCANCODE_O)}, 8, false},
+        {"Alt with the check box's letter ticks it and takes the focus",
+         {Key(SDL_SCANCODE_C, KMOD_LALT), Key(SDL_SCANCODE_RETURN)}, 7, true},
+        {"a letter no control has does nothing", {Key(SDL_SCANCODE_X, KMOD_LALT), Key(SDL_SCANCODE_RETURN)}, 7, false},
     };
     for (const Case& c : cases) {
         seen.clear();
@@ -309,6 +315,67 @@ TEST_F(DialogWindowTest, RealDialogsRunToTheirButtons) {
     // The internal-error dialog ends with 0 through its Quit button.
     PushKey(Key(SDL_SCANCODE_RETURN));
     EXPECT_EQ(DialogBoxParam(123, InternalErrorDialogProc, reinterpret_cast<intptr_t>("boom")), 0);
+}
+
+namespace {
+
+// The real procedures, with what they are told noted: a command's id, or kHeardClose.
+constexpr uint32_t kHeardClose = 0xFFFFFFFF;
+DialogProc real_proc = nullptr;
+std::vector<uint32_t> heard;
+intptr_t Recording(Dialog* d, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (message == WM_COMMAND) heard.push_back(static_cast<uint32_t>(wParam & 0xFFFF));
+    if (message == WM_CLOSE) heard.push_back(kHeardClose);
+    return real_proc(d, message, wParam, lParam);
+}
+
+char found_block[16];
+OutOfMemoryRequest found_request = {16, [](uint32_t) -> void* { return found_block; }};
+
+} // namespace
+
+TEST_F(DialogWindowTest, EveryTemplateAnswersItsKeys) {
+    const auto block = reinterpret_cast<intptr_t>(found_block);
+    const auto request = reinterpret_cast<intptr_t>(&found_request);
+    const auto boom = reinterpret_cast<intptr_t>("boom");
+    const SDL_Keysym enter = Key(SDL_SCANCODE_RETURN), esc = Key(SDL_SCANCODE_ESCAPE), tab = Key(SDL_SCANCODE_TAB),
+                     space = Key(SDL_SCANCODE_SPACE);
+    const struct {
+        const char* what;
+        uint32_t id;
+        DialogProc proc;
+        intptr_t param;
+        std::vector<SDL_Keysym> keys;
+        std::vector<uint32_t> heard;
+        intptr_t result;
+    } cases[] = {
+        {"out of memory: Return retries", 143, f_DialogFunc, request, {enter}, {1042}, block},
+        {"Alt+R retries", 143, f_DialogFunc, request, {Key(SDL_SCANCODE_R, KMOD_LALT)}, {1042}, block},
+        {"R alone on the focused Retry retries", 143, f_DialogFunc, request, {Key(SDL_SCANCODE_R)}, {1042}, block},
+        {"Esc is its Cancel", 143, f_DialogFunc, request, {esc}, {1010}, 0},
+        {"Alt+C cancels", 143, f_DialogFunc, request, {Key(SDL_SCANCODE_C, KMOD_LALT)}, {1010}, 0},
+        {"Tab reaches Cancel, Space presses it", 143, f_DialogFunc, request, {tab, space}, {1010}, 0},
+        {"application error: Return quits", 123, InternalErrorDialogProc, boom, {enter}, {1003}, 0},
+        {"Alt+Q quits", 123, InternalErrorDialogProc, boom, {Key(SDL_SCANCODE_Q, KMOD_LALT)}, {1003}, 0},
+        {"Esc is the close box", 123, InternalErrorDialogProc, boom, {esc}, {kHeardClose}, 0},
+        {"help: Return is OK", 135, CommandLineHelpDialogProc, 0, {enter}, {1}, 1},
+        {"Space on the focused OK", 135, CommandLineHelpDialogProc, 0, {space}, {1}, 1},
+        {"Esc is the close box", 135, CommandLineHelpDialogProc, 0, {esc}, {kHeardClose}, 0},
+        {"registry error: Return is OK", 146, RegistryErrorDialogProc, 0, {enter}, {1}, 1},
+        {"Esc is the close box", 146, RegistryErrorDialogProc, 0, {esc}, {kHeardClose}, 0},
+        {"sound device busy: Esc is its Cancel", 149, SoundDeviceBusyDialogProc, 0, {esc}, {2}, 12},
+        {"Tab reaches Cancel, Return presses it", 149, SoundDeviceBusyDialogProc, 0, {tab, enter}, {2}, 12},
+    };
+    const uint8_t saved_busy = show_device_busy_dialog;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard.clear();
+        real_proc = c.proc;
+        for (const SDL_Keysym& key : c.keys) PushKey(key);
+        EXPECT_EQ(DialogBoxParam(c.id, Recording, c.param), c.result);
+        EXPECT_EQ(heard, c.heard);
+    }
+    show_device_busy_dialog = saved_busy;
 }
 
 TEST_F(DialogWindowTest, OutOfMemoryRetriesUntilMemoryIsFound) {

@@ -1,11 +1,15 @@
 // The sound properties dialog: values to controls and back, and what OK,
 // Cancel and the close button keep.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "host/host.h"
+#include "host/host_dialog.h"
 #include "host/sound_kit.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
@@ -158,6 +162,106 @@ TEST_F(SoundPropertiesTest, MixingControlsDoNothingWithSoundOff) {
     DialogBoxParam(119, ScriptedProc, 0);
     EXPECT_EQ(mixing_rate, 22050u);
     EXPECT_EQ(mixing_options, 3u);
+}
+
+// The dialog in a window of its own (SDL's dummy driver), worked from the keyboard.
+std::vector<uint32_t> heard; // command ids, and 0x10000 + id for a slider's move
+intptr_t HearingProc(Dialog* d, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (message == WM_COMMAND) heard.push_back(static_cast<uint32_t>(wParam & 0xFFFF));
+    if (message == WM_VSCROLL) heard.push_back(0x10000 + static_cast<uint32_t>(lParam));
+    return SoundPropertiesDialogProc(d, message, wParam, lParam);
+}
+
+SDL_Keysym Key(SDL_Scancode sc, Uint16 mod = 0) {
+    SDL_Keysym k{};
+    k.scancode = sc;
+    k.sym = SDL_GetKeyFromScancode(sc);
+    k.mod = mod;
+    return k;
+}
+
+void PushKeys(const std::vector<SDL_Keysym>& keys) {
+    for (const SDL_Keysym& key : keys)
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym = key;
+            SDL_PushEvent(&e);
+        }
+}
+
+class SoundPropertiesKeysTest : public SoundPropertiesTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        SoundPropertiesTest::SetUp();
+        HostForceDialogWindows(true);
+        heard.clear();
+    }
+    void TearDown() override {
+        HostForceDialogWindows(false);
+        // The keys went through the keyboard hook as well.
+        while (GetKeyEvent()) {
+        }
+        while (GetTypedChar()) {
+        }
+        memset(key_down, 0, sizeof key_down);
+        SoundPropertiesTest::TearDown();
+    }
+};
+
+TEST_F(SoundPropertiesKeysTest, KeysWorkEveryControl) {
+    const SDL_Keysym enter = Key(SDL_SCANCODE_RETURN), esc = Key(SDL_SCANCODE_ESCAPE), tab = Key(SDL_SCANCODE_TAB),
+                     space = Key(SDL_SCANCODE_SPACE);
+    const uint8_t directsound = use_directsound;
+    const struct {
+        const char* what;
+        std::vector<SDL_Keysym> keys;
+        std::vector<uint32_t> heard;
+        std::function<void()> check;
+    } cases[] = {
+        {"Alt+L picks the low rate, Esc is Cancel and takes it back",
+         {Key(SDL_SCANCODE_L, KMOD_LALT), esc}, {1020, 1010}, [] { EXPECT_EQ(mixing_rate, 22050u); }},
+        {"arrows step through the rates", {Key(SDL_SCANCODE_L, KMOD_LALT), Key(SDL_SCANCODE_UP), enter},
+         {1020, 1022, 1011}, [] { EXPECT_EQ(mixing_rate, 22050u); }},
+        {"Alt+H picks the high rate, Return is OK", {Key(SDL_SCANCODE_H, KMOD_LALT), enter}, {1023, 1011},
+         [] { EXPECT_EQ(mixing_rate, 44100u); }},
+        {"Alt+S switches stereo off", {Key(SDL_SCANCODE_S, KMOD_LALT), enter}, {1040, 1011},
+         [] { EXPECT_EQ(mixing_options, 2u); }},
+        {"Alt+D flips the output choice", {Key(SDL_SCANCODE_D, KMOD_LALT), enter}, {1042, 1011},
+         [directsound] { EXPECT_EQ(use_directsound, directsound == 0 ? 1 : 0); }},
+        {"Alt+M goes to the first of three M's, Space mutes the music", {Key(SDL_SCANCODE_M, KMOD_LALT), space, enter},
+         {1018, 1011}, [] {
+             EXPECT_EQ(music_active, 0);
+             EXPECT_EQ(sfx_active, 1);
+         }},
+        {"Alt+M again goes to the sound's Mute", {Key(SDL_SCANCODE_M, KMOD_LALT), Key(SDL_SCANCODE_M, KMOD_LALT), space,
+                                                  enter},
+         {1021, 1011}, [] {
+             EXPECT_EQ(music_active, 1);
+             EXPECT_EQ(sfx_active, 0);
+         }},
+        {"Tab reaches the music slider, End is silence", {tab, Key(SDL_SCANCODE_END), enter}, {0x10000 + 1017, 1011},
+         [] { EXPECT_EQ(music_volume, 0); }},
+        {"Down arrows lower the volume a step each", {tab, Key(SDL_SCANCODE_DOWN), Key(SDL_SCANCODE_DOWN), enter},
+         {0x10000 + 1017, 0x10000 + 1017, 1011}, [] { EXPECT_EQ(music_volume, 78); }},
+        {"Page Up on the loudest does nothing", {tab, Key(SDL_SCANCODE_HOME), Key(SDL_SCANCODE_PAGEUP), enter},
+         {0x10000 + 1017, 1011}, [] { EXPECT_EQ(music_volume, 128); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard.clear();
+        music_active = sfx_active = 1;
+        music_volume = 80;
+        mixing_rate = 22050;
+        mixing_options = 3;
+        use_directsound = directsound;
+        PushKeys(c.keys);
+        EXPECT_EQ(DialogBoxParam(119, HearingProc, 0), 0);
+        EXPECT_EQ(heard, c.heard);
+        c.check();
+    }
 }
 
 } // namespace
