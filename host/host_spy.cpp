@@ -60,6 +60,7 @@ struct HostSpyWindow {
     HostCaptionButtons buttons{};
     int focus_tries = 0;
     bool size_reported = false;
+    uint32_t state = 0; // bit 0 maximised, bit 1 minimised
 };
 
 namespace {
@@ -105,11 +106,21 @@ int WatchEvents(void*, SDL_Event* e) {
         if (e->type == SDL_WINDOWEVENT) {
             switch (e->window.event) {
             case SDL_WINDOWEVENT_CLOSE: Post(s->id, WM_CLOSE, 0); break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_MOVED:
             case SDL_WINDOWEVENT_MINIMIZED:
+                s->state |= 2;
+                Post(s->id, WM_SIZE, 0);
+                break;
             case SDL_WINDOWEVENT_MAXIMIZED:
-            case SDL_WINDOWEVENT_RESTORED: Post(s->id, WM_SIZE, 0); break;
+                s->state = 1;
+                Post(s->id, WM_SIZE, 0);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                // Restored from minimised to maximised, the desktop reports maximised next.
+                s->state = 0;
+                Post(s->id, WM_SIZE, 0);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MOVED: Post(s->id, WM_SIZE, 0); break;
             default: break;
             }
         }
@@ -174,7 +185,7 @@ void DrawCaption(HostSpyWindow& s, ImDrawList* dl, float width) {
     CaptionButton(s, "close", a, s.buttons.close_left, s.buttons.close_right,
                   [](HostSpyWindow& w) { Post(w.id, WM_CLOSE, 0); });
     CaptionButton(s, "maximise", a, s.buttons.maximise_left, s.buttons.maximise_right, [](HostSpyWindow& w) {
-        if (SDL_GetWindowFlags(w.window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(w.window);
+        if (HostSpyWindowState(&w) & 1) SDL_RestoreWindow(w.window);
         else SDL_MaximizeWindow(w.window);
     });
     CaptionButton(s, "minimise", a, s.buttons.minimise_left, s.buttons.minimise_right,
@@ -302,7 +313,7 @@ HostRect HostSplashWindowRect() {
 
 // --- Spy -------------------------------------------------------------------------------
 HostSpyWindow* HostOpenSpyWindow(const char* title, const HostSpyLayout& layout, const HostRect* place,
-                                 int32_t caption_height, int32_t frame) {
+                                 uint32_t state, int32_t caption_height, int32_t frame) {
     if (!HostDialogsCanShow()) return nullptr;
     auto* s = new HostSpyWindow;
     s->layout = layout;
@@ -350,8 +361,12 @@ HostSpyWindow* HostOpenSpyWindow(const char* title, const HostSpyLayout& layout,
     SDL_SetWindowMinimumSize(s->window, 64, 48);
     SDL_SetWindowHitTest(s->window, SpyHitTest, s);
     SDL_ShowWindow(s->window);
-    SDL_RaiseWindow(s->window);
-    s->focus_tries = 10;
+    // The state it was left in: maximised over its restored place, or minimised.
+    s->state = state & 3;
+    if (s->state & 1) SDL_MaximizeWindow(s->window);
+    if (s->state & 2) SDL_MinimizeWindow(s->window);
+    else SDL_RaiseWindow(s->window);
+    s->focus_tries = (s->state & 2) ? 0 : 10;
     spies.push_back(s);
     UpdateWatch();
     return s;
@@ -390,7 +405,7 @@ HostRect HostSpyWindowRect(const HostSpyWindow* s) {
 uint32_t HostSpyWindowState(const HostSpyWindow* s) {
     if (!s) return 0;
     const Uint32 flags = SDL_GetWindowFlags(s->window);
-    return ((flags & SDL_WINDOW_MAXIMIZED) ? 1u : 0u) | ((flags & SDL_WINDOW_MINIMIZED) ? 2u : 0u);
+    return s->state | ((flags & SDL_WINDOW_MAXIMIZED) ? 1u : 0u) | ((flags & SDL_WINDOW_MINIMIZED) ? 2u : 0u);
 }
 
 void HostSetSpyText(HostSpyWindow* s, const char* figures) {

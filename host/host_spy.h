@@ -42,13 +42,16 @@ struct HostSpyLayout {
 
 // Opens the window at place (outer rectangle in desktop pixels) or, with null,
 // at the desktop's choice in the template's size, with a caption strip of
-// caption_height pixels inside a sizing frame of frame pixels. Null when it
-// cannot be shown.
+// caption_height pixels inside a sizing frame of frame pixels, then puts it in
+// the state HostSpyWindowState reports (bit 0 maximised, bit 1 minimised;
+// the place stays the one it is restored to). Null when it cannot be shown.
 HostSpyWindow* HostOpenSpyWindow(const char* title, const HostSpyLayout& layout, const HostRect* place,
-                                 int32_t caption_height, int32_t frame);
+                                 uint32_t state, int32_t caption_height, int32_t frame);
 void HostCloseSpyWindow(HostSpyWindow* spy);
 uint32_t HostSpyWindowId(const HostSpyWindow* spy);
-// Outer rectangle in desktop pixels, and its state: bit 0 maximised, bit 1 minimised.
+// Outer rectangle in desktop pixels, and its state: bit 0 maximised, bit 1
+// minimised. The state is the last one asked for or reported by the desktop,
+// so a desktop that cannot maximise or minimise still keeps the user's choice.
 HostRect HostSpyWindowRect(const HostSpyWindow* spy);
 uint32_t HostSpyWindowState(const HostSpyWindow* spy);
 void HostSetSpyText(HostSpyWindow* spy, const char* figures);

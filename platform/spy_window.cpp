@@ -184,8 +184,10 @@ void StartSpyWindow() {
     HostRect place = {p.spy_left, p.spy_top,
                       static_cast<int32_t>(static_cast<uint32_t>(p.spy_left) + static_cast<uint32_t>(p.spy_right)),
                       static_cast<int32_t>(static_cast<uint32_t>(p.spy_top) + static_cast<uint32_t>(p.spy_bottom))};
+    // Its state is applied again too: maximised or minimised as it was left.
     host_spy = HostOpenSpyWindow("Spy", kLayout, p.spy_left != kNoPlace ? &place : nullptr,
-                                 caption_style.caption_height, caption_style.border_width + 3);
+                                 static_cast<uint32_t>(p.spy_state) & 3, caption_style.caption_height,
+                                 caption_style.border_width + 3);
     // Without a window every line is dropped at the door.
     if (!host_spy) return;
     line_queue.Clear();

@@ -1,7 +1,9 @@
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +215,67 @@ TEST_F(SpyWindowTest, OpensWhereItWasStored) {
     EXPECT_EQ(window_placement.spy_right, 300);
     EXPECT_EQ(window_placement.spy_bottom, 200);
     EXPECT_EQ(window_placement.spy_state, 0);
+}
+
+TEST_F(SpyWindowTest, OpensInTheStateItWasLeftIn) {
+    window_placement.spy_left = 40;
+    window_placement.spy_top = 50;
+    window_placement.spy_right = 300;
+    window_placement.spy_bottom = 200;
+    // Bits past the two states (a damaged store) are let go.
+    const struct {
+        int32_t stored, state;
+    } cases[] = {{1, 1}, {2, 2}, {3, 3}, {0, 0}, {0x7C, 0}};
+    for (const auto& c : cases) {
+        window_placement.spy_state = c.stored;
+        StartSpyWindow();
+        ASSERT_TRUE(SpyWindowExists());
+        SaveSpyWindowPlacement();
+        EXPECT_EQ(window_placement.spy_state, c.state) << c.stored;
+        // The place it is restored to stays stored.
+        EXPECT_EQ(window_placement.spy_left, 40) << c.stored;
+        EXPECT_EQ(window_placement.spy_right, 300) << c.stored;
+        CloseSpyWindowMessage();
+        CloseSpyWindow();
+    }
+}
+
+TEST_F(SpyWindowTest, KeysTypedIntoItNeverReachTheGame) {
+    f_setup_kbd_hook();
+    StartSpyWindow();
+    ASSERT_TRUE(SpyWindowExists());
+    auto push = [](uint32_t window, SDL_Scancode sc, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = window;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        SDL_PushEvent(&e);
+    };
+    const uint32_t spy = spy_window.load();
+    for (SDL_Scancode sc : {SDL_SCANCODE_A, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE}) {
+        push(spy, sc, true);
+        push(spy, sc, false);
+    }
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = spy;
+    SDL_strlcpy(text.text.text, "a", sizeof text.text.text);
+    SDL_PushEvent(&text);
+    Pump();
+    EXPECT_EQ(GetKeyEvent(), 0);
+    EXPECT_EQ(GetTypedChar(), 0);
+    for (uint32_t code = 0; code < kKeyCodes; ++code) EXPECT_EQ(key_down[code], 0) << code;
+    // The same key for no window of its own is the game's.
+    push(0, SDL_SCANCODE_A, true);
+    Pump();
+    EXPECT_EQ(GetKeyEvent(), 0x41);
+    push(0, SDL_SCANCODE_A, false);
+    Pump();
+    while (GetKeyEvent()) {
+    }
+    memset(key_down, 0, sizeof key_down);
 }
 
 TEST_F(SpyWindowTest, ClosedByTheUserDropsLaterLines) {
