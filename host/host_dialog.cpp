@@ -727,6 +727,13 @@ HostDialogContext HostCreateDialogContext() {
     return c;
 }
 
+void HostPointerFromWindow(SDL_Window* window) {
+    if (!window || SDL_GetMouseFocus() != window) return;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+}
+
 bool HostDialogsCanShow() {
     if (!HostIsMainThread()) return false;
     if (HostIsHeadless() && !force_windows) return false;

@@ -44,3 +44,10 @@ struct HostDialogContext {
     int32_t base_x, base_y;
 };
 HostDialogContext HostCreateDialogContext();
+
+struct SDL_Window;
+// Gives the current context the pointer's place in window from SDL's own
+// pointer state, after the backend's new frame: the backend places it by the
+// window's position on the desktop, which SDL does not learn when the desktop
+// maximises a frameless window. Leaves it when the pointer is elsewhere.
+void HostPointerFromWindow(SDL_Window* window);

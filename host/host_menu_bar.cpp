@@ -140,8 +140,8 @@ void UnderlineMnemonic(ImDrawList* dl, ImFont* font, ImVec2 text_pos, const char
     const float size = font->FontSize;
     const float x = text_pos.x + font->CalcTextSizeA(size, FLT_MAX, 0, before.c_str()).x;
     const float w = font->CalcTextSizeA(size, FLT_MAX, 0, letter.c_str()).x;
-    const float y = std::floor(text_pos.y + font->Ascent) + 1.5f;
-    dl->AddLine(ImVec2(x, y), ImVec2(x + w, y), colour);
+    const float y = std::floor(text_pos.y + font->Ascent) + 1;
+    dl->AddRectFilled(ImVec2(std::floor(x), y), ImVec2(std::floor(x + w), y + 1), colour);
 }
 
 void SetUpStyle() {
@@ -272,7 +272,7 @@ void DrawKeyboardPopup(const ImRect& title) {
         const HostMenuItem& item = bar.items[static_cast<size_t>(at)];
         if (item.kind == kHostMenuSeparator) {
             const float mid = std::floor(y + separator_row / 2);
-            dl->AddLine(ImVec2(left, mid + 0.5f), ImVec2(right, mid + 0.5f), ImGui::GetColorU32(ImGuiCol_Separator));
+            dl->AddRectFilled(ImVec2(left, mid), ImVec2(right, mid + 1), ImGui::GetColorU32(ImGuiCol_Separator));
             y += separator_row;
             continue;
         }

@@ -60,7 +60,9 @@ struct HostSpyWindow {
     HostCaptionButtons buttons{};
     int focus_tries = 0;
     bool size_reported = false;
-    uint32_t state = 0; // bit 0 maximised, bit 1 minimised
+    // Bit 0 maximised, bit 1 minimised: as asked for here, or as the desktop
+    // reported it after a change of its own.
+    uint32_t state = 0;
 };
 
 namespace {
@@ -184,12 +186,20 @@ void DrawCaption(HostSpyWindow& s, ImDrawList* dl, float width) {
     }
     CaptionButton(s, "close", a, s.buttons.close_left, s.buttons.close_right,
                   [](HostSpyWindow& w) { Post(w.id, WM_CLOSE, 0); });
+    // SDL reports no change it made itself, so the state follows the request.
     CaptionButton(s, "maximise", a, s.buttons.maximise_left, s.buttons.maximise_right, [](HostSpyWindow& w) {
-        if (HostSpyWindowState(&w) & 1) SDL_RestoreWindow(w.window);
-        else SDL_MaximizeWindow(w.window);
+        if (w.state & 1) {
+            w.state = 0;
+            SDL_RestoreWindow(w.window);
+        } else {
+            w.state = 1;
+            SDL_MaximizeWindow(w.window);
+        }
     });
-    CaptionButton(s, "minimise", a, s.buttons.minimise_left, s.buttons.minimise_right,
-                  [](HostSpyWindow& w) { SDL_MinimizeWindow(w.window); });
+    CaptionButton(s, "minimise", a, s.buttons.minimise_left, s.buttons.minimise_right, [](HostSpyWindow& w) {
+        w.state |= 2;
+        SDL_MinimizeWindow(w.window);
+    });
 }
 
 void DrawButton(HostSpyWindow& s, ImDrawList* dl, int i, ImVec2 client) {
@@ -402,11 +412,7 @@ HostRect HostSpyWindowRect(const HostSpyWindow* s) {
     return {x, y, x + w, y + h};
 }
 
-uint32_t HostSpyWindowState(const HostSpyWindow* s) {
-    if (!s) return 0;
-    const Uint32 flags = SDL_GetWindowFlags(s->window);
-    return s->state | ((flags & SDL_WINDOW_MAXIMIZED) ? 1u : 0u) | ((flags & SDL_WINDOW_MINIMIZED) ? 2u : 0u);
-}
+uint32_t HostSpyWindowState(const HostSpyWindow* s) { return s ? s->state : 0; }
 
 void HostSetSpyText(HostSpyWindow* s, const char* figures) {
     if (s) s->figures = HostUtf8FromCp1252(figures ? figures : "");
@@ -438,6 +444,7 @@ void HostDrawSpyWindow(HostSpyWindow* s, const HostSpyLines& lines) {
     ImGui::SetCurrentContext(s->context);
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    HostPointerFromWindow(s->window);
     ImGui::NewFrame();
 
     // A desktop without a window manager gives no window the keyboard by itself.

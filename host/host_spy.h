@@ -51,7 +51,8 @@ void HostCloseSpyWindow(HostSpyWindow* spy);
 uint32_t HostSpyWindowId(const HostSpyWindow* spy);
 // Outer rectangle in desktop pixels, and its state: bit 0 maximised, bit 1
 // minimised. The state is the last one asked for or reported by the desktop,
-// so a desktop that cannot maximise or minimise still keeps the user's choice.
+// so a desktop that cannot maximise or minimise (SDL's dummy driver) still
+// keeps the user's choice.
 HostRect HostSpyWindowRect(const HostSpyWindow* spy);
 uint32_t HostSpyWindowState(const HostSpyWindow* spy);
 void HostSetSpyText(HostSpyWindow* spy, const char* figures);
