@@ -45,9 +45,9 @@ struct Bar {
     HostMenuKeyboard keys;    // the bar worked from the keyboard
     bool loop_active = false; // the window was told the menu loop began
     bool close_mouse_menu = false;
-    // The characters typed by a key the loop took are the loop's too, even
-    // when that key ended it.
-    bool taking_characters = false;
+    // The characters the last key typed are dropped: the text echo of a
+    // system character, and what a key that ended the loop types.
+    bool drop_characters = false;
     // The default window procedure's half-made requests: Alt or F10 went
     // down with no other key after them.
     bool alt_alone = false, f10_alone = false;
@@ -404,7 +404,7 @@ void HostMenuBarWindowGone() {
     bar.keys.End();
     bar.loop_active = false;
     bar.close_mouse_menu = false;
-    bar.taking_characters = false;
+    bar.drop_characters = false;
     bar.alt_alone = bar.f10_alone = false;
     bar.frames_wanted = 0;
 }
@@ -429,7 +429,9 @@ intptr_t HostDefWindowProc(uint32_t window, uint32_t message, uint32_t wParam, u
         if (vk == kVkF10) bar.f10_alone = false;
         break;
     case WM_SYSCHAR:
+        // A system character is never typed text, even where SDL echoes it as text.
         bar.alt_alone = false;
+        bar.drop_characters = true;
         if (vk > ' ') Send(WM_SYSCOMMAND, SC_KEYMENU, vk);
         break;
     case WM_SYSCOMMAND:
@@ -443,11 +445,11 @@ intptr_t HostDefWindowProc(uint32_t window, uint32_t message, uint32_t wParam, u
 bool HostMenuBarTakesMessage(const HostMessage& m) {
     if (!m.window || m.window != HostMainWindowId() || !IsKeyOrCharacter(m.message)) return false;
     const bool character = m.message == WM_CHAR || m.message == WM_DEADCHAR || m.message == WM_SYSCHAR;
-    if (character && bar.taking_characters) return true;
-    bar.taking_characters = false;
+    if (character && bar.drop_characters) return true;
+    bar.drop_characters = false;
     if (bar.keys.Active()) {
-        bar.taking_characters = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
         const HostMenuKeyResult r = bar.keys.Key(Items(), m.message, m.wParam, m.lParam);
+        bar.drop_characters = m.message == WM_SYSCHAR || (r.ended && !character);
         bar.frames_wanted = 1;
         if (r.ended) SyncLoop();
         // The loop's end reaches the window before the command, as the desktop sends them.
@@ -456,8 +458,8 @@ bool HostMenuBarTakesMessage(const HostMessage& m) {
     }
     if (bar.mouse_open) {
         // The mouse's menus answer Esc alone; they close on the next frame.
-        bar.taking_characters = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
-        if (bar.taking_characters && (m.wParam & 0xFF) == 0x1B) {
+        bar.drop_characters = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+        if (bar.drop_characters && (m.wParam & 0xFF) == 0x1B) {
             bar.close_mouse_menu = true;
             bar.frames_wanted = 1;
         }

@@ -9,13 +9,6 @@ namespace {
 constexpr uint32_t kVkReturn = 0x0D, kVkMenu = 0x12, kVkEscape = 0x1B, kVkF10 = 0x79;
 constexpr uint32_t kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 
-// The character a letter or digit key types, in lower case; 0 for other keys.
-uint8_t KeyCharacter(uint32_t vk) {
-    if (vk >= 'A' && vk <= 'Z') return static_cast<uint8_t>(vk - 'A' + 'a');
-    if (vk >= '0' && vk <= '9') return static_cast<uint8_t>(vk);
-    return 0;
-}
-
 uint8_t Lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c - 'A' + 'a') : c; }
 
 bool Selectable(const HostMenuItem& item) { return item.kind != kHostMenuSeparator; }
@@ -170,7 +163,12 @@ HostMenuKeyResult HostMenuKeyboard::Key(const std::vector<HostMenuItem>& items, 
         }
         return {false, 0};
     }
-    // Typed characters belong to the loop too, and do nothing.
+    // Mnemonics are typed characters, as the keyboard's layout gives them.
+    if (message == WM_CHAR || message == WM_SYSCHAR) {
+        alt_armed_ = false;
+        const uint8_t c = Lower(static_cast<uint8_t>(vk));
+        return c > ' ' ? Letter(items, c) : HostMenuKeyResult{false, 0};
+    }
     if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return {false, 0};
     if (vk == kVkMenu) {
         if (!(flags & kKeyFlagPrevious)) alt_armed_ = true;
@@ -211,8 +209,6 @@ HostMenuKeyResult HostMenuKeyboard::Key(const std::vector<HostMenuItem>& items, 
             return {false, 0};
         }
         return Choose(items);
-    default: break;
+    default: return {false, 0};
     }
-    if (const uint8_t c = KeyCharacter(vk)) return Letter(items, c);
-    return {false, 0};
 }

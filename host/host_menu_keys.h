@@ -26,10 +26,11 @@ public:
     // highlighted. False, and nothing started, when no title answers.
     bool Start(const std::vector<HostMenuItem>& items, uint8_t character);
     // One key or character message of the main window while the loop runs:
-    // arrows move, Return opens or chooses, a letter opens a title or picks
-    // an entry by its mnemonic, Esc closes the popup and then the loop, F10
-    // or Alt pressed and released alone end the loop. Greyed items are
-    // highlighted but never chosen.
+    // arrows move, Return opens or chooses, a typed character (WM_CHAR,
+    // WM_SYSCHAR; vk holds it) opens a title or picks an entry by its
+    // mnemonic, Esc closes the popup and then the loop, F10 or Alt pressed
+    // and released alone end the loop. Greyed items are highlighted but never
+    // chosen.
     HostMenuKeyResult Key(const std::vector<HostMenuItem>& items, uint32_t message, uint32_t vk, uint32_t flags);
     void End();
 

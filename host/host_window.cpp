@@ -165,15 +165,16 @@ void TranslateKey(const SDL_KeyboardEvent& k) {
     const uint32_t message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     Post(window, message, vk, flags, false);
     if (!down) return;
-    // Alt with a letter or a digit types a system character, which asks for
-    // the menu with that mnemonic.
-    if (alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
-        Post(window, WM_SYSCHAR, vk >= 'A' ? vk - 'A' + 'a' : vk, flags, false);
+    // Alt with a letter or a digit types a system character (the layout's,
+    // where it is one), which asks for the menu with that mnemonic.
+    if (alt) {
+        const SDL_Keycode sym = k.keysym.sym;
+        const bool typed = (sym >= 'a' && sym <= 'z') || (sym >= '0' && sym <= '9');
+        const bool key = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+        if (typed || key) Post(window, WM_SYSCHAR, typed ? static_cast<uint32_t>(sym) : vk | 0x20, flags, false);
         return;
     }
-    // These keys type a control character; with Alt held the desktop makes a
-    // system character of it, which the game does not take.
-    if (alt) return;
+    // These keys type a control character.
     uint32_t typed = 0;
     switch (k.keysym.scancode) {
     case SDL_SCANCODE_BACKSPACE: typed = 8; break;

@@ -16,13 +16,18 @@ struct Press {
     SDL_Scancode scancode;
     bool down;
     Uint16 mod;
+    const char* text = nullptr; // what the press types, sent after it as SDL does
 };
 
 // A key pressed and let go; with Alt, Alt is held around it.
 std::vector<Press> Tap(SDL_Scancode sc) { return {{sc, true, KMOD_NONE}, {sc, false, KMOD_NONE}}; }
-std::vector<Press> AltTap(SDL_Scancode sc) {
+// A letter: its press types it.
+std::vector<Press> Type(SDL_Scancode sc, const char* text) {
+    return {{sc, true, KMOD_NONE, text}, {sc, false, KMOD_NONE}};
+}
+std::vector<Press> AltTap(SDL_Scancode sc, const char* echo = nullptr) {
     return {{SDL_SCANCODE_LALT, true, KMOD_LALT},
-            {sc, true, KMOD_LALT},
+            {sc, true, KMOD_LALT, echo},
             {sc, false, KMOD_LALT},
             {SDL_SCANCODE_LALT, false, KMOD_NONE}};
 }
@@ -68,7 +73,10 @@ protected:
         menu_loop_active = 0;
     }
     void Play(const std::vector<Press>& keys) {
-        for (const Press& p : keys) PushKey(p.scancode, p.down, p.mod);
+        for (const Press& p : keys) {
+            PushKey(p.scancode, p.down, p.mod);
+            if (p.text) PushText(p.text);
+        }
         Pump();
     }
 
@@ -95,10 +103,14 @@ TEST_F(MenuKeysTest, KeyTable) {
          "Video > Textured Background", nullptr},
         {"Up on the bar opens at the last entry", Keys({Tap(SDL_SCANCODE_F10), Tap(SDL_SCANCODE_UP)}), "Game > Exit",
          nullptr},
-        {"a letter on the bar opens its title", Keys({Tap(SDL_SCANCODE_F10), Tap(SDL_SCANCODE_M)}),
+        {"a letter on the bar opens its title", Keys({Tap(SDL_SCANCODE_F10), Type(SDL_SCANCODE_M, "m")}),
          "Music > Sound & Music Properties...", nullptr},
         {"Alt+G opens Game", AltTap(SDL_SCANCODE_G), "Game > Pause", nullptr},
         {"Alt+H opens Help", AltTap(SDL_SCANCODE_H), help_first, nullptr},
+        {"a text echo of Alt+M picks nothing in Music", AltTap(SDL_SCANCODE_M, "m"),
+         "Music > Sound & Music Properties...", [] { EXPECT_EQ(TakeChars(), ""); }},
+        {"nor is it typed when no title has the letter", AltTap(SDL_SCANCODE_X, "x"), "",
+         [] { EXPECT_EQ(TakeChars(), ""); }},
         {"Alt with a letter no title has opens nothing", AltTap(SDL_SCANCODE_X), "", nullptr},
         {"Alt held through another key is not alone",
          {{SDL_SCANCODE_LALT, true, KMOD_LALT},
@@ -122,15 +134,16 @@ TEST_F(MenuKeysTest, KeyTable) {
         {"F10 leaves the bar", Keys({Tap(SDL_SCANCODE_F10), Tap(SDL_SCANCODE_F10)}), "", nullptr},
         {"Alt alone leaves it from an open popup", Keys({AltTap(SDL_SCANCODE_G), AltAlone()}), "", nullptr},
         {"two entries with one letter take turns, neither is chosen",
-         Keys({AltTap(SDL_SCANCODE_V), Tap(SDL_SCANCODE_L)}), "Video > Ambient Lighting",
+         Keys({AltTap(SDL_SCANCODE_V), Type(SDL_SCANCODE_L, "l")}), "Video > Ambient Lighting",
          [this] { EXPECT_EQ(ambient_lighting_option, saved_lighting_); }},
-        {"and the letter again moves on", Keys({AltTap(SDL_SCANCODE_V), Tap(SDL_SCANCODE_L), Tap(SDL_SCANCODE_L)}),
+        {"and the letter again moves on",
+         Keys({AltTap(SDL_SCANCODE_V), Type(SDL_SCANCODE_L, "l"), AltTap(SDL_SCANCODE_L, "l")}),
          "Video > Low Detail", [this] { EXPECT_EQ(low_detail_option, saved_detail_); }},
-        {"a letter of one entry chooses it", Keys({AltTap(SDL_SCANCODE_G), Tap(SDL_SCANCODE_P)}), "",
+        {"a letter of one entry chooses it", Keys({AltTap(SDL_SCANCODE_G), Type(SDL_SCANCODE_P, "p")}), "",
          [] { EXPECT_EQ(app_paused & 4, 4); }},
         {"Enter chooses the highlighted entry", Keys({AltTap(SDL_SCANCODE_V), Tap(SDL_SCANCODE_RETURN)}), "",
          [this] { EXPECT_EQ(textured_background_option, saved_textured_ == 0 ? 1 : 0); }},
-        {"Alt+G then E ends the program", Keys({AltTap(SDL_SCANCODE_G), Tap(SDL_SCANCODE_E)}), "",
+        {"Alt+G then E ends the program", Keys({AltTap(SDL_SCANCODE_G), Type(SDL_SCANCODE_E, "e")}), "",
          [] { EXPECT_EQ(quit_requested, 3); }},
     };
     for (const MenuKeyCase& c : cases) {
@@ -158,7 +171,7 @@ TEST_F(MenuKeysTest, GreyedEntriesAreHighlightedButNeverChosen) {
     BuildMenuBar();
     Drop();
     const uint8_t mmx = mmx_support_option;
-    Play(Keys({AltTap(SDL_SCANCODE_V), Tap(SDL_SCANCODE_M)}));
+    Play(Keys({AltTap(SDL_SCANCODE_V), Type(SDL_SCANCODE_M, "m")}));
     EXPECT_EQ(HostMenuKeySelection(), "Video > Use MMX Capabilities");
     Play(Tap(SDL_SCANCODE_RETURN));
     EXPECT_EQ(HostMenuKeySelection(), "Video > Use MMX Capabilities");
