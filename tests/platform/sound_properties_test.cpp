@@ -197,6 +197,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         SoundPropertiesTest::SetUp();
         HostForceDialogWindows(true);
+        // Video started, so the keys below get their layout's characters.
+        ASSERT_TRUE(HostDialogsCanShow());
         heard.clear();
     }
     void TearDown() override {
