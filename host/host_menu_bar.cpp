@@ -257,7 +257,8 @@ void DrawKeyboardPopup(const ImRect& title) {
             height += separator_row;
             continue;
         }
-        text_w = std::max(text_w, font->CalcTextSizeA(fs, FLT_MAX, 0, HostMenuDisplayText(item.text.c_str()).c_str()).x);
+        const std::string shown = HostMenuDisplayText(item.text.c_str());
+        text_w = std::max(text_w, font->CalcTextSizeA(fs, FLT_MAX, 0, shown.c_str()).x);
         height += row;
     }
     const float width = 2 * style.WindowPadding.x + 2 * style.ItemSpacing.x + text_w + fs * 1.5f;
@@ -276,7 +277,8 @@ void DrawKeyboardPopup(const ImRect& title) {
             y += separator_row;
             continue;
         }
-        if (at == highlighted) dl->AddRectFilled(ImVec2(left, y), ImVec2(right, y + row), ImGui::GetColorU32(ImGuiCol_Header));
+        if (at == highlighted)
+            dl->AddRectFilled(ImVec2(left, y), ImVec2(right, y + row), ImGui::GetColorU32(ImGuiCol_Header));
         const ImU32 ink = ImGui::GetColorU32((item.state & kHostMenuGreyed) ? ImGuiCol_TextDisabled : ImGuiCol_Text);
         const ImVec2 text_pos(left + style.ItemSpacing.x, std::floor(y + style.ItemSpacing.y / 2));
         const std::string shown = HostMenuDisplayText(item.text.c_str());
@@ -326,7 +328,8 @@ void Draw(SDL_Renderer* renderer) {
             const ImGuiStyle& style = ImGui::GetStyle();
             for (int t : HostMenuTitles(bar.items)) {
                 const ImRect& r = titles[static_cast<size_t>(t)];
-                const ImVec2 text_pos(r.Min.x + std::floor(style.ItemSpacing.x), std::floor((r.Min.y + r.Max.y - bar.fonts.text->FontSize) / 2));
+                const ImVec2 text_pos(r.Min.x + std::floor(style.ItemSpacing.x),
+                                      std::floor((r.Min.y + r.Max.y - bar.fonts.text->FontSize) / 2));
                 UnderlineMnemonic(dl, bar.fonts.text, text_pos, bar.items[static_cast<size_t>(t)].text.c_str(),
                                   ImGui::GetColorU32(ImGuiCol_Text));
             }

@@ -56,8 +56,8 @@ std::vector<int> HostMenuTitles(const std::vector<HostMenuItem>& items) {
 
 std::vector<int> HostMenuEntries(const std::vector<HostMenuItem>& items, int title) {
     std::vector<int> entries;
-    if (title < 0 || static_cast<size_t>(title) >= items.size() || items[static_cast<size_t>(title)].kind != kHostMenuPopup)
-        return entries;
+    if (title < 0 || static_cast<size_t>(title) >= items.size()) return entries;
+    if (items[static_cast<size_t>(title)].kind != kHostMenuPopup) return entries;
     int depth = 0;
     for (size_t i = static_cast<size_t>(title) + 1; i < items.size(); ++i) {
         const HostMenuItem& item = items[i];

@@ -327,17 +327,23 @@ uint8_t ControlCharacterOfKey(int scancode) {
     }
 }
 
-// The messages SDL's key event becomes (host_window.cpp), Alt making system keys.
+// The messages SDL's key event becomes (host_window.cpp): Alt, F10 and keys
+// with Alt held are system keys, and Alt with a letter or digit types a system character.
 void PostKey(int scancode, uint16_t code, bool down, bool with_character) {
     if (scancode) HostNoteKeyEvent(scancode, down);
     const bool alt = HostAsyncKeyDown(0x12);
+    const uint32_t vk = code & 0xFF;
     uint32_t flags = 1;
     if (code & 0x100) flags |= kKeyFlagExtended;
     if (!down) flags |= kKeyFlagPrevious | kKeyFlagUp;
-    const uint32_t message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    Post(message, code & 0xFF, flags);
-    if (down && !alt && with_character) {
-        if (const uint8_t typed = ControlCharacterOfKey(scancode)) Post(WM_CHAR, typed, 1);
+    const bool system = alt || vk == 0x12 || vk == 0x79;
+    const uint32_t message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    Post(message, vk, flags);
+    if (!down || !with_character) return;
+    if (alt) {
+        if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) Post(WM_SYSCHAR, vk | 0x20, flags);
+    } else if (const uint8_t typed = ControlCharacterOfKey(scancode)) {
+        Post(WM_CHAR, typed, 1);
     }
 }
 

@@ -159,11 +159,11 @@ TEST_F(TestScriptFeed, EachPresentFeedsOneActionAsRealInputWouldPostIt) {
          {WM_KEYUP, 0x10, kUp}},
         {{WM_KEYDOWN, 0x1B, kDown}, {WM_CHAR, 27, 1}},
         {{WM_KEYUP, 0x1B, kUp}},
-        // With Alt held keys are system keys and type nothing.
+        // With Alt held keys are system keys and type nothing; Alt itself is one.
         {{WM_SYSKEYDOWN, 0x12, kDown}},
         {{WM_SYSKEYDOWN, 0x73, kDown}},
         {{WM_SYSKEYUP, 0x73, kUp}},
-        {{WM_KEYUP, 0x12, kUp}},
+        {{WM_SYSKEYUP, 0x12, kUp}},
         {{WM_CLOSE, 0, 0}},
         {},
     };
