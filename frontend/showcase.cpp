@@ -15,7 +15,6 @@
 
 #include "game/behaviours.h"
 #include "game/game.h"
-#include "game/sound_stand_ins.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "render/render.h"
@@ -170,7 +169,7 @@ void StartShowcaseLevel(const char* name) {
     LoadLevelTexts(level);
     char music[kMusicNameSize];
     snprintf(music, sizeof music, "%.32s", level_info.music);
-    if (sound_enabled && (!music_playing || strcasecmp(music, current_music_name) != 0)) {
+    if (sound_enabled && (!music_started || strcasecmp(music, current_music_name) != 0)) {
         StopAllSounds();
         if (music[0] && LoadMusic(music)) {
             RestartMusic();

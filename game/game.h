@@ -35,6 +35,217 @@ extern int32_t game_paused;
 extern int32_t pause_menu_open;
 extern int32_t confirm_prompt;
 
+// --- Front-end state the game shares -------------------------------------------------
+
+// 1 opens the load menu after this frame, 256 + slot loads that slot after the
+// next level load, 512 restores the return snapshot after the level ends.
+extern int32_t pending_save_load;
+// Raised by the in-game keys, served by the game loop after the frame.
+extern int32_t save_menu_request;
+extern int32_t setup_menu_request;
+extern int32_t help_screen_request;
+// 1 while the level was entered through the return snapshot.
+extern int32_t return_snapshot_active;
+extern char return_level_name[64];
+// 1 while the main menu's attract sequence plays a recorded game.
+extern int32_t attract_mode;
+extern int32_t attract_step;
+// Set by "-RECORD": the game loop saves the input macro when it ends.
+extern int32_t recording_macro;
+// 0..3; non-zero blocks the high-score entry.
+extern int32_t cheat_mode;
+// 1 when a level named on the command line was started directly.
+extern int32_t direct_level;
+
+// The front end's screens the game loop opens and draws.
+void HandleConfirmPromptInput();
+void HandlePauseMenuInput();
+void DrawPauseMenu();
+void WriteSavePreview();
+void SaveLoadMenu();
+void SetupMenu();
+void ShowHelpScreen();
+void ShowContinueScreen();
+
+// --- Game loop -------------------------------------------------------------------------
+
+// The game clock as the loop's last pass read it (70 ticks a second).
+extern int32_t timer_ticks_prev;
+// 4 at loop start; while above 0 each drawn frame clears the screen first and
+// every player's step snaps its camera.
+extern int32_t camera_reset_count;
+// Frames drawn since the loop started.
+extern int32_t frames_drawn;
+// 1 while the loop has faded the sound out for the pause text.
+extern int32_t music_paused;
+// The information display level 0..2 (F9).
+extern int32_t info_display;
+
+// Plays the loaded level until level_exit_code asks for the end (0 or a value
+// with the pending bit 0x8000 keeps it going) or quit_requested is set.
+void f_game_loop();
+// One game tick.
+void f_ingame_update_objs();
+// The per-player part of a tick for one active local player.
+void f_ingame_upd_char_move(int player);
+
+// The player's tick and view steps that the loop calls (the input, controls,
+// player and view topics).
+void PrepareInputAssignments();
+void ResetPlayerMessages(int player);
+void ProcessPlayerInput(int player);
+// input: the player's two input bytes of the tick, which it may rewrite.
+void ApplyPlayerInput(int player, uint8_t* input);
+void UpdatePlayer(int player);
+void f_ingame_upd_char_anim(int player);
+void f_ingame_draw(int player);
+void DrawSplitDividers();
+void DrawConfirmPrompt();
+void SaveMacro();
+
+// Everything the loop calls in other topics and subsystems that tests and the
+// simulator may want to see or replace. Each entry points at the procedure of
+// its name; tests point entries at recorders.
+struct GameLoopCalls {
+    // The renderer's frame cycle.
+    bool (*lock_surfaces)();
+    bool (*unlock_surfaces)();
+    void (*blit_flip)();
+    // The players' tick and views.
+    void (*prepare_input_assignments)();
+    void (*reset_player_messages)(int player);
+    void (*process_player_input)(int player);
+    void (*apply_player_input)(int player, uint8_t* input);
+    void (*update_player)(int player);
+    void (*activate_events_as_player_moves)(int player);
+    void (*upd_char_anim)(int player);
+    void (*ingame_draw)(int player);
+    void (*draw_split_dividers)();
+    void (*draw_confirm_prompt)();
+    void (*save_macro)();
+    // The front end.
+    void (*handle_confirm_prompt_input)();
+    void (*handle_pause_menu_input)();
+    void (*draw_pause_menu)();
+    void (*write_save_preview)();
+    void (*save_load_menu)();
+    void (*setup_menu)();
+    void (*show_help_screen)();
+    void (*show_continue_screen)();
+    // The network game.
+    void (*server_do)();
+    void (*client_do)();
+    void (*server_send_level_change)();
+    bool (*net_send_private_secure_packet)(void* stream, uint8_t* packet, uint32_t length);
+    void (*server_game_mode_tick)();
+    void (*record_remote_player_positions)();
+    void (*draw_net_statistics)();
+    void (*draw_console)();
+};
+extern GameLoopCalls game_loop_calls;
+// The entries as the game has them.
+GameLoopCalls DefaultGameLoopCalls();
+
+// Moments of the loop that tests and the simulator watch; null entries are skipped.
+struct GameLoopObserver {
+    void (*pass_start)();     // each pass, before it reads the game clock
+    void (*before_sounds)();  // each tick, just before the sound channels are updated
+    void (*tick_done)();      // after each tick that ran
+};
+extern GameLoopObserver game_loop_observer;
+
+// --- Sound effect channels ------------------------------------------------------------
+
+// One of the 32 channels game code asks sounds of; the loop's update turns
+// requests into calls of the sound layer.
+struct SoundChannel {
+    int32_t x;              // world x (16.16); 0 = not positional
+    int32_t y;
+    int32_t voice;          // the sound layer's voice handle, 0 = none
+    int32_t sound;          // sound id
+    int32_t frequency;      // 0 = the sample's own
+    int32_t volume;         // 1..63 as requested
+    int32_t stamp;          // game_ticks & 0xFF when the current echo wait began
+    int32_t channel_state;  // SoundChannelState
+};
+static_assert(sizeof(SoundChannel) == 32);
+static_assert(offsetof(SoundChannel, x) == 0);
+static_assert(offsetof(SoundChannel, y) == 4);
+static_assert(offsetof(SoundChannel, voice) == 8);
+static_assert(offsetof(SoundChannel, sound) == 12);
+static_assert(offsetof(SoundChannel, frequency) == 16);
+static_assert(offsetof(SoundChannel, volume) == 20);
+static_assert(offsetof(SoundChannel, stamp) == 24);
+static_assert(offsetof(SoundChannel, channel_state) == 28);
+
+enum SoundChannelState : int32_t {
+    kChannelFree = 0,
+    kChannelStart = 1,         // start a one-shot sound
+    kChannelPlaying = 2,       // freed when its voice ends
+    kChannelStop = 3,
+    kChannelStartEcho = 4,     // start a one-shot sound that will echo
+    kChannelStartMirrored = 5, // an echo copy, pan mirrored
+    kChannelStartLoop = 6,
+    kChannelLooping = 7,       // refreshed this tick
+    kChannelLoopStale = 8,     // not refreshed: stopped next
+    kChannelStartGlobal = 9,   // non-positional at full volume
+    kChannelPlayingGlobal = 10,
+    kChannelEcho1 = 11,        // waiting for the first, second and third echo
+    kChannelEcho2 = 12,
+    kChannelEcho3 = 13,
+};
+
+constexpr int kSoundChannelCount = 32;
+extern SoundChannel sound_channels[kSoundChannelCount];
+// 1 after RestartMusic, until the music is stopped again.
+extern uint8_t music_started;
+// The music volume RestartMusic puts back (the player's chosen volume).
+extern int32_t saved_music_volume;
+
+// A one-shot sound at (x, y); x = 0 is heard centred at its volume. volume 0
+// means 63, frequency 0 the sample's own. Returns the channel's byte offset
+// in sound_channels, 0 when nothing was taken.
+int32_t PlaySoundAt(int32_t x, int32_t y, int32_t sound, int32_t volume, int32_t frequency);
+// Starts or keeps a looping sound; the caller passes back the channel it was
+// given every tick (anything outside 0..31 counts as none). -1 when no channel.
+int32_t PlayLoopingSoundAt(int32_t x, int32_t y, int32_t sound, int32_t volume, int32_t frequency, int32_t channel);
+// Non-positional at full volume; takes channel 0 when all are busy.
+void PlaySoundGlobal(int32_t sound);
+// The per-tick step: loudness, pan, starts, stops and echoes.
+void UpdateSoundChannels();
+// On drawn ticks: frees the channels whose voice has ended.
+void FreeFinishedSoundChannels();
+void FreeSoundSamples();
+// Stops music and effects, clears the channels, frees the samples, unloads
+// the music and closes the output.
+void StopAllSounds();
+// At level start: StopAllSounds, then the level's music is loaded.
+void ResetSoundsForLevel();
+// Starts the loaded music from its beginning with a fade-in.
+void RestartMusic();
+
+// The sound layer as the channels and the loop call it, by sound id and with
+// 32-bit voice handles (0 = none). The real entries go to the platform's
+// sound layer; tests and the simulator record through their own.
+struct SoundLayerCalls {
+    int32_t (*play_sample)(int32_t sound, int32_t frequency, int32_t volume, int32_t pan, uint32_t flags);
+    void (*update_voice)(int32_t voice, int32_t frequency, int32_t volume, int32_t pan);
+    void (*stop_voice)(int32_t voice);
+    bool (*is_voice_playing)(int32_t voice);
+    void (*free_sample)(int32_t sound);
+    void (*stop_music)();
+    void (*unload_music)();
+    void (*close_sound_output)();
+    void (*set_sample_channel_count)(int32_t n);
+    bool (*sound_restart)();
+    void (*mute_sound)();
+    bool (*start_music)();
+    void (*fade_sound_volumes)(uint32_t flags);
+    bool (*load_music)(const char* name);
+};
+extern SoundLayerCalls sound_layer_calls;
+SoundLayerCalls RealSoundLayerCalls();
+
 inline bool LevelHasWater() { return level_state.water_level != NO_WATER; }
 
 // --- Joysticks of the players' input ---------------------------------------------------------
@@ -254,5 +465,35 @@ int32_t* PlayerCameraY(int player);
 // Kind of network game, 0 = none; a network game runs while it is above 0.
 extern int32_t MultiplayerConnection;
 inline bool NetworkGameRunning() { return MultiplayerConnection > 0; }
+// This machine's role in a network game.
+extern int32_t is_server;
+extern int32_t is_client;
+// This machine's client number; 255 while it has none.
+extern uint8_t own_client;
+// The client's stream to the server; null while there is none.
+extern void* client_stream;
+
+void Server_Do();
+void Client_Do();
+void ServerSendLevelChange();
+// Sends one length-prefixed stream packet; false when it could not.
+bool NetSendPrivateSecurePacket(void* stream, uint8_t* packet, uint32_t length);
+void ServerGameModeTick();
+void RecordRemotePlayerPositions();
+void DrawNetStatistics();
+void DrawConsole();
+
+// Net actions: the first byte's bits 0-5 are the action number, whose record
+// size (that byte included) net_action_size gives.
+constexpr int kNetActionCount = 33;
+extern const uint8_t net_action_size[kNetActionCount];
+// Appends one action to every playing client's buffer but skipped_client's (0 skips none).
+void QueueActionForClients(const uint8_t* action, int32_t skipped_client);
+// Appends one action to the client's buffer for the server.
+void QueueActionForServer(const uint8_t* action);
+// Where the queued actions go until the network game carries them: tests and
+// the simulator record them here; null drops them.
+using NetActionSink = void (*)(bool to_server, int32_t skipped_client, const uint8_t* action, uint32_t size);
+extern NetActionSink net_action_sink;
 // The network id of a new object.
 uint16_t MakeNetObjectId(int32_t creator, int32_t type, int32_t x, int32_t y);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/sound_stand_ins.h"
+#include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/display/display_palette.h"
 #include "platform/platform.h"

@@ -7,6 +7,8 @@
 #include "render/render.h"
 #include "resources/resources.h"
 
+TextCallObserver text_call_observer = nullptr;
+
 namespace {
 
 constexpr int kFontSet = 45;
@@ -101,6 +103,10 @@ int32_t Wave(uint32_t phase, int32_t divisor) {
     return divisor == 0 ? 0 : sine_table[phase & 0x3FF] / divisor;
 }
 
+void Observe(const char* call, int32_t x, int32_t y, const char* text, int32_t font) {
+    if (text_call_observer && text) text_call_observer(call, x, y, text, font);
+}
+
 bool IsMenuFont(int32_t font) {
     return anim_set_first[kMenuFontSet] != 0 && font == static_cast<int32_t>(anim_set_first[kMenuFontSet]) + 1;
 }
@@ -108,18 +114,22 @@ bool IsMenuFont(int32_t font) {
 } // namespace
 
 int32_t DrawText(int32_t x, int32_t y, const char* text, int32_t font) {
+    Observe("DrawText", x, y, text, font);
     return DrawTextStyled(x, y, text, font, TextStyle::kPlain, 0);
 }
 
 void DrawTextColourMapped(int32_t x, int32_t y, const char* text, int32_t font) {
+    Observe("DrawTextColourMapped", x, y, text, font);
     DrawTextStyled(x, y, text, font, TextStyle::kColourMapped, 0);
 }
 
 void DrawTextColourOffset(int32_t x, int32_t y, const char* text, int32_t offset, int32_t font) {
+    Observe("DrawTextColourOffset", x, y, text, font);
     DrawTextStyled(x, y, text, font, TextStyle::kColourOffset, offset);
 }
 
 void DrawTextRightToLeft(int32_t x, int32_t y, const char* text, int32_t font) {
+    Observe("DrawTextRightToLeft", x, y, text, font);
     if (!text) return;
     const uint8_t* begin = reinterpret_cast<const uint8_t*>(text);
     for (const uint8_t* s = begin + strlen(text); s != begin;) {
@@ -134,6 +144,7 @@ void DrawTextRightToLeft(int32_t x, int32_t y, const char* text, int32_t font) {
 }
 
 void DrawBobbingText(int32_t x, int32_t y, int32_t phase, int32_t divisor, const char* text, int32_t font) {
+    Observe("DrawBobbingText", x, y, text, font);
     if (!text) return;
     const uint8_t* begin = reinterpret_cast<const uint8_t*>(text);
     int32_t width = 0;
@@ -155,6 +166,7 @@ void DrawBobbingText(int32_t x, int32_t y, int32_t phase, int32_t divisor, const
 }
 
 void DrawWaveText(int32_t x, int32_t y, int32_t phase, int32_t divisor, const char* text, int32_t font) {
+    Observe("DrawWaveText", x, y, text, font);
     if (!text) return;
     const uint8_t* begin = reinterpret_cast<const uint8_t*>(text);
     const int32_t space = IsMenuFont(font) ? 7 : 15;
@@ -202,6 +214,7 @@ void DrawWaveText(int32_t x, int32_t y, int32_t phase, int32_t divisor, const ch
 }
 
 void QueueWorldText(int32_t x, int32_t y, const char* text, int32_t font) {
+    Observe("QueueWorldText", x, y, text, font);
     if (!text) return;
     const uint8_t* begin = reinterpret_cast<const uint8_t*>(text);
     if (*begin == '#') ++begin;

@@ -1,0 +1,27 @@
+// What the game needs of the front end until its menus and screens exist:
+// never paused, no menu, no requests, and screens that show nothing.
+#include "game/game.h"
+
+int32_t game_paused = 0;
+int32_t pause_menu_open = 0;
+
+int32_t pending_save_load = 0;
+int32_t save_menu_request = 0;
+int32_t setup_menu_request = 0;
+int32_t help_screen_request = 0;
+int32_t return_snapshot_active = 0;
+char return_level_name[64] = {};
+int32_t attract_mode = 0;
+int32_t attract_step = 0;
+int32_t recording_macro = 0;
+int32_t cheat_mode = 0;
+int32_t direct_level = 0;
+
+void HandleConfirmPromptInput() {}
+void HandlePauseMenuInput() {}
+void DrawPauseMenu() {}
+void WriteSavePreview() {}
+void SaveLoadMenu() {}
+void SetupMenu() {}
+void ShowHelpScreen() {}
+void ShowContinueScreen() {}

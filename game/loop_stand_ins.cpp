@@ -1,0 +1,18 @@
+// The players' tick and view steps of the game loop whose topics are not
+// built yet; each topic replaces its own procedures here when it lands.
+#include "game/game.h"
+
+// Input reading, bindings and in-game commands.
+void PrepareInputAssignments() {}
+void ProcessPlayerInput(int) {}
+// Input macros.
+void SaveMacro() {}
+// Player controls and the per-tick player driver.
+void ApplyPlayerInput(int, uint8_t*) {}
+void UpdatePlayer(int) {}
+// Player messages, player sprites and the in-game view.
+void ResetPlayerMessages(int) {}
+void f_ingame_upd_char_anim(int) {}
+void f_ingame_draw(int) {}
+void DrawSplitDividers() {}
+void DrawConfirmPrompt() {}
