@@ -103,7 +103,8 @@ void Hear(const SoundChannel& c, int32_t* loudness, int32_t* pan) {
         const int32_t d = dx * dx + dy * dy;
         const int32_t own = d < 49 ? c.volume : c.volume - d / 48;
         loud = std::max(loud, own);
-        if (own > 0) sum += std::clamp(dx * loud / 128, -31, 31);
+        // Taken wide: a caller's volume far above 63 must not wrap the product.
+        if (own > 0) sum += static_cast<int32_t>(std::clamp<int64_t>(int64_t{dx} * loud / 128, -31, 31));
     }
     *loudness = loud;
     *pan = sum < -kCentre ? 0 : sum <= kCentre ? sum + kCentre : 64;

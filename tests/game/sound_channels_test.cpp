@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "host/sound_kit.h"
 #include "platform/platform.h"
+#include "platform/sound/sound.h"
 #include "resources/resources.h"
 #include "tools/game_fakes.h"
+#include "tools/writer.h"
 
 namespace {
 
@@ -245,6 +248,60 @@ TEST_F(SoundChannelsTest, LevelResetLoadsTheLevelsMusic) {
     ResetSoundsForLevel();
     EXPECT_TRUE(sounds.lines.empty());
     std::memset(level_info.music, 0, sizeof level_info.music);
+}
+
+// The real sound layer behind the channels: kit voices become small handles,
+// the same voice always the same one, and a voice that played out frees its
+// channel on the drawn-tick sweep.
+TEST(SoundChannelsKit, VoicesBecomeHandles) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    CreateMemoryPoolSized(4u << 20);
+    SndKitUseNullDevice(true);
+    const uint8_t saved_enabled = sound_enabled;
+    sound_enabled = 1;
+    std::memset(players, 0, sizeof players);
+    std::memset(sound_channels, 0, sizeof sound_channels);
+    players[0].local = players[0].active = 1;
+    players[0].x = players[0].y = Px(100);
+    f_init_sound();
+    ASSERT_TRUE(f_sound_restart());
+    Bytes wave = BuildWaveSample(std::vector<int16_t>(200, 3000), 22050, 1, 16);
+    sound_samples[kSound] = LoadSampleFromMemory(wave.data(), static_cast<uint32_t>(wave.size()));
+    ASSERT_NE(sound_samples[kSound], nullptr);
+
+    PlaySoundAt(Px(100), Px(100), kSound, 0, 0);
+    PlaySoundAt(Px(100), Px(100), kSound, 0, 0);
+    PlaySoundAt(Px(100), Px(100), kSound + 1, 0, 0); // no sample: no voice
+    UpdateSoundChannels();
+    const int32_t first = sound_channels[0].voice, second = sound_channels[1].voice;
+    EXPECT_GE(first, 1);
+    EXPECT_LE(first, 64);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(sound_channels[2].voice, 0);
+    EXPECT_TRUE(sound_layer_calls.is_voice_playing(first));
+    EXPECT_FALSE(sound_layer_calls.is_voice_playing(0));
+    EXPECT_FALSE(sound_layer_calls.is_voice_playing(65));
+
+    // Both play out; the sweep frees their channels, and the kit's first free
+    // voice comes back under its old handle.
+    std::vector<int16_t> out(2 * 500);
+    SndKitRender(out.data(), 500);
+    FreeFinishedSoundChannels();
+    EXPECT_EQ(sound_channels[0].channel_state, kChannelFree);
+    EXPECT_EQ(sound_channels[1].channel_state, kChannelFree);
+    PlaySoundAt(Px(100), Px(100), kSound, 0, 0);
+    UpdateSoundChannels();
+    EXPECT_EQ(sound_channels[0].voice, first);
+
+    StopAllSounds();
+    EXPECT_EQ(sound_samples[kSound], nullptr);
+    EXPECT_FALSE(sound_output_active);
+    ShutdownSound();
+    SndKitUseNullDevice(false);
+    sound_enabled = saved_enabled;
+    std::memset(players, 0, sizeof players);
+    std::memset(sound_channels, 0, sizeof sound_channels);
+    DestroyMemoryPool();
 }
 
 } // namespace
