@@ -69,8 +69,6 @@ void ShowContinueScreen();
 
 // --- Game loop -------------------------------------------------------------------------
 
-// The game clock as the loop's last pass read it (70 ticks a second).
-extern int32_t timer_ticks_prev;
 // 4 at loop start; while above 0 each drawn frame clears the screen first and
 // every player's step snaps its camera.
 extern int32_t camera_reset_count;

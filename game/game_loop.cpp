@@ -10,7 +10,6 @@
 #include "resources/resources.h"
 
 int32_t confirm_prompt = 0;
-int32_t timer_ticks_prev = 0;
 int32_t camera_reset_count = 0;
 int32_t frames_drawn = 0;
 int32_t music_paused = 0;
@@ -122,8 +121,8 @@ void DrawFrame() {
         game_loop_calls.draw_pause_menu();
     } else if ((game_paused || app_paused) && !NetworkGameRunning()) {
         const char* text = language_strings[kPauseText];
-        DrawBobbingText(kTextCentred, render_target.hSrc / 2, WrapMul(timer_ticks_prev, 8), 0x2000, text ? text : "",
-                        static_cast<int32_t>(anim_set_first[kFontSet]));
+        DrawBobbingText(kTextCentred, render_target.hSrc / 2, static_cast<int32_t>(timer_ticks_prev * 8u), 0x2000,
+                        text ? text : "", static_cast<int32_t>(anim_set_first[kFontSet]));
         if (!music_paused) {
             sound_layer_calls.fade_sound_volumes(2);
             music_paused = 1;
@@ -214,7 +213,7 @@ void f_game_loop() {
         BuildPlayerColourRemap(p);
     }
     // One less than the clock, so the first pass runs one tick.
-    timer_ticks_prev = static_cast<int32_t>(f_get_timer_ticks() - 1);
+    timer_ticks_prev = f_get_timer_ticks() - 1;
     StepAnimatedTiles();
     if (NetworkGameRunning()) {
         if (is_server) {
@@ -229,13 +228,13 @@ void f_game_loop() {
     do {
         if (game_loop_observer.pass_start) game_loop_observer.pass_start();
         const uint32_t pass_started = f_ms_since_start();
-        const int32_t t = static_cast<int32_t>(f_get_timer_ticks());
+        const uint32_t t = f_get_timer_ticks();
         f_msg_cb_handler1();
-        int32_t due = WrapSub(t, timer_ticks_prev);
+        int32_t due = static_cast<int32_t>(t - timer_ticks_prev);
         timer_ticks_prev = t;
         // After a stall the game slows down instead of skipping ahead.
         if (due > kMostDueTicks) {
-            f_log_msg("Timer SYNC: AIFrames %d RenderFrame %d", due, t);
+            f_log_msg("Timer SYNC: AIFrames %d RenderFrame %d", due, static_cast<int32_t>(t));
             due = 1;
         }
         if (due < 1) {

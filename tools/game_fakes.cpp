@@ -131,7 +131,9 @@ void RecordingSoundLayer::Record(const char* format, ...) {
     if (echo_) fprintf(echo_, "%s\n", line);
 }
 
-void RecordingSoundLayer::EndVoice(int32_t voice) { playing_.erase(std::remove(playing_.begin(), playing_.end(), voice), playing_.end()); }
+void RecordingSoundLayer::EndVoice(int32_t voice) {
+    playing_.erase(std::remove(playing_.begin(), playing_.end(), voice), playing_.end());
+}
 
 bool RecordingSoundLayer::Playing(int32_t voice) const {
     return std::find(playing_.begin(), playing_.end(), voice) != playing_.end();
@@ -165,7 +167,8 @@ struct RendererRecorderAccess {
         render_target.pitch = r.pitch_;
         render_target.wSrc = r.width_;
         render_target.hSrc = r.height_;
-        for (int32_t i = 0; i < sprite_count && i < kSpriteListSize; ++i) r.sprites.push_back({r.locks, sprite_list[i]});
+        for (int32_t i = 0; i < sprite_count && i < kSpriteListSize; ++i)
+            r.sprites.push_back({r.locks, sprite_list[i]});
         return true;
     }
     static bool Unlock() {
