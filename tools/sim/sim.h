@@ -22,6 +22,7 @@ int RunPell2Sim(int argc, const char* const* argv, FILE* out, FILE* err);
 
 int SimTemplateCommand(const Args& args, FILE* out, FILE* err);
 int SimSetupCommand(const Args& args, FILE* out, FILE* err);
+int SimRunCommand(const Args& args, FILE* out, FILE* err);
 
 // --- A level started as the play sequence starts it ----------------------------------------
 

@@ -14,6 +14,15 @@ const SimCommand sim_commands[] = {
      "them as a level start does; prints the log, the live object count, the players' positions and, with "
      "--dump-events, every non-zero event word",
      SimSetupCommand},
+    {"run", "<level.w7l> [--data <dir>] [--ticks N] [--players n] [--mode m] [--net server|client] "
+            "[--set name=v,...] [--watch fields] [--play-sound t:id:dx:dy] [--trace-sound] [--stall N@P] [--hash]",
+     "starts a level as setup does and runs the game loop, one tick per pass of a stepped clock (--stall N@P: "
+     "pass P reads N ticks after pass P - 1), until tick N (7000 without --ticks); reads Data.w7d, Anims.w7a and "
+     "the language file from the data folder (the program's own by default); --set changes player fields "
+     "(p0.lives, p0.ammo[7]), level state fields and shared globals before the loop, --watch prints fields after "
+     "every tick, --play-sound asks for sound id at tick t, dx and dy pixels from the first local player, "
+     "--trace-sound prints the sound layer's calls, --hash the SHA-256 of the game state at the end",
+     SimRunCommand},
 };
 const size_t sim_command_count = sizeof sim_commands / sizeof sim_commands[0];
 
