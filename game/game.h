@@ -162,7 +162,7 @@ struct SoundChannel {
     int32_t voice;          // the sound layer's voice handle, 0 = none
     int32_t sound;          // sound id
     int32_t frequency;      // 0 = the sample's own
-    int32_t volume;         // 1..63 as requested
+    int32_t volume;         // as requested, 63 for a request of 0
     int32_t stamp;          // game_ticks & 0xFF when the current echo wait began
     int32_t channel_state;  // SoundChannelState
 };
