@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/player_movement.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -162,5 +163,47 @@ void BM_ActivateEventsAroundPlayer(benchmark::State& state) {
     players[0] = Player{};
 }
 BENCHMARK(BM_ActivateEventsAroundPlayer)->ArgName("network")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Four players running over the hills and ledges, one MovePlayer each per
+// iteration; turned around at the level's ends and dropped from the sky again
+// when they fall through.
+void BM_MovePlayer(benchmark::State& state) {
+    ProbeLevel level;
+    level.Reset();
+    const int32_t saved_count = game_player_count;
+    game_player_count = 4;
+    for (int n = 0; n < 4; ++n) {
+        Player& p = players[n];
+        p = Player{};
+        p.active = 1;
+        p.form = p.character = 54;
+        p.stomp_phase = 50;
+        p.energy = 5;
+        p.run = 1;
+        p.direction = 1;
+        p.x = (40 + 50 * n) * kTile;
+        p.y = 40 * kTile;
+        p.free_left = p.free_right = 1;
+        p.in_air = 1;
+    }
+    for (auto _ : state) {
+        for (int n = 0; n < 4; ++n) {
+            Player& p = players[n];
+            if (p.x < 8 * kTile) p.direction = 1;
+            if (p.x > 248 * kTile) p.direction = -1;
+            if (p.y > 120 * kTile) p.y = 40 * kTile;
+            p.speed_x = p.direction * (6 << 16);
+            if (p.in_air == 0 && (game_ticks & 31) == 0) p.accel_y = -(8 << 16);
+            else p.accel_y = 0;
+            MovePlayer(n);
+        }
+        ++game_ticks;
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+    for (int n = 0; n < 4; ++n) players[n] = Player{};
+    game_player_count = saved_count;
+    game_ticks = 0;
+}
+BENCHMARK(BM_MovePlayer);
 
 } // namespace
