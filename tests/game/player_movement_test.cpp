@@ -491,3 +491,71 @@ TEST_F(PlayerMovementTest, CoinWarpsChargeAndCycleThroughTargets) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace game_test;
+
+int special_breaks = 0;
+
+TEST_F(PlayerMovementTest, SpecialBlocksBreakOnlyUnderTheirAttackFromTheRightSide) {
+    Load(Rows({}));
+    const int32_t frame = AddFrame(SolidFrame(64, 64, 32, 32));
+    const BehaviourProc old = SetBehaviourProc(Behaviour::DestructSceneryBehaviour, [](int) { ++special_breaks; });
+    struct Case {
+        const char* what;
+        int32_t form, special_move, stomp_phase, speed_y, sugar_rush, dy;
+        bool breaks;
+    };
+    const Case cases[] = {
+        {"speed alone", 54, 0, 50, Px(12), 0, -10, false},
+        {"side kick level", 85, 11, 50, 0, 0, 19, true},
+        {"side kick too low", 85, 11, 50, 0, 0, 20, false},
+        {"uppercut from below", 54, 17, 50, 0, 0, 10, true},
+        {"uppercut from above", 54, 17, 50, 0, 0, -10, false},
+        {"stomp from above", 54, 0, 45, Px(7), 0, -10, true},
+        {"stomp from below", 54, 0, 45, Px(7), 0, 10, false},
+        {"sugar rush overrides the uppercut", 54, 17, 50, 0, 1, -10, true},
+    };
+    for (const Case& c : cases) {
+        special_breaks = 0;
+        ObjectTypeTable[188].proc = Behaviour::DestructSceneryBehaviour;
+        ObjectTypeTable[188].type = 188;
+        const int slot = SpawnObject(Px(200), Px(200), 188, CREATOR_EVENT_MAP);
+        ASSERT_GT(slot, 0);
+        objects[slot].frame = frame;
+        Player& p = Standing(0, Px(200));
+        p.frame = frame;
+        p.form = c.form;
+        p.special_move = c.special_move;
+        p.stomp_phase = c.stomp_phase;
+        p.speed_y = c.speed_y;
+        p.sugar_rush = c.sugar_rush;
+        BreakScenery(0, Px(200), Px(200 + c.dy));
+        EXPECT_EQ(special_breaks, c.breaks ? 1 : 0) << c.what;
+        RemoveObject(slot);
+    }
+    SetBehaviourProc(Behaviour::DestructSceneryBehaviour, old);
+}
+
+TEST_F(PlayerMovementTest, StaleRemotePlayersGoBackToTheirLastKnownPosition) {
+    Load(Rows({}));
+    Player& p = Standing(1, Px(100));
+    p.net_x = Px(50);
+    p.net_y = Px(60);
+    p.speed_x = Px(3);
+    p.net_predict = 4;
+    game_ticks = 200;
+    p.net_update_tick = 130;
+    PredictRemotePlayer(1);
+    EXPECT_EQ(p.x, Px(100) + Px(3)) << "70 ticks old still predicts";
+    p.net_update_tick = 129;
+    PredictRemotePlayer(1);
+    EXPECT_EQ(p.x, Px(50));
+    EXPECT_EQ(p.y, Px(60));
+    EXPECT_EQ(p.speed_x, 0);
+    EXPECT_EQ(p.net_predict, 0);
+    game_ticks = 0;
+}
+
+} // namespace
