@@ -7,7 +7,6 @@
 #include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/player_movement.h"
-#include "game/loop_names_stand_in.h"
 #include "game/player_stand_ins.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

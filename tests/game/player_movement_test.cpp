@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/anim_sets.h"
-#include "game/loop_names_stand_in.h"
+#include "game/game.h"
 #include "game/player_movement.h"
 #include "game/player_stand_ins.h"
 #include "tests/game/game_level_fixture.h"
