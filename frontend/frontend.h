@@ -9,6 +9,12 @@ void MainProg();
 // with the single-instance lock.
 void ParseCommandLine();
 
+// The animated logo show. restore keeps the current video mode aside and puts
+// it back at the end (the screen does so by itself when it has to change the
+// mode). True when the show ran to its end, false when Esc or the quit
+// request stopped it.
+bool ShowLogoScreen(bool restore);
+
 // --- Menu frame and menu input ----------------------------------------------------------------
 
 // The menu values of this frame: -1 up / +1 down, -1 left / +1 right, and 1

@@ -57,13 +57,18 @@ bool PauseAfterStoppedFilm() {
     return true;
 }
 
-// The logo films and the intro; Esc during a film and again in the pause
-// after it skips what is left.
+// The logo film, the animated logo show, the other logo films and the
+// intro; Esc during one of them and again in the pause after it skips what
+// is left.
 void PlayStartupFilms() {
     SaveVideoMode();
-    bool go_on = true;
     const bool logo = PlayCinematic("Logo", false, true);
-    if (!quit_requested && (logo || PauseAfterStoppedFilm())) {
+    bool go_on = !quit_requested && (logo || PauseAfterStoppedFilm());
+    if (go_on) {
+        const bool shown = ShowLogoScreen(false);
+        go_on = !quit_requested && (shown || PauseAfterStoppedFilm());
+    }
+    if (go_on) {
         for (const char* film : {"ZUL", "K5"}) {
             char file[16];
             snprintf(file, sizeof file, "%sLq.w7v", film);

@@ -49,12 +49,14 @@ void HostSleep(uint32_t ms);
 using HostTimeSource = uint32_t (*)();
 void HostSetTimeSource(HostTimeSource source);
 // Scripted test runs: a stepped clock installed through HostSetTimeSource.
-// It moves only by HostAdvanceSteppedClock and by HostSleep on the main
-// thread (which then returns at once), so every run of a script sees the same
-// times. Installing another source ends it.
-void HostUseSteppedClock();
+// It moves only by HostAdvanceSteppedClock, by HostStepSteppedClock (one step
+// of step_ms) and by HostSleep on the main thread (which then returns at
+// once), so every run of a script sees the same times. Installing another
+// source ends it.
+void HostUseSteppedClock(uint32_t step_ms = 1);
 bool HostClockIsStepped();
 void HostAdvanceSteppedClock(uint32_t ms); // nothing unless the clock is stepped
+void HostStepSteppedClock();               // one step; nothing unless the clock is stepped
 
 // --- Memory status -----------------------------------------------------------------
 // What the system tells of its memory, in bytes (the swap area stands for the

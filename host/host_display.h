@@ -343,3 +343,11 @@ void HostDestroySdlPresenter(HostPresenter* presenter);
 void HostSetPresenter(HostPresenter* presenter);
 HostPresenter* HostGetPresenter();
 bool HostPresentFrame(const HostFrame& frame);
+
+// Test runs (PELL2_TEST_LAST_FRAME): with a path, each frame handed to
+// HostPresentFrame replaces the one kept before, and HostExitProcess writes
+// the last one to the path: an 8-bit frame as a run-length PCX with its
+// palette, a deeper one as a 24-bit TGA. Null keeps nothing.
+void HostKeepLastFrame(const char* path);
+// Writes the kept frame now; false when none was kept or the file cannot be written.
+bool HostWriteLastFrame();

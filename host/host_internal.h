@@ -27,3 +27,7 @@ void HostMenuBarWindowGone();
 // The main window gained or lost the keyboard: a half-made Alt or F10 press
 // no longer counts.
 void HostMenuBarFocusChanged();
+
+struct HostFrame;
+// Keeps a copy of the frame when a test run asked for the last one (host_last_frame.cpp).
+void HostNoteLastFrame(const HostFrame& frame);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/host_display.h"
+#include "host/host_internal.h"
 
 namespace {
 
@@ -156,4 +157,7 @@ void HostSetPresenter(HostPresenter* p) { presenter = p; }
 
 HostPresenter* HostGetPresenter() { return presenter ? presenter : &default_presenter; }
 
-bool HostPresentFrame(const HostFrame& frame) { return HostGetPresenter()->Present(frame); }
+bool HostPresentFrame(const HostFrame& frame) {
+    HostNoteLastFrame(frame);
+    return HostGetPresenter()->Present(frame);
+}

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/host_display.h"
 
 static HostExitHook exit_hook = nullptr;
 static pthread_t main_thread;
@@ -16,6 +17,7 @@ static bool main_thread_marked = false;
 void HostSetExitHook(HostExitHook hook) { exit_hook = hook; }
 
 void HostExitProcess(int code) {
+    HostWriteLastFrame();
     if (exit_hook) exit_hook(code);
     fflush(stdout);
     fflush(stderr);

@@ -12,16 +12,22 @@ void HostSetTimeSource(HostTimeSource source) { injected = source; }
 // The stepped clock of scripted runs. It starts well above zero, as a machine
 // that has been up for a while would, and moves only when the game waits.
 static std::atomic<uint32_t> stepped_now{100000};
+static std::atomic<uint32_t> stepped_step{1};
 
 static uint32_t SteppedNow() { return stepped_now.load(); }
 
-void HostUseSteppedClock() { HostSetTimeSource(SteppedNow); }
+void HostUseSteppedClock(uint32_t step_ms) {
+    stepped_step = step_ms;
+    HostSetTimeSource(SteppedNow);
+}
 
 bool HostClockIsStepped() { return injected == SteppedNow; }
 
 void HostAdvanceSteppedClock(uint32_t ms) {
     if (HostClockIsStepped()) stepped_now += ms;
 }
+
+void HostStepSteppedClock() { HostAdvanceSteppedClock(stepped_step.load()); }
 
 uint32_t HostGetTickCount() {
     if (injected) return injected();

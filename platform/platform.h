@@ -384,8 +384,10 @@ void WaitForWindowMessage(uint32_t msg, uint32_t wp_value, uint32_t wp_mask, uin
 // --- Scripted test runs -------------------------------------------------------------------
 // 1 when a PELL2_TEST_* variable is set: PELL2_TEST_SCRIPT names an input
 // script, PELL2_TEST_CLOCK=step steps the clock (1 ms per pump pass and per
-// vertical-blank wait, sleeps add their time without sleeping),
-// PELL2_TEST_EXIT_AFTER_MS=n sets quit_requested once n ms have passed.
+// vertical-blank wait, sleeps add their time without sleeping; step:<ms>
+// moves it <ms> a step), PELL2_TEST_EXIT_AFTER_MS=n sets quit_requested once
+// n ms have passed, PELL2_TEST_LAST_FRAME=<file> keeps the last presented
+// frame and writes it to the file at exit.
 extern uint8_t test_mode;
 // Reads the variables at the entry, before the clock starts; a bad value or
 // script line ends the process with code 2 and the reason on stderr.

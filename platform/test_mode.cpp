@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/host_display.h"
 #include "platform/platform.h"
 
 uint8_t test_mode = 0;
@@ -27,18 +28,30 @@ const char* Variable(const char* name) {
     return value && *value ? value : nullptr;
 }
 
+// "step" or "step:<ms>" with 1 to 60000 ms a step; 0 for anything else.
+uint32_t ClockStep(const char* clock) {
+    if (strcmp(clock, "step") == 0) return 1;
+    if (strncmp(clock, "step:", 5) != 0 || clock[5] < '0' || clock[5] > '9') return 0;
+    char* end = nullptr;
+    const unsigned long ms = strtoul(clock + 5, &end, 10);
+    return *end || ms > 60000 ? 0 : static_cast<uint32_t>(ms);
+}
+
 } // namespace
 
 void StartTestMode() {
     const char* clock = Variable("PELL2_TEST_CLOCK");
     const char* script = Variable("PELL2_TEST_SCRIPT");
     const char* exit_after = Variable("PELL2_TEST_EXIT_AFTER_MS");
-    test_mode = clock || script || exit_after ? 1 : 0;
+    const char* last_frame = Variable("PELL2_TEST_LAST_FRAME");
+    test_mode = clock || script || exit_after || last_frame ? 1 : 0;
     exit_after_set = exit_after_done = 0;
     if (clock) {
-        if (strcmp(clock, "step") != 0) StopTestRun("PELL2_TEST_CLOCK must be \"step\"");
-        HostUseSteppedClock();
+        const uint32_t step = ClockStep(clock);
+        if (step == 0) StopTestRun("PELL2_TEST_CLOCK must be \"step\" or \"step:<ms>\" (1 to 60000 ms)");
+        HostUseSteppedClock(step);
     }
+    HostKeepLastFrame(last_frame);
     if (exit_after) {
         char* end = nullptr;
         const unsigned long ms = strtoul(exit_after, &end, 10);
@@ -53,7 +66,7 @@ void StartTestMode() {
 
 void TestModePumpPass() {
     if (!test_mode) return;
-    HostAdvanceSteppedClock(1);
+    HostStepSteppedClock();
     if (exit_after_set && !exit_after_done && f_ms_since_start() >= exit_after_ms) {
         exit_after_done = 1;
         quit_requested = 1;

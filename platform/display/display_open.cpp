@@ -332,7 +332,7 @@ uint32_t f_get_fps() {
 }
 
 void WaitVerticalBlank() {
-    HostAdvanceSteppedClock(1);
+    HostStepSteppedClock();
     if (OpenKind() == kDisplayDirectDraw && p_iddraw2)
         RecordDisplayResult(HostDdWaitForVerticalBlank(p_iddraw2, DDWAITVB_BLOCKBEGIN));
 }

@@ -180,6 +180,7 @@ TEST(MenuProbe, TheSameScriptGivesTheSameRunByteForByte) {
 }
 
 TEST(MenuProbe, BadScriptsAndSettingsStopTheRunWithCodeTwo) {
+    const std::string kBadClock = "TEST: PELL2_TEST_CLOCK must be \"step\" or \"step:<ms>\" (1 to 60000 ms)\n";
     const struct {
         std::string script;
         std::string env;
@@ -188,7 +189,10 @@ TEST(MenuProbe, BadScriptsAndSettingsStopTheRunWithCodeTwo) {
         {"key Up\nkey Nope\n", "PELL2_TEST_CLOCK=step", "TEST: script line 2: key Nope\n"},
         {"\n\ntext \"open\n", "", "TEST: script line 3: text \"open\n"},
         {"", "PELL2_TEST_SCRIPT=missing.txt", "TEST: cannot read script \"missing.txt\"\n"},
-        {"", "PELL2_TEST_CLOCK=fast", "TEST: PELL2_TEST_CLOCK must be \"step\"\n"},
+        {"", "PELL2_TEST_CLOCK=fast", kBadClock},
+        {"", "PELL2_TEST_CLOCK=step:0", kBadClock},
+        {"", "PELL2_TEST_CLOCK=step:60001", kBadClock},
+        {"", "PELL2_TEST_CLOCK=step:15ms", kBadClock},
         {"", "PELL2_TEST_EXIT_AFTER_MS=soon", "TEST: PELL2_TEST_EXIT_AFTER_MS must be a count of milliseconds\n"},
     };
     for (const auto& c : cases) {

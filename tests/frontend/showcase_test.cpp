@@ -8,6 +8,7 @@
 
 #include "frontend/showcase.h"
 #include "platform/platform.h"
+#include "tests/support/pcx_reader.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -15,6 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void WriteScript(const fs::path& dir, const std::string& script) {
+    std::string error;
+    ASSERT_TRUE(WriteFileBytes((dir / "s.txt").string(), Bytes(script.begin(), script.end()), &error)) << error;
+}
 
 TEST(ShowcaseOptions, FrameCountIsCutAndTheFirstWordNamesALevel) {
     struct Case {
@@ -61,7 +67,9 @@ TEST(ShowcaseProgram, ShowsTheDemoLevelHeadless) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const fs::path dir = FreshFolder("showcase");
-        const ProgramRun run = RunPell2(dir, c.args);
+        // Esc ends the logo show at its first frame; the rest plays as it comes.
+        WriteScript(dir, "screen LOGO\nkey Esc\n");
+        const ProgramRun run = RunPell2(dir, c.args, "PELL2_TEST_SCRIPT=s.txt");
         EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
         const std::string log = ReadWholeFile(dir / "pell2.log");
         EXPECT_FALSE(Contains(log, "Application notified error")) << log;
@@ -72,6 +80,26 @@ TEST(ShowcaseProgram, ShowsTheDemoLevelHeadless) {
         EXPECT_TRUE(Contains(log, frames)) << log;
         EXPECT_TRUE(Contains(log, "Normally exiting program\r\n")) << log;
     }
+}
+
+// The start-up sequence on a stepped clock of one logo tick a step: the logo
+// show follows the "Logo" film, Esc stops it and the program goes on to the
+// level; the last frame shown is written at the end.
+TEST(ShowcaseProgram, TheLogoShowFollowsTheLogoFilmAndEscStopsIt) {
+    const fs::path dir = FreshFolder("showcase_logo");
+    WriteScript(dir, "screen LOGO\nwait 40\nkey Esc\n");
+    const ProgramRun run = RunPell2(dir, "-frames=2 -nosound",
+                                    "PELL2_TEST_CLOCK=step:15 PELL2_TEST_SCRIPT=s.txt PELL2_TEST_LAST_FRAME=last.pcx");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    const size_t logo = log.find("TEST: screen LOGO\r\n");
+    ASSERT_NE(logo, std::string::npos) << log;
+    EXPECT_LT(logo, log.find("Loading level '")) << log;
+    EXPECT_TRUE(Contains(log, "Showcase ended after 2 frames\r\n")) << log;
+    Pcx last;
+    ASSERT_TRUE(ReadPcx(ReadBytes(dir / "last.pcx"), true, &last));
+    EXPECT_EQ(last.width, 640u);
+    EXPECT_EQ(last.height, 480u);
 }
 
 } // namespace

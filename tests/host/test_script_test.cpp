@@ -247,4 +247,22 @@ TEST(SteppedClock, MovesOnlyWhenTheGameWaits) {
     EXPECT_LT(HostGetTickCount() - real, 1000u) << "the real clock is not stepped";
 }
 
+TEST(SteppedClock, AStepMovesItByTheStepSize) {
+    HostMarkMainThread();
+    HostUseSteppedClock(15);
+    const uint32_t start = HostGetTickCount();
+    HostStepSteppedClock();
+    HostStepSteppedClock();
+    EXPECT_EQ(HostGetTickCount(), start + 30);
+    HostAdvanceSteppedClock(1);
+    HostSleep(4);
+    EXPECT_EQ(HostGetTickCount(), start + 35);
+    HostUseSteppedClock();
+    HostStepSteppedClock();
+    EXPECT_EQ(HostGetTickCount(), start + 36);
+    HostSetTimeSource(nullptr);
+    HostStepSteppedClock();
+    EXPECT_FALSE(HostClockIsStepped());
+}
+
 } // namespace
