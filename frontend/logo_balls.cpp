@@ -215,17 +215,22 @@ void CastLogoBallShadow(const LogoBall& b) {
     const int32_t K = LogoTrunc(S / 2);
     const int32_t col0 = LogoTrunc(px) / 8 + 63, row0 = 63 - LogoTrunc(py) / 8;
     if (col0 + K <= 0 || row0 + K <= 0 || col0 > 126 || row0 > 126 || K <= 0) return;
+    LayLogoShadowMask(K, col0, row0);
+}
+
+void LayLogoShadowMask(int32_t K, int32_t col0, int32_t row0) {
+    if (K <= 0 || K >= kLogoSpriteSizes) return;
     const uint8_t* spans = logo_balls_dump.spans[K];
     const uint8_t* shades = logo_balls_dump.shades[K];
     if (!spans || !shades) return;
     for (int32_t j = 0; j < K; ++j) {
         const int32_t first = spans[2 * j], length = spans[2 * j + 1];
-        const int32_t row = row0 + j;
+        const int64_t row = int64_t{row0} + j;
         if (row > 126) break;
         if (row >= 0) {
             uint8_t* texels = logo_floor_texture + row * kLogoTextureSide;
             for (int32_t k = 0; k < length; ++k) {
-                const int32_t col = col0 + first + k;
+                const int64_t col = int64_t{col0} + first + k;
                 if (col < 0 || col > 126) continue;
                 // Shades above 15 count as 15, the lightest.
                 texels[col] = logo_shadow_lut[(texels[col] - 192) & 31][std::min<uint8_t>(shades[k], 15)];

@@ -81,6 +81,17 @@ void Step(Edge& e) {
 // 64 times the half-texel coordinate: 7 fraction bits per texel.
 int32_t TexelFixed(float over_z, float z) { return LogoRound(over_z * z / 256); }
 
+// The texture wraps: only the 7 bits above the fraction count.
+[[gnu::always_inline]] inline void TexelRun(uint8_t* out, const uint8_t* texture, int32_t U, int32_t V, int32_t dU,
+                                            int32_t dV, int32_t count) {
+    uint32_t u = static_cast<uint32_t>(U), v = static_cast<uint32_t>(V);
+    for (int32_t k = 0; k < count; ++k) {
+        out[k] = texture[((v >> 7) & 127) << 7 | ((u >> 7) & 127)];
+        u += static_cast<uint32_t>(dU);
+        v += static_cast<uint32_t>(dV);
+    }
+}
+
 void DrawSpan(uint8_t* row, const uint8_t* texture, const Edge& l, const Edge& r, int32_t w) {
     int32_t x0 = Ceil(l.x);
     int32_t width = Ceil(r.x) - x0;
@@ -112,13 +123,9 @@ void DrawSpan(uint8_t* row, const uint8_t* texture, const Edge& l, const Edge& r
         const int32_t U1 = TexelFixed(uz, z), V1 = TexelFixed(vz, z);
         const int32_t dU = WrapSub(U1, U) >> 5, dV = WrapSub(V1, V) >> 5;
         const int32_t count = std::min(width, kRun);
-        // The texture wraps: only the 7 bits above the fraction count.
-        uint32_t u = static_cast<uint32_t>(U), v = static_cast<uint32_t>(V);
-        for (int32_t k = 0; k < count; ++k) {
-            out[k] = texture[((v >> 7) & 127) << 7 | ((u >> 7) & 127)];
-            u += static_cast<uint32_t>(dU);
-            v += static_cast<uint32_t>(dV);
-        }
+        // A whole run has a fixed length, so its loop needs no test per pixel.
+        if (count == kRun) TexelRun(out, texture, U, V, dU, dV, kRun);
+        else TexelRun(out, texture, U, V, dU, dV, count);
         U = U1;
         V = V1;
         out += count;

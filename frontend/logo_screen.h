@@ -251,6 +251,9 @@ void LaunchLogoBalls(int32_t launch, float f);
 void StepLogoBalls(int32_t ticks, int32_t elapsed);
 // The soft shadow of a launched ball on logo_floor_texture.
 void CastLogoBallShadow(const LogoBall& ball);
+// The shadow mask of size K (1..127) of "Balls.Dump" with its top-left
+// corner at texture column col0 and row row0, clipped to rows and columns 0..126.
+void LayLogoShadowMask(int32_t K, int32_t col0, int32_t row0);
 
 // --- Ball drawing (logo_ball_draw.cpp) -----------------------------------------------------------
 

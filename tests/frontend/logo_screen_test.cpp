@@ -147,6 +147,80 @@ TEST(LogoCameraScript, EachAngleTurnsItsPairOfColumns) {
     EXPECT_EQ(logo_shade_divisor, 10);
 }
 
+// --- Debug keys and sound cues -----------------------------------------------------------------
+
+TEST(LogoDebugKeys, KeysJumpTheCameraAndToggleTheModesWhileHeldKeysFlyIt) {
+    logo_camera = LogoCamera{};
+    logo_inspect = logo_formation = logo_swirl = 0;
+    ApplyLogoKeyEvent('3');
+    EXPECT_EQ(logo_camera.a1, -41);
+    EXPECT_EQ(logo_camera.cx, -144);
+    EXPECT_EQ(logo_camera.lz, -200);
+    ApplyLogoKeyEvent(0x124); // Home
+    EXPECT_EQ(logo_camera.cz, -1000);
+    EXPECT_EQ(logo_camera.cx, 0);
+    EXPECT_EQ(logo_camera.a1, 0);
+    EXPECT_EQ(logo_camera.lz, -200) << "the light stays";
+    const struct {
+        uint16_t event;
+        uint8_t* flag;
+        uint8_t after;
+    } toggles[] = {{'I', &logo_inspect, 1}, {'I' | 0x8000, &logo_inspect, 1}, {'I', &logo_inspect, 0},
+                   {'L', &logo_formation, 1}, {'O', &logo_swirl, 1},        {'K', &logo_swirl, 1}};
+    for (const auto& t : toggles) {
+        ApplyLogoKeyEvent(t.event);
+        EXPECT_EQ(*t.flag, t.after) << std::hex << t.event;
+    }
+    logo_inspect = logo_formation = logo_swirl = 0;
+
+    // Held keys: 0.4 a frame, 2 with Ctrl, a quarter of that with the right Ctrl; the position moves 4 times as far.
+    const struct {
+        std::vector<uint16_t> held;
+        float LogoCamera::*value;
+        float change;
+    } held[] = {
+        {{0x125}, &LogoCamera::a3, -0.4f},         {{0x127, 0x10}, &LogoCamera::a2, 0.4f},
+        {{0x126, 0x11}, &LogoCamera::a1, -2.0f},   {{0x128, 0x111}, &LogoCamera::a1, 0.1f},
+        {{'Q'}, &LogoCamera::cx, -1.6f},           {{'S', 0x11, 0x111}, &LogoCamera::cy, 2.0f},
+        {{'X'}, &LogoCamera::cz, 1.6f},
+    };
+    for (const auto& h : held) {
+        logo_camera = LogoCamera{};
+        for (uint16_t k : h.held) key_down[k] = 1;
+        ApplyLogoHeldKeys();
+        for (uint16_t k : h.held) key_down[k] = 0;
+        EXPECT_FLOAT_EQ(logo_camera.*h.value, h.change) << std::hex << h.held[0];
+    }
+
+    // P holds the show for a second.
+    HostMarkMainThread();
+    HostUseSteppedClock();
+    const uint32_t before = HostGetTickCount();
+    ApplyLogoKeyEvent('P');
+    EXPECT_EQ(HostGetTickCount() - before, 1000u);
+    HostSetTimeSource(nullptr);
+}
+
+TEST(LogoSoundCues, OneCueAFrameOnceItsTickHasPassed) {
+    const uint8_t saved = sound_enabled;
+    // With the output closed the cues play nothing, but the steps go on.
+    sound_enabled = 1;
+    logo_sound_step = 0;
+    const struct {
+        int32_t elapsed, step;
+    } frames[] = {{0, 1}, {50, 1}, {51, 2}, {70, 2}, {71, 3}, {261, 3}, {262, 4}, {1000, 5},
+                  {1000, 6}, {1000, 7}, {1000, 8}, {1000, 8}};
+    for (const auto& f : frames) {
+        StepLogoSoundCues(f.elapsed);
+        EXPECT_EQ(logo_sound_step, f.step) << f.elapsed;
+    }
+    sound_enabled = 0;
+    logo_sound_step = 3;
+    StepLogoSoundCues(1000);
+    EXPECT_EQ(logo_sound_step, 3);
+    sound_enabled = saved;
+}
+
 // --- Floor texture and background -------------------------------------------------------------
 
 TEST(LogoFloor, CheckersOf16TexelsWithADarkBorder) {
