@@ -11,7 +11,7 @@
 #include <numbers>
 
 #include "frontend/frontend.h"
-#include "game/sound_stand_ins.h"
+#include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/display/display_palette.h"
 #include "platform/platform.h"
