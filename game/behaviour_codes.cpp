@@ -1,5 +1,7 @@
 #include "game/behaviours.h"
 
+#include "objects/objects.h"
+
 #include <cstddef>
 
 void f_nullsub_2(int) {}
@@ -9,19 +11,19 @@ namespace {
 // Sorted by code for the binary search; a behaviour is added by naming its
 // procedure in its row.
 constexpr BehaviourEntry kBehaviourTable[] = {
-    {Behaviour::LightFlashBehaviour, "LightFlashBehaviour", nullptr},
-    {Behaviour::KillAnimBehaviour, "KillAnimBehaviour", nullptr},
+    {Behaviour::LightFlashBehaviour, "LightFlashBehaviour", LightFlashBehaviour},
+    {Behaviour::KillAnimBehaviour, "KillAnimBehaviour", KillAnimBehaviour},
     {Behaviour::PinballPaddleBehaviour, "PinballPaddleBehaviour", nullptr},
     {Behaviour::PinballBumperBehaviour, "PinballBumperBehaviour", nullptr},
-    {Behaviour::BubbleBehaviour, "BubbleBehaviour", nullptr},
+    {Behaviour::BubbleBehaviour, "BubbleBehaviour", BubbleBehaviour},
     {Behaviour::RollingRockBehaviour, "RollingRockBehaviour", nullptr},
     {Behaviour::SteamJetBehaviour, "SteamJetBehaviour", nullptr},
-    {Behaviour::OneShotEffectBehaviour, "OneShotEffectBehaviour", nullptr},
-    {Behaviour::ShardBehaviour, "ShardBehaviour", nullptr},
-    {Behaviour::BoneDebrisBehaviour, "BoneDebrisBehaviour", nullptr},
-    {Behaviour::FlyingDebrisBehaviour, "FlyingDebrisBehaviour", nullptr},
-    {Behaviour::FallingPieceBehaviour, "FallingPieceBehaviour", nullptr},
-    {Behaviour::SmokeRingBehaviour, "SmokeRingBehaviour", nullptr},
+    {Behaviour::OneShotEffectBehaviour, "OneShotEffectBehaviour", OneShotEffectBehaviour},
+    {Behaviour::ShardBehaviour, "ShardBehaviour", ShardBehaviour},
+    {Behaviour::BoneDebrisBehaviour, "BoneDebrisBehaviour", BoneDebrisBehaviour},
+    {Behaviour::FlyingDebrisBehaviour, "FlyingDebrisBehaviour", FlyingDebrisBehaviour},
+    {Behaviour::FallingPieceBehaviour, "FallingPieceBehaviour", FallingPieceBehaviour},
+    {Behaviour::SmokeRingBehaviour, "SmokeRingBehaviour", SmokeRingBehaviour},
     {Behaviour::PickupBehaviour, "PickupBehaviour", nullptr},
     {Behaviour::FloatingPickupBehaviour, "FloatingPickupBehaviour", nullptr},
     {Behaviour::TimedGemBehaviour, "TimedGemBehaviour", nullptr},

@@ -1,0 +1,73 @@
+// Object behaviours: the shared steps every behaviour builds on, and the
+// behaviours of the effects and debris.
+#pragma once
+#include <cstdint>
+
+#include "game/records.h"
+
+// --- Ids read from object words ---------------------------------------------------------------
+// Creator, special and aux words come from save games and level parameters, so
+// every id is checked before it is followed.
+
+// The player record of an id 0x8000 + n with n below 32; nullptr for anything else.
+Player* PlayerFromId(int32_t id);
+// The record in slot 1..object_capacity - 1 (a freed slot is read as it lies);
+// nullptr for anything else.
+GameObject* ObjectFromSlot(int32_t slot);
+
+// --- Frames of an object's animation ------------------------------------------------------
+
+// The frame count of a loaded animation; 0 for any other number.
+int32_t AnimFrameCount(uint32_t anim);
+// "Animated every n ticks" (n a power of two): on ticks that are a multiple of
+// n the frame index advances; an index at or past the frame count wraps to 0;
+// then frame is set from the index.
+void AnimateObject(GameObject& o, int32_t n);
+// Sets frame from frame_index (0 when the index is outside the animation).
+void SetObjectFrame(GameObject& o);
+
+// --- The common answers to the states set from outside ------------------------------------
+
+// Ends a killed object: an enemy with a kill animation plays it, anything else goes at once.
+void KillObject(int slot);
+// Frees the slot; an object the event map placed gets its event back so it spawns again.
+void DeactivateObject(int slot);
+// Frozen in the common way: counts freeze down, thaws into saved_state, drawn.
+void FrozenStep(int slot);
+
+// --- Shared behaviours and steps -----------------------------------------------------------
+
+void KillAnimBehaviour(int slot);
+// The kill animation timed by the object's own counter, with a fading light;
+// called every tick by the behaviour that owns the object.
+void PlayKillAnimWithFlash(int slot);
+// A short growing light at a 16.16 position (nothing with the low-detail option).
+void SpawnLightFlash(int32_t x, int32_t y);
+void LightFlashBehaviour(int slot);
+// One tick of walking, falling, turning, animating and drawing a ground walker.
+void WalkerStep(int slot);
+// One tick of a falling or sliding pickup, with its drawing.
+void PickupFallStep(int slot);
+// Animates and draws a floating pickup bobbing up and down.
+void DrawBobbingPickup(int slot);
+// Scatters ice shards around an object (target below 0x8000 is a slot) or a
+// player (0x8000 + n) and ends its freeze. size 0 and 1 are the big showers.
+void ShatterFrozenObject(int32_t target, int32_t size);
+
+// --- Effects and debris --------------------------------------------------------------------
+
+void ShardBehaviour(int slot);
+void BoneDebrisBehaviour(int slot);
+void FlyingDebrisBehaviour(int slot);
+void OneShotEffectBehaviour(int slot);
+void SmokeRingBehaviour(int slot);
+void BubbleBehaviour(int slot);
+void FallingPieceBehaviour(int slot);
+
+// --- Sound ids the object code plays ---------------------------------------------------------
+
+namespace sound_id {
+constexpr int32_t COMMON_BASE1 = 66;
+constexpr int32_t COMMON_COIN = 77;
+constexpr int32_t COMMON_ICECRUSH = 114;
+} // namespace sound_id
