@@ -1,0 +1,383 @@
+#include <deque>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/anim_sets.h"
+#include "game/behaviours.h"
+#include "objects/objects.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "render/render_target.h"
+#include "tests/game/game_level_fixture.h"
+
+namespace {
+
+using namespace game_test;
+
+// 16 x 8 tiles: a floor on row 5 (top at pixel row 160) with a pit in columns
+// 8 and 9; one-tile walls on row 4 in columns 1, 3 and 12.
+constexpr char kLevel[] =
+    "layer 3 16 8\n"
+    "row . . . . . . . . . . . . . . . .\n"
+    "row . . . . . . . . . . . . . . . .\n"
+    "row . . . . . . . . . . . . . . . .\n"
+    "row . . . . . . . . . . . . . . . .\n"
+    "row . 1 . 1 . . . . . . . . 1 . . .\n"
+    "row 1 1 1 1 1 1 1 1 . . 1 1 1 1 1 1\n"
+    "row . . . . . . . . . . . . . . . .\n"
+    "row . . . . . . . . . . . . . . . .\n";
+
+constexpr int kWalkerType = 100;
+constexpr int kCoinType = 44;
+constexpr int kShardType = 22;
+
+class BehaviourStepsTest : public GameLevelFixture {
+protected:
+    void SetUp() override {
+        GameLevelFixture::SetUp();
+        LoadTestLevel(kLevel);
+        SetBoundsFromMap();
+        InitShotTypes();
+        InitObjectTypes();
+        // What level set-up adds to the templates.
+        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
+        AllocateObjectArray();
+        level_state.gravity = 0x4000;
+        saved_low_detail_ = low_detail_option;
+        low_detail_option = 0;
+        game_ticks = 0;
+        // A local player in the middle of the level keeps debris alive.
+        players[0].local = 1;
+        players[0].active = 1;
+        players[0].x = Px(256);
+        players[0].y = Px(128);
+        render_target.wSrc = 640;
+        render_target.hSrc = 480;
+    }
+    void TearDown() override {
+        low_detail_option = saved_low_detail_;
+        game_ticks = 0;
+        GameLevelFixture::TearDown();
+    }
+
+    // An animation of the given frames.
+    uint16_t Anim(std::vector<int32_t> frames) {
+        auto& list = lists_.emplace_back();
+        for (int32_t f : frames) list.push_back(static_cast<uint16_t>(f));
+        const uint32_t a = anims_in_use++;
+        anim_records[a] = AnimRecord{static_cast<uint16_t>(list.size()), 0, list.data()};
+        return static_cast<uint16_t>(a);
+    }
+    // A walker frame w px wide centred on its position, its feet 1 px below it.
+    int32_t WalkerFrame(uint16_t w) {
+        AnimFrameSource f = SolidFrame(w, 20, static_cast<int16_t>(-w / 2), -20);
+        f.ref_a_y = -21;
+        return AddFrame(f);
+    }
+    int Spawn(int type, int32_t x, int32_t y, int32_t creator = 0) {
+        const int slot = SpawnObject(x, y, type, creator);
+        EXPECT_NE(slot, 0);
+        return slot;
+    }
+    int Walker(int32_t x, int32_t speed, uint16_t width = 20) {
+        const int slot = Spawn(kWalkerType, x, Px(159));
+        GameObject& o = objects[slot];
+        o.frame = WalkerFrame(width);
+        o.anim = Anim({o.frame});
+        o.speed_x = speed;
+        o.speed_y = o.accel_x = o.accel_y = 0;
+        o.state = STATE_WALK;
+        return slot;
+    }
+    // How many draws a call takes from the random table.
+    template <class F>
+    static int DrawsOf(F call, uint32_t seed = 1234) {
+        SeedRandom(seed);
+        call();
+        const uint32_t next = RandomDraw();
+        SeedRandom(seed);
+        for (int n = 0; n < 10000; ++n)
+            if (RandomDraw() == next) return n;
+        return -1;
+    }
+    int LiveObjects(int type) const {
+        int n = 0;
+        for (int s = 1; s < object_capacity; ++s)
+            if (objects[s].proc != Behaviour::None && objects[s].type == type) ++n;
+        return n;
+    }
+
+    std::deque<std::vector<uint16_t>> lists_;
+    uint8_t saved_low_detail_ = 0;
+};
+
+// --- Ids -------------------------------------------------------------------------------------
+
+TEST_F(BehaviourStepsTest, IdAccessorsRefuseEverythingOutsideThePlayersAndTheArray) {
+    EXPECT_EQ(PlayerFromId(0x8000), &players[0]);
+    EXPECT_EQ(PlayerFromId(0x801F), &players[31]);
+    for (int32_t id : {0x7FFF, 0x8020, 0xC000, -1, 0, 0x4000}) EXPECT_EQ(PlayerFromId(id), nullptr) << id;
+    EXPECT_EQ(ObjectFromSlot(1), &objects[1]);
+    EXPECT_EQ(ObjectFromSlot(object_capacity - 1), &objects[object_capacity - 1]);
+    for (int32_t s : {0, -1, object_capacity, 0x8000}) EXPECT_EQ(ObjectFromSlot(s), nullptr) << s;
+}
+
+// --- Killing -------------------------------------------------------------------------------
+
+TEST_F(BehaviourStepsTest, KilledEnemyPlaysItsKillAnimationEightTicksAFramePhasedByTheClock) {
+    const int slot = Spawn(kWalkerType, Px(100), Px(100));
+    GameObject& o = objects[slot];
+    o.kind = 0x30;
+    o.kill_anim = Anim({AddFrame(SolidFrame(4, 4)), AddFrame(SolidFrame(4, 4))});
+    o.frame_index = 3;
+    game_ticks = 11;
+    KillObject(slot);
+    EXPECT_EQ(o.proc, Behaviour::KillAnimBehaviour);
+    EXPECT_EQ(o.frame_index, 0);
+    for (game_ticks = 12; game_ticks < 24; ++game_ticks) {
+        RunBehaviour(o.proc, slot);
+        ASSERT_EQ(o.proc, Behaviour::KillAnimBehaviour) << game_ticks;
+        EXPECT_EQ(o.kind, 4);
+        EXPECT_EQ(o.anim, o.kill_anim);
+        EXPECT_EQ(o.frame_index, game_ticks >= 16 ? 1 : 0) << game_ticks;
+    }
+    RunBehaviour(o.proc, slot);
+    EXPECT_EQ(o.proc, Behaviour::None);
+}
+
+TEST_F(BehaviourStepsTest, KillObjectFreesAtOnceAnythingButAnEnemyWithAKillAnimation) {
+    const uint16_t anim = Anim({AddFrame(SolidFrame(4, 4))});
+    struct Case {
+        uint8_t kind;
+        uint16_t kill_anim;
+        bool freed;
+    } cases[] = {{0x38, anim, true}, {0x05, anim, true}, {0x30, 0, true}, {0x30, anim, false}, {0x00, anim, false}};
+    for (const Case& c : cases) {
+        const int slot = Spawn(kWalkerType, Px(100), Px(100));
+        objects[slot].kind = c.kind;
+        objects[slot].kill_anim = c.kill_anim;
+        KillObject(slot);
+        EXPECT_EQ(objects[slot].proc == Behaviour::None, c.freed) << int(c.kind);
+        RemoveObject(slot);
+    }
+}
+
+TEST_F(BehaviourStepsTest, OneFrameKillAnimationLastsUntilTheNextMultipleOfEight) {
+    const int slot = Spawn(kWalkerType, Px(100), Px(100));
+    GameObject& o = objects[slot];
+    o.kind = 0;
+    o.kill_anim = Anim({AddFrame(SolidFrame(4, 4))});
+    game_ticks = 5;
+    KillObject(slot);
+    for (game_ticks = 6; game_ticks < 8; ++game_ticks) {
+        KillAnimBehaviour(slot);
+        ASSERT_EQ(o.proc, Behaviour::KillAnimBehaviour);
+    }
+    KillAnimBehaviour(slot);
+    EXPECT_EQ(o.proc, Behaviour::None);
+}
+
+TEST_F(BehaviourStepsTest, KillAnimWithFlashLightsAndFadesUnlessLowDetail) {
+    const uint16_t anim = Anim({AddFrame(SolidFrame(4, 4)), AddFrame(SolidFrame(4, 4))});
+    for (uint8_t low : {0, 1}) {
+        low_detail_option = low;
+        const int slot = Spawn(kWalkerType, Px(100), Px(100));
+        GameObject& o = objects[slot];
+        o.kind = 0;
+        o.counter = 0;
+        o.light_type = o.light_intensity = 0;
+        o.kill_anim = anim;
+        PlayKillAnimWithFlash(slot);
+        EXPECT_EQ(o.kind, 4);
+        EXPECT_EQ(o.light_type, low ? 0 : 5);
+        EXPECT_EQ(o.light_intensity, low ? 0 : 17);
+        int ticks = 1;
+        while (o.proc != Behaviour::None && ticks < 100) {
+            PlayKillAnimWithFlash(slot);
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, 16) << "two frames of 8 counted ticks";
+        EXPECT_EQ(o.light_intensity, low ? 0 : 3) << "one step darker each tick but the last";
+    }
+}
+
+// --- Deactivation -----------------------------------------------------------------------------
+
+TEST_F(BehaviourStepsTest, DeactivatingGivesALevelPlacedObjectItsEventBack) {
+    constexpr uint32_t kSpawnedBit = 1u << 11;
+    SetEventWord(6, 3, kSpawnedBit | 0x123000u | 0);
+    const int placed = Spawn(kWalkerType, (6 << 21) + Px(8), (3 << 21) + Px(4), CREATOR_EVENT_MAP);
+    DeactivateObject(placed);
+    EXPECT_EQ(objects[placed].proc, Behaviour::None);
+    EXPECT_EQ(event_map.rows[3][6], 0x123000u | kWalkerType);
+
+    SetEventWord(7, 3, kSpawnedBit);
+    const int thrown = Spawn(kWalkerType, (7 << 21) + Px(8), (3 << 21) + Px(4), CREATOR_PLAYER);
+    DeactivateObject(thrown);
+    EXPECT_EQ(objects[thrown].proc, Behaviour::None);
+    EXPECT_EQ(event_map.rows[3][7], kSpawnedBit);
+}
+
+// --- Light flash ---------------------------------------------------------------------------
+
+TEST_F(BehaviourStepsTest, LightFlashShinesEighteenTicksAndNotAtAllInLowDetail) {
+    SpawnLightFlash(Px(100), Px(100));
+    int slot = 0;
+    for (int s = 1; s < object_capacity; ++s)
+        if (objects[s].proc == Behaviour::LightFlashBehaviour) slot = s;
+    ASSERT_NE(slot, 0);
+    EXPECT_EQ(objects[slot].light_type, 8);
+    int ticks = 0;
+    while (objects[slot].proc != Behaviour::None && ticks < 100) {
+        RunBehaviour(objects[slot].proc, slot);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 19);
+
+    low_detail_option = 1;
+    const int32_t before = object_high_water;
+    SpawnLightFlash(Px(100), Px(100));
+    EXPECT_EQ(LiveObjects(20), 0);
+    EXPECT_EQ(object_high_water, before);
+}
+
+// --- Walker ---------------------------------------------------------------------------------
+
+TEST_F(BehaviourStepsTest, WalkerTurnsAndStepsBackAtALedgeOrAWallOnTheSameTick) {
+    struct Case {
+        const char* what;
+        int32_t x;
+    } cases[] = {{"ledge", 250}, {"wall", 374}};
+    for (const Case& c : cases) {
+        const int slot = Walker(Px(c.x), kPx);
+        WalkerStep(slot);
+        const GameObject& o = objects[slot];
+        EXPECT_EQ(o.speed_x, -kPx) << c.what;
+        EXPECT_EQ(o.x, Px(c.x)) << c.what;
+        EXPECT_EQ(o.direction, -1) << c.what;
+        EXPECT_EQ(o.state, STATE_WALK) << c.what;
+        RemoveObject(slot);
+    }
+}
+
+TEST_F(BehaviourStepsTest, WalkerWalledInOnBothSidesIsStuckAndKeepsItsSpeed) {
+    const int slot = Walker(Px(80), kPx, 40);
+    WalkerStep(slot);
+    EXPECT_EQ(objects[slot].state, STATE_STUCK);
+    EXPECT_EQ(objects[slot].speed_x, kPx);
+    EXPECT_EQ(objects[slot].x, Px(81));
+}
+
+TEST_F(BehaviourStepsTest, LevelEdgeCountsAsAWall) {
+    const int slot = Walker(Px(505), kPx);
+    WalkerStep(slot);
+    EXPECT_EQ(objects[slot].speed_x, -kPx);
+}
+
+TEST_F(BehaviourStepsTest, WalkerUnderWaterAcceleratesAtAQuarterAndIsClampedToHalfTheLimits) {
+    struct Case {
+        int32_t water, speed, accel, expect;
+    } cases[] = {
+        {0, kPx, 0x4000, kPx + 0x1000},             // under water: a quarter
+        {NO_WATER, kPx, 0x4000, kPx + 0x4000},      // in air: whole
+        {0, 0x2F000, 0x10000, 3 * kPx},             // under water: 3 px at most
+        {NO_WATER, 0x5F000, 0x10000, 6 * kPx},      // in air: 6 px at most
+        {0, -kPx, -0x4001, -kPx - 0x1000},          // a quarter rounds toward zero
+    };
+    for (const Case& c : cases) {
+        level_state.water_level = c.water;
+        const int slot = Walker(Px(180), c.speed);
+        objects[slot].accel_x = c.accel;
+        WalkerStep(slot);
+        EXPECT_EQ(objects[slot].speed_x, c.expect) << c.water << " " << c.speed;
+        RemoveObject(slot);
+    }
+}
+
+TEST_F(BehaviourStepsTest, StoppedWalkerOfAStandingTypeStillFallsAndAnimates) {
+    ObjectTypeTable[kWalkerType].speed_x = 0;
+    const int slot = Walker(Px(180), 0);
+    GameObject& o = objects[slot];
+    o.y = Px(100); // in the air
+    o.anim = Anim({o.frame, o.frame});
+    game_ticks = 8;
+    WalkerStep(slot);
+    EXPECT_EQ(o.speed_x, 0);
+    EXPECT_EQ(o.x, Px(180));
+    EXPECT_EQ(o.accel_y, level_state.gravity);
+    EXPECT_EQ(o.frame_index, 1);
+}
+
+// --- Pickups -------------------------------------------------------------------------------
+
+TEST_F(BehaviourStepsTest, PickupBounceEndsBelowAQuarterPixel) {
+    const int32_t frame = AddFrame(SolidFrame(8, 8, -4, -8)); // bottom 2 px below the position
+    struct Case {
+        int32_t speed_y, after;
+    } cases[] = {{0x9000, -0x4800}, {0x7FFF, 0}};
+    for (const Case& c : cases) {
+        const int slot = Spawn(kCoinType, Px(100), Px(157));
+        GameObject& o = objects[slot];
+        o.frame = frame;
+        o.anim = Anim({frame});
+        o.speed_x = 0;
+        o.accel_y = 0;
+        o.speed_y = c.speed_y;
+        PickupFallStep(slot);
+        EXPECT_EQ(o.speed_y, c.after) << c.speed_y;
+        RemoveObject(slot);
+    }
+}
+
+TEST_F(BehaviourStepsTest, SlidingPickupSlowsByAnEighthPixelUntilItStops) {
+    const int32_t frame = AddFrame(SolidFrame(8, 8, -4, -8));
+    const int slot = Spawn(kCoinType, Px(100), Px(60));
+    GameObject& o = objects[slot];
+    o.frame = frame;
+    o.anim = Anim({frame});
+    o.speed_x = -0x3000;
+    o.speed_y = o.accel_y = 0;
+    PickupFallStep(slot);
+    EXPECT_EQ(o.speed_x, -0x1000);
+    PickupFallStep(slot);
+    EXPECT_EQ(o.speed_x, 0);
+}
+
+// --- Ice shards ----------------------------------------------------------------------------
+
+TEST_F(BehaviourStepsTest, ShatterScattersShardsByOneDrawPerSizeAndThreePerShard) {
+    for (int32_t size : {0, 1, 2, 7}) {
+        const int target = Spawn(kWalkerType, Px(100), Px(100));
+        objects[target].freeze = 40;
+        SeedRandom(99);
+        const uint32_t r = RandomDraw();
+        const int expected = size == 0 ? 16 + (r & 15) : size == 1 ? 32 + (r & 15) : 6 + (r & 7);
+        SeedRandom(99);
+        ShatterFrozenObject(target, size);
+        EXPECT_EQ(objects[target].freeze, 0);
+        EXPECT_EQ(LiveObjects(kShardType), expected) << size;
+        AllocateObjectArray();
+    }
+}
+
+TEST_F(BehaviourStepsTest, ShatterCountsItsDrawsAndStopsQuietlyWhenTheArrayIsFull) {
+    players[3].freeze = 9;
+    players[3].x = Px(50);
+    SeedRandom(7);
+    const uint32_t n = 6 + (RandomDraw() & 7);
+    EXPECT_EQ(DrawsOf([] { ShatterFrozenObject(0x8003, 2); }, 7), static_cast<int>(1 + 3 * n));
+    EXPECT_EQ(players[3].freeze, 0);
+
+    AllocateObjectArray();
+    while (SpawnObject(Px(10), Px(10), kWalkerType, 0)) {}
+    EXPECT_EQ(DrawsOf([] { ShatterFrozenObject(0x8003, 2); }, 7), 3) << "the count and one shard's two";
+}
+
+TEST_F(BehaviourStepsTest, ShatterRefusesIdsOutsideThePlayersAndTheArray) {
+    for (int32_t target : {0x8020, 0xFFFF, -1, 0, object_capacity})
+        EXPECT_EQ(DrawsOf([&] { ShatterFrozenObject(target, 0); }), 0) << target;
+    EXPECT_EQ(LiveObjects(kShardType), 0);
+}
+
+} // namespace
