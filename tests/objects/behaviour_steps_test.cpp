@@ -380,4 +380,139 @@ TEST_F(BehaviourStepsTest, ShatterRefusesIdsOutsideThePlayersAndTheArray) {
     EXPECT_EQ(LiveObjects(kShardType), 0);
 }
 
+// --- Effects and debris --------------------------------------------------------------------
+
+TEST_F(BehaviourStepsTest, ScatteredDebrisUnderWaterFliesAQuarterAsFast) {
+    int32_t speeds[2][2];
+    for (int water = 0; water < 2; ++water) {
+        level_state.water_level = water ? 0 : NO_WATER;
+        const int slot = Spawn(kShardType, Px(100), Px(100));
+        SeedRandom(5);
+        EXPECT_EQ(DrawsOf([&] { ShardBehaviour(slot); }, 5), 5);
+        EXPECT_EQ(objects[slot].state, STATE_ACTIVATED);
+        speeds[water][0] = objects[slot].speed_x;
+        speeds[water][1] = objects[slot].speed_y;
+        RemoveObject(slot);
+    }
+    EXPECT_EQ(speeds[1][0], speeds[0][0] >> 2);
+    EXPECT_EQ(speeds[1][1], speeds[0][1] >> 2);
+}
+
+TEST_F(BehaviourStepsTest, ShardsAndBonesStopBouncingBelowTheirOwnLimits) {
+    struct Case {
+        bool bone;
+        int32_t speed_y;
+        bool freed;
+    } cases[] = {
+        {false, 0x1FFE, true},   // half of it is below 1/16 px
+        {false, 0x2000, false},
+        {true, 0x7FFE, true},    // a bone needs 1/4 px
+        {true, 0x8000, false},
+    };
+    for (const Case& c : cases) {
+        const int slot = Spawn(kShardType, Px(100), Px(155));
+        GameObject& o = objects[slot];
+        o.state = STATE_ACTIVATED;
+        o.speed_x = 0;
+        o.speed_y = c.speed_y;
+        c.bone ? BoneDebrisBehaviour(slot) : ShardBehaviour(slot);
+        EXPECT_EQ(o.proc == Behaviour::None, c.freed) << c.bone << " " << c.speed_y;
+        EXPECT_EQ(o.speed_y, -(c.speed_y / 2));
+        RemoveObject(slot);
+    }
+}
+
+TEST_F(BehaviourStepsTest, FlyingDebrisLandsOnceThenFallsThroughTheFloor) {
+    const int slot = Spawn(24, Px(100), Px(150));
+    GameObject& o = objects[slot];
+    o.state = STATE_ACTIVATED;
+    o.speed_x = 0;
+    o.speed_y = 2 * kPx;
+    FlyingDebrisBehaviour(slot);
+    EXPECT_EQ(o.state, STATE_STILL);
+    EXPECT_EQ(o.counter, 1);
+    EXPECT_EQ(o.speed_y, 0);
+    FlyingDebrisBehaviour(slot);
+    EXPECT_EQ(o.speed_y, level_state.gravity) << "on the floor, yet falling";
+}
+
+TEST_F(BehaviourStepsTest, OneShotEffectPlaysItsAnimationOnceAtFourTicksAFrame) {
+    const int slot = Spawn(23, Px(100), Px(100));
+    objects[slot].anim = Anim({AddFrame(SolidFrame(4, 4)), AddFrame(SolidFrame(4, 4))});
+    objects[slot].state = 77; // whatever its state
+    int ticks = 0;
+    while (objects[slot].proc != Behaviour::None && ticks < 100) {
+        OneShotEffectBehaviour(slot);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 8);
+}
+
+TEST_F(BehaviourStepsTest, BubblePopsAtTheSurfaceAtOnceAndUnderACeilingOnlyAfterSeventyTicks) {
+    level_state.water_level = Px(10);
+    struct Case {
+        int32_t y, counter;
+        bool freed;
+    } cases[] = {
+        {Px(10), 0, true},         // rises above the surface
+        {Px(163), 0, false},       // the floor tile above it, but young
+        {Px(163), 71, true},       // old enough to burst there
+        {Px(100), 71, false},      // open water
+    };
+    for (const Case& c : cases) {
+        const int slot = Spawn(29, Px(100), c.y);
+        objects[slot].counter = c.counter;
+        objects[slot].speed_y = 0;
+        BubbleBehaviour(slot);
+        EXPECT_EQ(objects[slot].proc == Behaviour::None, c.freed) << c.y << " " << c.counter;
+        RemoveObject(slot);
+    }
+}
+
+TEST_F(BehaviourStepsTest, BubbleOutOfEveryPlayersViewIsFreed) {
+    level_state.water_level = 0;
+    const int slot = Spawn(29, Px(256 + 641), Px(100));
+    BubbleBehaviour(slot);
+    EXPECT_EQ(objects[slot].proc, Behaviour::None);
+}
+
+TEST_F(BehaviourStepsTest, WindPushesABubbleByItsParameterAndLeftWithoutOne) {
+    level_state.water_level = 0;
+    struct Case {
+        int32_t param, speed_before, after;
+    } cases[] = {{0, 0, -0x8000}, {3, 0, 3 * 8192}, {-2, 0, -2 * 8192}, {100, 7 * kPx, 8 * kPx}};
+    for (const Case& c : cases) {
+        SetEventWord(3, 3, 15u | (static_cast<uint32_t>(c.param & 0xFF) << 12));
+        const int slot = Spawn(29, Px(100), Px(110));
+        objects[slot].speed_x = c.speed_before;
+        objects[slot].speed_y = 0;
+        BubbleBehaviour(slot);
+        EXPECT_EQ(objects[slot].speed_x, c.after) << c.param;
+        RemoveObject(slot);
+    }
+}
+
+TEST_F(BehaviourStepsTest, SmokeRingPhaseIsMaskedIntoTheSineTable) {
+    const int slot = Spawn(21, Px(100), Px(100));
+    GameObject& o = objects[slot];
+    o.state = STATE_STILL;
+    for (int32_t phase : {-1, -1025, INT32_MAX, 1023}) {
+        o.aux1 = phase;
+        SmokeRingBehaviour(slot);
+        EXPECT_EQ(o.speed_x, sine_table[static_cast<uint32_t>(phase + 1u) & 1023]) << phase;
+    }
+}
+
+TEST_F(BehaviourStepsTest, FallingPieceDropsTwentyPixelsAtStartAndFallsAtMostFourPixels) {
+    const int slot = Spawn(24, Px(100), Px(100));
+    GameObject& o = objects[slot];
+    o.speed_x = -kPx;
+    o.speed_y = 0x3F000;
+    FallingPieceBehaviour(slot);
+    EXPECT_EQ(o.state, STATE_STILL);
+    EXPECT_EQ(o.direction, -1);
+    EXPECT_EQ(o.y, Px(120) + 0x3F000);
+    EXPECT_EQ(o.speed_y, 4 * kPx);
+}
+
 } // namespace
