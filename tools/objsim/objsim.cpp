@@ -160,7 +160,7 @@ private:
 
 std::string AnimName(uint32_t anim) {
     int best = -1;
-    for (int s = 0; s < kAnimSetCount; ++s)
+    for (int s = 0; s < static_cast<int>(kAnimSetCount); ++s)
         if (anim_set_first[s] && anim_set_first[s] <= anim && (best < 0 || anim_set_first[s] > anim_set_first[best]))
             best = s;
     if (best < 0) return std::to_string(anim);
