@@ -3,7 +3,6 @@
 // bobbing pickups and the ice shards of a frozen object.
 #include "game/anim_sets.h"
 #include "game/game.h"
-#include "game/play_sound_stand_in.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

@@ -2,7 +2,6 @@
 // animations, smoke rings, air bubbles and the falling airboard.
 #include "game/anim_sets.h"
 #include "game/game.h"
-#include "game/play_sound_stand_in.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
