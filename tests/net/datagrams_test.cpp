@@ -1,0 +1,181 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/net_wire.h"
+#include "tests/net/net_test_bytes.h"
+
+namespace {
+
+// input 4123h (hurt), x 100 facing right, y 200, animation 3 frozen, frame 2
+// with shield 1, speed -8 and 4 quarter pixels.
+const char kEntry[] = "23 41 64 80 c8 00 83 42 f8 04";
+const char kEntry2[] = "00 01 10 00 20 80 05 c3 7f 80";
+
+enum class Cut { malformed, still_good };
+
+struct Row {
+    const char* what;
+    std::string from_type;  // the datagram after its checksum
+    Cut cut;
+};
+
+std::vector<Row> Rows() {
+    return {
+        {"player state", std::string("01 05 05 07 ") + kEntry + " " + kEntry2, Cut::malformed},
+        {"game state", std::string("02 06 01 09 a3 ") + kEntry, Cut::malformed},
+        {"game state, away", std::string("02 06 03 09 00 cc a3 ") + kEntry + " 1f " + kEntry2, Cut::malformed},
+        {"ping", "03 04 e8 03 00 00 32 31 20 20", Cut::still_good},
+        {"ping reply", "04 04 d0 07 00 00 a2", Cut::malformed},
+        {"status request", "05 00", Cut::malformed},
+        {"status reply", "06 00 3c 00 00 00 32 31 20 20 02 03 01 08 05 50 65 6c 6c 79 00", Cut::still_good},
+        {"server actions", "07 01 11 0a 06 16 03 8c 02 09", Cut::still_good},
+        {"client actions", "08 02 07 05 0c 25 64 00 c8 00 1a 0a 06 04", Cut::still_good},
+        {"ignored", "09 00", Cut::malformed},
+        {"password", "0a 03 61 62 63", Cut::malformed},
+        {"password reply", "0b 01", Cut::malformed},
+    };
+}
+
+TEST(Datagrams, DecodeEncodeAndDecodeAgain) {
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.what);
+        std::vector<uint8_t> bytes = StampedDatagram(row.from_type);
+        Datagram d;
+        ASSERT_EQ(DecodeDatagram(bytes.data(), static_cast<int32_t>(bytes.size()), &d), nullptr);
+        EXPECT_EQ(d.type, bytes[2]);
+        EXPECT_STREQ(DatagramName(d.type), DatagramName(bytes[2]));
+        uint8_t out[DATAGRAM_MAX_SIZE];
+        int32_t n = EncodeDatagram(d, out);
+        EXPECT_EQ(ToHex(out, n), ToHex(bytes));
+        Datagram again;
+        ASSERT_EQ(DecodeDatagram(out, n, &again), nullptr);
+        EXPECT_TRUE(SameDatagram(d, again));
+    }
+}
+
+TEST(Datagrams, OneByteShort) {
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.what);
+        std::vector<uint8_t> bytes = StampedDatagram(row.from_type);
+        bytes.pop_back();
+        StampDatagramChecksum(bytes.data(), static_cast<int32_t>(bytes.size()));
+        Datagram d;
+        const char* reason = DecodeDatagram(bytes.data(), static_cast<int32_t>(bytes.size()), &d);
+        if (row.cut == Cut::malformed) {
+            EXPECT_NE(reason, nullptr);
+            EXPECT_NE(reason, kBadChecksum);
+        } else {
+            EXPECT_EQ(reason, nullptr);
+        }
+    }
+}
+
+TEST(Datagrams, FieldsOfEachType) {
+    Datagram d;
+    std::vector<uint8_t> b = StampedDatagram(std::string("01 05 05 07 ") + kEntry + " " + kEntry2);
+    ASSERT_EQ(DecodeDatagram(b.data(), static_cast<int32_t>(b.size()), &d), nullptr);
+    EXPECT_EQ(d.sequence, 5);
+    EXPECT_EQ(d.player_state.tick, 7);
+    const NetPlayerEntry& e = d.player_state.entries[0];
+    EXPECT_EQ(e.input, 0x4123);
+    EXPECT_EQ(e.x, 0x8000 | 100);
+    EXPECT_EQ(e.y, 200);
+    EXPECT_EQ(e.anim, 0x83);
+    EXPECT_EQ(e.frame, 0x42);
+    EXPECT_EQ(e.speed_x, -8);
+    EXPECT_EQ(e.speed_y, 4);
+    EXPECT_EQ(d.player_state.entries[1].speed_y, -128);
+
+    b = StampedDatagram(std::string("02 06 03 09 00 cc a3 ") + kEntry + " 1f " + kEntry2);
+    ASSERT_EQ(DecodeDatagram(b.data(), static_cast<int32_t>(b.size()), &d), nullptr);
+    EXPECT_EQ(d.game_state.away, 1);
+    ASSERT_EQ(d.game_state.count, 2);
+    EXPECT_EQ(d.game_state.entries[0].player, 3);
+    EXPECT_EQ(d.game_state.entries[0].energy, 5);
+    EXPECT_EQ(d.game_state.entries[1].player, 31);
+    EXPECT_EQ(d.game_state.entries[1].energy, 0);
+
+    b = StampedDatagram("06 00 3c 00 00 00 32 31 20 20 02 03 01 08 05 50 65 6c 6c 79 00");
+    ASSERT_EQ(b.size(), 23u);  // a five-letter name
+    ASSERT_EQ(DecodeDatagram(b.data(), 23, &d), nullptr);
+    EXPECT_EQ(d.status_reply.uptime, 60u);
+    EXPECT_EQ(d.status_reply.clients, 2);
+    EXPECT_EQ(d.status_reply.players, 3);
+    EXPECT_EQ(d.status_reply.game_mode, 1);
+    EXPECT_EQ(d.status_reply.max_players, 8);
+    EXPECT_TRUE(SameBytes(d.status_reply.name, View("Pelly")));
+
+    b = StampedDatagram("03 04 e8 03 00 00 32 31");
+    ASSERT_EQ(DecodeDatagram(b.data(), 10, &d), nullptr);
+    EXPECT_EQ(d.ping.send_time, 1000u);
+    EXPECT_EQ(d.ping.tag_length, 2);
+
+    b = StampedDatagram("0a 03 61 62 63");
+    ASSERT_EQ(DecodeDatagram(b.data(), 7, &d), nullptr);
+    EXPECT_TRUE(SameBytes(d.password, View("abc")));
+}
+
+TEST(Datagrams, BadInput) {
+    struct Case {
+        std::string from_type;
+        const char* reason;
+    } cases[] = {
+        {"", "shorter than the 4-byte header"},
+        {"00 00", "unknown datagram type"},
+        {"0c 00", "unknown datagram type"},
+        // Mask bits 0 and 1, one entry.
+        {std::string("01 00 03 00 ") + kEntry, "fewer player entries than its mask names"},
+        // Three entries counted, two there.
+        {std::string("02 00 03 00 a3 ") + kEntry + " 00 " + kEntry2, "more entries than the datagram holds"},
+        {"02 00 ff 00", "more entries than the datagram holds"},
+        {"03 00 e8 03 00", "ping without its send time"},
+        {"06 00 3c 00 00 00 32 31 20 20 02 03 01 08 06 50 65 6c 6c 79", "server name beyond the datagram"},
+        {"0a 00", "password length outside 1..14"},
+        {"0a 0f 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61", "password length outside 1..14"},
+        {"0a 04 61 62 63", "password beyond the datagram"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b = c.from_type.empty() ? Hex("00") : StampedDatagram(c.from_type);
+        Datagram d;
+        const char* reason = DecodeDatagram(b.data(), static_cast<int32_t>(b.size()), &d);
+        ASSERT_NE(reason, nullptr) << c.from_type;
+        EXPECT_STREQ(reason, c.reason) << c.from_type;
+    }
+    std::vector<uint8_t> big(DATAGRAM_MAX_SIZE + 1, 0);
+    big[2] = dg_SC_IGNORED;
+    StampDatagramChecksum(big.data(), static_cast<int32_t>(big.size()));
+    Datagram d;
+    EXPECT_STREQ(DecodeDatagram(big.data(), static_cast<int32_t>(big.size()), &d), "longer than 512 bytes");
+}
+
+TEST(Datagrams, ChecksumIsCheckedBeforeTheFields) {
+    std::vector<uint8_t> b = StampedDatagram("0b 01");
+    b[1] ^= 1;
+    Datagram d;
+    EXPECT_EQ(DecodeDatagram(b.data(), 4, &d), kBadChecksum);
+}
+
+TEST(Datagrams, EncoderRefusesWhatNoDatagramHolds) {
+    Datagram d;
+    std::memset(&d, 0, sizeof d);
+    uint8_t out[DATAGRAM_MAX_SIZE];
+    d.type = dg_PASSWORD;
+    d.sequence = 3;
+    d.password = View("ab");
+    EXPECT_EQ(EncodeDatagram(d, out), 0);  // byte 3 must be its length
+    d.sequence = 2;
+    EXPECT_EQ(EncodeDatagram(d, out), 6);
+    std::memset(&d, 0, sizeof d);
+    d.type = dg_SC_GAMESTATE;
+    d.game_state.count = MAX_GAME_STATE_ENTRIES;
+    EXPECT_EQ(EncodeDatagram(d, out), 6 + 11 * MAX_GAME_STATE_ENTRIES);
+    d.game_state.away = 1;
+    EXPECT_EQ(EncodeDatagram(d, out), 0);
+    d.type = 12;
+    EXPECT_EQ(EncodeDatagram(d, out), 0);
+}
+
+} // namespace
