@@ -123,6 +123,8 @@ void FlushActionsToClient(int32_t client) {
 
 void FlushActionsToServer() { Flush(client_action_buffer); }
 
+void ClearClientActionFlushTime() { local_client.last_action_flush = 0; }
+
 void ApplyClientActions(uint8_t* datagram, int32_t length, int32_t client) {
     SettleReserved();
     for (int32_t at = DATAGRAM_HEADER_SIZE; ActionReadable(datagram, length, at, ActionReader::server, nullptr);) {

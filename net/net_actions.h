@@ -32,6 +32,10 @@ uint8_t* ReserveActionForClient(int32_t id, int32_t client);
 // Send the buffer when it holds actions, then empty it.
 void FlushActionsToClient(int32_t client);
 void FlushActionsToServer();
+// Forgets when the client last flushed its buffer, so the first pass of the
+// next level flushes at once. ResetGameResources calls it between levels and
+// games; the buffers themselves stay as they are.
+void ClearClientActionFlushTime();
 
 // Read an action datagram and apply each record through the handlers below:
 // the server a client's (the records it applies with success are relayed to

@@ -1,6 +1,7 @@
 // Services of other subsystems that the animation library calls. An entry
 // stays null (a stand-in that does nothing) until its subsystem provides the
 // service; then the entry is pointed at it here.
+#include "net/net_actions.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "platform/startup_hooks.h"
@@ -16,7 +17,7 @@ GameResourceResetHooks game_resource_reset_hooks = {
     ClearParticles,      // the particle pool
     nullptr,             // ConsoleClear (message console)
     nullptr,             // the capture-the-flag team scores (gameplay core)
-    nullptr,             // the network client's net-action value (network client)
+    ClearClientActionFlushTime, // the client's time of its last action flush
     ClearCaptionImage,   // SetCaptionImage with none
     SetWindowTitle,
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "net/net_actions.h"
+#include "resources/resources.h"
 #include "tests/net/net_test_bytes.h"
 
 namespace {
@@ -197,6 +198,21 @@ TEST_F(NetActionBuffers, ClientStopsWhereItMust) {
     d = StampedDatagram("07 00");
     ApplyServerActions(d.data(), 4);
     EXPECT_TRUE(applied.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Between levels the client's flush time starts again; a buffer's fill must
+// not, or the next record would land on the header.
+TEST_F(NetActionBuffers, ResetBetweenLevelsClearsTheFlushTimeOnly) {
+    ASSERT_EQ(game_resource_reset_hooks.clear_net_client_value, &ClearClientActionFlushTime);
+    local_client.last_action_flush = 123456;
+    QueueActionForServer(kKill);
+    game_resource_reset_hooks.clear_net_client_value();
+    EXPECT_EQ(local_client.last_action_flush, 0u);
+    EXPECT_EQ(client_action_buffer.fill, 7);
 }
 
 } // namespace
