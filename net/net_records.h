@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "net/net_address_stand_in.h"
+#include "net/net_socket.h"
 
 struct FileObject;
 

@@ -468,6 +468,7 @@ TEST_F(EventMapTest, NetworkIdsOfNewObjects) {
     MultiplayerConnection = 1;
     net_object_id_counter = 0x3FF;
     players[2].net_id = 5;
+    players[3].net_id = 1027;
     struct Case {
         const char* what;
         int32_t creator;
@@ -483,12 +484,15 @@ TEST_F(EventMapTest, NetworkIdsOfNewObjects) {
         {"made by an object: the counter goes on", 17, 23, 0, 0, 0x8000 | 0x000},
         {"made by player 2", CREATOR_PLAYER + 2, 1, 0, 0, (34 << 10) | 5},
         {"made by player 2 again", CREATOR_PLAYER + 2, 1, 0, 0, (34 << 10) | 6},
+        {"made by player 3 past 1023 ids", CREATOR_PLAYER + 3, 1, 0, 0, 0x8C03},
+        {"a level object of type 1 at column 10, row 4", CREATOR_EVENT_MAP, 1, 10 * kTile, 4 * kTile, 0x060A},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(MakeNetObjectId(c.creator, c.type, c.x, c.y), c.id);
     }
     EXPECT_EQ(players[2].net_id, 7);
+    EXPECT_EQ(players[3].net_id, 1028);
 
     // Spawning in a network game stores the id with the slot.
     const int slot = SpawnObject(7 * kTile + 0xF0000, 3 * kTile + 0xF0000, 108, CREATOR_EVENT_MAP);
