@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/records.h"
+#include "net/net_actions.h"
 
 // --- Game-wide state -------------------------------------------------------------------
 
@@ -481,17 +482,5 @@ void RecordRemotePlayerPositions();
 void DrawNetStatistics();
 void DrawConsole();
 
-// Net actions: the first byte's bits 0-5 are the action number, whose record
-// size (that byte included) net_action_size gives.
-constexpr int kNetActionCount = 33;
-extern const uint8_t net_action_size[kNetActionCount];
-// Appends one action to every playing client's buffer but skipped_client's (0 skips none).
-void QueueActionForClients(const uint8_t* action, int32_t skipped_client);
-// Appends one action to the client's buffer for the server.
-void QueueActionForServer(const uint8_t* action);
-// Where the queued actions go until the network game carries them: tests and
-// the simulator record them here; null drops them.
-using NetActionSink = void (*)(bool to_server, int32_t skipped_client, const uint8_t* action, uint32_t size);
-extern NetActionSink net_action_sink;
 // The network id of a new object.
 uint16_t MakeNetObjectId(int32_t creator, int32_t type, int32_t x, int32_t y);
