@@ -1,6 +1,7 @@
 // The scenario runner: a small flat level held in the game's tables, a local
 // player, objects placed by events or spawned, and every tick's changes.
 #include "tools/objsim/objsim.h"
+#include "tools/objsim/flat_floor_layer.h"
 
 #include <cstring>
 #include <string>
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int32_t kPx = 0x10000;
-constexpr int32_t kTile = 0x200000;
 constexpr uint32_t kWidth = 64, kHeight = 16, kFloorRow = 12;
 constexpr int kEnemyType = 100;
 constexpr int32_t kFloorY = (kFloorRow * 32 - 1) * kPx;
@@ -42,35 +42,12 @@ void ScenarioEnemy(int slot) {
 class World {
 public:
     explicit World(const SimLevelOptions& options) {
-        saved_state_ = level_state;
         saved_frames_ = frames_in_use;
         saved_anims_ = anims_in_use;
         saved_first_ = anim_set_first[anim_set::TURTLE];
-        for (uint32_t y = 0; y < 32; ++y) masks_[0][y] = 0, masks_[1][y] = 0xFFFFFFFFu;
-        tile_masks[0] = masks_[0];
-        tile_masks[1] = masks_[1];
-        const uint16_t full[4] = {1, 1, 1, 1};
-        groups_.insert(groups_.end(), full, full + 4);
-        const uint32_t per_row = kWidth / 4;
-        map_.assign(per_row * kHeight, 0);
-        for (uint32_t g = 0; g < per_row; ++g) map_[kFloorRow * per_row + g] = 1;
-        for (uint32_t y = 0; y < kHeight; ++y) rows_.push_back(map_.data() + y * per_row);
-        layer_rows[kMainLayer] = rows_.data();
-        tile_groups = groups_.data();
-        tile_groups_size = static_cast<uint32_t>(groups_.size() * 2);
-        level_info.layer_width[kMainLayer].set(kWidth);
-        level_info.layer_height[kMainLayer].set(kHeight);
         events_.assign(kWidth * kHeight, 0);
         for (uint32_t y = 0; y < kHeight; ++y) event_rows_.push_back(events_.data() + y * kWidth);
         event_map = {event_rows_.data(), static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
-        level_state.level_max_tile_x = kWidth - 1;
-        level_state.level_max_tile_y = kHeight - 1;
-        level_state.level_max_px_x = kWidth * 32 - 1;
-        level_state.level_max_px_y = kHeight * 32 - 1;
-        level_state.level_max_x = static_cast<int32_t>(kWidth * kTile - kPx);
-        level_state.level_max_y = static_cast<int32_t>(kHeight * kTile - kPx);
-        level_state.water_level = NO_WATER;
-        level_state.gravity = 0x4000;
         level_state.difficulty = options.difficulty;
         game_mode = options.mode;
         MultiplayerConnection = options.net == SimNet::None ? 0 : 1;
@@ -113,10 +90,6 @@ public:
     }
     ~World() {
         SetBehaviourProc(Behaviour::WalkingEnemyBehaviour, saved_proc_);
-        layer_rows[kMainLayer] = nullptr;
-        tile_groups = nullptr;
-        tile_groups_size = 0;
-        tile_masks[0] = tile_masks[1] = nullptr;
         event_map = {};
         objects = nullptr;
         object_net_ids = nullptr;
@@ -145,15 +118,14 @@ public:
     }
 
 private:
-    uint32_t masks_[2][32];
-    std::vector<uint16_t> groups_ = std::vector<uint16_t>(4, 0), map_;
-    std::vector<uint16_t*> rows_;
+    // Taken before the floor layer sets the level bounds.
+    LevelState saved_state_ = level_state;
+    FlatFloorLayer floor_{kWidth, kHeight, kFloorRow};
     std::vector<uint32_t> events_;
     std::vector<uint32_t*> event_rows_;
     std::vector<GameObject> array_;
     std::vector<uint16_t> ids_;
     std::vector<uint16_t> lists_;
-    LevelState saved_state_;
     uint32_t saved_frames_, saved_anims_, saved_first_;
     BehaviourProc saved_proc_ = nullptr;
 };
