@@ -139,7 +139,7 @@ TEST_P(NetSocketStreams, PeerThatNeverReadsCannotHoldAWaitingWrite) {
         spent = MsSince(start);
     }
     ASSERT_TRUE(failed);
-    EXPECT_GE(spent, 300u);
+    EXPECT_GE(spent, 290u);  // whole milliseconds of the provider's clock
     EXPECT_LT(spent, 2000u);
     EXPECT_STREQ(netGetLastError(), "Time out");
     EXPECT_TRUE(netIsClosed(server));
@@ -513,7 +513,9 @@ TEST_P(NetSocketConnect, TimesOutWhenTheHostNeverAnswers) {
     EXPECT_EQ(netConnect(&target), nullptr);
     const uint32_t spent = MsSince(start);
     EXPECT_STREQ(netGetLastError(), "Time out");
-    EXPECT_GE(spent, 300u);
+    // The provider counts whole milliseconds of its own clock, so the
+    // wait may end a tick short of this clock's 300.
+    EXPECT_GE(spent, 290u);
     EXPECT_LT(spent, 3000u);
     for (int s : waiting) HostNet().close(s);
 }
