@@ -1,7 +1,6 @@
-// Routines of other topics the movement code calls, until they are built:
-// hurting players and rewards, the message slots, the return snapshot and
-// the morph. Each does the least its callers need; tests point the hooks
-// at recorders.
+// Routines of the player topics not built yet (game/player.h) and the
+// front end's return snapshot. Each does the least its callers need; tests
+// point the hooks at recorders. A topic deletes its own here when it lands.
 #include "game/player_stand_ins.h"
 
 PlayerStandInHooks player_stand_in_hooks = {};
@@ -30,4 +29,25 @@ void SaveReturnSnapshot() {
 
 void SetPlayerMorph(int player, int32_t form) {
     players[player & 31].form = form;
+}
+
+// Resets, respawn and the death sequence.
+void ResetPlayer(int) {}
+void PreparePlayerForLevel(int) {}
+void PreparePlayerForRound(int) {}
+void RestorePlayerForRespawn(int) {}
+void RunDeathAndRespawn(int) {}
+void UpdateShieldSound(int) {}
+
+// The forms' state routines.
+void UpdatePlayerState(int) {}
+void UpdateBirdPlayerState(int) {}
+void UpdateFrogPlayerState(int) {}
+
+// Firing.
+void FireFromGunSpot(int, int32_t) {}
+
+// Messages.
+void ClearPlayerMessages(int player) {
+    for (MessageSlot& slot : players[player & 31].messages) slot = MessageSlot{};
 }
