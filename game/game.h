@@ -23,6 +23,17 @@ extern LevelState level_state;
 extern uint32_t position_history[32][64];
 // One byte per trigger id, non-zero = on.
 extern uint8_t trigger_states[32];
+// Network games draw the players' name tags while non-zero (F8 toggles it).
+extern int32_t show_name_tags;
+// The characters the in-game command reader has collected, zero-terminated.
+extern char typed_text[32];
+// Capture the flag, per team: captures, the flag's aux1 after each tick
+// (0 or 0x8000 + carrier) and the flag object's slot.
+extern int32_t team_score[2];
+extern int32_t flag_holder[2];
+extern int32_t flag_slot[2];
+// Both team scores to 0 (between levels).
+void ClearTeamScores();
 // 1 while DeactivateAllObjects runs the behaviours.
 extern int32_t deactivating_all;
 // One template per object type; spawning copies a template whole.

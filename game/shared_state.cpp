@@ -14,5 +14,14 @@ LevelState level_state = [] {
 uint32_t position_history[32][64];
 uint8_t trigger_states[32];
 int32_t deactivating_all = 0;
+int32_t show_name_tags = 1;
+char typed_text[32];
+int32_t team_score[2];
+int32_t flag_holder[2];
+int32_t flag_slot[2];
+
+void ClearTeamScores() {
+    team_score[0] = team_score[1] = 0;
+}
 GameObject ObjectTypeTable[256];
 EventMapStorage event_map;

@@ -1,6 +1,7 @@
 // Services of other subsystems that the animation library calls. An entry
 // stays null (a stand-in that does nothing) until its subsystem provides the
 // service; then the entry is pointed at it here.
+#include "game/game.h"
 #include "net/net_actions.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
@@ -16,7 +17,7 @@ GameResourceResetHooks game_resource_reset_hooks = {
     FreeBlurCache,       // blurred frames
     ClearParticles,      // the particle pool
     nullptr,             // ConsoleClear (message console)
-    nullptr,             // the capture-the-flag team scores (gameplay core)
+    ClearTeamScores,     // the capture-the-flag team scores
     ClearClientActionFlushTime, // the client's time of its last action flush
     ClearCaptionImage,   // SetCaptionImage with none
     SetWindowTitle,
