@@ -1,6 +1,7 @@
 // What the game needs of the front end until its menus and screens exist:
 // never paused, no menu, no requests, and screens that show nothing.
 #include "game/game.h"
+#include "platform/platform.h"
 
 int32_t game_paused = 0;
 int32_t pause_menu_open = 0;
@@ -25,3 +26,9 @@ void SaveLoadMenu() {}
 void SetupMenu() {}
 void ShowHelpScreen() {}
 void ShowContinueScreen() {}
+
+void OpenPauseMenu() {
+    pause_menu_open = 1;
+    level_exit_code = 0;
+    direct_level = 0;
+}

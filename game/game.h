@@ -78,6 +78,8 @@ void SaveLoadMenu();
 void SetupMenu();
 void ShowHelpScreen();
 void ShowContinueScreen();
+// Esc in play: opens the in-game pause menu.
+void OpenPauseMenu();
 
 // --- Game loop -------------------------------------------------------------------------
 
@@ -258,7 +260,40 @@ SoundLayerCalls RealSoundLayerCalls();
 
 inline bool LevelHasWater() { return level_state.water_level != NO_WATER; }
 
-// --- Joysticks of the players' input ---------------------------------------------------------
+// --- Player input: assignments, bindings and joysticks -------------------------------
+
+// A local player's input device, one per local player in `local` order (the
+// settings file holds four).
+struct InputRecord {
+    int32_t device;       // 0 keyboard set 1, 1 keyboard set 2, n >= 2 joystick n - 1
+    int32_t keyboard_set; // 1 or 2, 0 none: derived from the device at level start
+    int32_t joystick;     // 1..4, 0 none
+};
+static_assert(sizeof(InputRecord) == 12);
+static_assert(offsetof(InputRecord, keyboard_set) == 4);
+static_assert(offsetof(InputRecord, joystick) == 8);
+constexpr int kInputRecords = 4;
+extern InputRecord input_records[kInputRecords];
+
+// The eight player actions; action a has the binding codes 2a and 2a + 1 of a set.
+enum ControlAction : int {
+    kActionUp, kActionDown, kActionLeft, kActionRight, kActionFire, kActionWeapon, kActionJump, kActionRun,
+    kControlActions
+};
+// Keyboard sets 1 and 2, then joysticks 1 to 4.
+constexpr int kBindingSets = 6;
+// Binding codes: 0 none; 1..1023 a key code, active while key_down holds it;
+// 1025 joystick left, 1026 right, 1027 up, 1028 down; 2048 + m the joystick
+// buttons of mask m, active while all of them are held.
+struct ControlBindings {
+    int32_t codes[kBindingSets][2 * kControlActions];
+};
+static_assert(sizeof(ControlBindings) == 384);
+extern ControlBindings control_bindings;
+// The bindings a fresh settings file gets.
+extern const ControlBindings default_control_bindings;
+// The device words a fresh settings file gives players 1 to 4.
+extern const int32_t default_input_devices[kInputRecords];
 
 // What the input reader keeps of joysticks 1..4 (index 0..3). The first
 // word's low byte is the present flag DetectJoystick gave, its bit 8 the
@@ -278,6 +313,83 @@ static_assert(offsetof(JoystickInput, last_poll_tick) == 4);
 static_assert(offsetof(JoystickInput, x_direction) == 20);
 static_assert(offsetof(JoystickInput, buttons) == 28);
 extern JoystickInput joystick_inputs[4];
+// Set by the fire press that ended a pause, until fire is released.
+extern int32_t fire_after_pause_latch;
+
+// Rebuilds the player's two input bytes from its joystick and keyboard set.
+void ReadPlayerControls(int player);
+// index = 2 x action: one of the action's two codes in the player's joystick
+// set is a joystick code that is active now (false without a joystick).
+bool IsJoystickBindingActive(int player, int index);
+// Empties the key-event and typed-character queues.
+void FlushKeyboard();
+
+// --- Chat line and in-game commands --------------------------------------------------------
+
+// The chat line of network games: the first character is always a blank;
+// chat_length 0 = closed, else the characters including that blank;
+// chat_target 0 everybody, 1 or 2 one group.
+extern char chat_text[64];
+extern int32_t chat_length;
+extern int32_t chat_target;
+// How many characters of typed_text are collected.
+extern int32_t typed_length;
+constexpr int kCheatWordCount = 25;
+extern const char* const cheat_words[kCheatWordCount];
+// The view-size keys' border (16.16 pixels) and its easing speed.
+extern int32_t view_border_pos;
+extern int32_t view_border_speed;
+// The last seen state of the Pause key's toggle.
+extern uint8_t pause_key_latch;
+
+// The player's name as a ban-list line takes it: at most the record's 24
+// bytes, control characters (CR and LF among them) left out; out holds 25.
+void BanListNameOf(int player, char* out);
+
+struct VideoModeRecord;
+// What the in-game commands call in other subsystems; tests point entries at recorders.
+struct PlayerInputCalls {
+    void (*open_pause_menu)();
+    void (*send_chat_message)(const char* text);
+    void (*drop_client)(int32_t client, int32_t reason);
+    void (*add_player_to_ban_list)(int32_t player);
+    void (*log_packet_stats)();
+    bool (*set_video_mode)(VideoModeRecord* request);
+    void (*report_video_mode_failure)(const VideoModeRecord& request);
+    void (*layout_viewports)();
+};
+extern PlayerInputCalls player_input_calls;
+PlayerInputCalls DefaultPlayerInputCalls();
+
+// --- Input macros --------------------------------------------------------------------------
+
+// Word index = player + game_player_count x game_ticks.
+constexpr uint32_t kMacroWords = 16800;
+// Recorded words from this index on carry a cleared macro bit.
+constexpr uint32_t kMacroLastMarkedWord = 16792;
+constexpr int32_t kMacroMaxPlayers = 32;
+extern uint16_t macro_buffer[kMacroWords];
+extern uint32_t macro_word_count;
+// A bare file name in the working folder.
+extern char macro_file_name[64];
+constexpr int kMacroListEntries = 16;
+extern char macro_file_list[kMacroListEntries][16];
+extern int32_t macro_file_count;
+
+// The player's input word becomes the macro's word at index, or the macro
+// bit is cleared when the macro has no word there.
+void PlayInputWord(int player, uint32_t index);
+// Stores the player's input word at index while the buffer has room.
+void RecordInputWord(int player, uint32_t index);
+// Reads macro_file_name and sets the game up as it was recorded; false when
+// the file cannot be opened or is not a sound macro.
+bool LoadMacro();
+// Lists the "*.W7M" files of the working folder into macro_file_list.
+void ListMacroFiles();
+// macro_file_name for recording a level: the level's name in upper case,
+// ".W7L" turned into ".W7M" or ".W7M" appended. False (and an empty name)
+// when the level name is not a bare file name.
+bool NameMacroAfterLevel(const char* level);
 
 // --- The object array ----------------------------------------------------------------------
 
@@ -492,6 +604,13 @@ void ServerGameModeTick();
 void RecordRemotePlayerPositions();
 void DrawNetStatistics();
 void DrawConsole();
+// Sends the chat line (from its leading blank on) to the other machines and shows it.
+void SendChatMessage(const char* text);
+// Server: disconnects the client with the reason (11 kicked, 12 banned).
+void DropClient(int32_t client, int32_t reason);
+// Appends the player to the ban list (file and memory).
+void AddPlayerToBanList(int32_t player);
+void LogPacketStats();
 
 // The network id of a new object.
 uint16_t MakeNetObjectId(int32_t creator, int32_t type, int32_t x, int32_t y);

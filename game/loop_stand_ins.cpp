@@ -2,11 +2,6 @@
 // built yet; each topic replaces its own procedures here when it lands.
 #include "game/game.h"
 
-// Input reading, bindings and in-game commands.
-void PrepareInputAssignments() {}
-void ProcessPlayerInput(int) {}
-// Input macros.
-void SaveMacro() {}
 // Player controls and the per-tick player driver.
 void ApplyPlayerInput(int, uint8_t*) {}
 void UpdatePlayer(int) {}

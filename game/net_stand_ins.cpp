@@ -1,6 +1,7 @@
 // What the game needs of the network game until that subsystem exists: no
 // connection and no traffic.
 #include "game/game.h"
+#include "platform/platform.h"
 
 int32_t MultiplayerConnection = 0;
 int32_t is_server = 0;
@@ -16,3 +17,13 @@ void ServerGameModeTick() {}
 void RecordRemotePlayerPositions() {}
 void DrawNetStatistics() {}
 void DrawConsole() {}
+
+// The chat line and the server's commands: nothing leaves the machine yet.
+void SendChatMessage(const char*) {}
+void DropClient(int32_t, int32_t) {}
+void AddPlayerToBanList(int32_t player) {
+    char name[25];
+    BanListNameOf(player, name);
+    f_log_msg("Ban list not kept yet: %s", name);
+}
+void LogPacketStats() {}

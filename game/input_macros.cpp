@@ -1,0 +1,215 @@
+// Input macros: every local player's input word, tick by tick, with the
+// level, difficulty, game mode and characters they were played with. The
+// "-RECORD" switch writes one per level; the main menu's attract sequence
+// plays them back. Macro files are outside input: every count and name is
+// checked before it is used, and a refused file changes nothing but the
+// player count the loader clears first.
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "resources/resources.h"
+
+namespace {
+
+constexpr uint8_t kMacroBit = 0x01;
+// Bytes 2 to 5 of the version text "1.23  ".
+constexpr char kMacroTag[4] = {'2', '3', ' ', ' '};
+constexpr uint32_t kLevelNameBytes = sizeof level_state.current_level_file;
+// Tag, level name, difficulty, game mode and player count.
+constexpr uint32_t kMacroHeadBytes = 4 + kLevelNameBytes + 4 + 4 + 4;
+constexpr uint32_t kListedNameLength = 12;
+
+uint16_t InputWord(const Player& p) { return static_cast<uint16_t>(p.input[0] | p.input[1] << 8); }
+
+void PutLe32(std::vector<uint8_t>* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+int32_t GetLe32(const uint8_t* p) {
+    return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A name in the working folder: no folder part, no "." or "..".
+bool IsBareFileName(const char* name, size_t size) {
+    const size_t n = strnlen(name, size);
+    if (n == 0 || n == size) return false;
+    if (strpbrk(name, "/\\:")) return false;
+    return strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+}
+
+} // namespace
+
+uint16_t macro_buffer[kMacroWords] = {};
+uint32_t macro_word_count = 0;
+char macro_file_name[64] = {};
+char macro_file_list[kMacroListEntries][16] = {};
+int32_t macro_file_count = 0;
+
+void PlayInputWord(int player, uint32_t index) {
+    if (player < 0 || player >= 32) return;
+    Player& p = players[player];
+    if (index < macro_word_count && index < kMacroWords) {
+        p.input[0] = static_cast<uint8_t>(macro_buffer[index]);
+        p.input[1] = static_cast<uint8_t>(macro_buffer[index] >> 8) | kMacroBit;
+    } else {
+        // The macro has run out: the bytes keep their last values.
+        p.input[1] &= static_cast<uint8_t>(~kMacroBit);
+    }
+}
+
+void RecordInputWord(int player, uint32_t index) {
+    if (player < 0 || player >= 32) return;
+    Player& p = players[player];
+    // The last eight words that fit carry a cleared macro bit, so a playback ends on them.
+    if (index < kMacroLastMarkedWord) p.input[1] |= kMacroBit;
+    else p.input[1] &= static_cast<uint8_t>(~kMacroBit);
+    if (index < kMacroWords) macro_buffer[index] = InputWord(p);
+}
+
+void SaveMacro() {
+    f_log_msg("Saving macro: name %s", macro_file_name);
+    if (!IsBareFileName(macro_file_name, sizeof macro_file_name)) {
+        f_log_msg("Macro name is not a plain file name; not saved");
+        return;
+    }
+    FileObject* f = f_fobj_create_1(macro_file_name);
+    if (!f) return;
+    const int32_t n = game_player_count < 0 ? 0 : game_player_count > kMacroMaxPlayers ? kMacroMaxPlayers
+                                                                                         : game_player_count;
+    std::vector<uint8_t> head(kMacroTag, kMacroTag + 4);
+    head.insert(head.end(), level_state.current_level_file, level_state.current_level_file + kLevelNameBytes);
+    PutLe32(&head, static_cast<uint32_t>(level_state.difficulty));
+    PutLe32(&head, static_cast<uint32_t>(game_mode));
+    PutLe32(&head, static_cast<uint32_t>(n));
+    for (int k = 0; k < n; ++k) PutLe32(&head, static_cast<uint32_t>(players[k].character));
+    // A longer game than the buffer holds keeps the words that were stored.
+    const uint64_t words = static_cast<uint64_t>(n) * static_cast<uint64_t>(game_ticks < 0 ? 0 : game_ticks);
+    macro_word_count = static_cast<uint32_t>(words < kMacroWords ? words : kMacroWords);
+    PutLe32(&head, macro_word_count);
+    std::vector<uint8_t> body;
+    body.reserve(2 * macro_word_count);
+    for (uint32_t i = 0; i < macro_word_count; ++i) {
+        body.push_back(static_cast<uint8_t>(macro_buffer[i]));
+        body.push_back(static_cast<uint8_t>(macro_buffer[i] >> 8));
+    }
+
+    fileSoftErrorsOn(f);
+    fileWrite(f, head.data(), static_cast<uint32_t>(head.size()));
+    if (!body.empty()) fileWrite(f, body.data(), static_cast<uint32_t>(body.size()));
+    if (fileSoftErrorsOff(f)) f_log_msg("SaveConfig didnt work!");
+    else f_log_msg("Macro Saved OK");
+    f_fobj_destroy(f);
+}
+
+bool LoadMacro() {
+    game_player_count = 0;
+    if (!IsBareFileName(macro_file_name, sizeof macro_file_name)) {
+        f_log_msg("Macro name is not a plain file name; not loaded");
+        return false;
+    }
+    FileObject* f = f_fobj_create(macro_file_name);
+    if (!f) return false;
+    FileObjectCloser closer{f};
+    fileSoftErrorsOn(f);
+
+    uint8_t head[kMacroHeadBytes];
+    const bool head_read = fileRead(f, head, sizeof head);
+    char level[kLevelNameBytes];
+    memcpy(level, head + 4, sizeof level);
+    level[sizeof level - 1] = 0;
+    const int32_t difficulty = GetLe32(head + 4 + kLevelNameBytes);
+    const int32_t mode = GetLe32(head + 8 + kLevelNameBytes);
+    const int32_t n = GetLe32(head + 12 + kLevelNameBytes);
+    const char* fault = nullptr;
+    if (!head_read) fault = "the file is too short";
+    else if (n < 1 || n > kMacroMaxPlayers) fault = "the player count is not 1 to 32";
+    else if (mode < 0 || mode > 5) fault = "the game mode is not 0 to 5";
+    else if (!IsBareFileName(level, sizeof level)) fault = "the level is not a plain file name";
+
+    int32_t characters[kMacroMaxPlayers] = {};
+    uint32_t w = 0;
+    if (!fault) {
+        uint8_t rest[4 * kMacroMaxPlayers + 4];
+        if (!fileRead(f, rest, 4 * static_cast<uint32_t>(n) + 4)) {
+            fault = "the file is too short";
+        } else {
+            for (int k = 0; k < n; ++k) {
+                characters[k] = GetLe32(rest + 4 * k);
+                // A character is an animation set number.
+                if (characters[k] < 0 || characters[k] >= static_cast<int32_t>(kAnimSetCount))
+                    fault = "a character is not an animation set";
+            }
+            w = static_cast<uint32_t>(GetLe32(rest + 4 * n));
+            if (w > kMacroWords) fault = "it holds more than 16800 words";
+        }
+    }
+    std::vector<uint8_t> words(2 * static_cast<size_t>(w));
+    if (!fault && w > 0 && !fileRead(f, words.data(), static_cast<uint32_t>(words.size())))
+        fault = "the file is too short";
+    fileSoftErrorsOff(f);
+    if (fault) {
+        f_log_msg("Macro %s not loaded: %s", macro_file_name, fault);
+        return false;
+    }
+
+    memcpy(level_state.current_level_file, level, sizeof level);
+    level_state.difficulty = difficulty;
+    game_mode = mode;
+    game_player_count = n;
+    local_player_count = n;
+    for (int k = 0; k < 32; ++k) {
+        Player& p = players[k];
+        if (k < n) {
+            p.character = characters[k];
+            p.local = k + 1;
+            p.active = 1;
+        } else {
+            p.local = 0;
+            p.active = 0;
+        }
+    }
+    macro_word_count = w;
+    for (uint32_t i = 0; i < w; ++i) macro_buffer[i] = static_cast<uint16_t>(words[2 * i] | words[2 * i + 1] << 8);
+    return true;
+}
+
+void ListMacroFiles() {
+    macro_file_count = 0;
+    memset(macro_file_list, 0, sizeof macro_file_list);
+    for (const char* name = fileFindFirst("*.W7M"); name && macro_file_count < kMacroListEntries;
+         name = fileFindNext()) {
+        FileObject* f = f_fobj_create(name);
+        if (!f) continue;
+        // A file too short for its tag is skipped rather than ending the program.
+        fileSoftErrorsOn(f);
+        uint8_t tag[4];
+        fileRead(f, tag, sizeof tag);
+        const bool failed = fileSoftErrorsOff(f) != 0;
+        f_fobj_destroy(f);
+        if (failed) continue;
+        strncpy(macro_file_list[macro_file_count], name, kListedNameLength);
+        ++macro_file_count;
+    }
+    attract_step = 0;
+    f_log_msg("%i macro files found in current directory", macro_file_count);
+}
+
+bool NameMacroAfterLevel(const char* level) {
+    char name[sizeof macro_file_name] = {};
+    const size_t room = sizeof name - 5; // ".W7M" and the NUL always fit
+    size_t n = 0;
+    for (; n < room && level[n]; ++n) name[n] = static_cast<char>(toupper(static_cast<unsigned char>(level[n])));
+    memset(macro_file_name, 0, sizeof macro_file_name);
+    if (level[n] || !IsBareFileName(name, sizeof name)) {
+        f_log_msg("Level name \"%s\" is not a plain file name; no macro", name);
+        return false;
+    }
+    if (strstr(name, ".W7L") && n >= 3) memcpy(name + n - 3, "W7M", 3);
+    else memcpy(name + n, ".W7M", 4);
+    memcpy(macro_file_name, name, sizeof name);
+    return true;
+}
