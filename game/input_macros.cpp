@@ -147,9 +147,11 @@ bool LoadMacro() {
             if (w > kMacroWords) fault = "it holds more than 16800 words";
         }
     }
-    std::vector<uint8_t> words(2 * static_cast<size_t>(w));
-    if (!fault && w > 0 && !fileRead(f, words.data(), static_cast<uint32_t>(words.size())))
-        fault = "the file is too short";
+    std::vector<uint8_t> words;
+    if (!fault && w > 0) {
+        words.resize(2 * static_cast<size_t>(w));
+        if (!fileRead(f, words.data(), static_cast<uint32_t>(words.size()))) fault = "the file is too short";
+    }
     fileSoftErrorsOff(f);
     if (fault) {
         f_log_msg("Macro %s not loaded: %s", macro_file_name, fault);
