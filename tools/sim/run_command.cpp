@@ -4,6 +4,9 @@
 // to a recording sound layer and queued net actions are printed.
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -44,11 +47,17 @@ struct RunOptions {
     long stall_ticks = 0;
     long stall_pass = 0;
     bool hash = false;
+    // Input macros: record the run, or play a recorded one (its level unless one is named).
+    bool record = false;
+    std::string play;
+    long hash_at = -1;
+    bool hash_gameplay = false;
 };
 
 const char kRunUsage[] =
     "usage: pell2-sim run <level.w7l> [--data <dir>] [--ticks N] [--players n] [--mode m] [--net server|client] "
-    "[--set name=v,...] [--watch fields] [--play-sound t:id:dx:dy] [--trace-sound] [--stall N@P] [--hash]\n";
+    "[--set name=v,...] [--watch fields] [--play-sound t:id:dx:dy] [--trace-sound] [--stall N@P] [--hash]\n"
+    "       [--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay]\n";
 
 bool ParseLong(const std::string& text, long low, long high, long* out) {
     char* end = nullptr;
@@ -87,6 +96,21 @@ bool ParseRunOptions(const Args& args, RunOptions* o, std::string* error) {
             o->trace_sound = true;
         } else if (a == "--hash") {
             o->hash = true;
+        } else if (a == "--record") {
+            o->record = true;
+        } else if (a == "--hash-gameplay") {
+            o->hash_gameplay = true;
+        } else if (a == "--play") {
+            const std::string* v = value();
+            if (!v) return false;
+            o->play = *v;
+        } else if (a == "--hash-at") {
+            const std::string* v = value();
+            if (!v) return false;
+            if (!ParseLong(*v, 0, 10000000, &o->hash_at)) {
+                *error = "--hash-at takes a tick, not '" + *v + "'";
+                return false;
+            }
         } else if (a == "--data") {
             const std::string* v = value();
             if (!v) return false;
@@ -144,8 +168,12 @@ bool ParseRunOptions(const Args& args, RunOptions* o, std::string* error) {
             return false;
         }
     }
-    if (o->level.level.empty()) {
+    if (o->level.level.empty() && o->play.empty()) {
         *error = "no level named";
+        return false;
+    }
+    if (o->record && !o->play.empty()) {
+        *error = "--record and --play do not go together";
         return false;
     }
     return true;
@@ -165,9 +193,13 @@ struct RunState {
     FILE* out = nullptr;
     FakeGameClock* clock = nullptr;
     long pass = 0;
+    // The folder pell2-sim was started in: macros are written there.
+    std::filesystem::path start_folder;
     std::vector<SimField> watched;
 };
 RunState* run = nullptr;
+
+std::string StateHash(bool gameplay);
 
 void PassStart() {
     ++run->pass;
@@ -192,12 +224,27 @@ void TickDone() {
         for (const SimField& f : run->watched) line += " " + f.name + "=" + SimFieldText(f);
         fprintf(run->out, "%s\n", line.c_str());
     }
+    if (game_ticks == run->options->hash_at)
+        fprintf(run->out, "hash t=%d %s\n", game_ticks, StateHash(run->options->hash_gameplay).c_str());
     if (game_ticks >= run->options->ticks) quit_requested = 1;
 }
 
-std::string StateHash() {
+// gameplay: without what only the HUD advances (its clock, messages and shown
+// score), which a played-back macro does not advance.
+std::string StateHash(bool gameplay) {
     Sha256 h;
-    h.Add(players, sizeof players);
+    if (gameplay) {
+        static Player copy[32];
+        memcpy(copy, players, sizeof copy);
+        for (Player& p : copy) {
+            p.hud_clock = 0;
+            memset(p.messages, 0, sizeof p.messages);
+            p.score_shown = 0;
+        }
+        h.Add(copy, sizeof copy);
+    } else {
+        h.Add(players, sizeof players);
+    }
     // A behaviour is held as its fixed code, so the records hash as they are.
     if (objects) h.Add(objects, sizeof(GameObject) * static_cast<size_t>(object_capacity));
     h.Add(&level_state, sizeof level_state);
@@ -214,7 +261,8 @@ std::string StateHash() {
 // flags, the language, the data library, the working folder and the pool.
 class RunScope {
 public:
-    RunScope() : saved_hooks_(anim_sample_hooks) {
+    RunScope() : saved_hooks_(anim_sample_hooks), saved_bindings_(control_bindings) {
+        memcpy(saved_records_, input_records, sizeof input_records);
         std::error_code ec;
         saved_folder_ = std::filesystem::current_path(ec);
         own_pool_ = !memPoolExists();
@@ -226,6 +274,10 @@ public:
             std::memcpy(it->first.address, it->second.data(), it->second.size());
         run = nullptr;
         game_loop_observer = {};
+        game_loop_calls.save_macro = SaveMacro;
+        recording_macro = attract_mode = 0;
+        control_bindings = saved_bindings_;
+        memcpy(input_records, saved_records_, sizeof input_records);
         quit_requested = 0;
         level_exit_code = 0;
         is_server = is_client = 0;
@@ -248,9 +300,73 @@ public:
 private:
     std::vector<std::pair<SimField, std::vector<uint8_t>>> saved_fields_;
     AnimSampleHooks saved_hooks_;
+    ControlBindings saved_bindings_;
+    InputRecord saved_records_[kInputRecords];
     std::filesystem::path saved_folder_;
     bool own_pool_ = false;
 };
+
+// The game loop's end saves the macro into the folder pell2-sim was started in.
+void SaveMacroInStartFolder() {
+    std::error_code ec;
+    const std::filesystem::path data = std::filesystem::current_path(ec);
+    std::filesystem::current_path(run->start_folder, ec);
+    SaveMacro();
+    std::filesystem::current_path(data, ec);
+}
+
+// What a macro sets up, read before the level starts.
+struct MacroGame {
+    std::string level;
+    char level_name[sizeof level_state.current_level_file] = {};
+    int mode = 0, players = 1, difficulty = 1;
+    int32_t characters[32] = {};
+};
+
+// The level named in the macro, beside it: the exact name, else the first in
+// any letter case.
+std::string FindBeside(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(folder / name, ec)) return (folder / name).string();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string found = entry.path().filename().string();
+        if (found.size() == name.size() && strcasecmp(found.c_str(), name.c_str()) == 0) return entry.path().string();
+    }
+    return (folder / name).string();
+}
+
+// Loads the macro as the main menu does before its playback; the game's own
+// globals are put back, the sim's level start sets them from *game.
+bool ReadMacro(const std::string& file, MacroGame* game, FILE* err) {
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(file, ec);
+    const std::string name = path.filename().string();
+    if (name.size() >= sizeof macro_file_name) {
+        fprintf(err, "pell2-sim run: the macro name '%s' is too long\n", name.c_str());
+        return false;
+    }
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    const LevelState saved_state = level_state;
+    const int32_t saved_mode = game_mode, saved_game_players = game_player_count, saved_local = local_player_count;
+    std::filesystem::current_path(path.parent_path(), ec);
+    snprintf(macro_file_name, sizeof macro_file_name, "%s", name.c_str());
+    const bool loaded = !ec && LoadMacro();
+    std::filesystem::current_path(here, ec);
+    if (loaded) {
+        game->level = FindBeside(path.parent_path(), level_state.current_level_file);
+        memcpy(game->level_name, level_state.current_level_file, sizeof game->level_name);
+        game->mode = game_mode;
+        game->players = game_player_count;
+        game->difficulty = level_state.difficulty;
+        for (int k = 0; k < game_player_count; ++k) game->characters[k] = players[k].character;
+    }
+    level_state = saved_state;
+    game_mode = saved_mode;
+    game_player_count = saved_game_players;
+    local_player_count = saved_local;
+    if (!loaded) fprintf(err, "pell2-sim run: cannot load the macro '%s'\n", file.c_str());
+    return loaded;
+}
 
 } // namespace
 
@@ -265,6 +381,15 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
     // Everything is read from the data folder, which becomes the working folder
     // as the game's own folder does; the level keeps the path it was given.
     std::error_code ec;
+    MacroGame macro;
+    if (!o.play.empty()) {
+        if (!ReadMacro(o.play, &macro, err)) return 1;
+        if (o.level.level.empty()) o.level.level = macro.level;
+        o.level.mode = macro.mode;
+        o.level.players = macro.players;
+        o.level.difficulty = macro.difficulty;
+    }
+    const std::filesystem::path start_folder = std::filesystem::current_path(ec);
     const std::filesystem::path data = o.data.empty() ? ProgramFolder() : o.data;
     const std::filesystem::path level = std::filesystem::absolute(o.level.level, ec);
     if (!std::filesystem::is_directory(data, ec)) {
@@ -320,7 +445,30 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
             is_client = o.level.net == SimNet::Client;
 
             RunState state;
+            state.start_folder = start_folder;
             state.options = &o;
+            // Players 0 and 1 on the keyboard sets, 2 and 3 on joysticks 1 and 2.
+            control_bindings = default_control_bindings;
+            for (int i = 0; i < kInputRecords; ++i) input_records[i] = {i, 0, 0};
+            if (!o.play.empty()) {
+                for (int k = 0; k < macro.players; ++k) players[k].character = macro.characters[k];
+                memcpy(level_state.current_level_file, macro.level_name, sizeof macro.level_name);
+                attract_mode = 1;
+            }
+            if (o.record) {
+                // The level start names the macro after the level, in upper case.
+                const std::string name = level.filename().string();
+                char upper[sizeof level_state.current_level_file] = {};
+                for (size_t i = 0; i < name.size() && i + 1 < sizeof upper; ++i)
+                    upper[i] = static_cast<char>(toupper(static_cast<unsigned char>(name[i])));
+                memcpy(level_state.current_level_file, upper, sizeof upper);
+                if (name.size() >= sizeof upper || !NameMacroAfterLevel(upper)) {
+                    error = "the level name '" + name + "' is too long for a macro";
+                } else {
+                    recording_macro = 1;
+                    game_loop_calls.save_macro = SaveMacroInStartFolder;
+                }
+            }
             state.out = out;
             state.watched = watched;
             for (size_t i = 0; i < sets.size() && error.empty(); ++i) SetSimField(sets[i], o.sets[i].second, &error);
@@ -342,7 +490,8 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                 f_game_loop();
 
                 fprintf(out, "ticks %d frames %d\n", game_ticks, renderer.frames);
-                if (o.hash) fprintf(out, "hash %s\n", StateHash().c_str());
+                if (o.hash) fprintf(out, "hash %s\n", StateHash(o.hash_gameplay).c_str());
+                fprintf(out, "level_exit_code %d\n", level_exit_code);
             }
         }
     }

@@ -1,0 +1,79 @@
+// pell2-sim run records a macro of the run and plays one back to the same state.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/level_files.h"
+#include "tests/support/run_sim.h"
+#include "tests/support/work_folder.h"
+
+namespace {
+
+std::string DemoData() { return std::filesystem::path(PELL2_EXE).parent_path().string(); }
+
+// A floor two tiles deep under 20 columns, with Pell's start in the row right above it.
+void WriteFlatLevel(const ScopedWorkFolder& folder) {
+    folder.Write("flat.w7t", BuildTileset(SmallTileset()));
+    std::string text = "title Flat\ntileset flat.w7t\nlayer 3 20 10\n";
+    for (int row = 0; row < 8; ++row) text += "row .\n";
+    for (int row = 0; row < 2; ++row) text += "row 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
+    text += "event 5 7 29\n";
+    folder.Write("flat.w7l", BuildLevel(ParsedLevel(text)));
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+std::string LineStarting(const std::string& text, const std::string& start) {
+    const size_t at = ("\n" + text).find("\n" + start);
+    if (at == std::string::npos) return "";
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+uint32_t Le32At(const Bytes& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+TEST(SimMacro, RecordingPlaysBackToTheSameState) {
+    ScopedWorkFolder folder("sim_macro");
+    WriteFlatLevel(folder);
+    ToolRun rec = RunSim({"run", "flat.w7l", "--data", DemoData(), "--players", "2", "--mode", "coop", "--ticks",
+                          "150", "--record", "--hash-at", "149", "--hash-gameplay"});
+    ASSERT_EQ(rec.code, 0) << rec.err;
+    EXPECT_TRUE(HasLine(rec.out, "log: Saving macro: name FLAT.W7M")) << rec.out;
+    EXPECT_TRUE(HasLine(rec.out, "log: Macro Saved OK")) << rec.out;
+    Bytes macro;
+    std::string error;
+    ASSERT_TRUE(ReadFileBytes((folder.path() / "FLAT.W7M").string(), &macro, &error)) << error;
+    ASSERT_EQ(macro.size(), 660u);
+    EXPECT_EQ(Le32At(macro, 44), 2u);
+    EXPECT_EQ(Le32At(macro, 56), 300u);
+    const std::string hash = LineStarting(rec.out, "hash t=149 ");
+    ASSERT_FALSE(hash.empty()) << rec.out;
+
+    ToolRun play = RunSim({"run", "--play", "FLAT.W7M", "--data", DemoData(), "--hash-at", "149", "--hash-gameplay"});
+    ASSERT_EQ(play.code, 0) << play.err;
+    EXPECT_TRUE(HasLine(play.out, "log: ***gameloop ended after 150 gameticks")) << play.out;
+    EXPECT_TRUE(HasLine(play.out, "level_exit_code 3")) << play.out;
+    EXPECT_EQ(LineStarting(play.out, "hash t=149 "), hash);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(DemoData()) / "FLAT.W7M"));
+}
+
+TEST(SimMacro, RefusesWhatItCannotPlay) {
+    ScopedWorkFolder folder("sim_macro_bad");
+    WriteFlatLevel(folder);
+    ToolRun missing = RunSim({"run", "--play", "NONE.W7M", "--data", DemoData()});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("cannot load the macro 'NONE.W7M'"), std::string::npos) << missing.err;
+    folder.Write("BAD.W7M", Bytes{'2', '3', ' ', ' ', 'x'});
+    EXPECT_EQ(RunSim({"run", "--play", "BAD.W7M", "--data", DemoData()}).code, 1);
+    ToolRun both = RunSim({"run", "flat.w7l", "--record", "--play", "BAD.W7M"});
+    EXPECT_EQ(both.code, 2);
+    EXPECT_NE(both.err.find("--record and --play do not go together"), std::string::npos) << both.err;
+    EXPECT_EQ(RunSim({"run", "flat.w7l", "--hash-at", "x"}).code, 2);
+}
+
+} // namespace
