@@ -1,5 +1,6 @@
 // Services of the front end that the platform layer and the renderer call.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The whole game: menus, play sequence and the orderly end.
@@ -50,3 +51,142 @@ void ShadeStatusBar();
 uint16_t PollMenuInput(int32_t joystick, int32_t horizontal_sound);
 // The joystick's part of the menu input, through joystick_latch.
 void PollMenuJoystick(int32_t joystick);
+
+// --- Menu graphics ----------------------------------------------------------------------------
+
+// A picture resource of the data library: this header, then width x height
+// 8-bit pixels row by row. Read only through ViewMenuPicture.
+struct MenuPicture {
+    uint32_t width;
+    uint32_t height;
+    uint32_t unused;
+    uint8_t palette[256][4]; // red, green, blue, flags
+};
+static_assert(sizeof(MenuPicture) == 1036);
+static_assert(offsetof(MenuPicture, height) == 4);
+static_assert(offsetof(MenuPicture, unused) == 8);
+static_assert(offsetof(MenuPicture, palette) == 12);
+
+// A picture whose sizes were checked against the bytes that hold it.
+struct MenuPictureView {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const uint8_t (*palette)[4] = nullptr;
+    const uint8_t* pixels = nullptr;
+};
+// False when width or height is 0 or 1036 + width x height passes size.
+bool ViewMenuPicture(const void* data, uint32_t size, MenuPictureView* view);
+
+// The one menu picture (pool 10) and its checked view; its screen-sized copy
+// or another screen's work buffer (pool 9), and the screen size it was scaled for.
+extern MenuPicture* menu_picture;
+extern MenuPictureView menu_picture_view;
+extern uint8_t* menu_work_buffer;
+extern int32_t scaled_width;
+extern int32_t scaled_height;
+// The menu textures and the background's animated 32 x 32 tile and clock.
+extern uint8_t menu_texture_16[256];
+extern uint8_t menu_texture_32[1024];
+extern uint8_t background_tile[1024];
+extern int32_t background_angle;
+
+void LoadMenuTextures();
+void LoadMenuPalette();
+void LoadStandardPalette();
+// The rotating, zooming textured background over the whole locked screen.
+void DrawMenuBackground();
+// The title line (when text is not null) and the menu logo.
+void DrawMenuTitle(const char* text);
+// Loads the named picture resource into pool 10 as menu_picture; a picture
+// whose sizes do not fit its resource ends the program naming it.
+void LoadMenuPicture(const char* name);
+void AllocMenuWorkBuffer(uint32_t size);
+void FreeMenuWorkBuffer();
+void FreeMenuPicture();
+void ScaleMenuPicture();
+void DrawMenuPicture();
+
+// Frame 0 is the raw picture the caller put in frame_table[0]. scale < 0:
+// -256 is the frame's own size; scale > 0: relative to a 320 x 200 screen.
+// Frames > 0 are unpacked into buffer (width x height bytes).
+void DrawScaledPicture(int32_t x, int32_t y, int32_t frame, uint8_t* buffer, int32_t scale);
+void DrawScaledPictureRemapped(int32_t x, int32_t y, int32_t frame, uint8_t* buffer, int32_t scale, int32_t player);
+// Sprite command 12: DrawScaledPicture with the sprite list's scratch, which
+// holds kSpriteScratchSize bytes; larger frames are not drawn.
+constexpr uint32_t kSpriteScratchSize = 0x4000;
+void DrawScaledPictureCommand(int32_t x, int32_t y, int32_t frame, uint8_t* scratch, int32_t scale);
+
+// A smoothly scaled picture, kept by its caller; rebuilt when the key
+// (depth x screen width x screen height + frame + 0xCAFE) changes. 16-bit
+// screens: a 32 x 32 table (i x j / 32), then 5-5-5 pixels; 8-bit screens:
+// palette indices. 0 is transparent.
+constexpr uint32_t kSmoothPictureDataSize = 1024 + 2 * 320 * 240;
+struct SmoothPictureCache {
+    uint32_t key;
+    int32_t x_offset;
+    int32_t y_offset;
+    uint32_t row_length; // scaled width - 1
+    uint32_t row_count;  // scaled height
+    uint32_t bytes_used;
+    uint8_t data[kSmoothPictureDataSize];
+};
+static_assert(offsetof(SmoothPictureCache, x_offset) == 4);
+static_assert(offsetof(SmoothPictureCache, y_offset) == 8);
+static_assert(offsetof(SmoothPictureCache, row_length) == 12);
+static_assert(offsetof(SmoothPictureCache, row_count) == 16);
+static_assert(offsetof(SmoothPictureCache, bytes_used) == 20);
+static_assert(offsetof(SmoothPictureCache, data) == 24);
+uint32_t SmoothPictureKey(int32_t frame);
+// buffer must hold (width + 1) x (height + 1) bytes of the frame.
+void BuildSmoothPicture(int32_t frame, uint8_t* buffer, int32_t scale, SmoothPictureCache* cache);
+void DrawSmoothScaledPicture(int32_t x, int32_t y, int32_t frame, uint8_t* buffer, int32_t scale,
+                             SmoothPictureCache* cache);
+
+// The title picture fading in (from white after the intro film), and its
+// dissolve into falling blocks.
+void FadeInTitle(const char* name);
+void DissolveTitle();
+
+// --- Menu text transition effects -------------------------------------------------------------
+
+// One letter a menu frame drew, as the recorders keep it. Positions in 1/64
+// pixel unless an effect says otherwise.
+struct LetterRecord {
+    int32_t image;     // the letter's entry in the frame's image list
+    int32_t home_x;
+    int32_t home_y;
+    int32_t parameter; // 0 plain, up to 0xFFFF colour offset, 0x10000 + row colour mapped
+    int32_t x;
+    int32_t y;
+    int32_t speed_x;
+    int32_t speed_y;
+};
+static_assert(sizeof(LetterRecord) == 32);
+static_assert(offsetof(LetterRecord, home_x) == 4);
+static_assert(offsetof(LetterRecord, home_y) == 8);
+static_assert(offsetof(LetterRecord, parameter) == 12);
+static_assert(offsetof(LetterRecord, x) == 16);
+static_assert(offsetof(LetterRecord, y) == 20);
+static_assert(offsetof(LetterRecord, speed_x) == 24);
+static_assert(offsetof(LetterRecord, speed_y) == 28);
+
+constexpr int32_t kMaxRecordedLetters = 2048;
+constexpr int32_t kColourMappedLetter = 0x10000;
+extern LetterRecord* letter_buffer;
+extern int32_t letter_count;
+extern int32_t text_effect_number;
+extern int32_t text_effect_counter;
+// The interpolation table of effects 7 and 8: [k][j][i] = i + (j - i) x k / 16.
+extern uint8_t* text_blend_table;
+
+void StartMenuTextEffect(int32_t effect);
+void EndMenuTextEffect();
+void BeginTextRecording();
+void RecordLetterPlain(const uint8_t* image, int32_t x, int32_t y, int32_t unused);
+void RecordLetterColourOffset(const uint8_t* image, int32_t x, int32_t y, int32_t offset);
+void RecordLetterColourMapped(const uint8_t* image, int32_t x, int32_t y, int32_t row);
+void PlayMenuTextEffect();
+void BuildTextBlendTable();
+// One letter scaled by zoom / 256, top-left corner at (x, y), with its shadow
+// (parameter 512 draws none). Needs text_blend_table.
+void DrawScaledLetter(const uint8_t* image, int32_t x, int32_t y, int32_t zoom, int32_t parameter);

@@ -1,6 +1,7 @@
 // The game-wide tables built once per run, after the first video mode.
 #include <cstring>
 
+#include "frontend/frontend.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -39,6 +40,7 @@ void InitGame() {
     // A 16-bit video mode switches them later.
     SelectSpriteBlitters(8);
     InstallSpriteEffectHooks();
+    sprite_command_hooks.draw_scaled_picture = DrawScaledPictureCommand;
     f_msg_cb_handler1();
     level_exit_code = 0;
 }
