@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "frontend/frontend.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -47,6 +48,7 @@ TEST_F(GameInitTest, LoadsTheShieldPlasmaAndSetsTheGameUp) {
     EXPECT_EQ(game_player_count, 1);
     EXPECT_EQ(level_exit_code, 0);
     EXPECT_EQ(menu_update_callback, &UpdateGameMenuItems);
+    EXPECT_EQ(sprite_command_hooks.draw_scaled_picture, &DrawScaledPictureCommand);
 }
 
 TEST_F(GameInitTest, MissingShieldPlasmaLeavesAZeroBuffer) {
