@@ -10,12 +10,22 @@
 //   --music         plays the tune "Demo" and reports "music stopped" / "music playing"
 //   --pause A-B     the window loses the focus before frame A and gets it back after frame B
 //   --joystick N    the joystick the menus read (0)
+//   --background    draws the menus' textured background (menu palette and textures)
+//   --title NAME    fades the picture resource NAME in, then dissolves it, and reports
+//                   "title <NAME> from <black|white> palette0 <r> <g> <b>" and "dissolve ticks <n>"
+//   --fill N        the screen fill colour the title fades in from (0, or 255 as after the intro)
+//   --effect N      runs menu text transition N (0: the next in turn) on the --text
+//   --text TEXT     the text, drawn centred in the first MENUFONT font (default "PELL")
+// The last four need the data set (Data.w7d, Anims.w7a) in the current folder.
 //
 // Its MainProg stands in for the game's, so the library's is never linked in.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "frontend/frontend.h"
 #include "game/game.h"
@@ -29,6 +39,9 @@
 
 namespace {
 
+constexpr int kMenuFontSet = 61;
+constexpr int kMenuFontPool = 0;
+
 struct ProbeOptions {
     uint32_t frames = 70;
     uint32_t width = 640, height = 480;
@@ -36,6 +49,11 @@ struct ProbeOptions {
     bool music = false;
     uint32_t pause_first = 0, pause_last = 0; // 0: no pause
     int32_t joystick = 0;
+    bool background = false;
+    std::string title;
+    uint32_t fill = 0;
+    int32_t effect = -1; // -1: no transition
+    std::string text = "PELL";
 };
 ProbeOptions options;
 
@@ -66,6 +84,10 @@ bool ParseOptions(int argc, char** argv, std::string* game_line) {
             options.music = true;
             continue;
         }
+        if (!strcmp(a, "--background")) {
+            options.background = true;
+            continue;
+        }
         if (!value) {
             ok = false;
         } else if (!strcmp(a, "--frames")) {
@@ -79,6 +101,17 @@ bool ParseOptions(int argc, char** argv, std::string* game_line) {
             uint32_t n = 0;
             ok = ParseUnsigned(value, &n) && n < 4;
             options.joystick = static_cast<int32_t>(n);
+        } else if (!strcmp(a, "--title")) {
+            options.title = value;
+            ok = !options.title.empty();
+        } else if (!strcmp(a, "--fill")) {
+            ok = ParseUnsigned(value, &options.fill) && (options.fill == 0 || options.fill == 255);
+        } else if (!strcmp(a, "--effect")) {
+            uint32_t n = 0;
+            ok = ParseUnsigned(value, &n) && n <= 8;
+            options.effect = static_cast<int32_t>(n);
+        } else if (!strcmp(a, "--text")) {
+            options.text = value;
         } else {
             ok = false;
         }
@@ -109,6 +142,27 @@ void DrawDarkScreen() {
         uint8_t* row = render_target.pixels + ptrdiff_t(y) * render_target.pitch;
         for (int32_t x = 0; x < render_target.wSrc; ++x) row[x] = ProbePixel(x, y);
     }
+}
+
+// The animation library of the current folder, accepted as the one the game shipped with.
+bool AcceptFolderAnimations() {
+    std::ifstream in(kAnimLibraryName, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return AcceptAnimationLibrary(file.data(), file.size());
+}
+
+void ShowTitle() {
+    screen_fill_colour = static_cast<uint8_t>(options.fill);
+    const bool from_white = screen_fill_colour == 255;
+    FadeInTitle(options.title.c_str());
+    const PaletteEntry& p = display_palette[0];
+    printf("title %s from %s palette0 %u %u %u\n", options.title.c_str(), from_white ? "white" : "black", p.red,
+           p.green, p.blue);
+    const uint32_t before = f_get_timer_ticks();
+    DissolveTitle();
+    printf("dissolve ticks %u\n", f_get_timer_ticks() - before);
+    FreeMenuWorkBuffer();
+    FreeMenuPicture();
 }
 
 // The window losing or getting back the focus, as the desktop tells it.
@@ -144,13 +198,34 @@ void MainProg() {
     if (options.music && LoadMusic("Demo")) playing = StartMusic() && SndKitMusicPlaying();
     if (options.music) printf("music %s\n", playing ? "playing" : "not loaded");
 
+    const bool graphics = options.background || !options.title.empty() || options.effect >= 0;
+    if (graphics) {
+        if (!AcceptFolderAnimations()) fprintf(stderr, "menu_probe: no %s here\n", kAnimLibraryName);
+        LoadMenuTextures();
+        LoadMenuPalette();
+        BuildBrightnessTable();
+    }
+    if (!options.title.empty()) ShowTitle();
+    int32_t font = 0;
+    if (options.effect >= 0) {
+        EnsureAnimationSet(kMenuFontSet, kMenuFontPool);
+        font = static_cast<int32_t>(anim_set_first[kMenuFontSet]);
+        StartMenuTextEffect(options.effect);
+    }
+
     menu_light_count = 0;
     TraceTestScreen("PROBE");
     for (uint32_t n = 1; n <= options.frames; ++n) {
         if (n == options.pause_first) PostActivation(false);
         if (options.pause_first && n == options.pause_last + 1) PostActivation(true);
         BeginMenuFrame();
-        DrawDarkScreen();
+        if (options.background) DrawMenuBackground();
+        else DrawDarkScreen();
+        if (options.effect >= 0) {
+            BeginTextRecording();
+            DrawText(kTextCentred, render_target.hSrc / 2, options.text.c_str(), font);
+            PlayMenuTextEffect();
+        }
         EndMenuFrame(1);
         const uint16_t key = PollMenuInput(options.joystick, 1);
         printf("frame %u key %X v %d h %d s %d latch %d", n, key, menu_vertical, menu_horizontal, menu_select,
@@ -162,6 +237,7 @@ void MainProg() {
             printf("music %s\n", playing ? "playing" : "stopped");
         }
     }
+    if (options.effect >= 0) EndMenuTextEffect();
     fflush(stdout);
 }
 
