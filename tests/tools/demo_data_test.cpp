@@ -119,7 +119,8 @@ TEST_F(DemoDataSet, HoldsEveryFileTheGameReadsAndIsTheSameEveryTime) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(*folder_)) names.insert(Lower(entry.path().filename().string()));
     std::vector<std::string> wanted = {kDataLibraryName, kAnimLibraryName, kDemoTilesetFile, kDemoLevelFiles[0],
-                                       kDemoLevelFiles[1], kDemoMusicFile};
+                                       kDemoLevelFiles[1], kDemoMusicFile, kDemoMenuMusicFile,
+                                       kDemoOrderMusicFile};
     for (const char* film : kFilms) wanted.push_back(std::string(film) + ".w7v");
     for (const char* language : language_names) wanted.push_back(std::string(language) + ".W7S");
     for (const std::string& name : wanted) EXPECT_TRUE(names.count(Lower(name))) << name;
@@ -194,17 +195,20 @@ TEST_F(DemoDataSet, LevelsLoadWithTheirTilesetTextsAndTune) {
     }
 }
 
-// The tune loads as the game loads it and is heard once it starts.
+// The tunes load as the game loads them (the front end's by their bare
+// names) and are heard once they start.
 TEST_F(DemoDataSet, TunePlaysAloud) {
     ASSERT_TRUE(f_sound_restart());
-    ASSERT_TRUE(LoadMusic(kDemoMusicFile));
-    ASSERT_TRUE(StartMusic());
-    ApplySoundVolumes();
-    std::vector<int16_t> out(2 * 22050 * 3);
-    SndKitRender(out.data(), 22050 * 3);
-    int32_t loudest = 0;
-    for (int16_t v : out) loudest = std::max(loudest, std::abs(int32_t{v}));
-    EXPECT_GT(loudest, 1000);
+    for (const char* tune : {kDemoMusicFile, "MENU", "Order"}) {
+        ASSERT_TRUE(LoadMusic(tune)) << tune;
+        ASSERT_TRUE(StartMusic()) << tune;
+        ApplySoundVolumes();
+        std::vector<int16_t> out(2 * 22050 * 3);
+        SndKitRender(out.data(), 22050 * 3);
+        int32_t loudest = 0;
+        for (int16_t v : out) loudest = std::max(loudest, std::abs(int32_t{v}));
+        EXPECT_GT(loudest, 1000) << tune;
+    }
 }
 
 // Every film decodes to its end; the cue lists the player loads exist, and

@@ -8,6 +8,9 @@
 constexpr const char* kDemoTilesetFile = "Demo.w7t";
 constexpr const char* kDemoLevelFiles[2] = {"Demo1.w7l", "Demo2.w7l"};
 constexpr const char* kDemoMusicFile = "Demo.w7b";
+// The front end's tunes, as LoadMusic looks for them.
+constexpr const char* kDemoMenuMusicFile = "MENU.w7b";
+constexpr const char* kDemoOrderMusicFile = "Order.w7b";
 
 // Writes the whole set into folder (which must exist).
 bool WriteDemoDataSet(const std::string& folder, std::string* error);

@@ -15,6 +15,10 @@ bool WriteDemoMedia(const std::string& folder, std::string* error) {
     Bytes tune;
     if (!demo_media::BuildDemoTune(&tune, error)) return false;
     if (!WriteFileBytes((dir / kDemoMusicFile).string(), tune, error)) return false;
+    if (!demo_media::BuildMenuTune(&tune, error)) return false;
+    if (!WriteFileBytes((dir / kDemoMenuMusicFile).string(), tune, error)) return false;
+    if (!demo_media::BuildOrderTune(&tune, error)) return false;
+    if (!WriteFileBytes((dir / kDemoOrderMusicFile).string(), tune, error)) return false;
 
     std::vector<demo_media::FilmFile> films;
     if (!demo_media::BuildFilms(&films, error)) return false;

@@ -214,6 +214,25 @@ PatternSource MakePattern(uint8_t number, const PatternPlan& plan) {
     return p;
 }
 
+// One module from the demo tune's instruments and patterns, arranged anew.
+bool BuildArrangement(const char* name, uint8_t speed, uint8_t tempo, const std::vector<PatternPlan>& plans,
+                      std::vector<uint8_t> orders, Bytes* out, std::string* error) {
+    ModuleSource m;
+    m.name = name;
+    m.channels = 8;
+    m.speed = speed;
+    m.tempo = tempo;
+    m.volume = 100;
+    m.pan = {128, 70, 128, 186, 150, 128, 110, 160};
+    for (size_t i = 0; i < plans.size(); ++i) m.patterns.push_back(MakePattern(static_cast<uint8_t>(i), plans[i]));
+    m.orders = std::move(orders);
+    m.instruments = Instruments();
+    Bytes module;
+    if (!BuildAmModule(m, &module, error)) return false;
+    *out = BuildMusicFile(module);
+    return true;
+}
+
 } // namespace
 
 bool BuildDemoTune(Bytes* out, std::string* error) {
@@ -235,6 +254,19 @@ bool BuildDemoTune(Bytes* out, std::string* error) {
     if (!BuildAmModule(m, &module, error)) return false;
     *out = BuildMusicFile(module);
     return true;
+}
+
+// The menus' tune: the second melody first, slower, without the drum fill.
+bool BuildMenuTune(Bytes* out, std::string* error) {
+    return BuildArrangement("MENU", 7, 112,
+                            {{nullptr, false, false}, {&kMelodyB, true, false}, {&kMelodyA, false, false}},
+                            {0, 1, 2, 1}, out, error);
+}
+
+// The ordering screen's tune: short and brisk, ending on the fill.
+bool BuildOrderTune(Bytes* out, std::string* error) {
+    return BuildArrangement("Order", 5, 140, {{&kMelodyA, true, false}, {&kMelodyB, true, true}}, {0, 1}, out,
+                            error);
 }
 
 } // namespace demo_media

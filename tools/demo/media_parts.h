@@ -24,6 +24,9 @@ Bytes ColourLut(const uint8_t palette[256][4]);
 
 // The demo tune, a ".w7b" file.
 bool BuildDemoTune(Bytes* out, std::string* error);
+// The main menu's tune "MENU" and the ordering screen's "Order".
+bool BuildMenuTune(Bytes* out, std::string* error);
+bool BuildOrderTune(Bytes* out, std::string* error);
 
 // The films, as (file name, bytes); and a film's cue list resource.
 struct FilmFile {
