@@ -116,11 +116,13 @@ void DrawScaledPictureRemapped(int32_t x, int32_t y, int32_t frame, uint8_t* buf
 constexpr uint32_t kSpriteScratchSize = 0x4000;
 void DrawScaledPictureCommand(int32_t x, int32_t y, int32_t frame, uint8_t* scratch, int32_t scale);
 
-// A smoothly scaled picture, kept by its caller; rebuilt when the key
-// (depth x screen width x screen height + frame + 0xCAFE) changes. 16-bit
-// screens: a 32 x 32 table (i x j / 32), then 5-5-5 pixels; 8-bit screens:
-// palette indices. 0 is transparent.
-constexpr uint32_t kSmoothPictureDataSize = 1024 + 2 * 320 * 240;
+// A smoothly scaled picture, kept by its caller in a 128 KB block; rebuilt
+// when the key (depth x screen width x screen height + frame + 0xCAFE)
+// changes. 16-bit screens: a 32 x 32 table (i x j / 32), then 5-5-5 pixels;
+// 8-bit screens: palette indices. 0 is transparent. A picture too large for
+// the block is not built.
+constexpr uint32_t kSmoothPictureCacheSize = 128 * 1024;
+constexpr uint32_t kSmoothPictureDataSize = kSmoothPictureCacheSize - 24;
 struct SmoothPictureCache {
     uint32_t key;
     int32_t x_offset;
@@ -136,6 +138,7 @@ static_assert(offsetof(SmoothPictureCache, row_length) == 12);
 static_assert(offsetof(SmoothPictureCache, row_count) == 16);
 static_assert(offsetof(SmoothPictureCache, bytes_used) == 20);
 static_assert(offsetof(SmoothPictureCache, data) == 24);
+static_assert(sizeof(SmoothPictureCache) == kSmoothPictureCacheSize);
 uint32_t SmoothPictureKey(int32_t frame);
 // buffer must hold (width + 1) x (height + 1) bytes of the frame.
 void BuildSmoothPicture(int32_t frame, uint8_t* buffer, int32_t scale, SmoothPictureCache* cache);

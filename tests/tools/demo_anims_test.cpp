@@ -121,6 +121,56 @@ TEST_F(DemoAnimsTest, SetsHoldTheAnimationsTheGameIndexes) {
     for (int set : {kMenuSounds, kPellSounds, kRuskSounds, kRush}) EXPECT_EQ(LoadAlone(set), 0u);
 }
 
+// What the front end's screens index: the menu set's pictures, the menu
+// font's glyphs and logos, the continue set, and the sounds they play.
+TEST_F(DemoAnimsTest, FrontEndFindsEveryFrameGlyphAndSoundItIndexes) {
+    constexpr int kContinue = 23, kLogoSounds = 65;
+    struct Frames {
+        int set, anim, count;
+        const char* use;
+    } const frames[] = {
+        {kMenu, 0, 2, "menu"},          {kMenu, 1, 9, "menu"},
+        {kMenu, 2, 4, "Pell by difficulty"}, {kMenu, 3, 4, "Rusk by difficulty"},
+        {kMenu, 4, 1, "server lock"},   {kMenu, 5, 3, "loading screen flag"},
+        {kMenu, 6, 6, "game modes"},    {kMenu, 7, 4, "name plate"},
+        {kMenu, 8, 4, "name plate"},    {kMenu, 9, 10, "portrait heads"},
+        {kMenu, 10, 10, "portrait heads"}, {kMenuFont, 2, 1, "wide logo"},
+        {kMenuFont, 3, 1, "narrow logo"}, {kContinue, 0, 1, "Pell yes"},
+        {kContinue, 1, 1, "Pell waits"}, {kContinue, 2, 1, "Pell no"},
+        {kContinue, 3, 1, "Rusk yes"},  {kContinue, 4, 1, "Rusk waits"},
+        {kContinue, 5, 1, "Rusk no"},
+    };
+    for (const Frames& f : frames) {
+        SCOPED_TRACE(std::string(anim_set_names[f.set]) + " +" + std::to_string(f.anim) + " " + f.use);
+        LoadAlone(f.set);
+        ASSERT_GE(Anim(f.set, f.anim).frame_count, f.count);
+        for (int n = 0; n < f.count; ++n) EXPECT_NE(Frame(f.set, f.anim, n).image, nullptr) << "frame " << n;
+    }
+    // Both menu fonts: glyph of code c at frame c - 32, so digit d at 16 + d.
+    LoadAlone(kMenuFont);
+    for (int font = 0; font < 2; ++font)
+        for (int d = 0; d <= 9; ++d) {
+            EXPECT_EQ(Anim(kMenuFont, font).frames[16 + d], Anim(kMenuFont, font).frames['0' + d - 32]);
+            EXPECT_NE(Frame(kMenuFont, font, 16 + d).image, nullptr) << "font " << font << " digit " << d;
+        }
+    struct Sounds {
+        int set;
+        std::vector<uint32_t> ids;
+    } const sounds[] = {
+        {kMenuSounds, {289, 290, 291, 293, 294}},
+        {kLogoSounds, {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314}},
+    };
+    for (const Sounds& s : sounds) {
+        SCOPED_TRACE(anim_set_names[s.set]);
+        memset(sound_samples, 0, sizeof sound_samples);
+        LoadAlone(s.set);
+        for (uint32_t id : s.ids) {
+            EXPECT_EQ(sound_id_set[id], uint32_t(s.set)) << "sound " << id;
+            EXPECT_NE(sound_samples[id], nullptr) << "sound " << id;
+        }
+    }
+}
+
 TEST_F(DemoAnimsTest, FontsHaveAGlyphForEveryPrintableCharacter) {
     struct Font {
         int set, anim;
