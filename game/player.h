@@ -25,6 +25,8 @@ void UpdateShieldSound(int player);
 void UpdatePlayerState(int player);
 void UpdateBirdPlayerState(int player);
 void UpdateFrogPlayerState(int player);
+// The next sound of the frogs' croak table; one counter serves every player.
+int32_t NextFrogCroakSound();
 
 // --- Firing ----------------------------------------------------------------------------------
 // net_id 0 when the local driver fires.

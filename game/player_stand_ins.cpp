@@ -39,11 +39,6 @@ void RestorePlayerForRespawn(int) {}
 void RunDeathAndRespawn(int) {}
 void UpdateShieldSound(int) {}
 
-// The forms' state routines.
-void UpdatePlayerState(int) {}
-void UpdateBirdPlayerState(int) {}
-void UpdateFrogPlayerState(int) {}
-
 // Firing.
 void FireFromGunSpot(int, int32_t) {}
 
