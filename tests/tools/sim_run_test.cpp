@@ -137,6 +137,8 @@ TEST_F(SimRunTest, RefusesBadArguments) {
         {{"run", "flat.w7l", "--data", DemoData(), "--set", "p0.ammo[10]=1"}, 2, "no element 10"},
         {{"run", "flat.w7l", "--data", DemoData(), "--set", "p0.energy=300"}, 2, "does not fit"},
         {{"run", "flat.w7l", "--data", DemoData(), "--watch", "p32.x"}, 2, "p0 to p31"},
+        {{"run", "flat.w7l", "--trace-anim", "p32"}, 2, "--trace-anim takes a player p0..p31"},
+        {{"run", "flat.w7l", "--trace-anim", "0"}, 2, "--trace-anim takes a player p0..p31"},
         {{"run", "flat.w7l", "--frobnicate"}, 2, "unexpected argument '--frobnicate'"},
         {{"run", "missing.w7l", "--data", DemoData()}, 1, "cannot find the level"},
         {{"run", "flat.w7l", "--data", "no-such-folder"}, 1, "does not exist"},

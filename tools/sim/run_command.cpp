@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -52,11 +53,12 @@ struct RunOptions {
     std::string play;
     long hash_at = -1;
     bool hash_gameplay = false;
+    long trace_anim = -1; // the player whose animation changes are printed
 };
 
 const char kRunUsage[] =
     "usage: pell2-sim run <level.w7l> [--data <dir>] [--ticks N] [--players n] [--mode m] [--net server|client] "
-    "[--set name=v,...] [--watch fields] [--play-sound t:id:dx:dy] [--trace-sound] [--stall N@P] [--hash]\n"
+    "[--set name=v,...] [--watch fields] [--play-sound t:id:dx:dy] [--trace-sound] [--trace-anim pN] [--stall N@P] [--hash]\n"
     "       [--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay]\n";
 
 bool ParseLong(const std::string& text, long low, long high, long* out) {
@@ -154,6 +156,13 @@ bool ParseRunOptions(const Args& args, RunOptions* o, std::string* error) {
             r.dx = static_cast<int32_t>(dx);
             r.dy = static_cast<int32_t>(dy);
             o->sounds.push_back(r);
+        } else if (a == "--trace-anim") {
+            const std::string* v = value();
+            if (!v) return false;
+            if (v->size() < 2 || (*v)[0] != 'p' || !ParseLong(v->substr(1), 0, 31, &o->trace_anim)) {
+                *error = "--trace-anim takes a player p0..p31, not '" + *v + "'";
+                return false;
+            }
         } else if (a == "--stall") {
             const std::string* v = value();
             if (!v) return false;
@@ -196,6 +205,8 @@ struct RunState {
     // The folder pell2-sim was started in: macros are written there.
     std::filesystem::path start_folder;
     std::vector<SimField> watched;
+    // What --trace-anim printed last: animation, frame index, locked.
+    int32_t anim_shown[3] = {-1, -1, -1};
 };
 RunState* run = nullptr;
 
@@ -218,7 +229,27 @@ void BeforeSounds() {
     }
 }
 
+// An animation number as the set it falls in and its offset there ("PELL+76").
+std::string AnimName(uint32_t anim) {
+    int best = -1;
+    for (uint32_t s = 0; s < kAnimSetCount; ++s)
+        if (anim_set_first[s] != 0 && anim_set_first[s] <= anim && (best < 0 || anim_set_first[s] > anim_set_first[best]))
+            best = static_cast<int>(s);
+    if (best < 0) return std::to_string(anim);
+    return std::string(anim_set_names[best]) + "+" + std::to_string(anim - anim_set_first[best]);
+}
+
+void TraceAnim() {
+    const Player& p = players[run->options->trace_anim];
+    const int32_t now[3] = {p.anim, p.frame_index, p.anim_locked};
+    if (std::equal(now, now + 3, run->anim_shown)) return;
+    std::copy(now, now + 3, run->anim_shown);
+    fprintf(run->out, "t=%d p%ld anim=%s frame=%d locked=%d\n", game_ticks, run->options->trace_anim,
+            AnimName(p.anim).c_str(), p.frame_index, p.anim_locked);
+}
+
 void TickDone() {
+    if (run->options->trace_anim >= 0) TraceAnim();
     if (!run->watched.empty()) {
         std::string line = "t=" + std::to_string(game_ticks);
         for (const SimField& f : run->watched) line += " " + f.name + "=" + SimFieldText(f);
