@@ -75,11 +75,11 @@ bool Blocked(const Player& p) {
            p.standing_on_object;
 }
 void MarkLooking(Player& p) {
-    ++p.look_ticks;
+    CountUp(p.look_ticks);
     p.look_at = static_cast<uint32_t>(game_ticks);
 }
 void MarkPushing(Player& p) {
-    ++p.push_ticks;
+    CountUp(p.push_ticks);
     p.push_at = static_cast<uint32_t>(game_ticks);
 }
 int32_t WalkDelay(const Player& p) { return 11 - WholePx(p.speed_x); }
@@ -102,7 +102,7 @@ void FloorUnarmed(Player& p) {
             Start(p, kLanding, 2);
     }
     if (p.input_horizontal != 0 && Blocked(p)) {
-        ++p.push_ticks;
+        CountUp(p.push_ticks);
         if (p.push_ticks > 16) Set(p, kPushing, 8);
     } else {
         p.push_ticks = 0;
@@ -114,7 +114,7 @@ void FloorUnarmed(Player& p) {
                 p.skid_ticks = 1;
             } else {
                 Set(p, kSkid, 6);
-                ++p.skid_ticks;
+                CountUp(p.skid_ticks);
             }
         } else if (p.skid_ticks >= 21 && Shows(p, kSkid)) {
             StartAtOnce(p, kSkidEnd, 3);
@@ -166,7 +166,7 @@ void RevUp(Player& p) {
 }
 
 void Balance(Player& p) {
-    ++p.at_ledge;
+    CountUp(p.at_ledge);
     p.idle_ticks = 0;
     auto show_balance = [&p] {
         if (!Shows(p, kBalance)) {
@@ -286,7 +286,8 @@ void RuskBirdVisit(Player& p) {
     p.direction = 1;
     const int32_t t = p.idle_ticks;
     if (t < 350) {
-        const int32_t bx = WrapAdd(p.x, (180 + (140 - t) * 16 / 21) * kPx);
+        const int64_t ahead = 180 + (140 - int64_t{t}) * 16 / 21;
+        const int32_t bx = WrapAdd(p.x, WrapMul(static_cast<int32_t>(ahead), kPx));
         const int32_t by = WrapSub(WrapAdd(p.y, 16 * kPx), WrapMul(100, sine_table[(t + 116) & 1023]));
         const int32_t frame = AnimFrameAt(SetAnim(anim_set::RUSK2, kRusk2Bird), (game_ticks & 63) / 8);
         SubmitSprite(bx, by, 3, 1, kSpritePlain, 0, frame);
@@ -341,7 +342,7 @@ void OnTheFloor(int player, Player& p) {
         FloorArmed(p);
 
     if (p.input_vertical > 0 && p.accel_x == 0) {
-        ++p.crouch_ticks;
+        CountUp(p.crouch_ticks);
         p.crouch_at = static_cast<uint32_t>(game_ticks);
     } else {
         p.crouch_ticks = 0;

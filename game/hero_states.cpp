@@ -271,7 +271,7 @@ void RunPole(Player& p, bool horizontal) {
     }
     Set(p, horizontal ? kHPoleSpin : kVPoleSpin, std::max(1, ticks / 10));
     if (Shows(p, horizontal ? kHPoleSpin : kVPoleSpin) && FrameBegins(p, 0))
-        PlayAtPlayer(p, sound::kCommonBirdfly, 0, WrapSub(44000, ticks * 256));
+        PlayAtPlayer(p, sound::kCommonBirdfly, 0, WrapSub(44000, WrapMul(ticks, 256)));
 }
 
 void RunSwimming(Player& p) {
@@ -467,7 +467,7 @@ void Tail(Player& p) {
     // The bird of Rusk's idle leaves once he moves or has eaten it.
     if (p.form == kFormRusk && p.idle_prop_ticks > 0 && p.idle_ticks < 140) {
         if (p.idle_prop_offset == 0) p.idle_anim = 33;
-        ++p.idle_prop_offset;
+        CountUp(p.idle_prop_offset);
         if (p.idle_prop_offset > 70) {
             p.idle_prop_ticks = 0;
             p.idle_prop_offset = 1;

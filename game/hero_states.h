@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/game.h"
+#include "platform/wrap32.h"
 
 namespace hero_states {
 
@@ -59,6 +60,8 @@ inline bool FrameBegins(const Player& p, int32_t frame) {
 // frame starts that frame a second time, and its sound plays only once.
 inline bool RunningFrameBegins(const Player& p, int32_t frame) { return p.anim_locked && FrameBegins(p, frame); }
 
+// Counters come back from save games with any value: they wrap as the game's do.
+inline void CountUp(int32_t& counter) { counter = WrapAdd(counter, 1); }
 inline int32_t Abs(int32_t v) { return v >= 0 ? v : v == INT32_MIN ? INT32_MAX : -v; }
 // Whole pixels of a speed's size (truncated).
 inline int32_t WholePx(int32_t v) { return Abs(v) >> 16; }

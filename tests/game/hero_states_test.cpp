@@ -662,3 +662,43 @@ TEST_F(HeroStatesTest, TheBirdChargesSwoopsAndRecoils) {
 }
 
 } // namespace
+
+namespace {
+
+// Records from save games and peers may hold anything: every branch takes
+// such words without overflowing or reading outside the object array.
+TEST_F(HeroStatesTest, RecordsWithExtremeWordsRunEveryBranchSafely) {
+    AllocateObjectArray();
+    for (int32_t form : {kPell, kRusk, kBird, kFrog, 200, -7}) {
+        for (uint8_t fill : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+            // The tests decide in order: opening the gates one by one reaches each branch.
+            for (int gates = 0; gates <= 16; ++gates) {
+                Player& p = players[0];
+                memset(&p, fill, sizeof p);
+                p.form = form;
+                int32_t* const gate_words[] = {&p.morph_ticks, &p.warp_request, &p.hurt, &p.hpole_ticks,
+                                               &p.vpole_ticks, &p.launch_ticks, &p.spin_ticks, &p.swimming,
+                                               &p.carrier, &p.special_move, &p.rider, &p.slope,
+                                               &p.hang, &p.launched_by, &p.in_air, &p.speed_y};
+                for (int g = 0; g < gates && g < 16; ++g) *gate_words[g] = (g == 3 || g == 4) ? -1 : 0;
+                p.energy = static_cast<int8_t>(gates > 2 ? 5 : gates == 2 ? 0 : p.energy);
+                for (int t = 0; t < 3; ++t) {
+                    ++game_ticks;
+                    if (form == kBird)
+                        UpdateBirdPlayerState(0);
+                    else if (form == kFrog)
+                        UpdateFrogPlayerState(0);
+                    else
+                        UpdatePlayerState(0);
+                    TakeSounds();
+                }
+            }
+        }
+    }
+    UpdatePlayerState(-1);
+    UpdatePlayerState(32);
+    UpdateBirdPlayerState(40);
+    UpdateFrogPlayerState(-2);
+}
+
+} // namespace
