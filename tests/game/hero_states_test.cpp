@@ -702,3 +702,104 @@ TEST_F(HeroStatesTest, RecordsWithExtremeWordsRunEveryBranchSafely) {
 }
 
 } // namespace
+
+namespace {
+
+// One tick from a prepared record: the offset and delay each situation shows.
+TEST_F(HeroStatesTest, EachSituationShowsItsAnimation) {
+    AllocateObjectArray();
+    struct Case {
+        const char* name;
+        void (*setup)(Player&);
+        int offset, delay;
+    };
+    const Case cases[] = {
+        {"transformation", [](Player& p) { p.morph_ticks = 100; }, 19, 7},
+        {"swim rising starts", [](Player& p) { p.swimming = 1, p.speed_y = -Px(3); }, 84, 7},
+        {"swim level", [](Player& p) { p.swimming = 1, p.speed_y = Px(2), p.speed_x = Px(2); }, 82, 6},
+        {"swim sinking", [](Player& p) { p.swimming = 1, p.speed_y = Px(3); }, 83, 7},
+        {"flying", [](Player& p) { p.carrier = 1; }, 28, 4},
+        {"flying, firing", [](Player& p) { p.carrier = 1, p.fire_ticks = 3; }, 30, 17},
+        {"flying, after a shot", [](Player& p) { p.carrier = 1, p.fire_ticks = 50; }, 29, 5},
+        {"airboard", [](Player& p) { p.carrier = -1; }, 1, 6},
+        {"carried, Pell", [](Player& p) { p.carrier = 5, p.idle_ticks = 80; }, 25, 7},
+        {"carried, firing up", [](Player& p) { p.carrier = 5, p.fire_ticks = 0, p.fire_pose = 8; }, 23, 17},
+        {"uppercut start", [](Player& p) { p.special_move = 9; }, 79, 256},
+        {"uppercut rise", [](Player& p) { p.special_move = 40; }, 77, 4},
+        {"carrying a rider", [](Player& p) { p.rider = 0x8001; }, 44, 12},
+        {"after the throw", [](Player& p) { p.rider = 30; }, 45, 4},
+        {"slope walk", [](Player& p) { p.slope = 1, p.speed_x = Px(3); }, 68, 8},
+        {"slope fast run", [](Player& p) { p.slope = -1, p.speed_x = -Px(9), p.run = 1; }, 71, 2},
+        {"slope, reversed", [](Player& p) { p.slope = 1, p.speed_x = Px(3), p.input_reverse_len = 50; }, 55, 6},
+        {"walking", [](Player& p) { p.speed_x = Px(3), p.accel_x = 12000, p.input_horizontal = 1; }, 68, 8},
+        {"running", [](Player& p) { p.speed_x = Px(6), p.accel_x = 24000, p.input_horizontal = 1; }, 70, 5},
+        {"skid start", [](Player& p) { p.speed_x = Px(3); }, 73, 3},
+        {"skidding", [](Player& p) { p.speed_x = Px(3), p.skid_ticks = 4; }, 72, 6},
+        {"crouching", [](Player& p) { p.input_vertical = 1, p.crouch_ticks = 6, p.stomp_phase = 100; }, 6, 256},
+        {"standing up", [](Player& p) { p.crouch_at = static_cast<uint32_t>(game_ticks) - 2; }, 6, 256},
+        {"firing standing", [](Player& p) { p.fire_ticks = 5; }, 16, 17},
+        {"firing upward", [](Player& p) { p.fire_ticks = 50, p.fire_pose = 8; }, 18, 5},
+        {"reversed standing", [](Player& p) { p.input_reverse_len = 20; }, 80, 7},
+        {"rev-up start", [](Player& p) { p.dash = 1; }, 58, 4},
+        {"revving", [](Player& p) { p.dash = 40; }, 59, 5},
+        {"dash release", [](Player& p) { p.dash = -1100, p.speed_x = Px(20), p.accel_x = 80 * 128; }, 60, 2},
+        {"balancing", [](Player& p) { p.at_ledge = 1; }, 43, 5},
+        {"jump straight up", [](Player& p) { p.in_air = 1, p.speed_y = -Px(5); }, 42, 8},
+        {"double jump", [](Player& p) { p.in_air = 1, p.speed_y = -Px(5), p.double_jumped = 1; }, 75, 3},
+        {"air shot", [](Player& p) { p.in_air = 1, p.speed_y = Px(2), p.fire_ticks = 2; }, 39, 17},
+        {"falling straight", [](Player& p) { p.in_air = 1, p.speed_y = Px(2), p.stomp_phase = 121; }, 13, 8},
+        {"falling forward", [](Player& p) { p.in_air = 1, p.speed_y = Px(2), p.speed_x = Px(2), p.stomp_phase = 121; }, 61, 8},
+        {"hovering", [](Player& p) { p.in_air = 1, p.speed_y = Px(1), p.hover = 30, p.stomp_phase = 121; }, 28, 4},
+        {"stomp wind-up", [](Player& p) { p.in_air = 1, p.speed_y = 0x1000, p.stomp_phase = 20; }, 75, 4},
+        {"stomp falling", [](Player& p) { p.in_air = 1, p.speed_y = 0xA0000, p.stomp_phase = 41; }, 14, 1},
+        {"thrown up", [](Player& p) { p.in_air = 1, p.launched_by = 0x8001, p.speed_y = -Px(7); }, 75, 3},
+        {"hanging, moving", [](Player& p) { p.hang = 1, p.speed_x = Px(1); }, 11, 4},
+        {"hanging, firing", [](Player& p) { p.hang = 2, p.fire_ticks = 1, p.speed_x = Px(1); }, 27, 17},
+    };
+    for (const Case& c : cases) {
+        Player& p = Hero(0, kPell);
+        c.setup(p);
+        Tick(0, false);
+        EXPECT_EQ(Offset(p), c.offset) << c.name;
+        EXPECT_EQ(p.anim_delay, c.delay) << c.name;
+    }
+}
+
+TEST_F(HeroStatesTest, SkidsEndRevUpsSparkAndStompsLookDown) {
+    Player& p = Hero(0, kPell);
+    p.speed_x = Px(2);
+    for (int t = 0; t < 40; ++t) Tick(0, false); // +73 runs its 32 ticks, then +72
+    EXPECT_EQ(p.skid_ticks, 40);
+    EXPECT_EQ(Offset(p), 72);
+    p.speed_x = Px(1) / 2;
+    Tick(0, false);
+    EXPECT_EQ(Offset(p), 74);
+    EXPECT_EQ(p.anim_locked, 1);
+    Tick(0, false);
+    EXPECT_EQ(p.skid_ticks, 0);
+
+    // A rev-up above 35 throws a spark from the feet each tick.
+    p = Hero(0, kPell);
+    p.dash = 36;
+    const uint32_t index_before = random_index;
+    ++game_ticks;
+    UpdatePlayerState(0);
+    EXPECT_NE(random_index, index_before); // the spark drew its speeds
+    EXPECT_EQ(Offset(p), 59);
+
+    // A stomp moves the view down and plays its whoosh at phase 40.
+    p = Hero(0, kPell);
+    p.in_air = 1;
+    p.speed_y = 0x1000;
+    p.look_offset = -10;
+    sounds_.clear();
+    for (int32_t phase = 0; phase <= 41; ++phase) {
+        p.stomp_phase = phase;
+        Tick(0, false);
+    }
+    EXPECT_EQ(p.look_offset, 60); // -10, -4, 2, then 4 a tick to 22, then 2 a tick up to 60
+    ASSERT_EQ(sounds_.size(), 1u);
+    EXPECT_NE(sounds_[0].find(":83"), std::string::npos);
+}
+
+} // namespace
