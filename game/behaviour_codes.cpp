@@ -179,3 +179,7 @@ BehaviourProc SetBehaviourProc(Behaviour code, BehaviourProc proc) {
     stand_ins[i] = proc;
     return previous;
 }
+
+size_t BehaviourCount() { return kBehaviourCount; }
+
+const BehaviourEntry& BehaviourAt(size_t index) { return kBehaviourTable[index < kBehaviourCount ? index : 0]; }

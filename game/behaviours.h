@@ -3,6 +3,7 @@
 // An object's behaviour is kept as a fixed 32-bit code rather than a pointer,
 // so the object record stays 128 bytes and save games can write it raw.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 enum class Behaviour : uint32_t {
@@ -146,6 +147,9 @@ void RunBehaviour(Behaviour code, int slot);
 // Puts a stand-in procedure in place of a code's own (tests drive the object
 // pass through it); nullptr restores the built one. Returns the previous stand-in.
 BehaviourProc SetBehaviourProc(Behaviour code, BehaviourProc proc);
+// The rows of the table in code order (tools wrap every built procedure).
+size_t BehaviourCount();
+const BehaviourEntry& BehaviourAt(size_t index);
 
 // The empty behaviour: a live object that does nothing by itself.
 void f_nullsub_2(int slot);

@@ -25,8 +25,9 @@ constexpr int kGemAnimA = 22, kGemAnimB = 35; // PICKUPS animations drawn in the
 constexpr int kIceShardAnim = 44;             // PICKUPS +44..+47
 
 bool IsGemAnim(uint32_t anim) {
+    // With the set not loaded its first index is 0: no animation is a gem then.
     const uint32_t first = anim_set_first[anim_set::PICKUPS];
-    return anim == first + kGemAnimA || anim == first + kGemAnimB;
+    return first != 0 && (anim == first + kGemAnimA || anim == first + kGemAnimB);
 }
 
 // 4 x sine of the phase: a bob of 4 px up and down.

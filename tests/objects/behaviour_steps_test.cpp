@@ -5,8 +5,10 @@
 
 #include "game/anim_sets.h"
 #include "game/behaviours.h"
+#include "game/game.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
+#include "platform/wrap32.h"
 #include "render/render.h"
 #include "render/render_target.h"
 #include "tests/game/game_level_fixture.h"
@@ -56,6 +58,7 @@ protected:
         render_target.hSrc = 480;
     }
     void TearDown() override {
+        memset(sound_channels, 0, sizeof sound_channels);
         low_detail_option = saved_low_detail_;
         game_ticks = 0;
         GameLevelFixture::TearDown();
@@ -106,6 +109,24 @@ protected:
         for (int s = 1; s < object_capacity; ++s)
             if (objects[s].proc != Behaviour::None && objects[s].type == type) ++n;
         return n;
+    }
+
+    // The sounds PlaySoundAt took channels for since the last call, in order.
+    static std::vector<int32_t> SoundsTaken() {
+        std::vector<int32_t> ids;
+        for (const SoundChannel& c : sound_channels)
+            if (c.channel_state != kChannelFree) ids.push_back(c.sound);
+        memset(sound_channels, 0, sizeof sound_channels);
+        return ids;
+    }
+    // PICKUPS loaded as animations first..first + 47 of 8 x 8 frames standing 2 px
+    // above their position; returns the set's first animation.
+    uint32_t LoadPickups() {
+        const int32_t frame = AddFrame(SolidFrame(8, 8, -4, -8));
+        const uint32_t first = anims_in_use;
+        for (int a = 0; a < 48; ++a) Anim({frame});
+        anim_set_first[anim_set::PICKUPS] = first;
+        return first;
     }
 
     std::deque<std::vector<uint16_t>> lists_;
@@ -344,6 +365,118 @@ TEST_F(BehaviourStepsTest, SlidingPickupSlowsByAnEighthPixelUntilItStops) {
     EXPECT_EQ(o.speed_x, 0);
 }
 
+TEST_F(BehaviourStepsTest, OnlyCoinsLandingFasterThanFourPixelsRing) {
+    sound_enabled = 1;
+    const int32_t frame = AddFrame(SolidFrame(8, 8, -4, -8));
+    struct Case {
+        int type;
+        int32_t speed_y;
+        bool rings;
+    } cases[] = {
+        {kCoinType, 4 * kPx + 1, true}, {45, 4 * kPx + 1, true}, {kCoinType, 4 * kPx, false}, {40, 6 * kPx, false},
+    };
+    for (const Case& c : cases) {
+        // Lands this tick: the speed carries it onto the floor at pixel row 160.
+        const int slot = Spawn(c.type, Px(100), WrapSub(Px(158), c.speed_y));
+        GameObject& o = objects[slot];
+        o.frame = frame;
+        o.anim = Anim({frame});
+        o.speed_x = o.accel_y = 0;
+        o.speed_y = c.speed_y;
+        PickupFallStep(slot);
+        EXPECT_EQ(SoundsTaken(), c.rings ? std::vector<int32_t>{sound_id::COMMON_COIN} : std::vector<int32_t>{})
+            << c.type << " " << c.speed_y;
+        RemoveObject(slot);
+    }
+}
+
+TEST_F(BehaviourStepsTest, PickupIsDrawnAsAGemAMovingObjectOrABobbingRestingOne) {
+    const uint32_t pickups = LoadPickups();
+    players[0].local = 1;
+    struct Case {
+        const char* what;
+        uint32_t anim;
+        int32_t speed_y;
+        int command, parameter;
+        bool bobs;
+    } cases[] = {
+        {"gem +22 in its colour", pickups + 22, 0x8000, 5, 2, true},
+        {"gem +35 in its colour", pickups + 35, 0, 5, 2, true},
+        {"resting pickup", pickups + 3, 0, 0, 0, true},
+        {"falling pickup as an object", pickups + 3, 0x8000, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const int slot = Spawn(kCoinType, Px(100), Px(60) + 0x1234);
+        GameObject& o = objects[slot];
+        o.anim = static_cast<uint16_t>(c.anim);
+        o.frame = AnimFrameAt(o.anim, 0);
+        o.aux1 = 3;
+        o.speed_x = o.accel_y = 0;
+        o.speed_y = c.speed_y;
+        game_ticks = 21;
+        ClearSpriteList();
+        PickupFallStep(slot);
+        ASSERT_EQ(sprite_count, 1) << c.what;
+        const SpriteListEntry& e = sprite_list[0];
+        EXPECT_EQ(e.command & 31, c.command) << c.what;
+        EXPECT_EQ(e.parameter, c.parameter) << c.what;
+        // B = 4 x sine[(ticks x 16 + slot x 128) mod 1024], on the position after the move.
+        const int32_t bob = c.bobs ? 4 * sine_table[(21 * 16 + slot * 128) & 1023] : 0;
+        EXPECT_EQ(e.y, (o.y + bob) / kPx - 8) << c.what;
+        RemoveObject(slot);
+    }
+}
+
+TEST_F(BehaviourStepsTest, BobbingPickupFlashesShinesAsAGemAndBobsSlowerUnderWater) {
+    const uint32_t pickups = LoadPickups();
+    struct Case {
+        const char* what;
+        uint32_t anim;
+        uint8_t hit_flash;
+        int32_t water;
+        int command, parameter;
+    } cases[] = {
+        {"hit flash first", pickups + 22, 2, NO_WATER, 11, 15},
+        {"gem", pickups + 35, 0, NO_WATER, 5, 6},
+        {"plain", pickups + 5, 0, NO_WATER, 0, 0},
+        {"under water", pickups + 5, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        level_state.water_level = c.water;
+        // d = 91 x 256 + 64: the phases in air and under water lie half a turn apart.
+        const int slot = Spawn(kCoinType, Px(64) + 0x8000, Px(91));
+        GameObject& o = objects[slot];
+        o.anim = static_cast<uint16_t>(c.anim);
+        o.hit_flash = c.hit_flash;
+        o.aux1 = 7;
+        game_ticks = 13;
+        ClearSpriteList();
+        DrawBobbingPickup(slot);
+        ASSERT_EQ(sprite_count, 1) << c.what;
+        const SpriteListEntry& e = sprite_list[0];
+        EXPECT_EQ(e.command & 31, c.command) << c.what;
+        EXPECT_EQ(e.parameter, c.parameter) << c.what;
+        EXPECT_EQ(o.hit_flash, c.hit_flash ? c.hit_flash - 1 : 0) << c.what;
+        const uint32_t d = 91 * 256 + 64, t = 13 + 8 * slot;
+        const uint32_t phase = (c.water == NO_WATER ? (t + d) * 16 : (t + 8 * d) * 2) & 1023;
+        EXPECT_EQ(e.y, (Px(91) + 4 * sine_table[phase]) / kPx - 8) << c.what;
+        RemoveObject(slot);
+    }
+}
+
+TEST_F(BehaviourStepsTest, UnloadedPickupSetMakesNoAnimationAGem) {
+    anim_set_first[anim_set::PICKUPS] = 0;
+    const int32_t frame = AddFrame(SolidFrame(8, 8, -4, -8));
+    while (anims_in_use < 23) Anim({frame});
+    const int slot = Spawn(kCoinType, Px(100), Px(100));
+    objects[slot].anim = 22; // PICKUPS +22 if the set's first index were taken as 0
+    objects[slot].aux1 = 3;
+    ClearSpriteList();
+    DrawBobbingPickup(slot);
+    ASSERT_EQ(sprite_count, 1);
+    EXPECT_EQ(sprite_list[0].command & 31, 0);
+}
+
 // --- Ice shards ----------------------------------------------------------------------------
 
 TEST_F(BehaviourStepsTest, ShatterScattersShardsByOneDrawPerSizeAndThreePerShard) {
@@ -372,6 +505,17 @@ TEST_F(BehaviourStepsTest, ShatterCountsItsDrawsAndStopsQuietlyWhenTheArrayIsFul
     AllocateObjectArray();
     while (SpawnObject(Px(10), Px(10), kWalkerType, 0)) {}
     EXPECT_EQ(DrawsOf([] { ShatterFrozenObject(0x8003, 2); }, 7), 3) << "the count and one shard's two";
+}
+
+TEST_F(BehaviourStepsTest, ShatterWithAFullArrayStillClearsTheFreezeAndCrushesTheIce) {
+    sound_enabled = 1;
+    const int target = Spawn(kWalkerType, Px(100), Px(100));
+    objects[target].freeze = 30;
+    while (SpawnObject(Px(10), Px(10), kWalkerType, 0)) {}
+    EXPECT_EQ(DrawsOf([&] { ShatterFrozenObject(target, 0); }), 3) << "the count and one shard's two";
+    EXPECT_EQ(objects[target].freeze, 0);
+    EXPECT_EQ(LiveObjects(kShardType), 0);
+    EXPECT_EQ(SoundsTaken(), std::vector<int32_t>{sound_id::COMMON_ICECRUSH});
 }
 
 TEST_F(BehaviourStepsTest, ShatterRefusesIdsOutsideThePlayersAndTheArray) {
@@ -420,6 +564,43 @@ TEST_F(BehaviourStepsTest, ShardsAndBonesStopBouncingBelowTheirOwnLimits) {
         EXPECT_EQ(o.speed_y, -(c.speed_y / 2));
         RemoveObject(slot);
     }
+}
+
+TEST_F(BehaviourStepsTest, FrozenBoneCountsDownInPlaceAndThawsIntoItsSavedState) {
+    const int slot = Spawn(kShardType, Px(100), Px(100));
+    GameObject& o = objects[slot];
+    o.anim = Anim({AddFrame(SolidFrame(4, 4)), AddFrame(SolidFrame(4, 4))});
+    o.state = STATE_FREEZE;
+    o.saved_state = STATE_ACTIVATED;
+    o.freeze = 2;
+    o.speed_x = o.speed_y = kPx;
+    game_ticks = 8; // would animate
+    BoneDebrisBehaviour(slot);
+    EXPECT_EQ(o.freeze, 1);
+    EXPECT_EQ(o.state, STATE_FREEZE);
+    EXPECT_EQ(o.x, Px(100));
+    EXPECT_EQ(o.y, Px(100));
+    EXPECT_EQ(o.frame_index, 0);
+    BoneDebrisBehaviour(slot);
+    EXPECT_EQ(o.freeze, 0);
+    EXPECT_EQ(o.state, STATE_ACTIVATED);
+    EXPECT_EQ(o.y, Px(100));
+    BoneDebrisBehaviour(slot);
+    EXPECT_EQ(o.y, Px(101)) << "moves again once thawed";
+}
+
+TEST_F(BehaviourStepsTest, BouncingBoneRingsLouderTheHarderItLands) {
+    sound_enabled = 1;
+    const int slot = Spawn(kShardType, Px(100), Px(150));
+    GameObject& o = objects[slot];
+    o.state = STATE_ACTIVATED;
+    o.aux6 = 200;
+    o.speed_x = 0;
+    o.speed_y = 3 * kPx;
+    BoneDebrisBehaviour(slot);
+    ASSERT_NE(sound_channels[0].channel_state, kChannelFree);
+    EXPECT_EQ(sound_channels[0].sound, 200);
+    EXPECT_EQ(sound_channels[0].volume, 3 * kPx / 8192 + 32);
 }
 
 TEST_F(BehaviourStepsTest, FlyingDebrisLandsOnceThenFallsThroughTheFloor) {
