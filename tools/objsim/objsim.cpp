@@ -1,21 +1,27 @@
-// The scenario runner: a small flat level held in the game's tables, a local
-// player, objects placed by events or spawned, and every tick's changes.
+// The scenario runner: a small level and animation library written by the
+// content writers and loaded as the game loads them, a local player, objects
+// placed by events or spawned, and every tick's changes as plain lines.
 #include "tools/objsim/objsim.h"
-#include "tools/objsim/flat_floor_layer.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
+#include "net/net_actions.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "render/render_target.h"
 #include "resources/resources.h"
+#include "tools/game_fakes.h"
 #include "tools/sim/sim.h"
 #include "tools/writer.h"
 
@@ -23,10 +29,87 @@ namespace {
 
 constexpr int32_t kPx = 0x10000;
 constexpr uint32_t kWidth = 64, kHeight = 16, kFloorRow = 12;
-constexpr int kEnemyType = 100;
-constexpr int32_t kFloorY = (kFloorRow * 32 - 1) * kPx;
+constexpr int kEnemyType = 100; // a walking enemy: GRELTURT +0, killed into AMMO +81
+constexpr int kCoinType = 44;
+constexpr int32_t kFloorY = (kFloorRow * 32 - 1) * kPx; // standing on the floor row
+constexpr int32_t Px(int32_t n) { return n * kPx; }
 
-// A test enemy that answers the outside states in the common way and stands still.
+// --- The data the scenarios run on ------------------------------------------------------------
+
+// Animations per set in the library; the sets the level set-up always loads
+// and the ones the types used here draw from. Every animation is one frame
+// unless listed below.
+struct SetSize {
+    int set, animations;
+};
+constexpr SetSize kSets[] = {{anim_set::AMMO, 82}, {anim_set::PICKUPS, 93}, {anim_set::COMMON, 2},
+                             {anim_set::GRELTURT, 1}};
+constexpr int kKillAnimFrames = 2; // AMMO +81, the walking enemy's kill animation
+
+Bytes SolidPicture(uint16_t w, uint16_t h, uint8_t colour) { return Bytes(size_t(w) * h, colour); }
+
+AnimFrameSource Frame(uint16_t w, uint16_t h, int16_t hot_x, int16_t hot_y, uint8_t colour) {
+    const Bytes pixels = SolidPicture(w, h, colour);
+    AnimFrameSource f;
+    f.width = w;
+    f.height = h;
+    f.hot_x = hot_x;
+    f.hot_y = hot_y;
+    f.image = EncodeSpriteImage(pixels.data(), w, h, 0, false);
+    f.mask = BuildFrameMask(pixels.data(), w, h, 0);
+    return f;
+}
+
+AnimLibrarySource ScenarioLibrary() {
+    AnimLibrarySource source;
+    for (const SetSize& s : kSets) {
+        for (int a = 0; a < s.animations; ++a) {
+            AnimSource anim;
+            if (s.set == anim_set::GRELTURT) {
+                // The walker's body: 20 x 20 standing on its position, its feet 1 px below.
+                AnimFrameSource body = Frame(20, 20, -10, -20, 40);
+                body.ref_a_y = -21;
+                anim.frames.push_back(body);
+            } else if (s.set == anim_set::AMMO && a == 81) {
+                for (int f = 0; f < kKillAnimFrames; ++f) anim.frames.push_back(Frame(12, 12, -6, -12, 50 + f));
+            } else if (s.set == anim_set::PICKUPS) {
+                // Pickups sit 2 px above their position's floor pixel.
+                anim.frames.push_back(Frame(8, 8, -4, -8, static_cast<uint8_t>(60 + a)));
+            } else {
+                anim.frames.push_back(Frame(4, 4, -2, -4, 30));
+            }
+            source.sets[s.set].animations.push_back(anim);
+        }
+    }
+    return source;
+}
+
+TilesetDescription ScenarioTileset() {
+    TilesetDescription d;
+    d.title = "objsim tiles";
+    for (int i = 0; i < 256; ++i) d.palette[i][0] = d.palette[i][1] = d.palette[i][2] = static_cast<uint8_t>(i);
+    d.tiles.push_back(Bytes(kTileImageSize, 0));
+    d.tiles.push_back(Bytes(kTileImageSize, 11));
+    d.masks.push_back(std::vector<uint32_t>(32, 0));
+    d.masks.push_back(std::vector<uint32_t>(32, 0xFFFFFFFFu));
+    return d;
+}
+
+// A flat floor on row 12 of a 64 x 16 main layer, and the scenario's events.
+std::string ScenarioLevelText(const char* events) {
+    std::string text = "title objsim\ntileset Scenario.w7t\nlayer 3 " + std::to_string(kWidth) + " " +
+                       std::to_string(kHeight) + "\n";
+    for (uint32_t r = 0; r < kHeight; ++r) {
+        text += "row";
+        for (uint32_t c = 0; c < kWidth; ++c) text += r == kFloorRow ? " 1" : " .";
+        text += "\n";
+    }
+    return text + events;
+}
+
+// --- Stand-ins for the behaviours of types the scenarios use -----------------------------------
+
+// A walking enemy that answers the outside states in the common way and stands still.
 void ScenarioEnemy(int slot) {
     GameObject& o = objects[slot];
     switch (o.state) {
@@ -37,106 +120,131 @@ void ScenarioEnemy(int slot) {
     }
 }
 
-// The level, its frames and the object array, in the game's tables while the
-// scenario runs; everything put back after.
-class World {
-public:
-    explicit World(const SimLevelOptions& options) {
-        saved_frames_ = frames_in_use;
-        saved_anims_ = anims_in_use;
-        saved_first_ = anim_set_first[anim_set::TURTLE];
-        events_.assign(kWidth * kHeight, 0);
-        for (uint32_t y = 0; y < kHeight; ++y) event_rows_.push_back(events_.data() + y * kWidth);
-        event_map = {event_rows_.data(), static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
-        level_state.difficulty = options.difficulty;
-        game_mode = options.mode;
-        MultiplayerConnection = options.net == SimNet::None ? 0 : 1;
-
-        // Frames of known sizes: a 20 x 20 body and two kill frames, in the
-        // TURTLE set's place so that animations print as TURTLE+n.
-        frames_in_use = 4;
-        for (int f = 1; f < 4; ++f) frame_table[f] = AnimFrame{20, 20, 0, -21, -10, -20, 0, 0, nullptr, nullptr};
-        lists_ = {1, 2, 3};
-        anims_in_use = 3;
-        anim_records[1] = AnimRecord{1, 0, &lists_[0]};
-        anim_records[2] = AnimRecord{2, 0, &lists_[1]};
-        anim_set_first[anim_set::TURTLE] = 1;
-
-        InitShotTypes();
-        InitObjectTypes();
-        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
-        GameObject& enemy = ObjectTypeTable[kEnemyType];
-        enemy.proc = Behaviour::WalkingEnemyBehaviour;
-        enemy.anim = 1;
-        enemy.frame = 1;
-        enemy.kill_anim = 2;
-        enemy.kind = 0x30;
-        enemy.state = STATE_START;
-        saved_proc_ = SetBehaviourProc(Behaviour::WalkingEnemyBehaviour, ScenarioEnemy);
-
-        const int32_t capacity = game_mode == 0 ? OBJECT_SLOTS_SINGLE_PLAYER : OBJECT_SLOTS_OTHER_MODES;
-        array_.assign(capacity, GameObject{});
-        ids_.assign(capacity, 0);
-        objects = array_.data();
-        object_net_ids = ids_.data();
-        object_capacity = capacity;
-        object_free_hint = object_high_water = 1;
-
-        memset(players, 0, sizeof players);
-        players[0].local = 1;
-        players[0].active = 1;
-        render_target.wSrc = 640;
-        render_target.hSrc = 480;
+// A pickup that only falls and bounces.
+void ScenarioPickup(int slot) {
+    GameObject& o = objects[slot];
+    switch (o.state) {
+    case STATE_KILL:
+    case STATE_DEACTIVATE: RemoveObject(slot); break;
+    default: PickupFallStep(slot); break;
     }
-    ~World() {
-        SetBehaviourProc(Behaviour::WalkingEnemyBehaviour, saved_proc_);
-        event_map = {};
-        objects = nullptr;
-        object_net_ids = nullptr;
-        object_capacity = 0;
-        game_mode = 0;
-        MultiplayerConnection = 0;
-        game_ticks = 0;
-        level_state = saved_state_;
-        frames_in_use = saved_frames_;
-        anims_in_use = saved_anims_;
-        anim_set_first[anim_set::TURTLE] = saved_first_;
-        for (int f = 1; f < 4; ++f) frame_table[f] = AnimFrame{};
-        anim_records[1] = anim_records[2] = AnimRecord{};
-        memset(players, 0, sizeof players);
-        memset(ObjectTypeTable, 0, sizeof ObjectTypeTable);
-    }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
+}
 
-    // The local player stands at (x, y) with the camera centred on him.
-    static void PlacePlayer(int32_t x, int32_t y) {
-        players[0].x = x;
-        players[0].y = y;
-        *PlayerCameraX(0) = WrapSub(x, 320 * kPx);
-        *PlayerCameraY(0) = WrapSub(y, 240 * kPx);
-    }
+struct StandIn {
+    Behaviour code;
+    BehaviourProc proc;
+};
+constexpr StandIn kStandIns[] = {{Behaviour::WalkingEnemyBehaviour, ScenarioEnemy},
+                                 {Behaviour::PickupBehaviour, ScenarioPickup}};
 
-private:
-    // Taken before the floor layer sets the level bounds.
-    LevelState saved_state_ = level_state;
-    FlatFloorLayer floor_{kWidth, kHeight, kFloorRow};
-    std::vector<uint32_t> events_;
-    std::vector<uint32_t*> event_rows_;
-    std::vector<GameObject> array_;
-    std::vector<uint16_t> ids_;
-    std::vector<uint16_t> lists_;
-    uint32_t saved_frames_, saved_anims_, saved_first_;
-    BehaviourProc saved_proc_ = nullptr;
+// --- Scenarios -------------------------------------------------------------------------------
+
+// The local player stands at (x, y) with the camera centred on him.
+void PlacePlayer(int player, int32_t x, int32_t y) {
+    players[player].x = x;
+    players[player].y = y;
+    *PlayerCameraX(player) = WrapSub(x, 320 * kPx);
+    *PlayerCameraY(player) = WrapSub(y, 240 * kPx);
+}
+
+struct Scenario {
+    const char* name;
+    const char* summary;
+    int ticks;
+    const char* events; // level description lines
+    // Changes made from outside between ticks, before the tick's snapshot: not printed as changes.
+    void (*poke)(int tick);
+    // The game's own steps at the start of a tick (event activation, calls from
+    // other subsystems): what they change is printed.
+    void (*act)(int tick);
 };
 
+void NoPoke(int) {}
+
+// The enemy of the event at column 9 comes in on tick 1.
+void EnemyAct(int tick) {
+    if (tick == 1) {
+        PlacePlayer(0, Px(200), kFloorY);
+        ActivateEventsAroundPlayer(0);
+    }
+}
+void KillAnimPoke(int tick) {
+    if (tick == 11 && objects[1].proc != Behaviour::None) objects[1].state = STATE_KILL;
+}
+void KillEffectPoke(int tick) {
+    if (tick == 2) objects[1].kind = 0x38;
+    KillAnimPoke(tick);
+}
+
+// The event's enemy and one thrown by the player; the player walks away and back.
+void DeactivatePoke(int tick) {
+    if (tick == 5) PlacePlayer(0, Px(1900), kFloorY);
+    if (tick == 10) PlacePlayer(0, Px(300), kFloorY);
+}
+void DeactivateAct(int tick) {
+    if (tick == 1) {
+        PlacePlayer(0, Px(300), kFloorY);
+        ActivateEventsAroundPlayer(0);
+        SpawnObject(Px(310), kFloorY, kEnemyType, CREATOR_PLAYER);
+    }
+    ActivateEventsAsPlayerMoves(0);
+}
+
+// Frozen by a shot on tick 3, shattered on tick 6.
+void FreezeEnemy(GameObject& o, int32_t ticks) {
+    o.saved_state = o.state;
+    o.state = STATE_FREEZE;
+    o.freeze = static_cast<uint8_t>(ticks);
+}
+void ShatterPoke(int tick) {
+    if (tick == 3 && objects[1].proc != Behaviour::None) FreezeEnemy(objects[1], 100);
+}
+void ShatterAct(int tick) {
+    EnemyAct(tick);
+    if (tick == 6) ShatterFrozenObject(1, 2);
+}
+
+void ShatterPlayerPoke(int tick) {
+    if (tick == 1) PlacePlayer(0, Px(200), kFloorY);
+    if (tick == 2) players[0].freeze = 50;
+}
+void ShatterPlayerAct(int tick) {
+    if (tick == 4) ShatterFrozenObject(CREATOR_PLAYER, 0);
+}
+
+// A coin dropped from 150 px lands faster than 4 px a tick; the one dropped
+// from 20 px lands softly.
+void CoinAct(int tick) {
+    if (tick == 1) {
+        PlacePlayer(0, Px(200), kFloorY);
+        SpawnObject(Px(240), WrapSub(kFloorY, Px(150)), kCoinType, 0);
+        SpawnObject(Px(280), WrapSub(kFloorY, Px(20)), kCoinType, 0);
+    }
+}
+
+const Scenario kScenarios[] = {
+    {"killanim", "an enemy with a two-frame kill animation killed on tick 11", 26, "event 9 11 100\n", KillAnimPoke,
+     EnemyAct},
+    {"killeffect", "the same object of class 8: gone at once", 14, "event 9 11 100\n", KillEffectPoke, EnemyAct},
+    {"deactivate", "a placed and a thrown enemy left behind; the placed one comes back", 14, "event 10 11 100\n",
+     DeactivatePoke, DeactivateAct},
+    {"shatter", "a frozen enemy shattered into 6 to 13 ice shards that bounce and vanish", 60, "event 9 11 100\n",
+     ShatterPoke, ShatterAct},
+    {"shatterplayer", "a frozen player shattered: the big shower of size 0", 8, "", ShatterPlayerPoke,
+     ShatterPlayerAct},
+    {"coin", "two coins dropped: the fast one rings as it lands, the slow one does not", 60, "", NoPoke, CoinAct},
+};
+
+// --- Printing --------------------------------------------------------------------------------
+
+// The sets of the library by their first animation, so that animations print as SET+n.
 std::string AnimName(uint32_t anim) {
-    int best = -1;
-    for (int s = 0; s < static_cast<int>(kAnimSetCount); ++s)
-        if (anim_set_first[s] && anim_set_first[s] <= anim && (best < 0 || anim_set_first[s] > anim_set_first[best]))
-            best = s;
-    if (best < 0) return std::to_string(anim);
-    return std::string(anim_set_names[best]) + "+" + std::to_string(anim - anim_set_first[best]);
+    for (const SetSize& s : kSets) {
+        const uint32_t first = anim_set_first[s.set];
+        if (first && anim >= first && anim < first + static_cast<uint32_t>(s.animations))
+            return std::string(anim_set_names[s.set]) + "+" + std::to_string(anim - first);
+    }
+    return std::to_string(anim);
 }
 
 std::string ProcName(Behaviour b) {
@@ -144,112 +252,384 @@ std::string ProcName(Behaviour b) {
     return e ? e->name : std::to_string(static_cast<uint32_t>(b));
 }
 
-// The fields printed when they change, in record order.
-std::string Fields(const GameObject& a, const GameObject& b) {
-    std::string s;
-    char buf[64];
-    auto num = [&](const char* name, long long va, long long vb, const char* fmt = "%lld") {
-        if (va == vb) return;
-        snprintf(buf, sizeof buf, fmt, vb);
-        s += std::string(" ") + name + "=" + buf;
-    };
-    if (a.proc != b.proc) s += " proc=" + ProcName(b.proc);
-    num("x", a.x, b.x, "0x%llx");
-    num("y", a.y, b.y, "0x%llx");
-    num("speed_x", a.speed_x, b.speed_x);
-    num("speed_y", a.speed_y, b.speed_y);
-    num("counter", a.counter, b.counter);
-    num("frame", a.frame, b.frame);
-    num("creator", a.creator, b.creator, "0x%llx");
-    if (a.anim != b.anim) s += " anim=" + AnimName(b.anim);
-    num("freeze", a.freeze, b.freeze);
-    num("light_type", a.light_type, b.light_type);
-    num("frame_index", a.frame_index, b.frame_index);
-    num("light_intensity", a.light_intensity, b.light_intensity);
-    num("kind", a.kind, b.kind, "0x%02llx");
-    num("state", a.state, b.state);
-    num("direction", a.direction, b.direction);
-    return s;
+// The sound names of the ids the object code plays; others print as numbers.
+std::string SoundName(int32_t id) {
+    switch (id) {
+    case sound_id::COMMON_BASE1: return "sCOMMON_BASE1";
+    case sound_id::COMMON_COIN: return "sCOMMON_COIN";
+    case sound_id::COMMON_ICECRUSH: return "sCOMMON_ICECRUSH";
+    default: return std::to_string(id);
+    }
 }
 
-struct Scenario {
-    const char* name;
-    const char* summary;
-    int ticks;
-    // Called before each tick's pass.
-    void (*before_tick)(int tick);
+class Line {
+public:
+    template <class T>
+    void Num(const char* name, T a, T b, const char* fmt = "%lld") {
+        if (a == b) return;
+        char buf[64];
+        snprintf(buf, sizeof buf, fmt, static_cast<long long>(b));
+        text_ += std::string(" ") + name + "=" + buf;
+    }
+    void Text(const char* name, const std::string& value) { text_ += std::string(" ") + name + "=" + value; }
+    const std::string& str() const { return text_; }
+
+private:
+    std::string text_;
 };
 
-void KillAnimTick(int tick) {
-    if (tick == 1) {
-        World::PlacePlayer(200 * kPx, kFloorY);
-        SpawnObject(300 * kPx, kFloorY, kEnemyType, 0);
-    }
-    if (tick == 11 && objects[1].proc != Behaviour::None) objects[1].state = STATE_KILL;
-}
-void KillAnimEffectTick(int tick) {
-    KillAnimTick(tick);
-    if (tick == 1) objects[1].kind = 0x38;
+// Positions in hex, the unsigned 32-bit word.
+constexpr const char* kHex = "0x%llx";
+
+// The object fields printed when they change, in record order.
+std::string ObjectFields(const GameObject& a, const GameObject& b) {
+    Line l;
+    if (a.proc != b.proc) l.Text("proc", ProcName(b.proc));
+    l.Num("x", static_cast<uint32_t>(a.x), static_cast<uint32_t>(b.x), kHex);
+    l.Num("y", static_cast<uint32_t>(a.y), static_cast<uint32_t>(b.y), kHex);
+    l.Num("speed_x", a.speed_x, b.speed_x);
+    l.Num("speed_y", a.speed_y, b.speed_y);
+    l.Num("accel_y", a.accel_y, b.accel_y);
+    l.Num("counter", a.counter, b.counter);
+    l.Num("frame", a.frame, b.frame);
+    l.Num("creator", static_cast<uint32_t>(a.creator), static_cast<uint32_t>(b.creator), kHex);
+    if (a.anim != b.anim) l.Text("anim", AnimName(b.anim));
+    if (a.kill_anim != b.kill_anim) l.Text("kill_anim", AnimName(b.kill_anim));
+    l.Num("freeze", a.freeze, b.freeze);
+    l.Num("light_type", a.light_type, b.light_type);
+    l.Num("frame_index", a.frame_index, b.frame_index);
+    l.Num("energy", a.energy, b.energy);
+    l.Num("light_intensity", a.light_intensity, b.light_intensity);
+    l.Num("kind", a.kind, b.kind, "0x%02llx");
+    l.Num("state", a.state, b.state);
+    l.Num("direction", a.direction, b.direction);
+    l.Num("hit_flash", a.hit_flash, b.hit_flash);
+    l.Num("saved_state", a.saved_state, b.saved_state);
+    return l.str();
 }
 
-// The enemy is placed by an event; the player walks away and back.
-void DeactivateTick(int tick) {
-    if (tick == 1) {
-        SetEventWord(10, kFloorRow - 1, kEnemyType);
-        World::PlacePlayer(300 * kPx, kFloorY);
-        ActivateEventsAroundPlayer(0);
-        SpawnObject(310 * kPx, kFloorY, kEnemyType, CREATOR_PLAYER);
-    }
-    if (tick == 5) World::PlacePlayer(1900 * kPx, kFloorY);
-    if (tick == 10) World::PlacePlayer(300 * kPx, kFloorY);
-    ActivateEventsAsPlayerMoves(0);
+// The player fields objects touch, printed when they change.
+std::string PlayerFields(const Player& a, const Player& b) {
+    Line l;
+    l.Num("x", static_cast<uint32_t>(a.x), static_cast<uint32_t>(b.x), kHex);
+    l.Num("y", static_cast<uint32_t>(a.y), static_cast<uint32_t>(b.y), kHex);
+    l.Num("speed_x", a.speed_x, b.speed_x);
+    l.Num("speed_y", a.speed_y, b.speed_y);
+    l.Num("freeze", a.freeze, b.freeze);
+    l.Num("energy", a.energy, b.energy);
+    l.Num("direction", a.direction, b.direction);
+    l.Num("hurt", a.hurt, b.hurt);
+    l.Num("invulnerable", a.invulnerable, b.invulnerable);
+    l.Num("score", a.score, b.score);
+    l.Num("lives", a.lives, b.lives);
+    return l.str();
 }
 
-const Scenario kScenarios[] = {
-    {"killanim", "an enemy with a two-frame kill animation killed on tick 11", 26, KillAnimTick},
-    {"killeffect", "the same object of class 8: gone at once", 14, KillAnimEffectTick},
-    {"deactivate", "a placed and a thrown enemy left behind; the placed one comes back", 14, DeactivateTick},
+// --- The run ---------------------------------------------------------------------------------
+
+struct RunState {
+    FILE* out = nullptr;
+    int tick = 0;
+    bool sprites = false;
+    std::vector<std::string> sprite_lines;
+    // Objects spawned this tick, as their maker left them at the end of its step.
+    std::vector<std::pair<int, GameObject>> spawned;
+    std::vector<Behaviour> procs;
+    // The procedure each wrapped behaviour row ran before the wrapper went in.
+    std::vector<BehaviourProc> wrapped;
+    std::vector<BehaviourProc> saved_stand_ins;
+};
+RunState* run = nullptr;
+
+void PrintLogLine(const char* line) {
+    if (run) fprintf(run->out, "t=%d log %s\n", run->tick, line);
+}
+
+void PrintQueued(bool, int32_t, const uint8_t* action, uint32_t size) {
+    if (run) fprintf(run->out, "t=%d queued %s\n", run->tick, HexBytes(action, size).c_str());
+}
+
+int RowOf(Behaviour code) {
+    for (size_t i = 0; i < BehaviourCount(); ++i)
+        if (BehaviourAt(i).code == code) return static_cast<int>(i);
+    return -1;
+}
+
+// Notes the live slots before a step that may spawn...
+void BeforeStep() {
+    run->procs.resize(object_capacity);
+    for (int s = 0; s < object_capacity; ++s) run->procs[s] = objects[s].proc;
+}
+// ...and keeps each object the step spawned as the step leaves it.
+void AfterStep() {
+    for (int s = 1; s < object_capacity; ++s)
+        if (run->procs[s] == Behaviour::None && objects[s].proc != Behaviour::None)
+            run->spawned.push_back({s, objects[s]});
+}
+
+// Runs a behaviour, noting what it spawns and the sprite-list entries it
+// added, one per view.
+void TracedBehaviour(int slot) {
+    const int row = RowOf(objects[slot].proc);
+    if (row < 0 || !run->wrapped[row]) return;
+    const int32_t before = sprite_count;
+    BeforeStep();
+    run->wrapped[row](slot);
+    AfterStep();
+    for (int32_t i = before; i < sprite_count; ++i)
+        run->sprite_lines.push_back("t=" + std::to_string(run->tick) + " sprite slot=" + std::to_string(slot) +
+                                    " frame=" + std::to_string(sprite_list[i].frame));
+}
+
+// Every built behaviour (and the scenarios' stand-ins) goes through TracedBehaviour.
+void WrapBehaviours() {
+    const size_t n = BehaviourCount();
+    run->wrapped.assign(n, nullptr);
+    run->saved_stand_ins.assign(n, nullptr);
+    for (size_t i = 0; i < n; ++i) {
+        const BehaviourEntry& e = BehaviourAt(i);
+        const BehaviourProc stand_in = SetBehaviourProc(e.code, TracedBehaviour);
+        run->saved_stand_ins[i] = stand_in;
+        run->wrapped[i] = stand_in ? stand_in : e.proc;
+    }
+}
+void UnwrapBehaviours() {
+    for (size_t i = 0; i < run->saved_stand_ins.size(); ++i)
+        SetBehaviourProc(BehaviourAt(i).code, run->saved_stand_ins[i]);
+}
+
+// The level, its library and the game state a scenario runs in, written to a
+// scratch folder and loaded as the game loads them; everything put back after.
+class World {
+public:
+    World(const SimLevelOptions& options, const Scenario& scenario, FILE* err) : err_(err) {
+        saved_library_name_ = anim_library_name;
+        saved_sound_enabled_ = sound_enabled;
+        saved_state_ = level_state;
+        saved_target_ = render_target;
+        saved_sink_ = net_action_sink;
+        saved_mode_ = game_mode;
+        saved_connection_ = MultiplayerConnection;
+        saved_game_players_ = game_player_count;
+        saved_local_players_ = local_player_count;
+        saved_server_ = is_server;
+        saved_client_ = is_client;
+        saved_low_detail_ = low_detail_option;
+        ok_ = Build(options, scenario);
+    }
+    ~World() {
+        if (stand_ins_in_)
+            for (size_t i = 0; i < std::size(kStandIns); ++i) SetBehaviourProc(kStandIns[i].code, saved_stand_ins_[i]);
+        CloseAnimationLibrary();
+        ResetGameResources();
+        event_map = {};
+        for (int i = 0; i < 8; ++i) layer_rows[i] = nullptr;
+        tile_groups = nullptr;
+        tile_groups_size = 0;
+        objects = nullptr;
+        object_net_ids = nullptr;
+        object_capacity = 0;
+        memset(players, 0, sizeof players);
+        memset(ObjectTypeTable, 0, sizeof ObjectTypeTable);
+        memset(sound_channels, 0, sizeof sound_channels);
+        ClearParticles();
+        game_ticks = 0;
+        anim_library_name = saved_library_name_;
+        sound_enabled = saved_sound_enabled_;
+        level_state = saved_state_;
+        render_target = saved_target_;
+        net_action_sink = saved_sink_;
+        game_mode = saved_mode_;
+        MultiplayerConnection = saved_connection_;
+        game_player_count = saved_game_players_;
+        local_player_count = saved_local_players_;
+        is_server = saved_server_;
+        is_client = saved_client_;
+        low_detail_option = saved_low_detail_;
+        std::error_code ec;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    bool Fail(const std::string& what) {
+        fprintf(err_, "objsim: %s\n", what.c_str());
+        return false;
+    }
+    bool Write(const char* name, const Bytes& bytes) {
+        std::string error;
+        return WriteFileBytes((folder_ / name).string(), bytes, &error) || Fail(error);
+    }
+
+    bool Build(const SimLevelOptions& o, const Scenario& scenario) {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "objsim-XXXXXX").string();
+        if (ec || !mkdtemp(pattern.data())) return Fail("cannot make a scratch folder");
+        folder_ = pattern;
+
+        std::string error;
+        Bytes tiles, level, library;
+        LevelDescription description;
+        if (!BuildTilesetFile(ScenarioTileset(), &tiles, &error) ||
+            !ParseLevelDescription(ScenarioLevelText(scenario.events), &description, &error) ||
+            !BuildLevelFile(description, &level, &error) ||
+            !BuildAnimationLibrary(ScenarioLibrary(), &library, &error))
+            return Fail(error);
+        if (!Write("Scenario.w7t", tiles) || !Write("Scenario.w7l", level) || !Write(kAnimLibraryName, library))
+            return false;
+
+        // The library is read set by set as the level set-up asks for them; no samples.
+        library_path_ = (folder_ / kAnimLibraryName).string();
+        anim_library_name = library_path_.c_str();
+        sound_enabled = 0;
+        AcceptAnimationLibrary(library.data(), library.size());
+        CloseAnimationLibrary();
+        ResetGameResources();
+
+        // The game as the menus leave it, and the type table as start-up builds it.
+        game_mode = o.mode;
+        MultiplayerConnection = o.net == SimNet::None ? 0 : 1;
+        is_server = o.net == SimNet::Server;
+        is_client = o.net == SimNet::Client;
+        level_state.difficulty = o.difficulty;
+        game_player_count = local_player_count = 1;
+        low_detail_option = 0;
+        memset(players, 0, sizeof players);
+        players[0].active = 1;
+        players[0].local = 1;
+        players[0].form = anim_set::PELL;
+        memset(ObjectTypeTable, 0, sizeof ObjectTypeTable);
+        InitShotTypes();
+        InitObjectTypes();
+
+        char name[kLevelNameBufferSize] = {};
+        snprintf(name, sizeof name, "%s", (folder_ / "Scenario.w7l").string().c_str());
+        if (const int code = LoadLevel(name)) return Fail(std::string("cannot load the level: ") + LevelLoadErrorText(code));
+        snprintf(name, sizeof name, "%s", (folder_ / "Scenario.w7t").string().c_str());
+        if (const int code = LoadTileset(name))
+            return Fail(std::string("cannot load the tileset: ") + LevelLoadErrorText(code));
+        SetupLevelObjects();
+        level_state.water_level = level_state.water_target = NO_WATER;
+
+        for (size_t i = 0; i < std::size(kStandIns); ++i)
+            saved_stand_ins_[i] = SetBehaviourProc(kStandIns[i].code, kStandIns[i].proc);
+        stand_ins_in_ = true;
+        // Sounds take channels (the run reads and clears them every tick); nothing is played.
+        sound_enabled = 1;
+        memset(sound_channels, 0, sizeof sound_channels);
+        ClearParticles();
+        render_target.wSrc = 640;
+        render_target.hSrc = 480;
+        return true;
+    }
+
+    FILE* err_;
+    bool ok_ = false;
+    bool stand_ins_in_ = false;
+    std::filesystem::path folder_;
+    std::string library_path_;
+    BehaviourProc saved_stand_ins_[std::size(kStandIns)] = {};
+    const char* saved_library_name_;
+    uint8_t saved_sound_enabled_, saved_low_detail_;
+    LevelState saved_state_;
+    RenderTarget saved_target_;
+    NetActionSink saved_sink_;
+    int32_t saved_mode_, saved_connection_, saved_game_players_, saved_local_players_, saved_server_, saved_client_;
 };
 
-FILE* log_out = nullptr;
-int log_tick = 0;
+std::vector<uint32_t> Tiles() {
+    std::vector<uint32_t> t(kWidth * kHeight);
+    for (uint32_t r = 0; r < kHeight; ++r)
+        for (uint32_t c = 0; c < kWidth; ++c) t[r * kWidth + c] = MainLayerTileAt(c, r);
+    return t;
+}
+std::vector<uint32_t> Events() {
+    std::vector<uint32_t> e(kWidth * kHeight, 0);
+    for (uint32_t r = 0; r < kHeight && r < static_cast<uint32_t>(event_map.height); ++r)
+        for (uint32_t c = 0; c < kWidth && c < static_cast<uint32_t>(event_map.width); ++c)
+            e[r * kWidth + c] = event_map.rows[r][c];
+    return e;
+}
 
 void Run(const Scenario& sc, FILE* out) {
     std::vector<GameObject> before(object_capacity);
-    std::vector<uint32_t> events_before(kWidth * kHeight, 0);
+    std::vector<Particle> particles_before(kParticleCount);
+    Player players_before[32];
     for (int t = 1; t <= sc.ticks; ++t) {
+        run->tick = t;
         game_ticks = t;
-        log_tick = t;
-        more_ticks_left = 0;
+        sc.poke(t);
+
         memcpy(before.data(), objects, sizeof(GameObject) * object_capacity);
-        for (uint32_t r = 0; r < kHeight; ++r)
-            for (uint32_t c = 0; c < kWidth; ++c) events_before[r * kWidth + c] = event_map.rows[r][c];
+        memcpy(players_before, players, sizeof players);
+        memcpy(particles_before.data(), particles, sizeof particles);
+        const std::vector<uint32_t> tiles_before = Tiles(), events_before = Events();
+        memset(sound_channels, 0, sizeof sound_channels);
+        run->sprite_lines.clear();
+
+        // One drawn tick of the object pass, seeded as the game loop seeds it.
+        SeedRandom(static_cast<uint32_t>(t));
+        more_ticks_left = 0;
         ClearSpriteList();
-        sc.before_tick(t);
+        run->spawned.clear();
+        BeforeStep();
+        sc.act(t);
+        AfterStep();
         UpdateAllObjects();
+
         for (int s = 1; s < object_capacity; ++s) {
             const GameObject &a = before[s], &b = objects[s];
             const bool was = a.proc != Behaviour::None, is = b.proc != Behaviour::None;
-            if (!was && is)
-                fprintf(out, "t=%d spawn slot=%d type=%d%s\n", t, s, b.type,
-                        Fields(ObjectTypeTable[b.type], b).c_str());
-            else if (was && !is)
+            const GameObject* made = nullptr;
+            for (const auto& [slot, record] : run->spawned)
+                if (slot == s) made = &record; // the last spawn into the slot
+            if (made) {
+                // A slot freed and taken again in one tick shows both.
+                if (was) fprintf(out, "t=%d free slot=%d\n", t, s);
+                fprintf(out, "t=%d spawn slot=%d type=%d%s\n", t, s, made->type,
+                        ObjectFields(ObjectTypeTable[made->type], *made).c_str());
+                if (!is) fprintf(out, "t=%d free slot=%d\n", t, s);
+            }
+            const GameObject& from = made ? *made : a;
+            if (!made && was && !is) {
                 fprintf(out, "t=%d free slot=%d\n", t, s);
-            else if (is) {
-                const std::string f = Fields(a, b);
+            } else if (is && (made || was)) {
+                const std::string f = ObjectFields(from, b);
                 if (!f.empty()) fprintf(out, "t=%d slot=%d%s\n", t, s, f.c_str());
             }
         }
-        for (uint32_t r = 0; r < kHeight; ++r)
-            for (uint32_t c = 0; c < kWidth; ++c)
-                if (events_before[r * kWidth + c] != event_map.rows[r][c])
-                    fprintf(out, "t=%d event %u,%u=0x%x\n", t, c, r, event_map.rows[r][c]);
+        for (int p = 0; p < 32; ++p) {
+            const std::string f = PlayerFields(players_before[p], players[p]);
+            if (!f.empty()) fprintf(out, "t=%d p%d%s\n", t, p, f.c_str());
+        }
+        const std::vector<uint32_t> tiles_after = Tiles(), events_after = Events();
+        for (uint32_t i = 0; i < tiles_after.size(); ++i)
+            if (tiles_before[i] != tiles_after[i])
+                fprintf(out, "t=%d tile %u,%u=%u\n", t, i % kWidth, i / kWidth, tiles_after[i]);
+        for (uint32_t i = 0; i < events_after.size(); ++i)
+            if (events_before[i] != events_after[i])
+                fprintf(out, "t=%d event %u,%u=0x%x\n", t, i % kWidth, i / kWidth, events_after[i]);
+        // Channels were cleared before the tick, so they were taken in call order.
+        for (const SoundChannel& c : sound_channels)
+            if (c.channel_state != kChannelFree)
+                fprintf(out, "t=%d sound %s vol=%d\n", t, SoundName(c.sound).c_str(), c.volume);
+        for (int i = 0; i < kParticleCount; ++i)
+            if (particles_before[i].type == kParticleFree && particles[i].type != kParticleFree)
+                fprintf(out, "t=%d particle kind=%d x=0x%x y=0x%x\n", t, particles[i].type,
+                        static_cast<uint32_t>(particles[i].x), static_cast<uint32_t>(particles[i].y));
+        if (run->sprites)
+            for (const std::string& line : run->sprite_lines) fprintf(out, "%s\n", line.c_str());
     }
+    memset(sound_channels, 0, sizeof sound_channels);
 }
 
 void Usage(FILE* err) {
-    fprintf(err, "usage: objsim <scenario> [--mode m] [--net server|client] [--difficulty d]\nscenarios:\n");
-    for (const Scenario& s : kScenarios) fprintf(err, "  %-12s %s\n", s.name, s.summary);
+    fprintf(err,
+            "usage: objsim <scenario> [--mode m] [--net server|client] [--difficulty d] [--sprites]\nscenarios:\n");
+    for (const Scenario& s : kScenarios) fprintf(err, "  %-14s %s\n", s.name, s.summary);
 }
 
 } // namespace
@@ -270,9 +650,19 @@ int RunObjSim(int argc, const char* const* argv, FILE* out, FILE* err) {
     Args args(argv + 2, argv + argc);
     SimLevelOptions options;
     options.level = "-"; // a scenario builds its own level
+    bool sprites = false;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--sprites") {
+            sprites = true;
+            continue;
+        }
         bool taken = false;
         std::string error;
+        // --players and --anims belong to pell2-sim's levels: a scenario has its own.
+        if (args[i] == "--players" || args[i] == "--anims") {
+            fprintf(err, "objsim: %s is not an objsim option\n", args[i].c_str());
+            return 2;
+        }
         if (!ParseSimLevelOption(args, &i, &options, &taken, &error)) {
             fprintf(err, "objsim: %s\n", error.c_str());
             return 2;
@@ -282,18 +672,29 @@ int RunObjSim(int argc, const char* const* argv, FILE* out, FILE* err) {
             return 2;
         }
     }
+
     const bool own_pool = !memPoolExists();
     if (own_pool) CreateMemoryPool();
-    log_out = out;
-    SetSpyLineSink([](const char* line) {
-        if (log_out) fprintf(log_out, "t=%d log %s\n", log_tick, line);
-    });
+    RunState state;
+    state.out = out;
+    state.sprites = sprites;
+    run = &state;
+    int code = 0;
+    // What the level set-up logs comes out as tick 0.
+    SetSpyLineSink(PrintLogLine);
     {
-        World world(options);
-        Run(*scenario, out);
+        World world(options, *scenario, err);
+        if (!world.ok()) {
+            code = 1;
+        } else {
+            net_action_sink = PrintQueued;
+            WrapBehaviours();
+            Run(*scenario, out);
+            UnwrapBehaviours();
+        }
+        SetSpyLineSink(nullptr);
     }
-    SetSpyLineSink(nullptr);
-    log_out = nullptr;
+    run = nullptr;
     if (own_pool) DestroyMemoryPool();
-    return 0;
+    return code;
 }
