@@ -95,13 +95,20 @@ TilesetDescription ScenarioTileset() {
     return d;
 }
 
-// A flat floor on row 12 of a 64 x 16 main layer, and the scenario's events.
-std::string ScenarioLevelText(const char* events) {
+// A flat floor on row 12 of a 64 x 16 main layer (with a wall tile on it at
+// column 11 and a pit in columns 16 and 17 when asked), and the scenario's events.
+constexpr uint32_t kWallColumn = 11, kPitColumn = 16;
+std::string ScenarioLevelText(const char* events, bool wall_and_pit) {
     std::string text = "title objsim\ntileset Scenario.w7t\nlayer 3 " + std::to_string(kWidth) + " " +
                        std::to_string(kHeight) + "\n";
     for (uint32_t r = 0; r < kHeight; ++r) {
         text += "row";
-        for (uint32_t c = 0; c < kWidth; ++c) text += r == kFloorRow ? " 1" : " .";
+        for (uint32_t c = 0; c < kWidth; ++c) {
+            bool solid = r == kFloorRow;
+            if (wall_and_pit && r == kFloorRow && (c == kPitColumn || c == kPitColumn + 1)) solid = false;
+            if (wall_and_pit && r == kFloorRow - 1 && c == kWallColumn) solid = true;
+            text += solid ? " 1" : " .";
+        }
         text += "\n";
     }
     return text + events;
@@ -109,13 +116,15 @@ std::string ScenarioLevelText(const char* events) {
 
 // --- Stand-ins for the behaviours of types the scenarios use -----------------------------------
 
-// A walking enemy that answers the outside states in the common way and stands still.
+// A walking enemy that answers the outside states in the common way, walks
+// in STATE_WALK and otherwise stands still.
 void ScenarioEnemy(int slot) {
     GameObject& o = objects[slot];
     switch (o.state) {
     case STATE_KILL: KillObject(slot); break;
     case STATE_DEACTIVATE: DeactivateObject(slot); break;
     case STATE_FREEZE: FrozenStep(slot); break;
+    case STATE_WALK: WalkerStep(slot); break;
     default: SubmitObjectSprite(slot); break;
     }
 }
@@ -152,6 +161,7 @@ struct Scenario {
     const char* summary;
     int ticks;
     const char* events; // level description lines
+    bool wall_and_pit;
     // Changes made from outside between ticks, before the tick's snapshot: not printed as changes.
     void (*poke)(int tick);
     // The game's own steps at the start of a tick (event activation, calls from
@@ -222,17 +232,26 @@ void CoinAct(int tick) {
     }
 }
 
+// The enemy of the event at column 14 starts walking on tick 2: in the air
+// every tick is a ledge, so it turns each tick until it lands; then it turns
+// at the wall and at the pit.
+void WalkerPoke(int tick) {
+    if (tick == 2 && objects[1].proc != Behaviour::None) objects[1].state = STATE_WALK;
+}
+
 const Scenario kScenarios[] = {
-    {"killanim", "an enemy with a two-frame kill animation killed on tick 11", 26, "event 9 11 100\n", KillAnimPoke,
+    {"killanim", "an enemy with a two-frame kill animation killed on tick 11", 26, "event 9 11 100\n", false, KillAnimPoke,
      EnemyAct},
-    {"killeffect", "the same object of class 8: gone at once", 14, "event 9 11 100\n", KillEffectPoke, EnemyAct},
+    {"killeffect", "the same object of class 8: gone at once", 14, "event 9 11 100\n", false, KillEffectPoke, EnemyAct},
     {"deactivate", "a placed and a thrown enemy left behind; the placed one comes back", 14, "event 10 11 100\n",
-     DeactivatePoke, DeactivateAct},
-    {"shatter", "a frozen enemy shattered into 6 to 13 ice shards that bounce and vanish", 60, "event 9 11 100\n",
-     ShatterPoke, ShatterAct},
-    {"shatterplayer", "a frozen player shattered: the big shower of size 0", 8, "", ShatterPlayerPoke,
+     false, DeactivatePoke, DeactivateAct},
+    {"shatter", "a frozen enemy shattered into 6 to 13 ice shards that bounce and vanish", 150, "event 9 11 100\n",
+     false, ShatterPoke, ShatterAct},
+    {"shatterplayer", "a frozen player shattered: the big shower of size 0", 8, "", false, ShatterPlayerPoke,
      ShatterPlayerAct},
-    {"coin", "two coins dropped: the fast one rings as it lands, the slow one does not", 60, "", NoPoke, CoinAct},
+    {"coin", "two coins dropped: the fast one rings as it lands, the slow one does not", 60, "", false, NoPoke, CoinAct},
+    {"walker", "a walking enemy falls onto the floor, turns at a wall and then at a pit", 220, "event 14 11 100\n", true, WalkerPoke,
+     EnemyAct},
 };
 
 // --- Printing --------------------------------------------------------------------------------
@@ -474,7 +493,7 @@ private:
         Bytes tiles, level, library;
         LevelDescription description;
         if (!BuildTilesetFile(ScenarioTileset(), &tiles, &error) ||
-            !ParseLevelDescription(ScenarioLevelText(scenario.events), &description, &error) ||
+            !ParseLevelDescription(ScenarioLevelText(scenario.events, scenario.wall_and_pit), &description, &error) ||
             !BuildLevelFile(description, &level, &error) ||
             !BuildAnimationLibrary(ScenarioLibrary(), &library, &error))
             return Fail(error);
