@@ -586,7 +586,9 @@ void Run(const Scenario& sc, FILE* out) {
         memcpy(players_before, players, sizeof players);
         memcpy(particles_before.data(), particles, sizeof particles);
         const std::vector<uint32_t> tiles_before = Tiles(), events_before = Events();
-        memset(sound_channels, 0, sizeof sound_channels);
+        // A looping sound keeps its channel while its owner refreshes it every tick.
+        for (SoundChannel& c : sound_channels)
+            if (c.channel_state == kChannelLooping) c.channel_state = kChannelLoopStale;
         run->sprite_lines.clear();
 
         // One drawn tick of the object pass, seeded as the game loop seeds it.
@@ -631,10 +633,23 @@ void Run(const Scenario& sc, FILE* out) {
         for (uint32_t i = 0; i < events_after.size(); ++i)
             if (events_before[i] != events_after[i])
                 fprintf(out, "t=%d event %u,%u=0x%x\n", t, i % kWidth, i / kWidth, events_after[i]);
-        // Channels were cleared before the tick, so they were taken in call order.
-        for (const SoundChannel& c : sound_channels)
-            if (c.channel_state != kChannelFree)
+        // Each sound started this tick, in channel order, which is call order
+        // since one-shot sounds give their channel back at once; nothing plays.
+        for (SoundChannel& c : sound_channels) {
+            switch (c.channel_state) {
+            case kChannelFree:
+            case kChannelLooping: break;
+            case kChannelStartLoop:
                 fprintf(out, "t=%d sound %s vol=%d\n", t, SoundName(c.sound).c_str(), c.volume);
+                c.channel_state = kChannelLooping;
+                break;
+            case kChannelLoopStale: c = SoundChannel{}; break;
+            default:
+                fprintf(out, "t=%d sound %s vol=%d\n", t, SoundName(c.sound).c_str(), c.volume);
+                c = SoundChannel{};
+                break;
+            }
+        }
         for (int i = 0; i < kParticleCount; ++i)
             if (particles_before[i].type == kParticleFree && particles[i].type != kParticleFree)
                 fprintf(out, "t=%d particle kind=%d x=0x%x y=0x%x\n", t, particles[i].type,
