@@ -615,7 +615,11 @@ void Run(const Scenario& sc, FILE* out) {
                 if (!is) fprintf(out, "t=%d free slot=%d\n", t, s);
             }
             const GameObject& from = made ? *made : a;
-            if (!made && was && !is) {
+            if (!made && !was && is) {
+                // Spawned outside a behaviour (the pre-update's contacts): as the tick leaves it.
+                fprintf(out, "t=%d spawn slot=%d type=%d%s\n", t, s, b.type,
+                        ObjectFields(ObjectTypeTable[b.type], b).c_str());
+            } else if (!made && was && !is) {
                 fprintf(out, "t=%d free slot=%d\n", t, s);
             } else if (is && (made || was)) {
                 const std::string f = ObjectFields(from, b);
