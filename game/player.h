@@ -38,7 +38,8 @@ void ClearPlayerMessages(int player);
 MessageSlot* FindMessageSlot(int player, int32_t kind);
 
 // --- Hurting and rewards ---------------------------------------------------------------
-// Hurts the player; attacker 0 is the level, 0x8000 + n player n.
-void HurtPlayer(int player, int32_t attacker);
+// Hurts the player; attacker 0 is the level, 1..0x7FFF an object's slot,
+// 0x8000 + n player n. 1 when the hit was taken, 0 when the player was protected.
+int32_t HurtPlayer(int player, int32_t attacker);
 // Credits the object's points to the player id (0x8000 + n).
 void AwardObjectPoints(int slot, int32_t player_id);

@@ -5,14 +5,6 @@
 
 PlayerStandInHooks player_stand_in_hooks = {};
 
-void HurtPlayer(int player, int32_t attacker) {
-    if (player_stand_in_hooks.hurt_player) player_stand_in_hooks.hurt_player(player, attacker);
-}
-
-void AwardObjectPoints(int slot, int32_t player_id) {
-    if (player_stand_in_hooks.award_object_points) player_stand_in_hooks.award_object_points(slot, player_id);
-}
-
 // The slot already showing the kind, else the first free one, else the last.
 MessageSlot* FindMessageSlot(int player, int32_t kind) {
     MessageSlot* slots = players[player & 31].messages;

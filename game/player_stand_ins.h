@@ -10,8 +10,6 @@ void SaveReturnSnapshot();
 
 // Where the stand-ins report, for tests and the simulator; null does nothing.
 struct PlayerStandInHooks {
-    void (*hurt_player)(int player, int32_t attacker);
-    void (*award_object_points)(int slot, int32_t player_id);
     void (*save_return_snapshot)();
 };
 extern PlayerStandInHooks player_stand_in_hooks;

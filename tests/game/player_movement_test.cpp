@@ -36,18 +36,11 @@ constexpr int32_t kFloorTop = 256;
 // The position of a player standing on a floor whose top row is top.
 constexpr int32_t StandingY(int32_t top) { return Px(top) - 0x138001; }
 
-std::vector<std::pair<int, int32_t>>& Hurts() {
-    static std::vector<std::pair<int, int32_t>> hurts;
-    return hurts;
-}
-
 class PlayerMovementTest : public GameLevelFixture {
 protected:
     void SetUp() override {
         GameLevelFixture::SetUp();
-        Hurts().clear();
         player_stand_in_hooks = {};
-        player_stand_in_hooks.hurt_player = [](int player, int32_t attacker) { Hurts().push_back({player, attacker}); };
         no_clip_mode = 0;
         return_snapshot_active = 0;
         pending_save_load = 0;
@@ -200,15 +193,17 @@ TEST_F(PlayerMovementTest, HurtingTilesHurtOnlyThroughSolidPixels) {
          "event 10 7 2\n");
     Standing(0, Px(330));
     MovePlayer(0);
-    EXPECT_TRUE(Hurts().empty());
+    EXPECT_EQ(players[0].hurt, 0);
+    EXPECT_EQ(players[0].energy, 5);
 
     Load("row . . . .\nrow . . . .\nrow . . . .\nrow . . . .\nrow . . . .\nrow . . . .\nrow . . . .\nrow . . . .\n"
          "row 1 1 1 4 1 1 1 1 1 1 1 1 1 1 1 1\nrow 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\nevent 3 8 2\n");
     Player& p = Standing(0, Px(112));
     p.y = StandingY(272);
     MovePlayer(0);
-    ASSERT_EQ(Hurts().size(), 1u);
-    EXPECT_EQ(Hurts()[0], (std::pair<int, int32_t>{0, 0}));
+    // The level hurts: one point, and the hurt reaction starts.
+    EXPECT_EQ(p.hurt, 70);
+    EXPECT_EQ(p.energy, 4);
 }
 
 TEST_F(PlayerMovementTest, WaterEntrySplashesOnce) {
@@ -281,8 +276,10 @@ TEST_F(PlayerMovementTest, StackingRidingStompingAndTeamMates) {
     ny = s.y + Px(10);
     CollidePlayers(0, &nx, &ny);
     EXPECT_EQ(ny, s.y);
-    ASSERT_EQ(Hurts().size(), 1u);
-    EXPECT_EQ(Hurts()[0], (std::pair<int, int32_t>{1, 0x8000}));
+    // Hurt by a player: two points.
+    EXPECT_EQ(l.hurt, 70);
+    EXPECT_EQ(l.energy, 3);
+    EXPECT_EQ(s.hurt, 0);
     EXPECT_EQ(s.speed_y, Px(-8) - Px(5));
     EXPECT_EQ(s.stomp_phase, 50);
 

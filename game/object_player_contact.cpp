@@ -1,0 +1,78 @@
+// Each tick every live object that is not a shot is tested against the
+// players of this machine; what happened goes to the other machines.
+#include <cstdlib>
+
+#include "game/contacts.h"
+#include "game/game.h"
+
+namespace {
+
+constexpr int32_t kPx = 0x10000;
+constexpr int32_t kFormPell = 54, kFormRusk = 85;
+constexpr int kModeTreasure = 4;
+
+int32_t ContactMode(const GameObject& o, const Player& p) {
+    if (o.energy < 0) return 0;
+    if (p.sugar_rush != 0) return 1;
+    if ((p.form == kFormRusk && p.special_move >= 11) || (p.form == kFormPell && p.special_move >= 17)) return -1;
+    if (o.freeze != 0 && std::abs(int64_t{p.speed_x}) > 12 * kPx) return -101;
+    if (p.stomp_phase < 50 && p.speed_y > 6 * kPx) return 1;
+    return 0;
+}
+
+// The action of a result, built into action; its size, 0 for none.
+int BuildAction(int32_t result, int slot, int n, int32_t mode, uint8_t* action) {
+    const uint16_t id = object_net_ids ? object_net_ids[slot] : 0;
+    const Player& p = players[n];
+    action[1] = static_cast<uint8_t>(id);
+    action[2] = static_cast<uint8_t>(id >> 8);
+    switch (result) {
+    case kTouchFrozenHit: action[0] = actOBJECTUNFREEZE; return 3;
+    case kTouchFrozenKill: action[0] = actOBJECTUNFREEZEKILL; return 3;
+    case kTouchKill: action[0] = actOBJECTKILL; return 3;
+    case kTouchHit: {
+        action[0] = actOBJECTCOLLISION;
+        const uint8_t flag = mode == 1 ? 0x20 : mode == -1 ? 0x40 : mode == -101 ? 0x60 : 0;
+        action[3] = static_cast<uint8_t>((n & 31) | flag);
+        return 4;
+    }
+    case kTouchFrogSpell: action[0] = actOBJECTEXPLODE; return 3;
+    case kTouchHurtByEnemy:
+    case kTouchHurtByShot:
+        action[0] = actPLAYERHIT;
+        action[3] = static_cast<uint8_t>((n & 31) + (p.energy > 0 ? p.energy * 32 : 0));
+        action[4] = result == kTouchHurtByShot ? 1 : 0;
+        return 5;
+    case kTouchPickup:
+        action[0] = actOBJECTPICKUP;
+        action[3] = static_cast<uint8_t>(n);
+        return 4;
+    case kTouchGem:
+        action[0] = actOBJECTPICKUPGEM;
+        action[3] = static_cast<uint8_t>(n);
+        action[4] = static_cast<uint8_t>(p.pickup_counts[1]);
+        return 5;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void CheckObjectPlayerContact(int slot) {
+    if (!objects || slot < 1 || slot >= object_capacity) return;
+    for (int n = 0; n < 32; ++n) {
+        const Player& p = players[n];
+        if (!p.active || !p.local) continue;
+        if (game_mode == kModeTreasure && p.blink != 0) continue;
+        const GameObject& o = objects[slot];
+        if (o.proc == Behaviour::None) return;
+        if (SpritesOverlap(o, p) < 8) continue;
+        const int32_t mode = ContactMode(o, p);
+        const int32_t result = PlayerTouchesObject(slot, n, mode);
+        if (result == 0 || !NetworkGameRunning()) continue;
+        uint8_t action[8] = {};
+        if (BuildAction(result, slot, n, mode, action) == 0) continue;
+        if (is_server) QueueActionForClients(action, 0);
+        else QueueActionForServer(action);
+    }
+}

@@ -1,0 +1,136 @@
+// What a flying player shot touches in one tick: players in the multiplayer
+// modes, enemies and objects with their own handling, and resting pickups.
+#include <cstdlib>
+
+#include "game/contacts.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "objects/objects.h"
+
+namespace {
+
+constexpr int32_t kPx = 0x10000;
+constexpr int kModeCooperative = 1, kModeBattle = 2, kModeRace = 3, kModeFlag = 5;
+constexpr int32_t kShortRange = 4;
+
+bool Decides() { return !NetworkGameRunning() || is_server; }
+bool ShortRange(const GameObject& shot) { return (shot.aux7 & kShortRange) != 0; }
+
+template <class Target>
+bool Touches(const GameObject& shot, const Target& t) {
+    if (ShortRange(shot)) {
+        const bool ahead = shot.direction >= 0 ? t.x >= shot.x : t.x <= shot.x;
+        return ahead && std::abs(int64_t{t.y} - shot.y) < 16 * kPx;
+    }
+    return SpritesOverlap(shot, t) > 0;
+}
+
+enum class Reaction { None, Frozen, Hurt };
+
+void QueuePlayerResult(Reaction reaction, int shot_slot, int n) {
+    const GameObject& shot = objects[shot_slot];
+    const Player& p = players[n];
+    const uint16_t id = object_net_ids ? object_net_ids[shot_slot] : 0;
+    if (reaction == Reaction::Frozen) {
+        if (shot.state == STATE_EXPLODE) {
+            const uint8_t action[5] = {actPLAYERFREEZEEXPLODE, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
+                                       static_cast<uint8_t>(n), p.freeze};
+            QueueActionForClients(action, 0);
+        } else {
+            const uint8_t action[3] = {actPLAYERFREEZE, static_cast<uint8_t>(n), p.freeze};
+            QueueActionForClients(action, 0);
+        }
+    } else if (reaction == Reaction::Hurt) {
+        const uint8_t flags = static_cast<uint8_t>((shot.state == STATE_EXPLODE ? 1 : 0) | (p.freeze == 0 ? 2 : 0));
+        const uint8_t action[5] = {actPLAYERHIT, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
+                                   static_cast<uint8_t>((n & 31) | (p.energy > 0 ? (p.energy & 7) << 5 : 0)), flags};
+        QueueActionForClients(action, 0);
+    }
+}
+
+// The players the shot may hit; true when the scan is to end.
+void ShotAgainstPlayers(int slot) {
+    GameObject& shot = objects[slot];
+    const Player* shooter = PlayerFromId(shot.creator);
+    const bool blink_rules = game_mode == kModeBattle || game_mode == kModeFlag;
+    for (int n = 0; n < 32; ++n) {
+        Player& p = players[n];
+        if (shot.creator == CREATOR_PLAYER + n || !p.active) continue;
+        if (blink_rules) {
+            if (p.blink != 0) continue;
+            if (shooter && shooter->blink != 0) continue;
+            if (game_mode == kModeFlag && shooter && p.team == shooter->team) continue;
+        }
+        if (!Touches(shot, p)) continue;
+
+        Reaction reaction = Reaction::None;
+        bool step5 = true;
+        if (!shooter) {
+            if (shot.freeze != 0) {
+                if (p.freeze != 255) {
+                    p.freeze = shot.freeze;
+                    reaction = Reaction::Frozen;
+                }
+            } else if (Decides()) {
+                reaction = HurtPlayer(n, slot) ? Reaction::Hurt : Reaction::None;
+            } else {
+                step5 = false;
+            }
+        } else if (shot.freeze != 0) {
+            p.freeze = shot.freeze;
+            reaction = Reaction::Frozen;
+        } else {
+            p.speed_x = shot.speed_x > 0 ? 2 * shot.strength * kPx : -2 * shot.strength * kPx;
+            p.speed_y = -(shot.strength + 2) * 4 * kPx;
+            if (p.freeze) {
+                p.freeze = 0;
+                ShatterFrozenObject(CREATOR_PLAYER + n, 1);
+            }
+            if (game_mode == kModeRace) {
+                p.idle_ticks = 0;
+                p.input_lock = (shot.strength + 1) * 8;
+            } else if (Decides()) {
+                reaction = HurtPlayer(n, slot) ? Reaction::Hurt : Reaction::None;
+            } else {
+                step5 = false;
+            }
+        }
+        if (step5 && Decides() && !ShortRange(shot)) shot.state = STATE_EXPLODE;
+        if (NetworkGameRunning() && is_server) QueuePlayerResult(reaction, slot, n);
+        if (shot.state == STATE_EXPLODE) return;
+    }
+}
+
+} // namespace
+
+void CheckShotContacts(int slot) {
+    if (!objects || slot < 1 || slot >= object_capacity) return;
+    GameObject& shot = objects[slot];
+    if (game_mode > kModeCooperative) ShotAgainstPlayers(slot);
+
+    for (int s = 1; s < object_high_water && s < object_capacity; ++s) {
+        if (s == slot) continue;
+        GameObject& o = objects[s];
+        if (o.proc == Behaviour::None) continue;
+        const uint8_t cls = o.kind & KIND_CLASS_MASK;
+        if (cls == CLASS_ENEMY || cls == CLASS_OWN_HANDLING) {
+            if (!Touches(shot, o)) continue;
+            if (shot.freeze == 0 || (o.hit_mode & 8)) {
+                DamageObject(s, shot.creator, slot);
+            } else {
+                if (o.freeze != 255) o.freeze = shot.freeze;
+                if (o.state != STATE_FREEZE) o.saved_state = o.state;
+                o.state = STATE_FREEZE;
+                shot.state = STATE_EXPLODE;
+            }
+            if (!ShortRange(shot)) return;
+        } else if (cls == CLASS_PICKUP) {
+            if (!Touches(shot, o)) continue;
+            if (o.speed_x == 0 && o.speed_y == 0) {
+                o.speed_x = shot.speed_x / 2;
+                o.speed_y = shot.speed_y / 2;
+                o.direction = shot.direction;
+            }
+        }
+    }
+}
