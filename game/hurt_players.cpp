@@ -241,8 +241,8 @@ int32_t HurtPlayer(int n, int32_t attacker) {
         p.idle_ticks = 0;
         ShedShieldShards(n);
         if (OnServer() && p.local == 0) {
-            uint8_t* payload = ReserveActionForClient(actPLAYERHITSHIELD, p.client);
-            payload[0] = static_cast<uint8_t>(n & 31);
+            uint8_t* record = ReserveActionForClient(actPLAYERHITSHIELD, p.client);
+            record[1] = static_cast<uint8_t>(n & 31);
         } else if (p.shield_ticks <= 0) {
             PlaySoundAt(p.x, p.y, sound_id::COMMON_SHLDOF3, 0, 0);
             p.shield_ticks = -1;
