@@ -54,11 +54,12 @@ struct RunOptions {
     long hash_at = -1;
     bool hash_gameplay = false;
     long trace_anim = -1; // the player whose animation changes are printed
+    bool trace_net = false;
 };
 
 const char kRunUsage[] =
     "usage: pell2-sim run <level.w7l> [--data <dir>] [--ticks N] [--players n] [--mode m] [--net server|client] "
-    "[--set name=v,...] [--watch fields] [--play-sound t:id:dx:dy] [--trace-sound] [--trace-anim pN] [--stall N@P] [--hash]\n"
+    "[--set name=v,...] [--watch fields] [--play-sound t:id:dx:dy] [--trace-sound] [--trace-anim pN] [--trace-net] [--stall N@P] [--hash]\n"
     "       [--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay]\n";
 
 bool ParseLong(const std::string& text, long low, long high, long* out) {
@@ -96,6 +97,8 @@ bool ParseRunOptions(const Args& args, RunOptions* o, std::string* error) {
         };
         if (a == "--trace-sound") {
             o->trace_sound = true;
+        } else if (a == "--trace-net") {
+            o->trace_net = true;
         } else if (a == "--hash") {
             o->hash = true;
         } else if (a == "--record") {
@@ -211,6 +214,20 @@ struct RunState {
 RunState* run = nullptr;
 
 std::string StateHash(bool gameplay);
+
+// --trace-net: every queued net action as "queued <hex bytes>", handed on to
+// the capturing queue's own sink.
+NetActionSink traced_sink = nullptr;
+void TraceQueuedAction(bool to_server, int32_t skipped_client, const uint8_t* action, uint32_t size) {
+    std::string line = "queued";
+    char hex[4];
+    for (uint32_t i = 0; i < size; ++i) {
+        snprintf(hex, sizeof hex, " %02X", action[i]);
+        line += hex;
+    }
+    fprintf(run->out, "%s\n", line.c_str());
+    if (traced_sink) traced_sink(to_server, skipped_client, action, size);
+}
 
 void PassStart() {
     ++run->pass;
@@ -513,12 +530,21 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                 EmptyKeyQueues();
                 RecordingSoundLayer sounds(o.trace_sound ? out : nullptr);
                 RecordingRenderer renderer;
-                CapturingNetQueue net(o.level.net == SimNet::None ? nullptr : out);
+                CapturingNetQueue net(o.level.net == SimNet::None || o.trace_net ? nullptr : out);
                 state.clock = &clock;
                 run = &state;
                 game_loop_observer = {PassStart, BeforeSounds, TickDone};
+                if (o.trace_net) {
+                    traced_sink = net_action_sink;
+                    net_action_sink = TraceQueuedAction;
+                }
 
                 f_game_loop();
+
+                if (o.trace_net) {
+                    net_action_sink = traced_sink;
+                    traced_sink = nullptr;
+                }
 
                 fprintf(out, "ticks %d frames %d\n", game_ticks, renderer.frames);
                 if (o.hash) fprintf(out, "hash %s\n", StateHash(o.hash_gameplay).c_str());
