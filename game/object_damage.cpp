@@ -89,10 +89,17 @@ void TypeRuleSendBack(Hit& h) {
     h.shot_done = true;
 }
 
-void SetLevelEndTo(const Player& p, const char* name) {
+// The level's next or bonus name becomes current_level_file only as a bare
+// file name, bounded and NUL-ended: the level's bytes must not steer a path.
+void SetLevelEndTo(const Player& p, const char (&name)[32]) {
     if (p.energy > 0 && p.lives > 0) {
-        std::memset(level_state.current_level_file, 0, sizeof level_state.current_level_file);
-        std::strncpy(level_state.current_level_file, name, sizeof level_state.current_level_file - 1);
+        char copy[sizeof level_state.current_level_file] = {};
+        for (size_t n = 0; n + 1 < sizeof copy && n < sizeof name && name[n]; ++n) copy[n] = name[n];
+        if (std::strpbrk(copy, "/\\:") || std::strcmp(copy, "..") == 0 || std::strcmp(copy, ".") == 0) {
+            f_log_msg("Level name \"%s\" is not a plain file name; ignored", copy);
+            copy[0] = 0;
+        }
+        std::memcpy(level_state.current_level_file, copy, sizeof copy);
     }
     level_state.level_end_mode = 1;
     level_state.level_end_counter = 1;

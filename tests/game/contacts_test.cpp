@@ -344,7 +344,9 @@ TEST_F(ContactsTest, EnergyPickupsAtFullEnergyStay) {
         EXPECT_EQ(p.energy, c.after) << c.mode << " " << c.type << " " << int(c.before);
         EXPECT_EQ(p.invulnerable, c.invulnerable);
         // The full-energy pickup makes Pell say so.
-        if (c.taken && c.type == kFullEnergy) EXPECT_TRUE(Played(sound_id::PELLSOUNDS_JUMMY));
+        if (c.taken && c.type == kFullEnergy) {
+            EXPECT_TRUE(Played(sound_id::PELLSOUNDS_JUMMY));
+        }
     }
 }
 
@@ -584,7 +586,9 @@ TEST_F(ContactsTest, TreasureGemsOnTheServerAreAnnounced) {
     // Ids count up from the player's id.
     int seen = 0;
     for (int s = 1; s < object_high_water; ++s)
-        if (objects[s].type == kGem) EXPECT_EQ(object_net_ids[s], (0x005 + seen++) + (34 << 10));
+        if (objects[s].type == kGem) {
+            EXPECT_EQ(object_net_ids[s], (0x005 + seen++) + (34 << 10));
+        }
     EXPECT_EQ(seen, 2);
 
     // A client spawns none.
@@ -1207,6 +1211,50 @@ TEST_F(ContactsTest, NearestSearches) {
     EXPECT_EQ(nearest_player_dist2, 100);
     EXPECT_EQ(FindNearestPlayer(a, 50), -1);
     EXPECT_EQ(nearest_player_dist2, 50);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ContactsTest, LevelExitNamesOnlyAPlainNextLevel) {
+    struct Case {
+        const char* next;
+        int32_t aux1;
+        const char* expected;
+    } cases[] = {{"Next.w7l", 0, "Next.w7l"}, {"..\\Secret.w7l", 0, ""}, {"Bonus.w7l", 1, "Bonus.w7l"}};
+    for (const Case& c : cases) {
+        Reset();
+        memset(level_info.next_level, 0, sizeof level_info.next_level);
+        memset(level_info.return_level, 0, sizeof level_info.return_level);
+        strcpy(c.aux1 ? level_info.return_level : level_info.next_level, c.next);
+        memset(level_state.current_level_file, 0, sizeof level_state.current_level_file);
+        Hero(0, 100, 100);
+        const int exit = Spawn(81, 100, 100);
+        objects[exit].aux1 = c.aux1;
+        objects[exit].hit_mode = 0;
+        DamageObject(exit, 0x8000, -1);
+        EXPECT_STREQ(level_state.current_level_file, c.expected) << c.next;
+        EXPECT_EQ(level_state.level_end_mode, 1);
+        EXPECT_EQ(objects[exit].state, STATE_ACTIVATED);
+    }
+    // In treasure hunt the exit waits for the gem value to reach the limit.
+    Reset();
+    game_mode = 4;
+    level_state.score_limit = 50;
+    Player& p = Hero(0, 100, 100);
+    p.pickup_counts[1] = 49;
+    const int exit = Spawn(81, 100, 100);
+    objects[exit].hit_mode = 3;
+    DamageObject(exit, 0x8000, -1);
+    EXPECT_EQ(level_state.level_end_mode, 0);
+    p.pickup_counts[1] = 50;
+    game_ticks = 77;
+    DamageObject(exit, 0x8000, -1);
+    EXPECT_EQ(p.finished_ticks, 1);
+    EXPECT_EQ(p.finish_tick, 77);
+    EXPECT_EQ(level_state.level_end_mode, 1);
+    game_ticks = 0;
 }
 
 } // namespace
