@@ -78,13 +78,13 @@ int32_t TouchEnemy(int slot, int n, int32_t mode) {
 int32_t TouchEnemyShot(int slot, int n) {
     GameObject& o = objects[slot];
     Player& p = players[n];
-    if (o.proc == Behaviour::WitchSpellBehaviour && p.hurt < 1 && p.invulnerable == 0) {
-        if (p.form == kFormPell || p.form == kFormRusk) {
-            p.form = kFormFrog;
-            p.morph_ticks = 140;
-            p.carrier = 0;
-            PlaySoundAt(o.x, o.y, sound_id::FROG_PELL2FROG, 0, 0);
-        }
+    // The spell frogs only the two heroes; a frog or a bird is hurt by it.
+    if (o.proc == Behaviour::WitchSpellBehaviour && p.hurt < 1 && p.invulnerable == 0 &&
+        (p.form == kFormPell || p.form == kFormRusk)) {
+        p.form = kFormFrog;
+        p.morph_ticks = 140;
+        p.carrier = 0;
+        PlaySoundAt(o.x, o.y, sound_id::FROG_PELL2FROG, 0, 0);
         o.state = STATE_EXPLODE;
         return kTouchFrogSpell;
     }
@@ -105,16 +105,17 @@ bool TakeAmmo(Player& p, int32_t w, int32_t cap, int32_t step) {
     return true;
 }
 
-// Food and drinks: the 100th of a kind of count starts the rush.
-void Eat(Player& p) {
+// Food and drinks: every 100th item starts the rush outside boss fights;
+// true when it did.
+bool Eat(Player& p) {
     ++p.food;
-    if (p.food % 100 == 0 && p.boss == 0) {
-        p.sugar_rush = kSugarRushTicks;
-        if (sound_enabled) {
-            StopMusic();
-            PlaySoundGlobal(sound_id::RUSH_RUSH);
-        }
+    if (p.food % 100 != 0 || p.boss != 0) return false;
+    p.sugar_rush = kSugarRushTicks;
+    if (sound_enabled) {
+        StopMusic();
+        PlaySoundGlobal(sound_id::RUSH_RUSH);
     }
+    return true;
 }
 
 void TakeGem(GameObject& o, Player& p) {
@@ -216,11 +217,8 @@ int32_t TouchPickup(int slot, int n) {
         break;
     default:
         if ((type >= 141 && type <= 147) || (type >= 154 && type <= 162) || (type >= 166 && type <= 182)) {
-            const int32_t before = p.food;
-            Eat(p);
             // The rush fanfare stands alone: no eating sound beside it.
-            if (p.food % 100 == 0 && p.boss == 0 && p.food != before) sound = -1;
-            else sound = EatSound();
+            sound = Eat(p) ? -1 : EatSound();
             break;
         }
         return kTouchNothing;

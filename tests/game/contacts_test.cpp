@@ -419,9 +419,9 @@ TEST_F(ContactsTest, GemsByModeAndColour) {
 TEST_F(ContactsTest, WitchSpellFrogsOnlyTheHeroes) {
     struct Case {
         int32_t form, hurt;
-        int32_t result, form_after, energy;
-    } cases[] = {{54, 0, kTouchFrogSpell, 46, 5}, {85, 0, kTouchFrogSpell, 46, 5}, {46, 0, kTouchFrogSpell, 46, 5},
-                 {8, 0, kTouchFrogSpell, 8, 5}};
+        int32_t result, form_after, hurt_after;
+    } cases[] = {{54, 0, kTouchFrogSpell, 46, 0}, {85, 0, kTouchFrogSpell, 46, 0}, {46, 0, kTouchHurtByShot, 46, 70},
+                 {8, 0, kTouchHurtByShot, 8, 70}, {54, 3, kTouchHurtByShot, 54, 3}};
     for (const Case& c : cases) {
         Reset();
         Player& p = Hero(0, 100, 100);
@@ -432,6 +432,7 @@ TEST_F(ContactsTest, WitchSpellFrogsOnlyTheHeroes) {
         objects[spell].proc = Behaviour::WitchSpellBehaviour;
         EXPECT_EQ(PlayerTouchesObject(spell, 0, 0), c.result);
         EXPECT_EQ(p.form, c.form_after);
+        EXPECT_EQ(p.hurt, c.hurt_after);
         EXPECT_EQ(objects[spell].state, STATE_EXPLODE);
     }
     // Any other enemy shot hurts, by its strength outside the fighting modes.
