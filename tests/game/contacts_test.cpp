@@ -584,6 +584,13 @@ TEST_F(ContactsTest, TreasureGemsOnTheServerAreAnnounced) {
     EXPECT_EQ(b[7] | b[8] << 8, 50);
     // dx -20 px >> 1 clamps to -7, dy 4 px gives 2.
     EXPECT_EQ(b[9], (0x9 | 2 << 4));
+    // The network game's reader takes it as built.
+    NetActionValues v;
+    ASSERT_EQ(DecodeNetAction(b.data(), static_cast<int32_t>(b.size()), &v), nullptr);
+    EXPECT_EQ(v.values[0], 2);
+    EXPECT_EQ(v.values[3], 2);
+    EXPECT_EQ(v.values[6], -7);
+    EXPECT_EQ(v.values[7], 2);
     // Ids count up from the player's id.
     int seen = 0;
     for (int s = 1; s < object_high_water; ++s)
