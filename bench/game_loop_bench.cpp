@@ -37,7 +37,9 @@ SoundLayerCalls SilentSoundLayer() {
             [] {},
             [] { return true; },
             [](uint32_t) {},
-            [](const char*) { return true; }};
+            [](const char*) { return true; },
+            [] {},
+            [] {}};
 }
 
 void PlaceFourListeners() {

@@ -254,6 +254,8 @@ struct SoundLayerCalls {
     bool (*start_music)();
     void (*fade_sound_volumes)(uint32_t flags);
     bool (*load_music)(const char* name);
+    void (*rewind_music)();
+    void (*apply_sound_volumes)();
 };
 extern SoundLayerCalls sound_layer_calls;
 SoundLayerCalls RealSoundLayerCalls();

@@ -2,9 +2,6 @@
 // built yet; each topic replaces its own procedures here when it lands.
 #include "game/game.h"
 
-// Player controls and the per-tick player driver.
-void ApplyPlayerInput(int, uint8_t*) {}
-void UpdatePlayer(int) {}
 // Player messages, player sprites and the in-game view.
 void ResetPlayerMessages(int) {}
 void f_ingame_upd_char_anim(int) {}

@@ -19,18 +19,6 @@ void SaveReturnSnapshot() {
     if (player_stand_in_hooks.save_return_snapshot) player_stand_in_hooks.save_return_snapshot();
 }
 
-void SetPlayerMorph(int player, int32_t form) {
-    players[player & 31].form = form;
-}
-
-// Resets, respawn and the death sequence.
-void ResetPlayer(int) {}
-void PreparePlayerForLevel(int) {}
-void PreparePlayerForRound(int) {}
-void RestorePlayerForRespawn(int) {}
-void RunDeathAndRespawn(int) {}
-void UpdateShieldSound(int) {}
-
 // Firing.
 void FireFromGunSpot(int, int32_t) {}
 

@@ -137,7 +137,8 @@ void Echo(int index, int32_t divisor, int32_t cap, int32_t state) {
 SoundLayerCalls RealSoundLayerCalls() {
     return {RealPlaySample, RealUpdateVoice, RealStopVoice,  RealIsVoicePlaying,     RealFreeSample,
             StopMusic,      UnloadMusic,     CloseSoundOutput, RealSetSampleChannelCount, f_sound_restart,
-            MuteSound,      StartMusic,      FadeSoundVolumes, LoadMusic};
+            MuteSound,      StartMusic,      FadeSoundVolumes, LoadMusic,
+            RewindMusic,    ApplySoundVolumes};
 }
 
 SoundLayerCalls sound_layer_calls = RealSoundLayerCalls();

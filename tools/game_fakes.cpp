@@ -100,6 +100,8 @@ struct SoundRecorderAccess {
         R().Record("LoadMusic name=%s", name ? name : "");
         return true;
     }
+    static void RewindMusic() { R().Record("RewindMusic"); }
+    static void ApplySoundVolumes() { R().Record("ApplySoundVolumes music=%d", music_volume); }
 };
 
 RecordingSoundLayer::RecordingSoundLayer(FILE* echo)
@@ -109,7 +111,7 @@ RecordingSoundLayer::RecordingSoundLayer(FILE* echo)
     sound_layer_calls = {A::PlaySample, A::UpdateVoice,    A::StopVoice,  A::IsVoicePlaying,
                          A::FreeSample, A::StopMusic,      A::UnloadMusic, A::CloseSoundOutput,
                          A::SetSampleChannelCount, A::SoundRestart, A::MuteSound, A::StartMusic,
-                         A::FadeSoundVolumes, A::LoadMusic};
+                         A::FadeSoundVolumes, A::LoadMusic, A::RewindMusic, A::ApplySoundVolumes};
     sound_enabled = 1;
 }
 

@@ -1,0 +1,25 @@
+// What the player code reads of a player record before it follows a link:
+// records come back from save games and peers, so slots and weapon numbers
+// are checked first.
+#pragma once
+#include <cstdint>
+
+#include "game/behaviours.h"
+#include "game/game.h"
+
+// The buttons of the second input byte.
+constexpr uint8_t kInputFire = 0x02;
+constexpr uint8_t kInputChange = 0x04;
+constexpr uint8_t kInputJump = 0x08;
+constexpr uint8_t kInputRun = 0x10;
+
+// The live object in the slot (standing_on_object, held_by, carrier - 1), or
+// null for 0, a slot outside the array or a free slot.
+inline GameObject* LivePlayerLinkObject(int32_t slot) {
+    if (!objects || slot <= 0 || slot >= object_capacity) return nullptr;
+    GameObject& o = objects[slot];
+    return o.proc != Behaviour::None ? &o : nullptr;
+}
+
+// The selected weapon, 0 for a number outside 0..9.
+inline int32_t PlayerWeapon(const Player& p) { return p.weapon >= 0 && p.weapon <= 9 ? p.weapon : 0; }
