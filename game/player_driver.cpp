@@ -9,6 +9,7 @@
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/player_driver.h"
 #include "game/player_links.h"
 #include "game/player_movement.h"
 #include "objects/objects.h"
@@ -159,7 +160,7 @@ void HeroWeapon(int player, Player& p) {
         if (p.ammo[kFlamer] > 0) {
             // Flames come closer together the slower the player rises or falls.
             const int32_t k = 6 - static_cast<int32_t>(std::llabs(int64_t{p.speed_y}) / (4 * kPx));
-            if (k < 2 || (p.fire_ticks >= 0 && p.fire_ticks % k == 0)) FireFromGunSpot(player, 0);
+            if (k < 2 || (p.fire_ticks >= 0 && p.fire_ticks % k == 0)) player_driver_calls.fire_from_gun_spot(player, 0);
             --p.ammo[kFlamer];
         }
         if (p.ammo[kFlamer] < 1) SwitchFromDryWeapon(p, kFlamer);
@@ -168,9 +169,9 @@ void HeroWeapon(int player, Player& p) {
     if (p.fire_ticks != 0) return;
     if (w == 0) {
         if (p.shield_ticks > 0) {
-            FireFromGunSpot(player, 0);
+            player_driver_calls.fire_from_gun_spot(player, 0);
         } else if (p.ammo[0] > 0) {
-            FireFromGunSpot(player, 0);
+            player_driver_calls.fire_from_gun_spot(player, 0);
             --p.ammo[0];
         }
         // The plain gun never runs dry.
@@ -178,7 +179,7 @@ void HeroWeapon(int player, Player& p) {
         return;
     }
     if (p.ammo[w] > 0) {
-        FireFromGunSpot(player, 0);
+        player_driver_calls.fire_from_gun_spot(player, 0);
         --p.ammo[w];
     }
     if (p.ammo[w] < 1) SwitchFromDryWeapon(p, w);
@@ -188,11 +189,17 @@ int32_t TowardZero(int32_t v) { return v > 0 ? v - 1 : v < 0 ? v + 1 : 0; }
 
 } // namespace
 
+PlayerDriverCalls DefaultPlayerDriverCalls() {
+    return {MovePlayer, UpdatePlayerState, UpdateBirdPlayerState, UpdateFrogPlayerState, FireFromGunSpot};
+}
+
+PlayerDriverCalls player_driver_calls = DefaultPlayerDriverCalls();
+
 void UpdatePlayer(int player) {
     if (player < 0 || player >= 32) return;
     Player& p = players[player];
     // The physics runs even for a frozen player.
-    MovePlayer(player);
+    player_driver_calls.move_player(player);
     if (p.freeze > 0) {
         --p.freeze;
         return;
@@ -204,9 +211,9 @@ void UpdatePlayer(int player) {
     }
     if (p.special_move != 0) SpecialMove(p);
 
-    if (p.form == kFormBird) UpdateBirdPlayerState(player);
-    else if (p.form == kFormFrog) UpdateFrogPlayerState(player);
-    else UpdatePlayerState(player);
+    if (p.form == kFormBird) player_driver_calls.update_bird_player_state(player);
+    else if (p.form == kFormFrog) player_driver_calls.update_frog_player_state(player);
+    else player_driver_calls.update_player_state(player);
 
     Airboard(p);
     const bool advanced = AdvanceFrame(p);

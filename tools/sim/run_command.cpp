@@ -2,9 +2,8 @@
 // at the loop's start and in its first pass and one more in every later pass,
 // so each pass runs one tick; drawn ticks draw into a memory frame, sounds go
 // to a recording sound layer and queued net actions are printed.
-#include <unistd.h>
-
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
+#include "game/player.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -37,6 +38,19 @@ struct SoundRequest {
     int32_t dx, dy; // pixels from the first local player
 };
 
+// Keys of an --input line, one bit each.
+enum InputKey : uint32_t {
+    kKeyLeft = 1, kKeyRight = 2, kKeyUp = 4, kKeyDown = 8,
+    kKeyFire = 16, kKeyJump = 32, kKeyRun = 64, kKeyChange = 128,
+};
+
+// "from-to player keys": the player holds the keys from tick from to tick to.
+struct InputLine {
+    long from, to;
+    int player;
+    uint32_t keys;
+};
+
 struct RunOptions {
     SimLevelOptions level;
     std::string data;
@@ -55,12 +69,16 @@ struct RunOptions {
     bool hash_gameplay = false;
     long trace_anim = -1; // the player whose animation changes are printed
     bool trace_net = false;
+    std::vector<InputLine> inputs;
 };
 
 const char kRunUsage[] =
     "usage: pell2-sim run <level.w7l> [--data <dir>] [--ticks N] [--players n] [--mode m] [--net server|client] "
-    "[--set name=v,...] [--watch fields] [--play-sound t:id:dx:dy] [--trace-sound] [--trace-anim pN] [--trace-net] [--stall N@P] [--hash]\n"
-    "       [--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay]\n";
+    "[--set name=v,...] [--watch fields] [--input <file or line>] [--play-sound t:id:dx:dy] [--trace-sound] "
+    "[--trace-anim pN] [--trace-net] [--stall N@P] [--hash]\n"
+    "       [--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay]\n"
+    "  --input lines are \"from-to player keys\" (keys L R U D fire jump run change; lines of one argument "
+    "apart by ';')\n";
 
 bool ParseLong(const std::string& text, long low, long high, long* out) {
     char* end = nullptr;
@@ -80,6 +98,67 @@ std::vector<std::string> SplitOn(const std::string& text, char separator) {
         if (at == std::string::npos) return parts;
         start = at + 1;
     }
+}
+
+// One "from-to player keys" line; a single tick may stand for from-to.
+bool ParseInputLine(const std::string& text, InputLine* line, std::string* error) {
+    std::vector<std::string> words;
+    for (const std::string& w : SplitOn(text, ' '))
+        for (const std::string& part : SplitOn(w, '+'))
+            if (!part.empty()) words.push_back(part);
+    const auto bad = [&](const std::string& why) {
+        *error = "--input: " + why + " in '" + text + "' (lines are \"from-to player keys\")";
+        return false;
+    };
+    if (words.size() < 2) return bad("too few words");
+    const size_t dash = words[0].find('-');
+    const std::string from = words[0].substr(0, dash);
+    const std::string to = dash == std::string::npos ? from : words[0].substr(dash + 1);
+    long player = 0;
+    if (!ParseLong(from, 1, 10000000, &line->from) || !ParseLong(to, 1, 10000000, &line->to) || line->to < line->from)
+        return bad("ticks from 1, from-to with from at most to");
+    if (!ParseLong(words[1], 0, 31, &player)) return bad("a player 0 to 31");
+    line->player = static_cast<int>(player);
+    line->keys = 0;
+    static const struct {
+        const char* name;
+        uint32_t key;
+    } kKeys[] = {{"L", kKeyLeft},  {"R", kKeyRight}, {"U", kKeyUp},   {"D", kKeyDown},
+                 {"fire", kKeyFire}, {"jump", kKeyJump}, {"run", kKeyRun}, {"change", kKeyChange}};
+    for (size_t i = 2; i < words.size(); ++i) {
+        uint32_t key = 0;
+        for (const auto& k : kKeys)
+            if (strcasecmp(words[i].c_str(), k.name) == 0) key = k.key;
+        if (!key) return bad("an unknown key '" + words[i] + "'");
+        line->keys |= key;
+    }
+    return true;
+}
+
+// An existing file is read line by line ('#' starts a comment); anything else
+// is taken as lines apart by ';'.
+bool ParseInputOption(const std::string& value, std::vector<InputLine>* out, std::string* error) {
+    std::vector<std::string> lines;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(value, ec)) {
+        std::ifstream file(value);
+        if (!file) {
+            *error = "--input: cannot read '" + value + "'";
+            return false;
+        }
+        for (std::string line; std::getline(file, line);) lines.push_back(line.substr(0, line.find('#')));
+    } else {
+        lines = SplitOn(value, ';');
+    }
+    for (std::string& line : lines) {
+        for (char& c : line)
+            if (c == '\t' || c == '\r') c = ' ';
+        if (line.find_first_not_of(' ') == std::string::npos) continue;
+        InputLine parsed{};
+        if (!ParseInputLine(line, &parsed, error)) return false;
+        out->push_back(parsed);
+    }
+    return true;
 }
 
 bool ParseRunOptions(const Args& args, RunOptions* o, std::string* error) {
@@ -142,6 +221,10 @@ bool ParseRunOptions(const Args& args, RunOptions* o, std::string* error) {
             const std::string* v = value();
             if (!v) return false;
             for (const std::string& name : SplitOn(*v, ',')) o->watch.push_back(name);
+        } else if (a == "--input") {
+            const std::string* v = value();
+            if (!v) return false;
+            if (!ParseInputOption(*v, &o->inputs, error)) return false;
         } else if (a == "--play-sound") {
             const std::string* v = value();
             if (!v) return false;
@@ -210,10 +293,48 @@ struct RunState {
     std::vector<SimField> watched;
     // What --trace-anim printed last: animation, frame index, locked.
     int32_t anim_shown[3] = {-1, -1, -1};
+    void (*process_player_input)(int player) = nullptr;
 };
 RunState* run = nullptr;
 
 std::string StateHash(bool gameplay);
+// The input bytes the --input lines give the player on this tick: the
+// directions as signed nibbles, the buttons as the controls read them.
+void InputBytes(int player, long tick, uint8_t* input) {
+    uint32_t keys = 0;
+    for (const InputLine& line : run->options->inputs)
+        if (line.player == player && tick >= line.from && tick <= line.to) keys |= line.keys;
+    const int h = ((keys & kKeyRight) ? 1 : 0) - ((keys & kKeyLeft) ? 1 : 0);
+    const int v = ((keys & kKeyDown) ? 1 : 0) - ((keys & kKeyUp) ? 1 : 0);
+    input[0] = static_cast<uint8_t>((h & 0x0F) | ((v & 0x0F) << 4));
+    input[1] = static_cast<uint8_t>(((keys & kKeyFire) ? 0x02 : 0) | ((keys & kKeyChange) ? 0x04 : 0) |
+                                    ((keys & kKeyJump) ? 0x08 : 0) | ((keys & kKeyRun) ? 0x10 : 0));
+}
+
+// The input reader of the run: the game's own, then the --input lines hold the keys.
+void ProcessRunInput(int player) {
+    if (run->process_player_input) run->process_player_input(player);
+    InputBytes(player, game_ticks, players[player].input);
+}
+
+// The players as the play sequence prepares them for a new game and then the
+// level (single player and cooperative) or the round (the other modes); the
+// start positions the level gave them stay.
+void ResetRunPlayers() {
+    for (int i = 0; i < 32; ++i) {
+        Player& p = players[i];
+        if (!p.local) continue;
+        if (p.character == 0) p.character = p.form;
+        const int32_t x = p.x, y = p.y, restart_x = p.restart_x, restart_y = p.restart_y;
+        ResetPlayer(i);
+        if (game_mode < 2) PreparePlayerForLevel(i);
+        else PreparePlayerForRound(i);
+        p.x = x;
+        p.y = y;
+        p.restart_x = restart_x;
+        p.restart_y = restart_y;
+    }
+}
 
 // --trace-net: every queued net action as "queued <hex bytes>", handed on to
 // the capturing queue's own sink.
@@ -519,6 +640,7 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
             }
             state.out = out;
             state.watched = watched;
+            ResetRunPlayers();
             for (size_t i = 0; i < sets.size() && error.empty(); ++i) SetSimField(sets[i], o.sets[i].second, &error);
             if (!error.empty()) {
                 fprintf(err, "pell2-sim run: %s\n", error.c_str());
@@ -533,6 +655,10 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                 CapturingNetQueue net(o.level.net == SimNet::None || o.trace_net ? nullptr : out);
                 state.clock = &clock;
                 run = &state;
+                if (!o.inputs.empty()) {
+                    state.process_player_input = game_loop_calls.process_player_input;
+                    game_loop_calls.process_player_input = ProcessRunInput;
+                }
                 game_loop_observer = {PassStart, BeforeSounds, TickDone};
                 if (o.trace_net) {
                     traced_sink = net_action_sink;
