@@ -655,8 +655,13 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                 CapturingNetQueue net(o.level.net == SimNet::None || o.trace_net ? nullptr : out);
                 state.clock = &clock;
                 run = &state;
+                // The game's input reader comes back also when a fatal error unwinds the run.
+                struct InputReaderScope {
+                    void (*saved)(int) = game_loop_calls.process_player_input;
+                    ~InputReaderScope() { game_loop_calls.process_player_input = saved; }
+                } input_reader;
                 if (!o.inputs.empty()) {
-                    state.process_player_input = game_loop_calls.process_player_input;
+                    state.process_player_input = input_reader.saved;
                     game_loop_calls.process_player_input = ProcessRunInput;
                 }
                 game_loop_observer = {PassStart, BeforeSounds, TickDone};

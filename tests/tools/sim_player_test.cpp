@@ -1,0 +1,106 @@
+// pell2-sim run with the players reset by mode, driven by --input lines and
+// run by the per-tick driver.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/level_files.h"
+#include "tests/support/run_sim.h"
+#include "tests/support/work_folder.h"
+
+namespace {
+
+std::string DemoData() { return std::filesystem::path(PELL2_EXE).parent_path().string(); }
+
+// A floor two tiles deep under 20 columns, with Pell's start in the row right above it.
+void WriteFlatLevel(const ScopedWorkFolder& folder) {
+    folder.Write("flat.w7t", BuildTileset(SmallTileset()));
+    std::string text = "title Flat\ntileset flat.w7t\nlayer 3 20 10\n";
+    for (int row = 0; row < 8; ++row) text += "row .\n";
+    for (int row = 0; row < 2; ++row) text += "row 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
+    text += "event 5 7 29\n";
+    folder.Write("flat.w7l", BuildLevel(ParsedLevel(text)));
+}
+
+class SimPlayerTest : public ::testing::Test {
+protected:
+    SimPlayerTest() : folder_("sim_player") { WriteFlatLevel(folder_); }
+
+    static ToolRun Run(std::vector<std::string> more) {
+        std::vector<std::string> args = {"run", "flat.w7l", "--data", DemoData()};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunSim(args);
+    }
+
+    static bool HasLine(const std::string& text, const std::string& line) {
+        return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+    }
+
+    ScopedWorkFolder folder_;
+};
+
+TEST_F(SimPlayerTest, TheShieldFadesFor128TicksAfterItsTime) {
+    ToolRun run = Run({"--ticks", "130", "--set", "p0.shield=1,p0.shield_ticks=1", "--watch", "p0.shield,p0.shield_ticks"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    // 32-bit fields print in hex: shield_ticks -128 is 0xFFFFFF80.
+    EXPECT_TRUE(HasLine(run.out, "t=129 p0.shield=0x00000001 p0.shield_ticks=0xFFFFFF80")) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "t=130 p0.shield=0x00000000 p0.shield_ticks=0xFFFFFF80")) << run.out;
+}
+
+TEST_F(SimPlayerTest, ADryWeaponSwitchesOnTheFirstShot) {
+    struct Case {
+        std::string ammo2, weapon;
+    };
+    for (const Case& c : {Case{"5", "0x00000002"}, Case{"0", "0x00000009"}}) {
+        ToolRun run = Run({"--ticks", "3", "--set", "p0.weapon=7,p0.ammo[7]=1,p0.ammo[2]=" + c.ammo2 + ",p0.ammo[9]=5",
+                           "--input", "1-3 0 fire", "--watch", "p0.weapon,p0.ammo[7]"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(HasLine(run.out, "t=1 p0.weapon=" + c.weapon + " p0.ammo[7]=0x00000000")) << run.out;
+    }
+}
+
+TEST_F(SimPlayerTest, PlayersStartAsTheirModeResetsThem) {
+    struct Case {
+        std::string mode, energy, lives;
+    };
+    for (const Case& c : {Case{"single", "5", "0x00000003"}, Case{"ctf", "3", "0x00000003"}}) {
+        ToolRun run = Run({"--ticks", "1", "--mode", c.mode, "--watch", "p0.energy,p0.lives,p0.ammo[0],p0.jump_speed"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(HasLine(run.out, "t=1 p0.energy=" + c.energy + " p0.lives=" + c.lives +
+                                         " p0.ammo[0]=0x00000064 p0.jump_speed=0xFFF60000"))
+            << run.out;
+    }
+    // --set still has the last word.
+    ToolRun run = Run({"--ticks", "1", "--set", "p0.lives=9", "--watch", "p0.lives"});
+    EXPECT_TRUE(HasLine(run.out, "t=1 p0.lives=0x00000009")) << run.out;
+}
+
+TEST_F(SimPlayerTest, InputLinesHoldKeysFromAFileOrTheArgument) {
+    // Weapon change held from tick 2: the press moves to the next loaded weapon once.
+    const std::string keys = "# change weapons\n2-4 0 change\n\n";
+    folder_.Write("keys.txt", Bytes(keys.begin(), keys.end()));
+    for (const std::string& input : {std::string("keys.txt"), std::string("2-4 0 change")}) {
+        ToolRun run = Run({"--ticks", "3", "--set", "p0.ammo[4]=3", "--input", input, "--watch", "p0.weapon"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(HasLine(run.out, "t=1 p0.weapon=0x00000000")) << run.out;
+        EXPECT_TRUE(HasLine(run.out, "t=2 p0.weapon=0x00000004")) << run.out;
+        EXPECT_TRUE(HasLine(run.out, "t=3 p0.weapon=0x00000004")) << run.out;
+    }
+    // Two lines in one argument, keys joined by '+': R and L together cancel out.
+    ToolRun run = Run({"--ticks", "2", "--input", "1-2 0 R+jump;1 0 L", "--watch", "p0.input_horizontal"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(HasLine(run.out, "t=1 p0.input_horizontal=0x00000000")) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "t=2 p0.input_horizontal=0x00000001")) << run.out;
+}
+
+TEST_F(SimPlayerTest, RefusesBadInputLines) {
+    for (const std::string& line : {"0-3 0 fire", "5-3 0 fire", "1-3 32 fire", "1-3 0 punch", "1-3", "x-3 0 L"}) {
+        ToolRun run = Run({"--ticks", "1", "--input", line});
+        EXPECT_EQ(run.code, 2) << line;
+        EXPECT_NE(run.err.find("--input:"), std::string::npos) << run.err;
+    }
+}
+
+} // namespace
