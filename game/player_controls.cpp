@@ -245,7 +245,7 @@ void HeroJump(int player, Player& p) {
                 p.rider = 40;
             } else if (p.crouch_ticks >= 5 && p.speed_x == 0) {
                 if (p.special_move == 0) p.special_move = 1;
-            } else if (!(p.platform != 0 && p.platform_kind == 4)) {
+            } else if (!(PlayerPlatform(p) != 0 && p.platform_kind == 4)) {
                 Play(p, sound::kJump, 40);
                 p.speed_y = WrapSub(p.jump_speed, std::abs(p.speed_x / 4));
             }

@@ -295,6 +295,21 @@ TEST_F(PlayerDriverTest, BadLinksInARestoredRecordAreNotFollowed) {
         UpdatePlayer(0);
         EXPECT_EQ(q.carrier, 0) << carrier;
     }
+    // On a platform of kind 4 the jump is the platform's; a platform word that
+    // names neither a live slot nor a player counts as none.
+    objects[9].proc = Behaviour::KillAnimBehaviour;
+    struct Case {
+        int32_t platform;
+        bool jumps;
+    };
+    for (const Case& c : {Case{9, false}, Case{0x8000 + 2, false}, Case{object_capacity + 3, true},
+                          Case{0x8000 + 32, true}, Case{10, true}}) {
+        Player& q = Hero();
+        q.platform = c.platform;
+        q.platform_kind = 4;
+        Apply(0, kJump);
+        EXPECT_EQ(q.speed_y < 0, c.jumps) << c.platform;
+    }
     // A rider link that is not a player is not thrown.
     Player& r = Hero();
     r.rider = 0x8000 + 40;
