@@ -14,14 +14,16 @@ namespace {
 
 std::string DemoData() { return std::filesystem::path(PELL2_EXE).parent_path().string(); }
 
-// A floor two tiles deep under 20 columns, with Pell's start in the row right above it.
-void WriteFlatLevel(const ScopedWorkFolder& folder) {
+// A floor two tiles deep under 20 columns, with Pell's start in column 5 of
+// the start row; more lines add to the description.
+void WriteFlatLevel(const ScopedWorkFolder& folder, const std::string& name = "flat.w7l", int start_row = 7,
+                    const std::string& more = "") {
     folder.Write("flat.w7t", BuildTileset(SmallTileset()));
     std::string text = "title Flat\ntileset flat.w7t\nlayer 3 20 10\n";
     for (int row = 0; row < 8; ++row) text += "row .\n";
     for (int row = 0; row < 2; ++row) text += "row 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
-    text += "event 5 7 29\n";
-    folder.Write("flat.w7l", BuildLevel(ParsedLevel(text)));
+    text += "event 5 " + std::to_string(start_row) + " 29\n" + more;
+    folder.Write(name, BuildLevel(ParsedLevel(text)));
 }
 
 class SimPlayerTest : public ::testing::Test {
@@ -100,6 +102,27 @@ TEST_F(SimPlayerTest, RefusesBadInputLines) {
         ToolRun run = Run({"--ticks", "1", "--input", line});
         EXPECT_EQ(run.code, 2) << line;
         EXPECT_NE(run.err.find("--input:"), std::string::npos) << run.err;
+    }
+}
+
+// The movement of a standing player on the level's tiles, now that the driver runs it.
+TEST_F(SimPlayerTest, AConveyorBeltCarriesAStandingPlayer) {
+    for (const int event : {10, 11}) {
+        // The belt's speed of 5 px in the parameter bits above the event type,
+        // in the row the player's feet stand in; the player starts a row higher.
+        std::string belt;
+        for (int column = 0; column < 20; ++column)
+            belt += "event " + std::to_string(column) + " 7 " + std::to_string(event | 5 << 12) + "\n";
+        WriteFlatLevel(folder_, "belt.w7l", 6, belt);
+        ToolRun run = RunSim({"run", "belt.w7l", "--data", DemoData(), "--ticks", "40", "--watch", "p0.x"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        std::vector<int64_t> xs;
+        for (size_t at = run.out.find("p0.x=0x"); at != std::string::npos; at = run.out.find("p0.x=0x", at + 1))
+            xs.push_back(std::stoll(run.out.substr(at + 7, 8), nullptr, 16));
+        ASSERT_EQ(xs.size(), 40u) << run.out;
+        // The player drops from the start's row onto the belt in the first ticks.
+        for (size_t i = 30; i < xs.size(); ++i)
+            EXPECT_EQ(xs[i] - xs[i - 1], event == 10 ? 0x50000 : -0x50000) << i << "\n" << run.out;
     }
 }
 
