@@ -126,4 +126,21 @@ TEST_F(SimPlayerTest, AConveyorBeltCarriesAStandingPlayer) {
     }
 }
 
+TEST_F(SimPlayerTest, AHorizontalPoleGrabsAtItsCentreAndAgainOnlyAfterItsRest) {
+    WriteFlatLevel(folder_, "pole.w7l", 7, "event 7 7 6\n");
+    ToolRun run = RunSim({"run", "pole.w7l", "--data", DemoData(), "--ticks", "160", "--input", "1-160 0 R",
+                          "--watch", "p0.hpole_ticks,p0.x,p0.y"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    // The tile's centre: column and row 7, 32 x 7 + 15 = 239 px.
+    const std::string grab = " p0.hpole_ticks=0x00000046 p0.x=0x00EF0000 p0.y=0x00EF0000\n";
+    const size_t first = run.out.find(grab);
+    ASSERT_NE(first, std::string::npos) << run.out;
+    const size_t second = run.out.find(grab, first + 1);
+    ASSERT_NE(second, std::string::npos) << run.out;
+    // The tick before the second grab the hold had run down to -5.
+    const size_t line = run.out.rfind("t=", run.out.rfind("\n", second - 1));
+    const std::string before = run.out.substr(line, run.out.find('\n', line) - line);
+    EXPECT_NE(before.find("p0.hpole_ticks=0xFFFFFFFB"), std::string::npos) << before << "\n" << run.out;
+}
+
 } // namespace
