@@ -143,4 +143,17 @@ TEST_F(SimPlayerTest, AHorizontalPoleGrabsAtItsCentreAndAgainOnlyAfterItsRest) {
     EXPECT_NE(before.find("p0.hpole_ticks=0xFFFFFFFB"), std::string::npos) << before << "\n" << run.out;
 }
 
+TEST_F(SimPlayerTest, AnExitTileEndsTheLevelTowardTheNextOne) {
+    WriteFlatLevel(folder_, "exit.w7l", 7, "next NEXT.w7l\nevent 7 7 17\n");
+    ToolRun run = RunSim({"run", "exit.w7l", "--data", DemoData(), "--ticks", "60", "--input", "1-60 0 R",
+                          "--watch", "level_end_mode,level_end_counter,current_level_file"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const size_t first = run.out.find("level_end_mode=0x00000001");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    const size_t end = run.out.find('\n', first);
+    EXPECT_EQ(run.out.substr(first, end - first),
+              "level_end_mode=0x00000001 level_end_counter=0x00000002 current_level_file=NEXT.w7l")
+        << run.out;
+}
+
 } // namespace
