@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fatal_catcher.h"
 #include "tests/support/level_files.h"
 #include "tests/support/run_sim.h"
 #include "tests/support/work_folder.h"
@@ -154,6 +155,20 @@ TEST_F(SimPlayerTest, AnExitTileEndsTheLevelTowardTheNextOne) {
     EXPECT_EQ(run.out.substr(first, end - first),
               "level_end_mode=0x00000001 level_end_counter=0x00000002 current_level_file=NEXT.w7l")
         << run.out;
+}
+
+TEST_F(SimPlayerTest, ASecretLevelCannotWarpToAnotherOne) {
+    WriteFlatLevel(folder_, "secret.w7l", 7, "event 7 7 26\n");
+    const std::string message = CatchFatal([] {
+        RunSim({"run", "secret.w7l", "--data", DemoData(), "--ticks", "60", "--input", "1-60 0 R", "--set",
+                "return_snapshot_active=1"});
+    });
+    EXPECT_EQ(message, "Secret level cannot warp to another secret level");
+    // Outside a secret level the same tile warps on without an error.
+    const std::string none = CatchFatal([] {
+        RunSim({"run", "secret.w7l", "--data", DemoData(), "--ticks", "60", "--input", "1-60 0 R"});
+    });
+    EXPECT_EQ(none, "");
 }
 
 } // namespace
