@@ -99,7 +99,7 @@ TEST_F(SimPlayerTest, InputLinesHoldKeysFromAFileOrTheArgument) {
 }
 
 TEST_F(SimPlayerTest, RefusesBadInputLines) {
-    for (const std::string& line : {"0-3 0 fire", "5-3 0 fire", "1-3 32 fire", "1-3 0 punch", "1-3", "x-3 0 L"}) {
+    for (const char* line : {"0-3 0 fire", "5-3 0 fire", "1-3 32 fire", "1-3 0 punch", "1-3", "x-3 0 L"}) {
         ToolRun run = Run({"--ticks", "1", "--input", line});
         EXPECT_EQ(run.code, 2) << line;
         EXPECT_NE(run.err.find("--input:"), std::string::npos) << run.err;
