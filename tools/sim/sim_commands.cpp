@@ -15,8 +15,8 @@ const SimCommand sim_commands[] = {
      "--dump-events, every non-zero event word",
      SimSetupCommand},
     {"run", "<level.w7l> [--data <dir>] [--ticks N] [--players n] [--mode m] [--net server|client] "
-            "[--set name=v,...] [--watch fields] [--play-sound t:id:dx:dy] [--trace-sound] [--trace-anim pN] [--trace-net] [--stall N@P] "
-            "[--hash] "
+            "[--set name=v,...] [--watch fields] [--input <file or line>] [--play-sound t:id:dx:dy] [--trace-sound] "
+            "[--trace-anim pN] [--trace-net] [--stall N@P] [--hash] "
             "[--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay]",
      "starts a level as setup does and runs the game loop, one tick per pass of a stepped clock (--stall N@P: "
      "pass P reads N ticks after pass P - 1), until tick N (7000 without --ticks); reads Data.w7d, Anims.w7a and "
@@ -29,7 +29,10 @@ const SimCommand sim_commands[] = {
      "the same after tick T, --hash-gameplay leaves the HUD's own counters out of it; --record saves the input "
      "macro of the run as the level's name with .W7M in the folder pell2-sim was started in, --play replays one "
      "as the attract sequence does (its level, found beside it, unless one is named); players 0 and 1 read "
-     "keyboard sets 1 and 2, players 2 and 3 joysticks 1 and 2, by the default bindings",
+     "keyboard sets 1 and 2, players 2 and 3 joysticks 1 and 2, by the default bindings; the players are reset "
+     "for a new game and the level or round of the mode before --set; --input lines \"from-to player keys\" "
+     "(keys L R U D fire jump run change, joined by spaces or '+'; in one argument apart by ';', or a file of "
+     "lines with # comments) give those players' input bytes on those ticks after the input reader",
      SimRunCommand},
 };
 const size_t sim_command_count = sizeof sim_commands / sizeof sim_commands[0];
