@@ -127,7 +127,7 @@ TEST_F(SimPlayerTest, AConveyorBeltCarriesAStandingPlayer) {
     }
 }
 
-TEST_F(SimPlayerTest, AHorizontalPoleGrabsAtItsCentreAndAgainOnlyAfterItsRest) {
+TEST_F(SimPlayerTest, AHorizontalPoleGrabsAtItsCentreForSeventyTicks) {
     WriteFlatLevel(folder_, "pole.w7l", 7, "event 7 7 6\n");
     ToolRun run = RunSim({"run", "pole.w7l", "--data", DemoData(), "--ticks", "160", "--input", "1-160 0 R",
                           "--watch", "p0.hpole_ticks,p0.x,p0.y"});
@@ -136,12 +136,11 @@ TEST_F(SimPlayerTest, AHorizontalPoleGrabsAtItsCentreAndAgainOnlyAfterItsRest) {
     const std::string grab = " p0.hpole_ticks=0x00000046 p0.x=0x00EF0000 p0.y=0x00EF0000\n";
     const size_t first = run.out.find(grab);
     ASSERT_NE(first, std::string::npos) << run.out;
-    const size_t second = run.out.find(grab, first + 1);
-    ASSERT_NE(second, std::string::npos) << run.out;
-    // The tick before the second grab the hold had run down to -5.
-    const size_t line = run.out.rfind("t=", run.out.rfind("\n", second - 1));
-    const std::string before = run.out.substr(line, run.out.find('\n', line) - line);
-    EXPECT_NE(before.find("p0.hpole_ticks=0xFFFFFFFB"), std::string::npos) << before << "\n" << run.out;
+    // The hold lasts 70 ticks; then the spin throws the player on, away from the pole.
+    const size_t tick = std::stoul(run.out.substr(run.out.rfind("t=", first) + 2));
+    EXPECT_NE(run.out.find("t=" + std::to_string(tick + 70) + " p0.hpole_ticks=0x00000000 "), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find(grab, first + 1), std::string::npos) << run.out;
 }
 
 TEST_F(SimPlayerTest, AnExitTileEndsTheLevelTowardTheNextOne) {
