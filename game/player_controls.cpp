@@ -37,11 +37,6 @@ constexpr int32_t kFrogFrog = 214;
 constexpr int32_t kFrogTongue = 221;
 } // namespace sound
 
-// The frog's croaks in turn; the last two play sound 0.
-constexpr int32_t kCroaks[10] = {215, 216, 215, 217, 215, 218, 215, 219, 0, 0};
-// One counter for every frog.
-int32_t croak_counter = 0;
-
 int32_t Sign(int32_t v) { return (v > 0) - (v < 0); }
 int32_t AbsPx(int32_t v) { return static_cast<int32_t>(std::llabs(int64_t{v}) >> 16); }
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
@@ -120,8 +115,7 @@ void Frog(Player& p, uint8_t* in) {
 
     if (jump && p.in_air == 0) {
         Play(p, sound::kJump, 40);
-        croak_counter = (croak_counter + 1) % 10;
-        Play(p, kCroaks[croak_counter]);
+        Play(p, NextFrogCroakSound());
         if (RandomDraw() & 1) Play(p, sound::kFrogFrog);
         p.jump_release_ticks = 0;
         p.launched_by = 0;
