@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "resources/language_formats.h"
 #include "resources/resources.h"
 #include "tests/support/language_fixture.h"
 #include "tools/demo/demo_data.h"
@@ -14,28 +15,13 @@
 namespace {
 
 // The conversions each formatted text must carry, in order: what its caller
-// passes to the format. Every other text is used as it stands.
-const std::map<int, std::string> kFormatTexts = {
-    {27, "d"},   // player count
-    {56, "s"},   // winner's name
-    {57, "s"},   // loser's name
-    {127, "dd"}, // battle kills, target
-    {131, "d"},  // race lap
-    {141, "ds"}, // save's player count, mode name
-    {144, "d"},  // sugar rush seconds
-    {241, "d"},  // joystick button number
-    {252, "d"},  // player number
-    {253, "d"},  // player number
-    {295, "dd"}, // team 0's captures, target
-    {296, "dd"}, // team 1's captures, target
-    {308, "s"},  // flag carrier
-    {309, "ss"}, // killer, victim
-    {310, "s"},  // killer
-    {312, "s"},  // victim
-    {313, "s"},  // victim
-    {314, "s"},  // player who joined
-    {315, "s"},  // player who left
-};
+// passes to the format (the game's own table). Every other text is used as it stands.
+std::map<int, std::string> FormatTexts() {
+    std::map<int, std::string> texts;
+    for (size_t i = 0; i < kLanguageFormatCount; ++i) texts[kLanguageFormats[i].index] = kLanguageFormats[i].conversions;
+    return texts;
+}
+const std::map<int, std::string> kFormatTexts = FormatTexts();
 
 // The conversion letters of a format, in order; flags and widths skipped.
 std::string Conversions(const char* text) {
