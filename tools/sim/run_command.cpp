@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
+#include "render/render.h"
 #include "resources/resources.h"
 #include "tools/game_fakes.h"
 #include "tools/sha256.h"
@@ -70,13 +72,19 @@ struct RunOptions {
     long trace_anim = -1; // the player whose animation changes are printed
     bool trace_net = false;
     std::vector<InputLine> inputs;
+    // Drawing: the frame size, "" (views not drawn), "frame" or "record", and the tick to write.
+    int32_t width = 640, height = 480;
+    std::string draw;
+    long shot_tick = -1;
+    std::string shot_file;
 };
 
 const char kRunUsage[] =
     "usage: pell2-sim run <level.w7l> [--data <dir>] [--ticks N] [--players n] [--mode m] [--net server|client] "
     "[--set name=v,...] [--watch fields] [--input <file or line>] [--play-sound t:id:dx:dy] [--trace-sound] "
     "[--trace-anim pN] [--trace-net] [--stall N@P] [--hash]\n"
-    "       [--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay]\n"
+    "       [--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay] [--size WxH] [--draw frame|record]\n"
+    "       [--shot N out.pcx]\n"
     "  --input lines are \"from-to player keys\" (keys L R U D fire jump run change; lines of one argument "
     "apart by ';')\n";
 
@@ -258,6 +266,37 @@ bool ParseRunOptions(const Args& args, RunOptions* o, std::string* error) {
                 *error = "--stall takes N@P: pass P (from 2) reads the clock N ticks after pass P - 1, not '" + *v + "'";
                 return false;
             }
+        } else if (a == "--size") {
+            const std::string* v = value();
+            if (!v) return false;
+            const std::vector<std::string> parts = SplitOn(*v, 'x');
+            long w = 0, h = 0;
+            if (parts.size() != 2 || !ParseLong(parts[0], 64, 1280, &w) || !ParseLong(parts[1], 48, 1024, &h) ||
+                (w & 1) || (h & 1)) {
+                *error = "--size takes WxH, even numbers from 64x48 to 1280x1024, not '" + *v + "'";
+                return false;
+            }
+            o->width = static_cast<int32_t>(w);
+            o->height = static_cast<int32_t>(h);
+        } else if (a == "--draw") {
+            const std::string* v = value();
+            if (!v) return false;
+            if (*v != "frame" && *v != "record") {
+                *error = "--draw takes frame or record, not '" + *v + "'";
+                return false;
+            }
+            o->draw = *v;
+        } else if (a == "--shot") {
+            const std::string* v = value();
+            if (!v) return false;
+            if (!ParseLong(*v, 1, 10000000, &o->shot_tick)) {
+                *error = "--shot takes a tick from 1 and a file name, not '" + *v + "'";
+                return false;
+            }
+            const std::string* file = value();
+            if (!file) return false;
+            o->shot_file = *file;
+            if (o->draw.empty()) o->draw = "frame";
         } else {
             *error = "unexpected argument '" + a + "'";
             return false;
@@ -335,6 +374,32 @@ void ResetRunPlayers() {
         p.restart_y = restart_y;
     }
 }
+// --draw record: every text call of the drawing, as a line.
+void PrintTextCall(const char*, int32_t x, int32_t y, const char* text, int32_t font) {
+    const int32_t first = static_cast<int32_t>(anim_set_first[anim_set::FONT]);
+    fprintf(run->out, "text \"%s\" x=%d y=%d font=FONT+%d\n", text ? text : "", x, y, font - first);
+}
+
+// --shot: the frame of the tick asked for, written when it is presented.
+struct ShotState {
+    const RunOptions* options = nullptr;
+    RecordingRenderer* renderer = nullptr;
+    void (*flip)() = nullptr;
+    bool written = false;
+};
+ShotState shot;
+
+void FlipAndShoot() {
+    if (!shot.written && game_ticks == shot.options->shot_tick) {
+        shot.written = true;
+        WritePcxScreenshot(shot.options->shot_file.c_str(), shot.renderer->pixels.data(), shot.options->width,
+                           shot.options->height, shot.options->width, game_palette);
+    }
+    shot.flip();
+}
+
+void NoView(int) {}
+void NoFrameStep() {}
 
 // --trace-net: every queued net action as "queued <hex bytes>", handed on to
 // the capturing queue's own sink.
@@ -570,6 +635,7 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
         return 1;
     }
     o.level.level = level.string();
+    if (!o.shot_file.empty()) o.shot_file = std::filesystem::absolute(o.shot_file, ec).string();
     if (o.level.anims.empty()) o.level.anims = (std::filesystem::absolute(data, ec) / kAnimLibraryName).string();
 
     // Names are checked before anything is loaded; values once the level stands.
@@ -651,7 +717,7 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                 FakeGameClock clock;
                 EmptyKeyQueues();
                 RecordingSoundLayer sounds(o.trace_sound ? out : nullptr);
-                RecordingRenderer renderer;
+                RecordingRenderer renderer(o.width, o.height, 8);
                 CapturingNetQueue net(o.level.net == SimNet::None || o.trace_net ? nullptr : out);
                 state.clock = &clock;
                 run = &state;
@@ -669,6 +735,25 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                     traced_sink = net_action_sink;
                     net_action_sink = TraceQueuedAction;
                 }
+                // The menus leave the clock's last reading behind; the loop's first frame counts from it.
+                timer_ticks_prev = f_get_timer_ticks() - 1;
+
+                const GameLoopCalls saved_calls = game_loop_calls;
+                const SpriteCommandHooks saved_hooks = sprite_command_hooks;
+                if (o.draw.empty()) {
+                    // Without --draw the views are not drawn: runs stay cheap.
+                    game_loop_calls.ingame_draw = NoView;
+                    game_loop_calls.draw_split_dividers = NoFrameStep;
+                    game_loop_calls.draw_confirm_prompt = NoFrameStep;
+                } else {
+                    LayoutViewports();
+                    InstallSpriteEffectHooks();
+                    if (o.draw == "record") text_call_observer = PrintTextCall;
+                    if (!o.shot_file.empty()) {
+                        shot = ShotState{&o, &renderer, game_loop_calls.blit_flip, false};
+                        game_loop_calls.blit_flip = FlipAndShoot;
+                    }
+                }
 
                 f_game_loop();
 
@@ -676,6 +761,13 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                     net_action_sink = traced_sink;
                     traced_sink = nullptr;
                 }
+                game_loop_calls.ingame_draw = saved_calls.ingame_draw;
+                game_loop_calls.draw_split_dividers = saved_calls.draw_split_dividers;
+                game_loop_calls.draw_confirm_prompt = saved_calls.draw_confirm_prompt;
+                game_loop_calls.blit_flip = saved_calls.blit_flip;
+                sprite_command_hooks = saved_hooks;
+                if (!o.shot_file.empty() && !shot.written)
+                    fprintf(err, "pell2-sim run: tick %ld was not drawn; no picture written\n", o.shot_tick);
 
                 fprintf(out, "ticks %d frames %d\n", game_ticks, renderer.frames);
                 if (o.hash) fprintf(out, "hash %s\n", StateHash(o.hash_gameplay).c_str());

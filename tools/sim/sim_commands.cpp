@@ -17,7 +17,8 @@ const SimCommand sim_commands[] = {
     {"run", "<level.w7l> [--data <dir>] [--ticks N] [--players n] [--mode m] [--net server|client] "
             "[--set name=v,...] [--watch fields] [--input <file or line>] [--play-sound t:id:dx:dy] [--trace-sound] "
             "[--trace-anim pN] [--trace-net] [--stall N@P] [--hash] "
-            "[--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay]",
+            "[--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay] [--size WxH] [--draw frame|record] "
+            "[--shot N out.pcx]",
      "starts a level as setup does and runs the game loop, one tick per pass of a stepped clock (--stall N@P: "
      "pass P reads N ticks after pass P - 1), until tick N (7000 without --ticks); reads Data.w7d, Anims.w7a and "
      "the language file from the data folder (the program's own by default); --set changes player fields "
@@ -32,7 +33,9 @@ const SimCommand sim_commands[] = {
      "keyboard sets 1 and 2, players 2 and 3 joysticks 1 and 2, by the default bindings; the players are reset "
      "for a new game and the level or round of the mode before --set; --input lines \"from-to player keys\" "
      "(keys L R U D fire jump run change, joined by spaces or '+'; in one argument apart by ';', or a file of "
-     "lines with # comments) give those players' input bytes on those ticks after the input reader",
+     "lines with # comments) give those players' input bytes on those ticks after the input reader; --draw frame draws the "
+     "views into a WxH frame (--size, 640x480 by default), --draw record also prints each text call as "
+     "text \"...\" x=.. y=.. font=FONT+n, --shot N writes tick N's frame as a PCX picture",
      SimRunCommand},
 };
 const size_t sim_command_count = sizeof sim_commands / sizeof sim_commands[0];

@@ -1,0 +1,90 @@
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/level_files.h"
+#include "tests/support/pcx_reader.h"
+#include "tests/support/run_sim.h"
+#include "tests/support/work_folder.h"
+
+namespace {
+
+std::string DemoData() { return std::filesystem::path(PELL2_EXE).parent_path().string(); }
+
+// A floor two tiles deep under 20 columns, with Pell's start in the row right above it.
+void WriteFlatLevel(const ScopedWorkFolder& folder) {
+    folder.Write("flat.w7t", BuildTileset(SmallTileset()));
+    std::string text = "title Flat\ntileset flat.w7t\nlayer 3 20 10\n";
+    for (int row = 0; row < 8; ++row) text += "row .\n";
+    for (int row = 0; row < 2; ++row) text += "row 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
+    text += "event 5 7 29\n";
+    folder.Write("flat.w7l", BuildLevel(ParsedLevel(text)));
+}
+
+class SimDrawTest : public ::testing::Test {
+protected:
+    SimDrawTest() : folder_("sim_draw") { WriteFlatLevel(folder_); }
+
+    static ToolRun Run(std::vector<std::string> more) {
+        std::vector<std::string> args = {"run", "flat.w7l", "--data", DemoData()};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunSim(args);
+    }
+    static bool HasLine(const std::string& text, const std::string& line) {
+        return text.find(line + "\n") != std::string::npos;
+    }
+
+    ScopedWorkFolder folder_;
+};
+
+TEST_F(SimDrawTest, RecordsTheHudsTexts) {
+    ToolRun run = Run({"--size", "640x480", "--draw", "record", "--ticks", "1"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(HasLine(run.out, "text \"0000000\" x=4 y=12 font=FONT+0")) << run.out;
+    // The lives count beside the face, whatever the player starts with.
+    EXPECT_NE(run.out.find("\" x=32 y=466 font=FONT+0\n"), std::string::npos) << run.out;
+    // The small layout in a 320-wide frame.
+    run = Run({"--size", "320x240", "--draw", "record", "--ticks", "1"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(HasLine(run.out, "text \"0000000\" x=4 y=12 font=FONT+1")) << run.out;
+}
+
+TEST_F(SimDrawTest, ThreeBattleViewsShareTheScreen) {
+    ToolRun run = Run({"--players", "3", "--mode", "battle", "--size", "640x480", "--shot", "2", "out.pcx", "--draw",
+                       "record", "--ticks", "3"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("\" x=32928 y=464 font=FONT+1\n"), std::string::npos) << run.out;
+    Pcx pcx;
+    ASSERT_TRUE(ReadPcx(ReadBytes(folder_.path() / "out.pcx"), true, &pcx));
+    ASSERT_EQ(pcx.width, 640u);
+    ASSERT_EQ(pcx.height, 480u);
+    auto at = [&](int x, int y) { return pcx.pixels[static_cast<size_t>(y) * 640 + x]; };
+    for (int y = 0; y < 240; ++y)
+        for (int x = 318; x <= 321; ++x) ASSERT_EQ(at(x, y), 0) << x << "," << y;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 318; x <= 319; ++x) ASSERT_EQ(at(x, y), 0) << x << "," << y;
+    for (int y = 240; y <= 241; ++y)
+        for (int x = 0; x < 320; ++x) ASSERT_EQ(at(x, y), 0) << x << "," << y;
+    // The demo sign's plate (its rim rounded off) starts at the empty quarter's corner.
+    int left = 640, top = 480;
+    for (int y = 240; y < 480; ++y)
+        for (int x = 320; x < 640; ++x)
+            if (at(x, y) != 0) left = std::min(left, x), top = std::min(top, y);
+    EXPECT_EQ(left, 320);
+    EXPECT_EQ(top, 240);
+}
+
+TEST_F(SimDrawTest, RefusesBadDrawingOptions) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--size", "640"}, {"--size", "641x480"}, {"--size", "10x10"}, {"--draw", "paint"}, {"--shot", "0", "a.pcx"},
+        {"--shot", "5"}};
+    for (const auto& c : cases) {
+        ToolRun run = Run(c);
+        EXPECT_EQ(run.code, 2) << c[0] << " " << c[1];
+    }
+}
+
+} // namespace
