@@ -1,0 +1,120 @@
+// One drawn frame of a four-player split screen in 8 bits, 640 x 480: four
+// 320 x 240 views of the first demo level, each with its tile layers,
+// sprites, lighting and a full HUD (score, weapon, hearts, lives, messages
+// in all four slots), then the split dividers. The level and the animation
+// sets come from the demo data set, written once into a temporary folder and
+// loaded through the game's own loaders, as the showcase starts a level. A
+// frame should take well under 3 ms.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bench/bench_frame.h"
+#include "frontend/showcase.h"
+#include "game/game.h"
+#include "game/views.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "resources/resources.h"
+#include "tools/demo/demo_data.h"
+#include "tools/writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kPixel = 65536;
+
+// The demo data set's folder, written on first use.
+bool EnterDemoFolder(std::string* error) {
+    static fs::path path;
+    static bool written = false;
+    static std::string failure;
+    if (path.empty()) {
+        path = fs::temp_directory_path() / ("pell2_views_bench_" + std::to_string(getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+        written = WriteDemoDataSet(path.string(), &failure);
+        Bytes library;
+        if (written && (written = ReadFileBytes((path / kAnimLibraryName).string(), &library, &failure))) {
+            written = AcceptAnimationLibrary(library.data(), library.size());
+            if (!written) failure = "the animation library is too short";
+        }
+    }
+    *error = failure;
+    if (written) fs::current_path(path);
+    return written;
+}
+
+// Four local players spread along the level, each with a busy HUD.
+void SetUpPlayers() {
+    const Player first = players[0];
+    local_player_count = 4;
+    game_mode = 1;
+    for (int n = 0; n < 4; ++n) {
+        Player& p = players[n];
+        p = first;
+        p.active = 1;
+        p.local = n + 1;
+        p.form = 54;
+        p.lives = 3;
+        p.energy = 5;
+        p.score = 12345 * (n + 1);
+        p.weapon = 1 + n;
+        p.ammo[p.weapon] = 40;
+        p.camera_x = first.camera_x + n * 200 * kPixel;
+        p.x = p.camera_x + 160 * kPixel;
+        p.y = p.camera_y + 120 * kPixel;
+        p.frame = FirstFrameOfAnim(anim_set_first[54]);
+        for (int k = 0; k < 4; ++k) p.messages[k] = MessageSlot{};
+        p.messages[0].kind = 1;
+        snprintf(p.messages[0].text, sizeof p.messages[0].text, "Sweet %d", n);
+        p.messages[0].age = 100;
+        p.messages[1].kind = 4;
+        p.messages[1].param = 1;
+        p.messages[1].age = 1100;
+        p.messages[2].kind = 4;
+        p.messages[2].param = 0;
+        p.messages[2].age = 1100;
+        p.messages[3].kind = 7;
+        p.respawn_wait = 0;
+        BuildPlayerColourRemap(n);
+    }
+}
+
+void BM_FourViewsWithHuds(benchmark::State& state) {
+    BenchFrame frame(8, 640, 480);
+    std::string error;
+    if (!EnterDemoFolder(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (!memPoolExists()) CreateMemoryPool();
+    sound_enabled = 0;
+    if (language_index < 0) LoadLanguageFile(0);
+    BuildLightDitherTable();
+    InstallSpriteEffectHooks();
+    SelectSpriteBlitters(8);
+    StartShowcaseScene(kShowcaseLevel);
+    SetUpPlayers();
+    LayoutViewports();
+    ClearSpriteList();
+    for (int n = 0; n < 4; ++n) f_ingame_upd_char_anim(n);
+    for (auto _ : state) {
+        // The HUD's messages hold still: their clock does not move.
+        for (int n = 0; n < 4; ++n) players[n].hud_clock = static_cast<int32_t>(timer_ticks_prev);
+        for (int n = 0; n < 4; ++n) f_ingame_draw(n);
+        DrawSplitDividers();
+        benchmark::ClobberMemory();
+    }
+    state.counters["sprites"] = sprite_count;
+    local_player_count = 1;
+    game_mode = 0;
+}
+BENCHMARK(BM_FourViewsWithHuds)->Unit(benchmark::kMillisecond);
+
+} // namespace
