@@ -196,8 +196,12 @@ TEST(ClockCamera, SmoothAxisCases) {
 }
 
 TEST(ClockCamera, WrapperSmoothsOnlyPlayerZeroOncePerFrame) {
-    // The game's own camera step leaves the position alone here, so with
+    // The game's own camera step leaves the position alone here (a scene's
+    // pan holds the view in a level larger than any camera), so with
     // smoothing a positive step glides on and a negative one stops.
+    const LevelState saved_state = level_state;
+    level_state.level_end_mode = 0;
+    level_state.level_max_x = level_state.level_max_y = 0x7FFF0000;
     struct Case {
         uint8_t config;
         int player;
@@ -218,6 +222,7 @@ TEST(ClockCamera, WrapperSmoothsOnlyPlayerZeroOncePerFrame) {
         *PlayerCameraY(c.player) = 0x20000;
         camera_smoothing[0] = 8;
         camera_smoothing[1] = -8;
+        players[c.player].camera_pan = 100;
 
         ext_ingame_upd_camera_w(c.player);
 
@@ -228,7 +233,9 @@ TEST(ClockCamera, WrapperSmoothsOnlyPlayerZeroOncePerFrame) {
 
         *PlayerCameraX(c.player) = 0;
         *PlayerCameraY(c.player) = 0;
+        players[c.player].camera_pan = 0;
     }
+    level_state = saved_state;
     config = 0;
     more_ticks_left = 0;
     camera_smoothing[0] = camera_smoothing[1] = 0;
