@@ -49,7 +49,10 @@ bool ParseSpec(const char* p, Spec* spec) {
         *spec = {p, q + 1, '%'};
         return true;
     }
-    while (*q && strchr("-+ #0", *q)) ++q;
+    // The piece re-built from it must fit a small buffer: at most four flags.
+    int flags = 0;
+    while (*q && strchr("-+ #0", *q)) ++q, ++flags;
+    if (flags > 4) return false;
     int digits = 0;
     while (*q >= '0' && *q <= '9') ++q, ++digits;
     if (digits > 2) return false;
@@ -90,7 +93,7 @@ void Render(char* out, size_t size, const char* format, const FormatArg* args) {
             put("%", 1);
         } else {
             // The conversion's own flags and width, with a known-good letter.
-            char piece_format[16];
+            char piece_format[20];
             const size_t n = static_cast<size_t>(spec.end - spec.begin) - 1;
             memcpy(piece_format, spec.begin, n);
             char piece[128];

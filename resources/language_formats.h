@@ -25,8 +25,9 @@ struct FormatArg {
 };
 
 // The conversion letters of a format, in order ("dd"), or "?" for a format
-// that is not well formed (an unknown conversion, a length modifier, a width
-// of more than two digits, a lone '%' at the end). "%%" counts as no conversion.
+// that is not well formed (an unknown conversion, a length modifier, more than
+// four flags, a width or precision of more than two digits, a lone '%' at the
+// end). "%%" counts as no conversion.
 // At most 15 letters are returned; more also give "?".
 void FormatConversions(const char* format, char* letters, size_t size);
 

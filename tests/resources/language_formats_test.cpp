@@ -21,7 +21,7 @@ TEST(LanguageFormats, ConversionsOfAFormat) {
     } cases[] = {
         {"Kills %d/%d", "dd"}, {"%-3d|%05d|%.2s", "dds"}, {"100%% sure", ""}, {"plain", ""},
         {"%n", "?"},          {"%x", "?"},                {"%ld", "?"},        {"%123d", "?"},
-        {"ends in %", "?"},   {"%*d", "?"},
+        {"ends in %", "?"},   {"%*d", "?"},            {"%#####3d", "?"},   {"%-+ 0d", "d"},
     };
     for (const Case& c : cases) EXPECT_EQ(Letters(c.format), c.letters) << c.format;
     EXPECT_EQ(Letters(nullptr), "?");
