@@ -219,7 +219,8 @@ void DrawShieldTime(const Player& p) {
         const int32_t scale = 256 - static_cast<int32_t>(RandomDraw() & 0x7F);
         if (sprite_command_hooks.draw_scaled_picture) {
             if (auto* scratch = static_cast<uint8_t*>(memPoolReserve(0, 0x4000))) {
-                sprite_command_hooks.draw_scaled_picture(x, y, icon, scratch, scale);
+                // The hook takes a negative scale for 256ths of the frame's own size.
+                sprite_command_hooks.draw_scaled_picture(x, y, icon, scratch, -scale);
                 return;
             }
         }
