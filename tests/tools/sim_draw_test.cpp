@@ -44,8 +44,8 @@ TEST_F(SimDrawTest, RecordsTheHudsTexts) {
     ToolRun run = Run({"--size", "640x480", "--draw", "record", "--ticks", "1"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(HasLine(run.out, "text \"0000000\" x=4 y=12 font=FONT+0")) << run.out;
-    // The lives count beside the face, whatever the player starts with.
-    EXPECT_NE(run.out.find("\" x=32 y=466 font=FONT+0\n"), std::string::npos) << run.out;
+    // The lives count beside the face: a new game starts with three.
+    EXPECT_TRUE(HasLine(run.out, "text \"x3\" x=32 y=466 font=FONT+0")) << run.out;
     // The small layout in a 320-wide frame.
     run = Run({"--size", "320x240", "--draw", "record", "--ticks", "1"});
     ASSERT_EQ(run.code, 0) << run.err;
