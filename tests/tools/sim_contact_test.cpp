@@ -81,4 +81,22 @@ TEST_F(SimContactTest, ACollectedCoinIsReportedToTheServerOnce) {
     EXPECT_EQ(run.out.find("queued"), std::string::npos) << run.out;
 }
 
+TEST_F(SimContactTest, AClientWalkingIntoACoinReportsItOnce) {
+    // The same coin at tile 5, 3, now on a floor whose top is row 4, with the
+    // start two tiles to its left: the player runs through it and on.
+    std::string text = "title Coin\ntileset coin.w7t\nlayer 3 64 10\n";
+    std::string floor = "row";
+    for (int c = 0; c < 64; ++c) floor += " 1";
+    for (int row = 0; row < 4; ++row) text += "row .\n";
+    for (int row = 4; row < 10; ++row) text += floor + "\n";
+    text += "event 3 3 29\nevent 5 3 44\n";
+    folder_.Write("walk.w7l", BuildLevel(ParsedLevel(text)));
+    ToolRun run = RunSim({"run", "walk.w7l", "--data", DemoData(), "--mode", "coop", "--net", "client", "--trace-net",
+                          "--ticks", "60", "--input", "1-60 0 R", "--watch", "p0.pickup_counts[0]"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(CountLines(run.out, "queued 15 C5 30 00"), 1) << run.out;
+    EXPECT_EQ(CountLines(run.out, "t=1 p0.pickup_counts[0]=0x00000000"), 1) << run.out;
+    EXPECT_EQ(CountLines(run.out, "t=60 p0.pickup_counts[0]=0x00000001"), 1) << run.out;
+}
+
 } // namespace
