@@ -143,6 +143,25 @@ TEST_F(SimPlayerTest, AHorizontalPoleGrabsAtItsCentreForSeventyTicks) {
     EXPECT_EQ(run.out.find(grab, first + 1), std::string::npos) << run.out;
 }
 
+TEST_F(SimPlayerTest, TheSamePoleGrabsAgainOnlyOnceItsCountHasRunDownToMinusSix) {
+    WriteFlatLevel(folder_, "pole.w7l", 7, "event 7 7 6\n");
+    // The player on the pole's centre (tile 7 + 7 x 20 = 147) with the count
+    // left from an earlier hold; the driver counts it down before the tile is read.
+    struct Case {
+        std::string pole_tile, count, tick1, tick2;
+    };
+    for (const Case& c : {Case{"147", "-4", "0xFFFFFFFB", "0x00000046"}, Case{"147", "-5", "0x00000046", "0x00000045"},
+                          Case{"146", "-2", "0x00000046", "0x00000045"}}) {
+        ToolRun run = RunSim({"run", "pole.w7l", "--data", DemoData(), "--ticks", "2", "--set",
+                              "p0.x=0x00EF0000,p0.y=0x00EF0000,p0.pole_tile=" + c.pole_tile +
+                                  ",p0.hpole_ticks=" + c.count,
+                              "--watch", "p0.hpole_ticks,p0.pole_tile"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(HasLine(run.out, "t=1 p0.hpole_ticks=" + c.tick1 + " p0.pole_tile=0x00000093")) << run.out;
+        EXPECT_TRUE(HasLine(run.out, "t=2 p0.hpole_ticks=" + c.tick2 + " p0.pole_tile=0x00000093")) << run.out;
+    }
+}
+
 TEST_F(SimPlayerTest, AnExitTileEndsTheLevelTowardTheNextOne) {
     WriteFlatLevel(folder_, "exit.w7l", 7, "next NEXT.w7l\nevent 7 7 17\n");
     ToolRun run = RunSim({"run", "exit.w7l", "--data", DemoData(), "--ticks", "60", "--input", "1-60 0 R",
