@@ -84,6 +84,11 @@ TEST_F(SimAnimTest, ADeadBirdEndsTheGameOrComesBackAsABird) {
     const std::string held = First(lines, "anim=BIRD+5 frame=7 locked=0");
     ASSERT_FALSE(held.empty());
     EXPECT_EQ(std::stoi(over.substr(2)), std::stoi(held.substr(2)) + 1);
+    // The bird stays on the last frame of its death to the end of the run.
+    std::string last_anim;
+    for (const std::string& l : lines)
+        if (l.find(" anim=") != std::string::npos) last_anim = l;
+    EXPECT_EQ(last_anim, held);
 
     lines = Run({"--ticks", "100", "--set", "p0.form=8,p0.character=8,p0.lives=2,p0.energy=0", "--watch",
                  "p0.form,p0.energy,p0.invulnerable"});
