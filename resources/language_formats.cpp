@@ -36,17 +36,17 @@ namespace {
 constexpr size_t kMostConversions = 15;
 
 // One conversion of a format: where it starts and ends, and its letter.
-struct Spec {
+struct Conversion {
     const char* begin;
     const char* end;  // one past the letter
     char letter;
 };
 
 // Parses the conversion at p ('%'); false when it is not one the game formats.
-bool ParseSpec(const char* p, Spec* spec) {
+bool ParseConversion(const char* p, Conversion* conv) {
     const char* q = p + 1;
     if (*q == '%') {
-        *spec = {p, q + 1, '%'};
+        *conv = {p, q + 1, '%'};
         return true;
     }
     // The piece re-built from it must fit a small buffer: at most four flags.
@@ -63,7 +63,7 @@ bool ParseSpec(const char* p, Spec* spec) {
         if (digits > 2) return false;
     }
     if (*q != 'd' && *q != 's') return false;
-    *spec = {p, q + 1, *q};
+    *conv = {p, q + 1, *q};
     return true;
 }
 
@@ -83,21 +83,21 @@ void Render(char* out, size_t size, const char* format, const FormatArg* args) {
         at += n;
     };
     for (const char* p = format; *p;) {
-        Spec spec;
-        if (*p != '%' || !ParseSpec(p, &spec)) {
+        Conversion conv;
+        if (*p != '%' || !ParseConversion(p, &conv)) {
             put(p, 1);
             ++p;
             continue;
         }
-        if (spec.letter == '%') {
+        if (conv.letter == '%') {
             put("%", 1);
         } else {
             // The conversion's own flags and width, with a known-good letter.
             char piece_format[20];
-            const size_t n = static_cast<size_t>(spec.end - spec.begin) - 1;
-            memcpy(piece_format, spec.begin, n);
+            const size_t n = static_cast<size_t>(conv.end - conv.begin) - 1;
+            memcpy(piece_format, conv.begin, n);
             char piece[128];
-            if (spec.letter == 'd') {
+            if (conv.letter == 'd') {
                 memcpy(piece_format + n, "lld", 4);
                 snprintf(piece, sizeof piece, piece_format, static_cast<long long>(args[next].number));
             } else {
@@ -107,7 +107,7 @@ void Render(char* out, size_t size, const char* format, const FormatArg* args) {
             ++next;
             put(piece, strlen(piece));
         }
-        p = spec.end;
+        p = conv.end;
     }
     out[at] = 0;
 }
@@ -130,13 +130,13 @@ void FormatConversions(const char* format, char* letters, size_t size) {
             ++p;
             continue;
         }
-        Spec spec;
-        if (!ParseSpec(p, &spec)) return fail();
-        if (spec.letter != '%') {
+        Conversion conv;
+        if (!ParseConversion(p, &conv)) return fail();
+        if (conv.letter != '%') {
             if (n >= kMostConversions || n + 1 >= size) return fail();
-            letters[n++] = spec.letter;
+            letters[n++] = conv.letter;
         }
-        p = spec.end;
+        p = conv.end;
     }
     if (size) letters[n < size ? n : size - 1] = 0;
 }
