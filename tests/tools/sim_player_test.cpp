@@ -91,11 +91,13 @@ TEST_F(SimPlayerTest, InputLinesHoldKeysFromAFileOrTheArgument) {
         EXPECT_TRUE(HasLine(run.out, "t=2 p0.weapon=0x00000004")) << run.out;
         EXPECT_TRUE(HasLine(run.out, "t=3 p0.weapon=0x00000004")) << run.out;
     }
-    // Two lines in one argument, keys joined by '+': R and L together cancel out.
-    ToolRun run = Run({"--ticks", "2", "--input", "1-2 0 R+jump;1 0 L", "--watch", "p0.input_horizontal"});
+    // Two lines in one argument, keys joined by '+': the keys are held as the
+    // keyboard is read, so with both arrows down Right wins over Left.
+    ToolRun run = Run({"--ticks", "3", "--input", "1-2 0 R+jump;1-3 0 L", "--watch", "p0.input_horizontal"});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_TRUE(HasLine(run.out, "t=1 p0.input_horizontal=0x00000000")) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "t=1 p0.input_horizontal=0x00000001")) << run.out;
     EXPECT_TRUE(HasLine(run.out, "t=2 p0.input_horizontal=0x00000001")) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "t=3 p0.input_horizontal=0xFFFFFFFF")) << run.out;
 }
 
 TEST_F(SimPlayerTest, RefusesBadInputLines) {
@@ -103,6 +105,16 @@ TEST_F(SimPlayerTest, RefusesBadInputLines) {
         ToolRun run = Run({"--ticks", "1", "--input", line});
         EXPECT_EQ(run.code, 2) << line;
         EXPECT_NE(run.err.find("--input:"), std::string::npos) << run.err;
+    }
+    // Keys are held only for the players on the keyboard sets of this run.
+    struct Case {
+        std::string players, line, why;
+    };
+    for (const Case& c : {Case{"1", "1-3 1 R", "not a local player"}, Case{"3", "1-3 2 R", "joystick 1"}}) {
+        ToolRun run = Run({"--ticks", "1", "--players", c.players, "--mode", "coop", "--input", c.line});
+        EXPECT_EQ(run.code, 2) << c.line;
+        EXPECT_NE(run.err.find("--input: player"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
     }
 }
 

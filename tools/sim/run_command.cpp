@@ -86,7 +86,7 @@ const char kRunUsage[] =
     "       [--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay] [--size WxH] [--draw frame|record]\n"
     "       [--shot N out.pcx]\n"
     "  --input lines are \"from-to player keys\" (keys L R U D fire jump run change; lines of one argument "
-    "apart by ';')\n";
+    "apart by ';'): players 0 and 1 hold down the keys their keyboard sets bind to those actions\n";
 
 bool ParseLong(const std::string& text, long low, long high, long* out) {
     char* end = nullptr;
@@ -333,27 +333,84 @@ struct RunState {
     // What --trace-anim printed last: animation, frame index, locked.
     int32_t anim_shown[3] = {-1, -1, -1};
     void (*process_player_input)(int player) = nullptr;
+    // The keys the --input lines hold down, and the tick they were last set for.
+    uint8_t keys_held[kKeyCodes] = {};
+    long keys_tick = -1;
 };
 RunState* run = nullptr;
 
 std::string StateHash(bool gameplay);
-// The input bytes the --input lines give the player on this tick: the
-// directions as signed nibbles, the buttons as the controls read them.
-void InputBytes(int player, long tick, uint8_t* input) {
-    uint32_t keys = 0;
-    for (const InputLine& line : run->options->inputs)
-        if (line.player == player && tick >= line.from && tick <= line.to) keys |= line.keys;
-    const int h = ((keys & kKeyRight) ? 1 : 0) - ((keys & kKeyLeft) ? 1 : 0);
-    const int v = ((keys & kKeyDown) ? 1 : 0) - ((keys & kKeyUp) ? 1 : 0);
-    input[0] = static_cast<uint8_t>((h & 0x0F) | ((v & 0x0F) << 4));
-    input[1] = static_cast<uint8_t>(((keys & kKeyFire) ? 0x02 : 0) | ((keys & kKeyChange) ? 0x04 : 0) |
-                                    ((keys & kKeyJump) ? 0x08 : 0) | ((keys & kKeyRun) ? 0x10 : 0));
+// The action of the binding set each --input key holds down.
+constexpr struct {
+    uint32_t key;
+    int action;
+} kKeyActions[] = {{kKeyLeft, kActionLeft}, {kKeyRight, kActionRight}, {kKeyUp, kActionUp},
+                   {kKeyDown, kActionDown}, {kKeyFire, kActionFire}, {kKeyJump, kActionJump},
+                   {kKeyRun, kActionRun},   {kKeyChange, kActionWeapon}};
+
+// The keyboard set (1 or 2) the player's device word gives it, 0 for none.
+int KeyboardSetOf(int player) {
+    const int32_t index = players[player].local - 1;
+    if (index < 0 || index >= kInputRecords) return 0;
+    const int32_t device = input_records[index].device;
+    return device == 0 || device == 1 ? device + 1 : 0;
 }
 
-// The input reader of the run: the game's own, then the --input lines hold the keys.
+// Why the --input lines cannot be played in this run, or "".
+std::string InputLinesRefused(const std::vector<InputLine>& lines) {
+    for (const InputLine& line : lines) {
+        const Player& p = players[line.player];
+        const std::string who = "--input: player " + std::to_string(line.player);
+        if (p.local < 1 || p.local > kInputRecords) return who + " is not a local player of this run";
+        if (!KeyboardSetOf(line.player))
+            return who + " is bound to joystick " + std::to_string(input_records[p.local - 1].device - 1) +
+                   "; keys can be held only for the players on the keyboard sets (players 0 and 1)";
+    }
+    return "";
+}
+
+// The keyboard's code for a key: the first key the binding set gives the action, 0 for none.
+int32_t KeyFor(int set, int action) {
+    for (int i = 0; i < 2; ++i) {
+        const int32_t code = control_bindings.codes[set - 1][2 * action + i];
+        if (code > 0 && code < static_cast<int32_t>(kKeyCodes)) return code;
+    }
+    return 0;
+}
+
+// A key message as the keyboard hook receives it from the message pump.
+void SendKey(int32_t code, bool down) {
+    f_kbd_hook(0, static_cast<uint32_t>(code) & 0xFF,
+               ((code & 0x100) ? kKeyFlagExtended : 0) | (down ? 0 : kKeyFlagPrevious | kKeyFlagUp));
+}
+
+// Holds down the keys the --input lines give every player on this tick and
+// lets go of the others, as a player at the keyboard would.
+void HoldInputKeys(long tick) {
+    uint8_t wanted[kKeyCodes] = {};
+    for (const InputLine& line : run->options->inputs) {
+        if (tick < line.from || tick > line.to) continue;
+        const int set = KeyboardSetOf(line.player);
+        if (!set) continue;
+        for (const auto& k : kKeyActions)
+            if (line.keys & k.key)
+                if (const int32_t code = KeyFor(set, k.action)) wanted[code] = 1;
+    }
+    for (uint32_t code = 0; code < kKeyCodes; ++code) {
+        if (wanted[code] == run->keys_held[code]) continue;
+        run->keys_held[code] = wanted[code];
+        SendKey(static_cast<int32_t>(code), wanted[code]);
+    }
+}
+
+// The input reader of the run: the --input lines press and release keys once
+// a tick, then the game's own reader reads them as it reads the keyboard.
 void ProcessRunInput(int player) {
+    if (game_ticks != run->keys_tick) {
+        run->keys_tick = game_ticks;
+        HoldInputKeys(game_ticks);
+    }
     if (run->process_player_input) run->process_player_input(player);
-    InputBytes(player, game_ticks, players[player].input);
 }
 
 // The players as the play sequence prepares them for a new game and then the
@@ -708,6 +765,7 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
             state.watched = watched;
             ResetRunPlayers();
             for (size_t i = 0; i < sets.size() && error.empty(); ++i) SetSimField(sets[i], o.sets[i].second, &error);
+            if (error.empty()) error = InputLinesRefused(o.inputs);
             if (!error.empty()) {
                 fprintf(err, "pell2-sim run: %s\n", error.c_str());
                 code = 2;
@@ -726,7 +784,19 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                     void (*saved)(int) = game_loop_calls.process_player_input;
                     ~InputReaderScope() { game_loop_calls.process_player_input = saved; }
                 } input_reader;
+                // The keyboard hook takes the key messages the --input lines send; the
+                // keys come up again when the run ends.
+                struct KeyboardScope {
+                    bool on = false;
+                    ~KeyboardScope() {
+                        if (!on) return;
+                        ClearHeldKeys();
+                        EmptyKeyQueues();
+                        f_remove_kbd_hook();
+                    }
+                } keyboard;
                 if (!o.inputs.empty()) {
+                    keyboard.on = f_setup_kbd_hook();
                     state.process_player_input = input_reader.saved;
                     game_loop_calls.process_player_input = ProcessRunInput;
                 }

@@ -33,7 +33,10 @@ const SimCommand sim_commands[] = {
      "keyboard sets 1 and 2, players 2 and 3 joysticks 1 and 2, by the default bindings; the players are reset "
      "for a new game and the level or round of the mode before --set; --input lines \"from-to player keys\" "
      "(keys L R U D fire jump run change, joined by spaces or '+'; in one argument apart by ';', or a file of "
-     "lines with # comments) give those players' input bytes on those ticks after the input reader; --draw frame draws the "
+     "lines with # comments) hold down, from tick from to tick to, the keys the player's keyboard set binds to "
+     "those actions, as key presses and releases that the game's input reader reads and a --record macro keeps "
+     "(only players 0 and 1, on the keyboard sets; during --play a held Space, Enter or letter ends the playback "
+     "as a key press does); --draw frame draws the "
      "views into a WxH frame (--size, 640x480 by default), --draw record also prints each text call as "
      "text \"...\" x=.. y=.. font=FONT+n, --shot N writes tick N's frame as a PCX picture",
      SimRunCommand},
