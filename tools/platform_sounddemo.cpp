@@ -8,7 +8,7 @@
 // Its own switches (the rest goes to the game's command line):
 //   -busy           every open of the output fails with "Device busy"
 //   -nobusydialog   the busy dialog is off, as if its check box had been ticked
-//   -music <name>   plays that music through LoadMusic for two seconds in place
+//   -music <name>   plays that music through LoadMusic for three seconds in place
 //                   of the tone, and prints "music playing" or "music not loaded"
 //
 // The tone is a square wave of 441 Hz at the mixing rate, so at the sample's
@@ -59,7 +59,9 @@ void MainProg() {
     if (busy_dialog_off) show_device_busy_dialog = 0;
     bool open = f_sound_restart();
     printf("output %s\n", open ? "open" : "closed");
-    if (music_name) return PlayMusicFor(2000);
+    // A second more than the tests listen to, so a busy machine that mixes
+    // late still writes all they need.
+    if (music_name) return PlayMusicFor(3000);
     Bytes wave = ToneWave(mixing_rate);
     SndKitSample* tone = LoadSampleFromMemory(wave.data(), static_cast<uint32_t>(wave.size()));
     SndKitVoice* voice = PlaySample(tone, -1, 64, 32, 0);
