@@ -4,16 +4,12 @@
 #include <cstdint>
 
 #include "game/game.h"
+#include "game/player.h"
 #include "platform/wrap32.h"
 
 namespace hero_states {
 
 constexpr int32_t kPx = 0x10000;
-
-constexpr int32_t kFormBird = 8;
-constexpr int32_t kFormFrog = 46;
-constexpr int32_t kFormPell = 54;
-constexpr int32_t kFormRusk = 85;
 
 // A delay no frame advance reaches: the frame stays.
 constexpr int32_t kHoldDelay = 256;

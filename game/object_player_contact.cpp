@@ -4,11 +4,11 @@
 
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/player.h"
 
 namespace {
 
 constexpr int32_t kPx = 0x10000;
-constexpr int32_t kFormPell = 54, kFormRusk = 85;
 constexpr int kModeTreasure = 4;
 
 int32_t ContactMode(const GameObject& o, const Player& p) {

@@ -6,6 +6,12 @@
 
 #include "game/game.h"
 
+// The forms, as animation set numbers.
+constexpr int32_t kFormBird = 8;
+constexpr int32_t kFormFrog = 46;
+constexpr int32_t kFormPell = 54;
+constexpr int32_t kFormRusk = 85;
+
 // --- Resets, morph and respawn ---------------------------------------------------------
 // Turns the player into the form (8 bird, 46 frog, 54 Pell, 85 Rusk; any other
 // value: back to the chosen character).

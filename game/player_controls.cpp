@@ -16,9 +16,6 @@
 namespace {
 
 constexpr int32_t kPx = 0x10000;
-constexpr int32_t kFormBird = 8;
-constexpr int32_t kFormFrog = 46;
-constexpr int32_t kFormRusk = 85;
 constexpr int32_t kCat2Type = 112;
 constexpr uint32_t kNoFireEvent = 245;
 

@@ -21,10 +21,6 @@
 namespace {
 
 constexpr int32_t kPx = 0x10000;
-constexpr int32_t kFormBird = 8;
-constexpr int32_t kFormFrog = 46;
-constexpr int32_t kFormPell = 54;
-constexpr int32_t kFormRusk = 85;
 constexpr int32_t kFlamer = 5;
 
 namespace sound {

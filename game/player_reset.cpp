@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int32_t kFormBird = 8;
-constexpr int32_t kFormFrog = 46;
-constexpr int32_t kFormPell = 54;
-constexpr int32_t kFormRusk = 85;
 
 // The death animation's offset in the form's set and its frame delay.
 constexpr int32_t kHeroDeathAnim = 5;

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int32_t kPx = 0x10000;
-constexpr int32_t kFormFrog = 46, kFormPell = 54, kFormRusk = 85;
 constexpr int kModeFlag = 5, kModeTreasure = 4;
 constexpr int32_t kMessageText = 1, kMessageExtraLife = 3, kMessagePickup = 4;
 constexpr int32_t kSugarRushTicks = 1400;

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr int32_t kPx = 0x10000;
-constexpr int32_t kFormBird = 8;
-constexpr int32_t kFormFrog = 46;
 constexpr int32_t kFallingPieceType = 24;
 constexpr int32_t kMessageCoins = 4;
 constexpr int32_t kMessageLevelText = 6;
