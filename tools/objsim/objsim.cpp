@@ -3,6 +3,8 @@
 // placed by events or spawned, and every tick's changes as plain lines.
 #include "tools/objsim/objsim.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,34 +24,16 @@
 #include "render/render_target.h"
 #include "resources/resources.h"
 #include "tools/game_fakes.h"
+#include "tools/objsim/scenarios.h"
 #include "tools/sim/sim.h"
 #include "tools/writer.h"
 
-namespace {
+namespace objsim {
 
-constexpr int32_t kPx = 0x10000;
-constexpr uint32_t kWidth = 64, kHeight = 16, kFloorRow = 12;
-constexpr int kEnemyType = 100; // a walking enemy: GRELTURT +0, killed into AMMO +81
-constexpr int kCoinType = 44;
-constexpr int32_t kFloorY = (kFloorRow * 32 - 1) * kPx; // standing on the floor row
-constexpr int32_t Px(int32_t n) { return n * kPx; }
+// --- Helpers for the families -----------------------------------------------------------------
 
-// --- The data the scenarios run on ------------------------------------------------------------
-
-// Animations per set in the library; the sets the level set-up always loads
-// and the ones the types used here draw from. Every animation is one frame
-// unless listed below.
-struct SetSize {
-    int set, animations;
-};
-constexpr SetSize kSets[] = {{anim_set::AMMO, 82}, {anim_set::PICKUPS, 93}, {anim_set::COMMON, 2},
-                             {anim_set::GRELTURT, 1}};
-constexpr int kKillAnimFrames = 2; // AMMO +81, the walking enemy's kill animation
-
-Bytes SolidPicture(uint16_t w, uint16_t h, uint8_t colour) { return Bytes(size_t(w) * h, colour); }
-
-AnimFrameSource Frame(uint16_t w, uint16_t h, int16_t hot_x, int16_t hot_y, uint8_t colour) {
-    const Bytes pixels = SolidPicture(w, h, colour);
+AnimFrameSource SolidFrame(uint16_t w, uint16_t h, int16_t hot_x, int16_t hot_y, uint8_t colour) {
+    const Bytes pixels(size_t(w) * h, colour);
     AnimFrameSource f;
     f.width = w;
     f.height = h;
@@ -60,45 +44,7 @@ AnimFrameSource Frame(uint16_t w, uint16_t h, int16_t hot_x, int16_t hot_y, uint
     return f;
 }
 
-AnimLibrarySource ScenarioLibrary() {
-    AnimLibrarySource source;
-    for (const SetSize& s : kSets) {
-        for (int a = 0; a < s.animations; ++a) {
-            AnimSource anim;
-            if (s.set == anim_set::GRELTURT) {
-                // The walker's body: 20 x 20 standing on its position, its feet 1 px below.
-                AnimFrameSource body = Frame(20, 20, -10, -20, 40);
-                body.ref_a_y = -21;
-                anim.frames.push_back(body);
-            } else if (s.set == anim_set::AMMO && a == 81) {
-                for (int f = 0; f < kKillAnimFrames; ++f) anim.frames.push_back(Frame(12, 12, -6, -12, 50 + f));
-            } else if (s.set == anim_set::PICKUPS) {
-                // Pickups sit 2 px above their position's floor pixel.
-                anim.frames.push_back(Frame(8, 8, -4, -8, static_cast<uint8_t>(60 + a)));
-            } else {
-                anim.frames.push_back(Frame(4, 4, -2, -4, 30));
-            }
-            source.sets[s.set].animations.push_back(anim);
-        }
-    }
-    return source;
-}
-
-TilesetDescription ScenarioTileset() {
-    TilesetDescription d;
-    d.title = "objsim tiles";
-    for (int i = 0; i < 256; ++i) d.palette[i][0] = d.palette[i][1] = d.palette[i][2] = static_cast<uint8_t>(i);
-    d.tiles.push_back(Bytes(kTileImageSize, 0));
-    d.tiles.push_back(Bytes(kTileImageSize, 11));
-    d.masks.push_back(std::vector<uint32_t>(32, 0));
-    d.masks.push_back(std::vector<uint32_t>(32, 0xFFFFFFFFu));
-    return d;
-}
-
-// A flat floor on row 12 of a 64 x 16 main layer (with a wall tile on it at
-// column 11 and a pit in columns 16 and 17 when asked), and the scenario's events.
-constexpr uint32_t kWallColumn = 11, kPitColumn = 16;
-std::string ScenarioLevelText(const char* events, bool wall_and_pit) {
+std::string FlatLevelText(const char* events, bool wall_and_pit) {
     std::string text = "title objsim\ntileset Scenario.w7t\nlayer 3 " + std::to_string(kWidth) + " " +
                        std::to_string(kHeight) + "\n";
     for (uint32_t r = 0; r < kHeight; ++r) {
@@ -114,41 +60,6 @@ std::string ScenarioLevelText(const char* events, bool wall_and_pit) {
     return text + events;
 }
 
-// --- Stand-ins for the behaviours of types the scenarios use -----------------------------------
-
-// A walking enemy that answers the outside states in the common way, walks
-// in STATE_WALK and otherwise stands still.
-void ScenarioEnemy(int slot) {
-    GameObject& o = objects[slot];
-    switch (o.state) {
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    case STATE_WALK: WalkerStep(slot); break;
-    default: SubmitObjectSprite(slot); break;
-    }
-}
-
-// A pickup that only falls and bounces.
-void ScenarioPickup(int slot) {
-    GameObject& o = objects[slot];
-    switch (o.state) {
-    case STATE_KILL:
-    case STATE_DEACTIVATE: RemoveObject(slot); break;
-    default: PickupFallStep(slot); break;
-    }
-}
-
-struct StandIn {
-    Behaviour code;
-    BehaviourProc proc;
-};
-constexpr StandIn kStandIns[] = {{Behaviour::WalkingEnemyBehaviour, ScenarioEnemy},
-                                 {Behaviour::PickupBehaviour, ScenarioPickup}};
-
-// --- Scenarios -------------------------------------------------------------------------------
-
-// The local player stands at (x, y) with the camera centred on him.
 void PlacePlayer(int player, int32_t x, int32_t y) {
     players[player].x = x;
     players[player].y = y;
@@ -156,109 +67,81 @@ void PlacePlayer(int player, int32_t x, int32_t y) {
     *PlayerCameraY(player) = WrapSub(y, 240 * kPx);
 }
 
-struct Scenario {
-    const char* name;
-    const char* summary;
-    int ticks;
-    const char* events; // level description lines
-    bool wall_and_pit;
-    // Changes made from outside between ticks, before the tick's snapshot: not printed as changes.
-    void (*poke)(int tick);
-    // The game's own steps at the start of a tick (event activation, calls from
-    // other subsystems): what they change is printed.
-    void (*act)(int tick);
-};
-
 void NoPoke(int) {}
 
-// The enemy of the event at column 9 comes in on tick 1.
-void EnemyAct(int tick) {
-    if (tick == 1) {
-        PlacePlayer(0, Px(200), kFloorY);
-        ActivateEventsAroundPlayer(0);
-    }
-}
-void KillAnimPoke(int tick) {
-    if (tick == 11 && objects[1].proc != Behaviour::None) objects[1].state = STATE_KILL;
-}
-void KillEffectPoke(int tick) {
-    if (tick == 2) objects[1].kind = 0x38;
-    KillAnimPoke(tick);
-}
+namespace {
 
-// The event's enemy and one thrown by the player; the player walks away and back.
-void DeactivatePoke(int tick) {
-    if (tick == 5) PlacePlayer(0, Px(1900), kFloorY);
-    if (tick == 10) PlacePlayer(0, Px(300), kFloorY);
-}
-void DeactivateAct(int tick) {
-    if (tick == 1) {
-        PlacePlayer(0, Px(300), kFloorY);
-        ActivateEventsAroundPlayer(0);
-        SpawnObject(Px(310), kFloorY, kEnemyType, CREATOR_PLAYER);
-    }
-    ActivateEventsAsPlayerMoves(0);
-}
 
-// Frozen by a shot on tick 3, shattered on tick 6.
-void FreezeEnemy(GameObject& o, int32_t ticks) {
-    o.saved_state = o.state;
-    o.state = STATE_FREEZE;
-    o.freeze = static_cast<uint8_t>(ticks);
-}
-void ShatterPoke(int tick) {
-    if (tick == 3 && objects[1].proc != Behaviour::None) FreezeEnemy(objects[1], 100);
-}
-void ShatterAct(int tick) {
-    EnemyAct(tick);
-    if (tick == 6) ShatterFrozenObject(1, 2);
-}
+// --- The families and the data the scenarios run on ------------------------------------------
 
-void ShatterPlayerPoke(int tick) {
-    if (tick == 1) PlacePlayer(0, Px(200), kFloorY);
-    if (tick == 2) players[0].freeze = 50;
-}
-void ShatterPlayerAct(int tick) {
-    if (tick == 4) ShatterFrozenObject(CREATOR_PLAYER, 0);
-}
+const ScenarioFamily* const kFamilies[] = {&kCoreFamily,   &kWeaponFamily,   &kPickupFamily,
+                                           &kShotFamily,   &kEnemyFamily,    &kFlyerFamily,
+                                           &kCreatureFamily, &kMachineryFamily, &kDeviceFamily};
 
-// A coin dropped from 150 px lands faster than 4 px a tick; the one dropped
-// from 20 px lands softly.
-void CoinAct(int tick) {
-    if (tick == 1) {
-        PlacePlayer(0, Px(200), kFloorY);
-        SpawnObject(Px(240), WrapSub(kFloorY, Px(150)), kCoinType, 0);
-        SpawnObject(Px(280), WrapSub(kFloorY, Px(20)), kCoinType, 0);
-    }
-}
-
-// The enemy of the event at column 14 starts walking on tick 2: in the air
-// every tick is a ledge, so it turns each tick until it lands; then it turns
-// at the wall and at the pit.
-void WalkerPoke(int tick) {
-    if (tick == 2 && objects[1].proc != Behaviour::None) objects[1].state = STATE_WALK;
-}
-
-const Scenario kScenarios[] = {
-    {"killanim", "an enemy with a two-frame kill animation killed on tick 11", 26, "event 9 11 100\n", false, KillAnimPoke,
-     EnemyAct},
-    {"killeffect", "the same object of class 8: gone at once", 14, "event 9 11 100\n", false, KillEffectPoke, EnemyAct},
-    {"deactivate", "a placed and a thrown enemy left behind; the placed one comes back", 14, "event 10 11 100\n",
-     false, DeactivatePoke, DeactivateAct},
-    {"shatter", "a frozen enemy shattered into 6 to 13 ice shards that bounce and vanish", 150, "event 9 11 100\n",
-     false, ShatterPoke, ShatterAct},
-    {"shatterplayer", "a frozen player shattered: the big shower of size 0", 8, "", false, ShatterPlayerPoke,
-     ShatterPlayerAct},
-    {"coin", "two coins dropped: the fast one rings as it lands, the slow one does not", 60, "", false, NoPoke, CoinAct},
-    {"walker", "a walking enemy falls onto the floor, turns at a wall and then at a pit", 220, "event 14 11 100\n", true, WalkerPoke,
-     EnemyAct},
+struct Chosen {
+    const ScenarioFamily* family = nullptr;
+    const Scenario* scenario = nullptr;
 };
+
+Chosen FindScenario(const char* name) {
+    for (const ScenarioFamily* f : kFamilies)
+        for (size_t i = 0; i < f->scenario_count; ++i)
+            if (strcmp(name, f->scenarios[i].name) == 0) return {f, &f->scenarios[i]};
+    return {};
+}
+
+// The sets a run's library holds: the core family's (the level set-up loads
+// them whatever runs) and the running family's, each as large as either asks.
+std::vector<SetSize> LibrarySets(const ScenarioFamily& family) {
+    std::vector<SetSize> sets(kCoreFamily.sets, kCoreFamily.sets + kCoreFamily.set_count);
+    for (size_t i = 0; i < family.set_count; ++i) {
+        const SetSize& s = family.sets[i];
+        bool found = false;
+        for (SetSize& have : sets)
+            if (have.set == s.set) {
+                have.animations = std::max(have.animations, s.animations);
+                found = true;
+            }
+        if (!found) sets.push_back(s);
+    }
+    return sets;
+}
+
+AnimLibrarySource ScenarioLibrary(const ScenarioFamily& family, const std::vector<SetSize>& sets) {
+    AnimLibrarySource source;
+    for (const SetSize& s : sets) {
+        for (int a = 0; a < s.animations; ++a) {
+            AnimSource anim;
+            const bool shaped = (family.frames && family.frames(s.set, a, &anim)) ||
+                                (&family != &kCoreFamily && kCoreFamily.frames(s.set, a, &anim));
+            if (!shaped) anim.frames.push_back(SolidFrame(4, 4, -2, -4, 30));
+            source.sets[s.set].animations.push_back(anim);
+        }
+    }
+    return source;
+}
+
+TilesetDescription ScenarioTileset(const ScenarioFamily& family) {
+    TilesetDescription d;
+    d.title = "objsim tiles";
+    for (int i = 0; i < 256; ++i) d.palette[i][0] = d.palette[i][1] = d.palette[i][2] = static_cast<uint8_t>(i);
+    d.tiles.push_back(Bytes(kTileImageSize, 0));
+    d.tiles.push_back(Bytes(kTileImageSize, 11));
+    d.masks.push_back(std::vector<uint32_t>(32, 0));
+    d.masks.push_back(std::vector<uint32_t>(32, 0xFFFFFFFFu));
+    if (family.tiles) family.tiles(&d);
+    return d;
+}
 
 // --- Printing --------------------------------------------------------------------------------
 
 // The sets of the library by their first animation, so that animations print as SET+n.
+// The running scenario's family and the sets of its library.
+const ScenarioFamily* running_family = nullptr;
+std::vector<SetSize> running_sets;
+
 std::string AnimName(uint32_t anim) {
-    for (const SetSize& s : kSets) {
+    for (const SetSize& s : running_sets) {
         const uint32_t first = anim_set_first[s.set];
         if (first && anim >= first && anim < first + static_cast<uint32_t>(s.animations))
             return std::string(anim_set_names[s.set]) + "+" + std::to_string(anim - first);
@@ -271,14 +154,12 @@ std::string ProcName(Behaviour b) {
     return e ? e->name : std::to_string(static_cast<uint32_t>(b));
 }
 
-// The sound names of the ids the object code plays; others print as numbers.
+// The sound names the running family and the core family know; others print as numbers.
 std::string SoundName(int32_t id) {
-    switch (id) {
-    case sound_id::COMMON_BASE1: return "sCOMMON_BASE1";
-    case sound_id::COMMON_COIN: return "sCOMMON_COIN";
-    case sound_id::COMMON_ICECRUSH: return "sCOMMON_ICECRUSH";
-    default: return std::to_string(id);
-    }
+    for (const ScenarioFamily* f : {running_family, &kCoreFamily})
+        for (size_t i = 0; f && i < f->sound_count; ++i)
+            if (f->sounds[i].id == id) return f->sounds[i].name;
+    return std::to_string(id);
 }
 
 class Line {
@@ -308,39 +189,92 @@ std::string ObjectFields(const GameObject& a, const GameObject& b) {
     l.Num("y", static_cast<uint32_t>(a.y), static_cast<uint32_t>(b.y), kHex);
     l.Num("speed_x", a.speed_x, b.speed_x);
     l.Num("speed_y", a.speed_y, b.speed_y);
+    l.Num("accel_x", a.accel_x, b.accel_x);
     l.Num("accel_y", a.accel_y, b.accel_y);
     l.Num("counter", a.counter, b.counter);
     l.Num("frame", a.frame, b.frame);
     l.Num("creator", static_cast<uint32_t>(a.creator), static_cast<uint32_t>(b.creator), kHex);
     if (a.anim != b.anim) l.Text("anim", AnimName(b.anim));
+    l.Num("anim_set", a.anim_set, b.anim_set);
     if (a.kill_anim != b.kill_anim) l.Text("kill_anim", AnimName(b.kill_anim));
     l.Num("freeze", a.freeze, b.freeze);
     l.Num("light_type", a.light_type, b.light_type);
     l.Num("frame_index", a.frame_index, b.frame_index);
+    l.Num("hit_mode", a.hit_mode, b.hit_mode);
     l.Num("energy", a.energy, b.energy);
     l.Num("light_intensity", a.light_intensity, b.light_intensity);
     l.Num("kind", a.kind, b.kind, "0x%02llx");
     l.Num("state", a.state, b.state);
+    l.Num("points", a.points, b.points);
+    l.Num("type", a.type, b.type);
     l.Num("direction", a.direction, b.direction);
     l.Num("hit_flash", a.hit_flash, b.hit_flash);
     l.Num("saved_state", a.saved_state, b.saved_state);
+    l.Num("strength", a.strength, b.strength);
+    l.Num("special", a.special, b.special);
+    const int32_t* aux_a = &a.aux1;
+    const int32_t* aux_b = &b.aux1;
+    static const char* const kAux[] = {"aux1", "aux2", "aux3", "aux4",  "aux5", "aux6",
+                                       "aux7", "aux8", "aux9", "aux10", "aux11"};
+    for (int i = 0; i < 11; ++i) l.Num(kAux[i], aux_a[i], aux_b[i]);
+    l.Num("sound_channel", a.sound_channel, b.sound_channel);
+    l.Num("shot_lifetime", a.shot_lifetime, b.shot_lifetime);
     return l.str();
 }
 
 // The player fields objects touch, printed when they change.
 std::string PlayerFields(const Player& a, const Player& b) {
     Line l;
+    l.Num("restart_x", static_cast<uint32_t>(a.restart_x), static_cast<uint32_t>(b.restart_x), kHex);
+    l.Num("restart_y", static_cast<uint32_t>(a.restart_y), static_cast<uint32_t>(b.restart_y), kHex);
     l.Num("x", static_cast<uint32_t>(a.x), static_cast<uint32_t>(b.x), kHex);
     l.Num("y", static_cast<uint32_t>(a.y), static_cast<uint32_t>(b.y), kHex);
     l.Num("speed_x", a.speed_x, b.speed_x);
     l.Num("speed_y", a.speed_y, b.speed_y);
+    l.Num("accel_x", a.accel_x, b.accel_x);
+    l.Num("accel_y", a.accel_y, b.accel_y);
     l.Num("freeze", a.freeze, b.freeze);
     l.Num("energy", a.energy, b.energy);
     l.Num("direction", a.direction, b.direction);
+    l.Num("dash", a.dash, b.dash);
+    l.Num("carrier", a.carrier, b.carrier);
+    l.Num("held_by", a.held_by, b.held_by);
+    l.Num("double_jumped", a.double_jumped, b.double_jumped);
+    l.Num("stomp_phase", a.stomp_phase, b.stomp_phase);
+    l.Num("launched_by", a.launched_by, b.launched_by);
+    l.Num("launched_at", a.launched_at, b.launched_at);
+    l.Num("warp_request", a.warp_request, b.warp_request);
+    l.Num("warp_target_x", a.warp_target_x, b.warp_target_x);
+    l.Num("warp_target_y", a.warp_target_y, b.warp_target_y);
+    l.Num("warp_choice", a.warp_choice, b.warp_choice);
+    l.Num("idle_ticks", a.idle_ticks, b.idle_ticks);
+    l.Num("fire_ticks", a.fire_ticks, b.fire_ticks);
+    l.Num("weapon", a.weapon, b.weapon);
+    l.Num("input_lock", a.input_lock, b.input_lock);
+    l.Num("rider", a.rider, b.rider);
+    l.Num("lives", a.lives, b.lives);
     l.Num("hurt", a.hurt, b.hurt);
     l.Num("invulnerable", a.invulnerable, b.invulnerable);
     l.Num("score", a.score, b.score);
-    l.Num("lives", a.lives, b.lives);
+    l.Num("food", a.food, b.food);
+    l.Num("gems_life_level", a.gems_life_level, b.gems_life_level);
+    l.Num("shield", a.shield, b.shield);
+    l.Num("shield_ticks", a.shield_ticks, b.shield_ticks);
+    l.Num("form", a.form, b.form);
+    l.Num("character", a.character, b.character);
+    l.Num("morph_ticks", a.morph_ticks, b.morph_ticks);
+    l.Num("platform", a.platform, b.platform);
+    l.Num("platform_kind", a.platform_kind, b.platform_kind);
+    l.Num("touched_object", a.touched_object, b.touched_object);
+    l.Num("sugar_rush", a.sugar_rush, b.sugar_rush);
+    l.Num("camera_shake", a.camera_shake, b.camera_shake);
+    l.Num("camera_pan", a.camera_pan, b.camera_pan);
+    l.Num("finished_ticks", a.finished_ticks, b.finished_ticks);
+    l.Num("boss", a.boss, b.boss);
+    l.Num("carried_flag", a.carried_flag, b.carried_flag);
+    for (int i = 0; i < 5; ++i) l.Num(("pickup_counts[" + std::to_string(i) + "]").c_str(), a.pickup_counts[i], b.pickup_counts[i]);
+    for (int i = 0; i < 10; ++i) l.Num(("ammo[" + std::to_string(i) + "]").c_str(), a.ammo[i], b.ammo[i]);
+    for (int i = 0; i < 10; ++i) l.Num(("powered[" + std::to_string(i) + "]").c_str(), a.powered[i], b.powered[i]);
     return l.str();
 }
 
@@ -421,7 +355,8 @@ void UnwrapBehaviours() {
 // scratch folder and loaded as the game loads them; everything put back after.
 class World {
 public:
-    World(const SimLevelOptions& options, const Scenario& scenario, FILE* err) : err_(err) {
+    World(const SimLevelOptions& options, const ScenarioFamily& family, const Scenario& scenario, FILE* err)
+        : err_(err), family_(family) {
         saved_library_name_ = anim_library_name;
         saved_sound_enabled_ = sound_enabled;
         saved_state_ = level_state;
@@ -438,7 +373,8 @@ public:
     }
     ~World() {
         if (stand_ins_in_)
-            for (size_t i = 0; i < std::size(kStandIns); ++i) SetBehaviourProc(kStandIns[i].code, saved_stand_ins_[i]);
+            for (size_t i = 0; i < family_.stand_in_count; ++i)
+                SetBehaviourProc(family_.stand_ins[i].code, saved_stand_ins_[i]);
         CloseAnimationLibrary();
         ResetGameResources();
         event_map = {};
@@ -492,10 +428,11 @@ private:
         std::string error;
         Bytes tiles, level, library;
         LevelDescription description;
-        if (!BuildTilesetFile(ScenarioTileset(), &tiles, &error) ||
-            !ParseLevelDescription(ScenarioLevelText(scenario.events, scenario.wall_and_pit), &description, &error) ||
-            !BuildLevelFile(description, &level, &error) ||
-            !BuildAnimationLibrary(ScenarioLibrary(), &library, &error))
+        const std::string level_text =
+            scenario.level ? scenario.level() : FlatLevelText(scenario.events, scenario.wall_and_pit);
+        if (!BuildTilesetFile(ScenarioTileset(family_), &tiles, &error) ||
+            !ParseLevelDescription(level_text, &description, &error) || !BuildLevelFile(description, &level, &error) ||
+            !BuildAnimationLibrary(ScenarioLibrary(family_, running_sets), &library, &error))
             return Fail(error);
         if (!Write("Scenario.w7t", tiles) || !Write("Scenario.w7l", level) || !Write(kAnimLibraryName, library))
             return false;
@@ -533,8 +470,9 @@ private:
         SetupLevelObjects();
         level_state.water_level = level_state.water_target = NO_WATER;
 
-        for (size_t i = 0; i < std::size(kStandIns); ++i)
-            saved_stand_ins_[i] = SetBehaviourProc(kStandIns[i].code, kStandIns[i].proc);
+        saved_stand_ins_.resize(family_.stand_in_count);
+        for (size_t i = 0; i < family_.stand_in_count; ++i)
+            saved_stand_ins_[i] = SetBehaviourProc(family_.stand_ins[i].code, family_.stand_ins[i].proc);
         stand_ins_in_ = true;
         // Sounds take channels (the run reads and clears them every tick); nothing is played.
         sound_enabled = 1;
@@ -542,15 +480,17 @@ private:
         ClearParticles();
         render_target.wSrc = 640;
         render_target.hSrc = 480;
+        if (scenario.prepare) scenario.prepare();
         return true;
     }
 
     FILE* err_;
+    const ScenarioFamily& family_;
     bool ok_ = false;
     bool stand_ins_in_ = false;
     std::filesystem::path folder_;
     std::string library_path_;
-    BehaviourProc saved_stand_ins_[std::size(kStandIns)] = {};
+    std::vector<BehaviourProc> saved_stand_ins_;
     const char* saved_library_name_;
     uint8_t saved_sound_enabled_, saved_low_detail_;
     LevelState saved_state_;
@@ -660,6 +600,7 @@ void Run(const Scenario& sc, FILE* out) {
                         static_cast<uint32_t>(particles[i].x), static_cast<uint32_t>(particles[i].y));
         if (run->sprites)
             for (const std::string& line : run->sprite_lines) fprintf(out, "%s\n", line.c_str());
+        if (running_family->print) running_family->print(t, out);
     }
     memset(sound_channels, 0, sizeof sound_channels);
 }
@@ -667,19 +608,22 @@ void Run(const Scenario& sc, FILE* out) {
 void Usage(FILE* err) {
     fprintf(err,
             "usage: objsim <scenario> [--mode m] [--net server|client] [--difficulty d] [--sprites]\nscenarios:\n");
-    for (const Scenario& s : kScenarios) fprintf(err, "  %-14s %s\n", s.name, s.summary);
+    for (const ScenarioFamily* f : kFamilies)
+        for (size_t i = 0; i < f->scenario_count; ++i)
+            fprintf(err, "  %-14s %s\n", f->scenarios[i].name, f->scenarios[i].summary);
 }
 
 } // namespace
+} // namespace objsim
 
 int RunObjSim(int argc, const char* const* argv, FILE* out, FILE* err) {
+    using namespace objsim;
     if (argc < 2) {
         Usage(err);
         return 2;
     }
-    const Scenario* scenario = nullptr;
-    for (const Scenario& s : kScenarios)
-        if (strcmp(argv[1], s.name) == 0) scenario = &s;
+    const Chosen chosen = FindScenario(argv[1]);
+    const Scenario* scenario = chosen.scenario;
     if (!scenario) {
         fprintf(err, "objsim: unknown scenario '%s'\n", argv[1]);
         Usage(err);
@@ -721,7 +665,9 @@ int RunObjSim(int argc, const char* const* argv, FILE* out, FILE* err) {
     // What the level set-up logs comes out as tick 0.
     SetSpyLineSink(PrintLogLine);
     {
-        World world(options, *scenario, err);
+        running_family = chosen.family;
+        running_sets = LibrarySets(*chosen.family);
+        World world(options, *chosen.family, *scenario, err);
         if (!world.ok()) {
             code = 1;
         } else {
@@ -733,6 +679,8 @@ int RunObjSim(int argc, const char* const* argv, FILE* out, FILE* err) {
         SetSpyLineSink(nullptr);
     }
     run = nullptr;
+    running_family = nullptr;
+    running_sets.clear();
     if (own_pool) DestroyMemoryPool();
     return code;
 }
