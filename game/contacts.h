@@ -22,8 +22,7 @@ enum TouchResult : int32_t {
 // Contact modes: 0 touch, 1 attack from above, -1 special move, -101 ramming
 // a frozen object.
 int32_t PlayerTouchesObject(int slot, int player, int32_t mode);
-// The rules of the objects with their own handling (kind class 8); 0 until
-// those rules exist.
+// The rules of the objects with their own handling (kind class 8).
 int32_t PlayerTouchesOwnHandlingObject(int slot, int player, int32_t mode);
 
 // code > 0: the slot of the striking shot; 0..-0x4000 a hit of -code points;

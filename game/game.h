@@ -613,6 +613,9 @@ void DropClient(int32_t client, int32_t reason);
 // Appends the player to the ban list (file and memory).
 void AddPlayerToBanList(int32_t player);
 void LogPacketStats();
+// Queues actADDBULLET for a local player's shot, so that the other machines
+// fire it too (FireWeapon, game/weapons.h).
+void QueueAddBulletAction(int32_t player, int32_t weapon, int32_t x, int32_t y);
 
 // The network id of a new object.
 uint16_t MakeNetObjectId(int32_t creator, int32_t type, int32_t x, int32_t y);

@@ -27,3 +27,5 @@ void AddPlayerToBanList(int32_t player) {
     f_log_msg("Ban list not kept yet: %s", name);
 }
 void LogPacketStats() {}
+// A player's shot is not reported to other machines yet.
+void QueueAddBulletAction(int32_t, int32_t, int32_t, int32_t) {}

@@ -8,6 +8,3 @@ PlayerStandInHooks player_stand_in_hooks = {};
 void SaveReturnSnapshot() {
     if (player_stand_in_hooks.save_return_snapshot) player_stand_in_hooks.save_return_snapshot();
 }
-
-// Firing.
-void FireFromGunSpot(int, int32_t) {}

@@ -54,6 +54,9 @@ void DrawBobbingPickup(int slot);
 // player (0x8000 + n) and ends its freeze. size 0 and 1 are the big showers.
 void ShatterFrozenObject(int32_t target, int32_t size);
 
+// Tells the other machines what became of the copter (network games only).
+void SendCopterState(int slot);
+
 // --- Effects and debris --------------------------------------------------------------------
 
 void ShardBehaviour(int slot);

@@ -18,6 +18,7 @@
 #include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/weapons.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -71,6 +72,7 @@ struct RunOptions {
     bool hash_gameplay = false;
     long trace_anim = -1; // the player whose animation changes are printed
     bool trace_net = false;
+    bool trace_fire = false;
     std::vector<InputLine> inputs;
     // Drawing: the frame size, "" (views not drawn), "frame" or "record", and the tick to write.
     int32_t width = 640, height = 480;
@@ -82,7 +84,7 @@ struct RunOptions {
 const char kRunUsage[] =
     "usage: pell2-sim run <level.w7l> [--data <dir>] [--ticks N] [--players n] [--mode m] [--net server|client] "
     "[--set name=v,...] [--watch fields] [--input <file or line>] [--play-sound t:id:dx:dy] [--trace-sound] "
-    "[--trace-anim pN] [--trace-net] [--stall N@P] [--hash]\n"
+    "[--trace-anim pN] [--trace-net] [--trace-fire] [--stall N@P] [--hash]\n"
     "       [--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay] [--size WxH] [--draw frame|record]\n"
     "       [--shot N out.pcx]\n"
     "  --input lines are \"from-to player keys\" (keys L R U D fire jump run change; lines of one argument "
@@ -186,6 +188,8 @@ bool ParseRunOptions(const Args& args, RunOptions* o, std::string* error) {
             o->trace_sound = true;
         } else if (a == "--trace-net") {
             o->trace_net = true;
+        } else if (a == "--trace-fire") {
+            o->trace_fire = true;
         } else if (a == "--hash") {
             o->hash = true;
         } else if (a == "--record") {
@@ -499,6 +503,23 @@ std::string AnimName(uint32_t anim) {
     return std::string(anim_set_names[best]) + "+" + std::to_string(anim - anim_set_first[best]);
 }
 
+// A 16.16 value as a signed hexadecimal number ("0x70000", "-0x3000", "0").
+std::string SignedHex(int32_t v) {
+    if (v == 0) return "0";
+    char text[16];
+    const int64_t magnitude = v < 0 ? -int64_t{v} : int64_t{v};
+    snprintf(text, sizeof text, "%s0x%llX", v < 0 ? "-" : "", static_cast<unsigned long long>(magnitude));
+    return text;
+}
+
+// --trace-fire: each shot as the firing leaves it.
+void TraceShot(int slot) {
+    const GameObject& o = objects[slot];
+    fprintf(run->out, "fire type=%d dir=%d speed_x=%s speed_y=%s accel_x=%s accel_y=%s anim=%s lifetime=%d\n", o.type,
+            o.direction, SignedHex(o.speed_x).c_str(), SignedHex(o.speed_y).c_str(), SignedHex(o.accel_x).c_str(),
+            SignedHex(o.accel_y).c_str(), AnimName(o.anim).c_str(), o.shot_lifetime);
+}
+
 void TraceAnim() {
     const Player& p = players[run->options->trace_anim];
     const int32_t now[3] = {p.anim, p.frame_index, p.anim_locked};
@@ -805,6 +826,12 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                     traced_sink = net_action_sink;
                     net_action_sink = TraceQueuedAction;
                 }
+                // The tracer comes off again also when a fatal error unwinds the run.
+                struct FireTraceScope {
+                    void (*saved)(int) = weapon_calls.shot_fired;
+                    ~FireTraceScope() { weapon_calls.shot_fired = saved; }
+                } fire_trace;
+                if (o.trace_fire) weapon_calls.shot_fired = TraceShot;
                 // The menus leave the clock's last reading behind; the loop's first frame counts from it.
                 timer_ticks_prev = f_get_timer_ticks() - 1;
 

@@ -16,7 +16,7 @@ const SimCommand sim_commands[] = {
      SimSetupCommand},
     {"run", "<level.w7l> [--data <dir>] [--ticks N] [--players n] [--mode m] [--net server|client] "
             "[--set name=v,...] [--watch fields] [--input <file or line>] [--play-sound t:id:dx:dy] [--trace-sound] "
-            "[--trace-anim pN] [--trace-net] [--stall N@P] [--hash] "
+            "[--trace-anim pN] [--trace-net] [--trace-fire] [--stall N@P] [--hash] "
             "[--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay] [--size WxH] [--draw frame|record] "
             "[--shot N out.pcx]",
      "starts a level as setup does and runs the game loop, one tick per pass of a stepped clock (--stall N@P: "
@@ -26,7 +26,8 @@ const SimCommand sim_commands[] = {
      "every tick, --play-sound asks for sound id at tick t, dx and dy pixels from the first local player, "
      "--trace-sound prints the sound layer's calls, --trace-anim pN a line whenever player N's animation, frame "
      "index or lock changes, --trace-net each queued net action as "
-     "'queued <hex bytes>', --hash the SHA-256 of the game state at the end, --hash-at T "
+     "'queued <hex bytes>', --trace-fire every shot as it is fired as 'fire type=T dir=D speed_x=.. speed_y=.. "
+     "accel_x=.. accel_y=.. anim=SET+n lifetime=L', --hash the SHA-256 of the game state at the end, --hash-at T "
      "the same after tick T, --hash-gameplay leaves the HUD's own counters out of it; --record saves the input "
      "macro of the run as the level's name with .W7M in the folder pell2-sim was started in, --play replays one "
      "as the attract sequence does (its level, found beside it, unless one is named); players 0 and 1 read "
