@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -265,6 +266,51 @@ TEST_F(WeaponsTest, WithSoundOffTheShotsFlySilentlyAndDrawNothing) {
         EXPECT_EQ(Sounds().size(), on ? 1u : 0u);
         EXPECT_EQ(random_index != index, on == 1);
     }
+}
+
+TEST_F(WeaponsTest, EachWeaponSoundsAtItsRate) {
+    using namespace sound_id;
+    struct Case {
+        int32_t weapon, powered, form;
+        std::vector<int32_t> one_of;
+        int32_t rate;
+    } cases[] = {
+        {0, 0, kFormPell, {AMMO_GUNPELL}, 22050},
+        {0, 0, kFormRusk, {AMMO_GUN3PLOP, AMMO_GUN1, AMMO_GUN2}, 22050},
+        {0, 1, kFormRusk, {AMMO_FUMP, AMMO_GUN3PLOP}, 0},
+        {0, 1, kFormPell, {AMMO_FUMP}, 22050},
+        {1, 0, kFormPell, {AMMO_GUNFLPL, AMMO_GUNFLP, AMMO_GUNFLP1, AMMO_GUNFLP1 + 1, AMMO_GUNFLP1 + 2, AMMO_GUNFLP1 + 3},
+         11025},
+        {1, 1, kFormRusk, {AMMO_BMP1, AMMO_BMP1 + 1, AMMO_BMP1 + 2, AMMO_BMP1 + 3, AMMO_BMP1 + 4, AMMO_BMP1 + 5}, 22050},
+        {2, 0, kFormPell, {AMMO_ICEGUN, AMMO_ICEGUN2, AMMO_ICEGUNPU}, 0},
+        {2, 1, kFormPell, {AMMO_ICEPU1, AMMO_ICEPU1 + 1, AMMO_ICEPU1 + 2, AMMO_ICEPU1 + 3}, 0},
+        {8, 1, kFormPell, {AMMO_LASER2, AMMO_LASER3}, 0},
+        {10, 0, kFormPell, {AMMO_FIREGUN2A, AMMO_FIREGUN1A}, 8025},
+        {12, 0, kFormPell, {COMMON_ELECTRIC1}, 0},
+        {13, 0, kFormPell, {AMMO_LASER}, 0},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed = 0; seed < 8; ++seed) {
+            Reset();
+            SeedRandom(seed);
+            Hero(0, Px(100), Px(100)).form = c.form;
+            PlayWeaponSound(0, Px(100), Px(94), c.weapon, c.powered);
+            int heard = 0;
+            for (const SoundChannel& ch : sound_channels) {
+                if (ch.channel_state == kChannelFree) continue;
+                ++heard;
+                EXPECT_NE(std::find(c.one_of.begin(), c.one_of.end(), ch.sound), c.one_of.end()) << c.weapon;
+                EXPECT_EQ(ch.frequency, c.rate) << c.weapon;
+            }
+            EXPECT_EQ(heard, 1) << c.weapon;
+        }
+    }
+    // The sound is heard also when the array has no room for the shot.
+    Reset();
+    Hero(0, Px(100), Px(100));
+    for (int s = 1; s < object_capacity; ++s) objects[s].proc = Behaviour::KillAnimBehaviour;
+    EXPECT_EQ(FireWeapon(Px(100), Px(94), 0, 0, 0, 0), 0);
+    EXPECT_EQ(Sounds(), std::vector<int32_t>{sound_id::AMMO_GUNPELL});
 }
 
 TEST_F(WeaponsTest, TheWeaponsOwnRules) {
