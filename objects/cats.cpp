@@ -29,14 +29,6 @@ constexpr int32_t kFlyOffTicks = 280;
 constexpr int32_t kFlyOffBlinkFrom = 210;
 constexpr int32_t kRiseAccel = 1024; // 1/64 px per tick, each tick
 
-// Modular stepping: the frame steps on ticks where the counter & m is k
-// before the counter goes up.
-bool ModularTick(GameObject& o, int32_t m, int32_t k) {
-    const bool step = (o.counter & m) == k;
-    o.counter = WrapAdd(o.counter, 1);
-    return step;
-}
-
 // --- Cat -----------------------------------------------------------------------------------
 
 void CatGettingUp(int slot) {
@@ -47,7 +39,7 @@ void CatGettingUp(int slot) {
         o.state = kWatching;
         o.anim = AnimOf(anim_set::CAT, 3);
     }
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 void CatSeated(int slot) {
@@ -55,7 +47,7 @@ void CatSeated(int slot) {
     o.anim = AnimOf(anim_set::CAT, 2);
     if ((o.counter & 7) == 0) StepFrameWrapping(o);
     WrapFrame(o);
-    Draw(slot);
+    DrawEnemy(slot);
     const int32_t before = o.counter;
     o.counter = WrapAdd(o.counter, 1);
     if (before >= kSitsBeforeLooking && FindNearestPlayer(slot, kCatRange2) >= 0) {
@@ -73,7 +65,7 @@ void CatSittingDown(int slot) {
         o.counter = 0;
         o.state = STATE_REST;
     }
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 // --- Carrier cat ----------------------------------------------------------------------------
@@ -98,18 +90,18 @@ void CarrierIdle(int slot) {
         }
     }
     WrapFrame(o);
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 void CarrierNoticing(int slot) {
     GameObject& o = objects[slot];
-    if (ModularTick(o, 3, 3) && StepFrame(o)) {
+    if (StepFrameModular(o, 3, 3) && AtAnimEnd(o)) {
         o.state = STATE_STILL;
         o.frame_index = 0;
         o.counter = 0;
         o.anim = AnimOf(anim_set::CAT2, 2);
     }
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 void CarrierReady(int slot) {
@@ -127,18 +119,18 @@ void CarrierReady(int slot) {
         }
     }
     WrapFrame(o);
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 void CarrierSettling(int slot) {
     GameObject& o = objects[slot];
-    if (ModularTick(o, 3, 3) && StepFrame(o)) {
+    if (StepFrameModular(o, 3, 3) && AtAnimEnd(o)) {
         o.frame_index = 0;
         o.state = STATE_REST;
         o.counter = 0;
         o.anim = AnimOf(anim_set::CAT2, 3);
     }
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 void LetGo(GameObject& o, Player& p) {
@@ -152,7 +144,7 @@ void CarrierCarrying(int slot) {
     Player* p = PlayerFromId(o.aux1);
     if (!p) {
         o.state = STATE_DONE;
-        Draw(slot);
+        DrawEnemy(slot);
         return;
     }
     o.speed_y = WrapSub(o.speed_y, kRiseAccel);
@@ -162,7 +154,7 @@ void CarrierCarrying(int slot) {
     if (o.aux6 == 1 && p->jump_release_ticks >= 1) o.aux6 = 0;
     if (o.counter > o.aux4 || (o.aux6 == 0 && p->jump_release_ticks == 0)) {
         LetGo(o, *p);
-        Draw(slot);
+        DrawEnemy(slot);
         return;
     }
     o.frame_index = 0;
@@ -199,7 +191,7 @@ void CatBehaviour(int slot) {
             o.counter = 0;
             o.state = kSittingDown;
         }
-        Draw(slot);
+        DrawEnemy(slot);
         break;
     case kSittingDown: CatSittingDown(slot); break;
     case STATE_FREEZE:

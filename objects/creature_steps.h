@@ -1,8 +1,10 @@
-// Small steps the creatures' files share (private to objects/).
+// Small steps the creatures' files share (private to objects/); the enemy
+// conventions they follow are objects/enemies.h.
 #pragma once
 #include <cstdint>
 
 #include "game/game.h"
+#include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
@@ -25,21 +27,15 @@ inline Player* PlayerNumbered(int32_t n) { return n >= 0 && n < 32 ? &players[n]
 
 inline int32_t Clamp(int32_t v, int32_t limit) { return v < -limit ? -limit : v > limit ? limit : v; }
 
-// Sets frame from frame_index and queues the object's sprite.
-inline void Draw(int slot) {
-    SetObjectFrame(objects[slot]);
-    SubmitObjectSprite(slot);
+// Steps the frame; true when it reached the end.
+inline bool StepFrame(GameObject& o) {
+    ++o.frame_index;
+    return AtAnimEnd(o);
 }
-
-// Steps the frame; true when it reached the end (frame_index is then the frame count).
-inline bool StepFrame(GameObject& o) { return ++o.frame_index >= AnimFrameCount(o.anim); }
 // Steps the frame, back to 0 at the end.
 inline void StepFrameWrapping(GameObject& o) {
-    if (StepFrame(o)) o.frame_index = 0;
-}
-// An index left past the end of a new animation starts it again.
-inline void WrapFrame(GameObject& o) {
-    if (o.frame_index >= AnimFrameCount(o.anim)) o.frame_index = 0;
+    ++o.frame_index;
+    WrapFrame(o);
 }
 
 inline int8_t SignDirection(int32_t v) { return v < 0 ? -1 : 1; }

@@ -119,7 +119,7 @@ void RapierFloating(int slot) {
     o.anim = AnimOf(anim_set::RAPIER, 2);
     const int32_t count = AnimFrameCount(o.anim);
     o.frame_index = static_cast<uint8_t>(count ? static_cast<uint32_t>(o.counter) / 8u % static_cast<uint32_t>(count) : 0);
-    Draw(slot);
+    DrawEnemy(slot);
     if (o.counter < kLookAfter) return;
     const int p = FindNearestPlayer(slot, kRapierRange2);
     if (p < 0) return;
@@ -199,7 +199,7 @@ void RapierAttack(int slot) {
         break;
     default: o.aux6 = kWindUp; break;
     }
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 } // namespace

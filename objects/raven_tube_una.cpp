@@ -52,7 +52,7 @@ void RavenPerched(int slot) {
     o.anim = AnimOf(anim_set::RAVEN, 1);
     WrapFrame(o);
     RavenBob(o);
-    Draw(slot);
+    DrawEnemy(slot);
     const int p = FindNearestPlayer(slot, kRavenWakeRange2);
     if (p < 0) return;
     o.state = STATE_FLOAT;
@@ -84,7 +84,7 @@ void RavenCircling(int slot) {
         o.anim = AnimOf(anim_set::RAVEN, 0);
         o.aux5 = WrapSub(p->x, o.x);
         RavenFlyingFrame(o);
-        Draw(slot);
+        DrawEnemy(slot);
         return;
     }
     const int32_t limit = Px(2 + Difficulty());
@@ -97,7 +97,7 @@ void RavenCircling(int slot) {
     FaceStep(o, dx);
     RavenBob(o);
     RavenFlyingFrame(o);
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 void RavenSwoop(int slot) {
@@ -109,7 +109,7 @@ void RavenSwoop(int slot) {
     o.y = WrapAdd(o.y, 0x8000);
     FaceFlight(o);
     RavenFlyingFrame(o);
-    Draw(slot);
+    DrawEnemy(slot);
     o.counter = WrapSub(o.counter, 1);
     const Player* p = PlayerNumbered(o.aux1);
     // Without a player there is nothing to swoop at: home at once.
@@ -127,7 +127,7 @@ void RavenHome(int slot) {
     o.y = WrapAdd(o.y, o.speed_y);
     FaceFlight(o);
     RavenFlyingFrame(o);
-    Draw(slot);
+    DrawEnemy(slot);
     const int32_t ex = WrapSub(o.x, o.origin_x), ey = WrapSub(o.y, o.origin_y);
     if (ex > -0x1000 && ex < 0x1000 && ey > -0x1000 && ey < 0x1000) {
         o.counter = 0;
@@ -167,7 +167,7 @@ void TubeTurtleFloat(int slot) {
     o.counter = WrapAdd(o.counter, 1);
     const int32_t count = AnimFrameCount(o.anim);
     o.frame_index = static_cast<uint8_t>(count ? static_cast<uint32_t>(o.counter) / 8u % static_cast<uint32_t>(count) : 0);
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 // --- UNA -----------------------------------------------------------------------------------
@@ -272,7 +272,8 @@ void RavenBehaviour(int slot) {
     case STATE_RETURN: RavenHome(slot); break;
     case STATE_KILL: KillObject(slot); break;
     case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
+    // As the frozen walker: still, shivering in its last 29 frozen ticks, then thawed.
+    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Thaw); break;
     default: break;
     }
 }
@@ -305,5 +306,5 @@ void UnaBehaviour(int slot) {
     case STATE_DEACTIVATE: DeactivateObject(slot); return;
     default: return;
     }
-    if (objects[slot].state == kUnaWaiting || objects[slot].state == STATE_ACTIVATED) Draw(slot);
+    if (objects[slot].state == kUnaWaiting || objects[slot].state == STATE_ACTIVATED) DrawEnemy(slot);
 }

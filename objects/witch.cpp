@@ -22,18 +22,9 @@ constexpr int32_t kCastFrame = 9;
 constexpr int kSpellType = 20;
 constexpr int32_t kSpellLifetime = 140;
 
-// The counter counts to limit, then the frame steps: one frame per limit + 1 ticks.
-// True when the step reached the end of the animation.
-bool CountedStep(GameObject& o, int32_t limit) {
-    if (o.counter < limit) {
-        o.counter = WrapAdd(o.counter, 1);
-        return false;
-    }
-    o.counter = 0;
-    return StepFrame(o);
-}
+// One frame per limit + 1 ticks, wrapping.
 void CountedStepWrapping(GameObject& o, int32_t limit) {
-    if (CountedStep(o, limit)) o.frame_index = 0;
+    StepFrameCounted(o, limit);
     WrapFrame(o);
 }
 
@@ -52,7 +43,7 @@ void Circle(int slot) {
         o.anim = AnimOf(anim_set::WITCH, 2);
     }
     CountedStepWrapping(o, 6);
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 void Chase(int slot) {
@@ -88,13 +79,14 @@ void Chase(int slot) {
         o.anim = AnimOf(anim_set::WITCH, 0);
     }
     CountedStepWrapping(o, 6);
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 void Cast(int slot) {
     GameObject& o = objects[slot];
-    const bool ended = CountedStep(o, 4);
-    if (!ended && o.counter == 0 && o.frame_index == kCastFrame) {
+    const bool stepped = StepFrameCounted(o, 4);
+    const bool ended = stepped && AtAnimEnd(o);
+    if (stepped && !ended && o.frame_index == kCastFrame) {
         const int spell = SpawnAtGunSpot(slot, kSpellType);
         if (spell) {
             GameObject& s = objects[spell];
@@ -109,7 +101,7 @@ void Cast(int slot) {
         o.state = STATE_STILL;
         o.anim = AnimOf(anim_set::WITCH, 2);
     }
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 void FlyOff(int slot) {
@@ -118,7 +110,7 @@ void FlyOff(int slot) {
     o.x = WrapAdd(o.x, o.speed_x);
     // The animation's count is the counter's tick.
     CountedStepWrapping(o, 6);
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 // --- The spell -------------------------------------------------------------------------------
@@ -197,7 +189,7 @@ void SpellFlight(int slot) {
         o.counter = 0;
     }
     WrapFrame(o);
-    Draw(slot);
+    DrawEnemy(slot);
 }
 
 } // namespace

@@ -57,6 +57,9 @@ bool Frames(int set, int a, AnimSource* anim) {
         // 24 x 24 bodies standing on their position, their feet 1 px below it.
         AnimFrameSource body = SolidFrame(24, 24, -12, -23, static_cast<uint8_t>(40 + (set + a + f) % 100));
         body.ref_a_y = -24;
+        // Shots and smoke leave 12 px in front, 12 px up.
+        body.ref_b_x = -24;
+        body.ref_b_y = -11;
         anim->frames.push_back(body);
     }
     return true;
