@@ -98,6 +98,100 @@ private:
 
 constexpr long long kPx = 0x10000;
 
+// --- Dragon, fencer, monkey, caterpillar ----------------------------------------------------
+
+TEST(CreaturesTest, DragonBreathesFiveFlamesAtAPlayerInFrontAndTurnsToOneBehind) {
+    const ToolRun r = Sim({"dragon"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(TicksOf(r.out, "slot=1 .*state=22.*"), std::vector<int>{142}) << r.out;
+    const std::vector<int> flames =
+        TicksOf(r.out, "spawn slot=\\d+ type=20 proc=FlameShotBehaviour x=0x[0-9a-f]+ y=0x[0-9a-f]+ speed_x=131072 "
+                       "accel_x=8192 creator=0x1 anim=AMMO\\+55 light_type=1 kind=0x02 direction=1 strength=1 aux7=2 "
+                       "shot_lifetime=35");
+    EXPECT_EQ(flames, (std::vector<int>{169, 172, 175, 178, 181})) << r.out;
+    EXPECT_EQ(TicksOf(r.out, "spawn .*").size(), 6u) << "the dragon and its five flames";
+    // Twelve frames, one each 4 ticks: the attack ends on its 48th tick.
+    EXPECT_EQ(TicksOf(r.out, "slot=1 .*anim=DRAGON\\+1 frame_index=0 state=12"), std::vector<int>{190}) << r.out;
+
+    const ToolRun behind = Sim({"dragonbehind"});
+    ASSERT_EQ(behind.code, 0) << behind.err;
+    EXPECT_TRUE(Has(behind.out, "t=143 slot=1 frame=196 anim=DRAGON+2 state=27")) << behind.out;
+    EXPECT_EQ(TicksOf(behind.out, "slot=1 .*direction=-1"), std::vector<int>{155}) << behind.out;
+    EXPECT_TRUE(TicksOf(behind.out, "slot=1 .*state=22.*").empty()) << behind.out;
+    EXPECT_TRUE(TicksOf(behind.out, "spawn slot=[2-9] .*").empty()) << behind.out;
+}
+
+TEST(CreaturesTest, FencerHopsBackOnlyFromMediumButLeapsAtAFiringPlayerOnEasy) {
+    struct Case {
+        const char* difficulty;
+        std::vector<int> hops;
+    } cases[] = {{"0", {}}, {"1", {143}}, {"2", {143}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.difficulty);
+        const ToolRun r = Sim({"fencer", "--difficulty", c.difficulty});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(TicksOf(r.out, "slot=1 .*speed_x=-65536 speed_y=-131072 .*state=6"), c.hops) << r.out;
+        // The player fires on tick 220: a leap toward him at 2 px a tick, 5 px a tick up.
+        EXPECT_EQ(TicksOf(r.out, "slot=1 .*speed_x=131072 speed_y=-327680 .*state=6"), std::vector<int>{220}) << r.out;
+        EXPECT_EQ(TicksOf(r.out, "sound sCOMMON_UP vol=52").size(), c.hops.size() + 1) << r.out;
+    }
+}
+
+TEST(CreaturesTest, StandingMonkeyThrowsMoreOftenOnHarderDifficultyAndAimsItsBananas) {
+    int interval[3];
+    for (int d = 0; d < 3; ++d) {
+        SCOPED_TRACE(d);
+        const ToolRun r = Sim({"monkeystand", "--difficulty", std::to_string(d)});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::vector<int> throws = TicksOf(r.out, "slot=1 .*anim=MONKEY\\+5 .*state=22.*");
+        ASSERT_GE(throws.size(), 2u) << r.out;
+        EXPECT_EQ(throws[0], 212 - 70 * d);
+        interval[d] = throws[1] - throws[0];
+        // Each banana covers the way to the player's x in 32 ticks, plus 1/8 px a tick forward.
+        const std::regex banana("^t=\\d+ spawn slot=\\d+ type=20 proc=BananaBehaviour x=0x([0-9a-f]+) .*speed_x=(-?\\d+) .*"
+                                "state=8 direction=1 strength=1 shot_lifetime=35$",
+                                std::regex::multiline);
+        int bananas = 0;
+        for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), banana); it != std::sregex_iterator(); ++it) {
+            const long long x = static_cast<long long>(std::stoul((*it)[1].str(), nullptr, 16));
+            EXPECT_EQ(std::stoll((*it)[2].str()), (450 * kPx - x) / 32 + 8192);
+            ++bananas;
+        }
+        // The last throw may end after the run.
+        EXPECT_GE(bananas, static_cast<int>(throws.size()) - 1) << r.out;
+        EXPECT_GE(bananas, 1) << r.out;
+    }
+    EXPECT_EQ(interval[0] - interval[1], 70);
+    EXPECT_EQ(interval[1] - interval[2], 70);
+}
+
+TEST(CreaturesTest, WalkingMonkeyStopsForAPlayerBehindIt) {
+    const ToolRun r = Sim({"monkeywalk"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "t=2 slot=1 anim=MONKEY+4 state=29 direction=-1 aux6=13107200")) << r.out;
+    const std::vector<int> throws = TicksOf(r.out, "slot=1 .*state=22.*");
+    ASSERT_EQ(throws.size(), 1u) << r.out;
+    EXPECT_EQ(TicksOf(r.out, "spawn slot=2 type=20 proc=BananaBehaviour .*direction=-1 .*").size(), 1u) << r.out;
+}
+
+TEST(CreaturesTest, FrozenCaterpillarHiccupsInsteadForAtLeast350Ticks) {
+    const ToolRun r = Sim({"caterpillar"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "t=60 slot=1 counter=1 frame=262 anim=CATERPIL+2 freeze=0 frame_index=0")) << r.out;
+    const std::vector<int> back = TicksOf(r.out, "slot=1 .*anim=CATERPIL\\+3 frame_index=0 state=1 special=0 aux1=\\d+");
+    ASSERT_EQ(back.size(), 1u) << r.out;
+    EXPECT_GE(back[0] - 60, 350);
+    EXPECT_LT(back[0] - 60, 350 + 32);
+    const std::vector<int> hiccups = TicksOf(r.out, "sound sCOMMON_HIBELL vol=\\d+");
+    ASSERT_FALSE(hiccups.empty());
+    EXPECT_GT(hiccups.front(), 60);
+    EXPECT_LE(hiccups.back(), back[0]);
+    const Track caterpillar(r.out, "slot=1", 480);
+    for (int t = 1; t <= 480; ++t) {
+        EXPECT_EQ(caterpillar(t, "freeze"), 0) << t;
+    }
+}
+
 // --- Raven, tube turtle, UNA ----------------------------------------------------------------
 
 TEST(CreaturesTest, RavenSpeedsGrowWithDifficultyAndAHighSwoopStillEndsAtHome) {
