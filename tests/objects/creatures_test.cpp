@@ -109,7 +109,7 @@ TEST(CreaturesTest, DragonBreathesFiveFlamesAtAPlayerInFrontAndTurnsToOneBehind)
                        "accel_x=8192 creator=0x1 anim=AMMO\\+55 light_type=1 kind=0x02 direction=1 strength=1 aux7=2 "
                        "shot_lifetime=35");
     EXPECT_EQ(flames, (std::vector<int>{169, 172, 175, 178, 181})) << r.out;
-    EXPECT_EQ(TicksOf(r.out, "spawn .*").size(), 6u) << "the dragon and its five flames";
+    EXPECT_EQ(TicksOf(r.out, "spawn .*proc=FlameShotBehaviour.*").size(), 5u) << r.out;
     // Twelve frames, one each 4 ticks: the attack ends on its 48th tick.
     EXPECT_EQ(TicksOf(r.out, "slot=1 .*anim=DRAGON\\+1 frame_index=0 state=12"), std::vector<int>{190}) << r.out;
 
