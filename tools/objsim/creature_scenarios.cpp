@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/anim_sets.h"
+#include "game/contacts.h"
 #include "game/game.h"
 #include "objects/creatures.h"
 #include "objects/objects.h"
@@ -134,19 +135,9 @@ void CatPoke(int tick) {
     o.freeze = 60;
 }
 
-// What the touch of a player does to a carrier cat (the player's contact rule):
-// only a cat that may still take a player takes him.
+// A player touches the carrier cat: the contact rule decides what happens.
 void TouchCarrierCat(int slot, int player) {
-    GameObject& o = objects[slot];
-    if (o.proc != Behaviour::Cat2Behaviour || o.aux5 != 1) return;
-    Player& p = players[player];
-    p.carrier = slot + 1;
-    o.aux1 = CREATOR_PLAYER + player;
-    o.state = STATE_HELD;
-    o.anim = static_cast<uint16_t>(anim_set_first[anim_set::CAT2] + 2);
-    o.counter = 0;
-    o.aux5 = 0;
-    o.aux6 = p.jump_release_ticks == 0 ? 1 : 0;
+    if (objects[slot].proc == Behaviour::Cat2Behaviour) PlayerTouchesObject(slot, player, 0);
 }
 
 // The jump button: held (0) or up for this many ticks.
