@@ -21,7 +21,7 @@ extern int32_t no_clip_mode;
 
 // Sound ids of the movement code (index into the program's sound names).
 namespace movement_sound {
-constexpr int32_t kCommonFoew3 = 104;      // sCOMMON_FOEW3
+constexpr int32_t kCommonFoew3 = 102;      // sCOMMON_FOEW3
 constexpr int32_t kCommonLandpop = 127;    // sCOMMON_LANDPOP
 constexpr int32_t kCommonNocoin = 135;     // sCOMMON_NOCOIN
 constexpr int32_t kCommonWater = 175;      // sCOMMON_WATER
