@@ -1,5 +1,6 @@
 #include "game/behaviours.h"
 
+#include "objects/enemies.h"
 #include "objects/objects.h"
 
 #include <cstddef>
@@ -44,8 +45,8 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::CaterpillarBehaviour, "CaterpillarBehaviour", nullptr},
     {Behaviour::DogBehaviour, "DogBehaviour", nullptr},
     {Behaviour::SkeletonBehaviour, "SkeletonBehaviour", nullptr},
-    {Behaviour::TurtleShellBehaviour, "TurtleShellBehaviour", nullptr},
-    {Behaviour::TurtleBehaviour, "TurtleBehaviour", nullptr},
+    {Behaviour::TurtleShellBehaviour, "TurtleShellBehaviour", TurtleShellBehaviour},
+    {Behaviour::TurtleBehaviour, "TurtleBehaviour", TurtleBehaviour},
     {Behaviour::DragonBehaviour, "DragonBehaviour", nullptr},
     {Behaviour::BatBehaviour, "BatBehaviour", nullptr},
     {Behaviour::VineBehaviour, "VineBehaviour", nullptr},

@@ -92,12 +92,28 @@ int PlayerInFront(int slot, int32_t range2);
 // outside 0..31.
 int64_t PlayerDistance2(const GameObject& o, int player);
 
+// --- Calls into other subsystems --------------------------------------------------------------
+
+// Each entry points at the procedure of its name; tools that print what the
+// enemies do point entries at recorders.
+struct EnemyCalls {
+    void (*damage_object)(int slot, int32_t attacker, int32_t code);
+};
+extern EnemyCalls enemy_calls;
+
 // --- Sounds -----------------------------------------------------------------------------------
 
 namespace sound_id {
 constexpr int32_t COMMON_IMPACT1 = 115; // 115..122
 constexpr int32_t COMMON_PLOP1 = 142;   // 142..145
 constexpr int32_t COMMON_SWISH1 = 167;  // 167..174
+constexpr int32_t TURTLE_BITE3 = 439;
+constexpr int32_t TURTLE_HIDE = 440;
+constexpr int32_t TURTLE_IDLE1 = 442;
+constexpr int32_t TURTLE_IDLE2 = 443;
+constexpr int32_t TURTLE_NECK = 444;
+constexpr int32_t TURTLE_SPK1TURT = 445; // 445..448
+constexpr int32_t TURTLE_TURN = 449;
 } // namespace sound_id
 
 // The swish, impact and plop tables, in id order.
@@ -112,3 +128,9 @@ void PlayRandomSoundOf(const GameObject& o, const int32_t (&table)[N], int32_t v
     const uint32_t r = RandomDraw();
     PlaySoundAt(o.x, o.y, table[r & (N - 1)], volume, frequency);
 }
+
+// --- The enemy behaviours ---------------------------------------------------------------------
+
+// The turtle (type 117) and the shell (type 41) it becomes when killed.
+void TurtleBehaviour(int slot);
+void TurtleShellBehaviour(int slot);
