@@ -300,7 +300,9 @@ TEST_F(TurtleTest, ShellInWaterFallsAtMostFourPixelsAndLosesAnEighthOfItsSpeed) 
         Tick(shell);
         EXPECT_EQ(o.speed_x, sx * 7 / 8);
         EXPECT_LE(o.speed_y, Px(4));
-        if (sy * 7 / 8 + level_state.gravity / 4 < Px(4)) EXPECT_EQ(o.speed_y, sy * 7 / 8 + level_state.gravity / 4);
+        if (sy * 7 / 8 + level_state.gravity / 4 < Px(4)) {
+            EXPECT_EQ(o.speed_y, sy * 7 / 8 + level_state.gravity / 4);
+        }
     }
     level_state.gravity = Px(3);
     for (int t = 0; t < 10; ++t) {
