@@ -21,7 +21,7 @@ constexpr int kSucker = 109, kLabRat = 102, kHatter = 113, kSkeleton = 115, kDog
 constexpr int kDebris = 22, kShot = 20;
 
 class WalkersTest : public EnemyFixture {
-protected:
+public:
     void SetUp() override {
         EnemyFixture::SetUp();
         LoadSet(anim_set::HELMO, {6, 6});
@@ -446,6 +446,41 @@ TEST_F(WalkersTest, WaitingWalkersStartWhenPlayerZeroComesWithinSixteenPixels) {
         EXPECT_EQ(o.state, STATE_REST) << type;
         RemoveObject(slot);
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace enemy_test;
+
+class WalkerDrawsTest : public WalkersTest {};
+
+// A seed whose first draw has the given low five bits zero or not.
+uint32_t SeedWhoseFirstDraw(bool low_five_zero) {
+    for (uint32_t seed = 1;; ++seed) {
+        SeedRandom(seed);
+        if (((RandomDraw() & 31) == 0) == low_five_zero) return seed;
+    }
+}
+
+TEST_F(WalkerDrawsTest, WalkingLabRatDrawsOnceOrThreeTimesWhenItSqueaks) {
+    const int slot = Walker(kLabRat, Px(200));
+    for (bool squeak : {false, true}) {
+        objects[slot].counter = 10;
+        objects[slot].x = Px(200);
+        EXPECT_EQ(DrawsOf([&] { Tick(slot); }, SeedWhoseFirstDraw(squeak)), squeak ? 3 : 1) << squeak;
+    }
+}
+
+TEST_F(WalkerDrawsTest, HatterDrawsItsPassCountOnlyWhenItFindsAPlayer) {
+    const int slot = Walker(kHatter, Px(200));
+    GameObject& o = objects[slot];
+    o.counter = 70;
+    EXPECT_EQ(DrawsOf([&] { Tick(slot); }), 0) << "nobody near";
+    PlayerAt(o, 60);
+    EXPECT_EQ(DrawsOf([&] { Tick(slot); }), 1);
+    EXPECT_EQ(o.state, 7);
 }
 
 } // namespace
