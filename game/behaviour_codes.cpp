@@ -1,6 +1,7 @@
 #include "game/behaviours.h"
 
 #include "objects/creatures.h"
+#include "objects/enemies.h"
 #include "objects/objects.h"
 
 #include <cstddef>
@@ -41,26 +42,26 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::PushableBlockBehaviour, "PushableBlockBehaviour", nullptr},
     {Behaviour::CatBehaviour, "CatBehaviour", CatBehaviour},
     {Behaviour::Cat2Behaviour, "Cat2Behaviour", Cat2Behaviour},
-    {Behaviour::HatterBehaviour, "HatterBehaviour", nullptr},
+    {Behaviour::HatterBehaviour, "HatterBehaviour", HatterBehaviour},
     {Behaviour::CaterpillarBehaviour, "CaterpillarBehaviour", CaterpillarBehaviour},
-    {Behaviour::DogBehaviour, "DogBehaviour", nullptr},
-    {Behaviour::SkeletonBehaviour, "SkeletonBehaviour", nullptr},
-    {Behaviour::TurtleShellBehaviour, "TurtleShellBehaviour", nullptr},
-    {Behaviour::TurtleBehaviour, "TurtleBehaviour", nullptr},
+    {Behaviour::DogBehaviour, "DogBehaviour", DogBehaviour},
+    {Behaviour::SkeletonBehaviour, "SkeletonBehaviour", SkeletonBehaviour},
+    {Behaviour::TurtleShellBehaviour, "TurtleShellBehaviour", TurtleShellBehaviour},
+    {Behaviour::TurtleBehaviour, "TurtleBehaviour", TurtleBehaviour},
     {Behaviour::DragonBehaviour, "DragonBehaviour", DragonBehaviour},
     {Behaviour::BatBehaviour, "BatBehaviour", nullptr},
     {Behaviour::VineBehaviour, "VineBehaviour", nullptr},
     {Behaviour::StaticLightBehaviour, "StaticLightBehaviour", nullptr},
     {Behaviour::PulsingLightBehaviour, "PulsingLightBehaviour", nullptr},
     {Behaviour::FireSoundBehaviour, "FireSoundBehaviour", nullptr},
-    {Behaviour::labrat, "labrat", nullptr},
-    {Behaviour::SuckerBehaviour, "SuckerBehaviour", nullptr},
+    {Behaviour::labrat, "labrat", labrat},
+    {Behaviour::SuckerBehaviour, "SuckerBehaviour", SuckerBehaviour},
     {Behaviour::FloatSuckerBehaviour, "FloatSuckerBehaviour", nullptr},
     {Behaviour::SparkBehaviour, "SparkBehaviour", nullptr},
-    {Behaviour::HelmoBehaviour, "HelmoBehaviour", nullptr},
-    {Behaviour::FatChkBehaviour, "FatChkBehaviour", nullptr},
+    {Behaviour::HelmoBehaviour, "HelmoBehaviour", HelmoBehaviour},
+    {Behaviour::FatChkBehaviour, "FatChkBehaviour", FatChkBehaviour},
     {Behaviour::FencerBehaviour, "FencerBehaviour", FencerBehaviour},
-    {Behaviour::DemonBehaviour, "DemonBehaviour", nullptr},
+    {Behaviour::DemonBehaviour, "DemonBehaviour", DemonBehaviour},
     {Behaviour::MothBehaviour, "MothBehaviour", nullptr},
     {Behaviour::DragonflyBehaviour, "DragonflyBehaviour", nullptr},
     {Behaviour::BridgeBehaviour, "BridgeBehaviour", nullptr},

@@ -92,18 +92,58 @@ int PlayerInFront(int slot, int32_t range2);
 // outside 0..31.
 int64_t PlayerDistance2(const GameObject& o, int player);
 
+// --- Calls into other subsystems --------------------------------------------------------------
+
+// Each entry points at the procedure of its name; tools that print what the
+// enemies do point entries at recorders.
+struct EnemyCalls {
+    void (*damage_object)(int slot, int32_t attacker, int32_t code);
+};
+extern EnemyCalls enemy_calls;
+
 // --- Sounds -----------------------------------------------------------------------------------
 
 namespace sound_id {
 constexpr int32_t COMMON_IMPACT1 = 115; // 115..122
 constexpr int32_t COMMON_PLOP1 = 142;   // 142..145
 constexpr int32_t COMMON_SWISH1 = 167;  // 167..174
+constexpr int32_t TURTLE_BITE3 = 439;
+constexpr int32_t TURTLE_HIDE = 440;
+constexpr int32_t TURTLE_IDLE1 = 442;
+constexpr int32_t TURTLE_IDLE2 = 443;
+constexpr int32_t TURTLE_NECK = 444;
+constexpr int32_t TURTLE_SPK1TURT = 445; // 445..448
+constexpr int32_t TURTLE_TURN = 449;
+constexpr int32_t COMMON_FOEW2 = 101;
+constexpr int32_t COMMON_HIBELL = 111;
+constexpr int32_t DEMON_RUN = 180;
+constexpr int32_t FATCHK_HIT1 = 210;
+constexpr int32_t FATCHK_HIT2 = 211;
+constexpr int32_t FATCHK_HIT3 = 212;
+constexpr int32_t LABRAT_BITE = 278;
+constexpr int32_t LABRAT_EYE2 = 279;
+constexpr int32_t LABRAT_EYE3 = 280;
+constexpr int32_t LABRAT_MOUSE1 = 281; // 281..283
+constexpr int32_t DOG_SNIF1 = 195;
+constexpr int32_t DOG_WAF1 = 196;
+constexpr int32_t DOG_WAF2 = 197;
+constexpr int32_t DOG_WAF3 = 198;
+constexpr int32_t HATTER_CUP = 223;
+constexpr int32_t HATTER_HAT = 224;
+constexpr int32_t HATTER_PTOEI = 225;
+constexpr int32_t HATTER_SPLIN = 226;
+constexpr int32_t HATTER_SPLOUT = 227;
+constexpr int32_t SUCKER_PINCH1 = 428;
+constexpr int32_t SUCKER_PINCH3 = 430;
+constexpr int32_t SUCKER_PLOPSEQ1 = 431; // 431..434
 } // namespace sound_id
 
 // The swish, impact and plop tables, in id order.
 extern const int32_t swish_sounds[8];
 extern const int32_t impact_sounds[8];
 extern const int32_t plop_sounds[4];
+// The sucker's own plops.
+extern const int32_t sucker_plop_sounds[4];
 
 // Plays entry r & (N - 1) of a table of N sounds at the object (r a fresh draw).
 template <size_t N>
@@ -112,3 +152,23 @@ void PlayRandomSoundOf(const GameObject& o, const int32_t (&table)[N], int32_t v
     const uint32_t r = RandomDraw();
     PlaySoundAt(o.x, o.y, table[r & (N - 1)], volume, frequency);
 }
+
+// --- The enemy behaviours ---------------------------------------------------------------------
+
+// The turtle (type 117) and the shell (type 41) it becomes when killed.
+void TurtleBehaviour(int slot);
+void TurtleShellBehaviour(int slot);
+
+// The pouncing walkers: the helmo (type 118) leaps on hard difficulty, the lab
+// rat (102) on every one, the FATCHK (125) swipes and the demon (120) runs and
+// skids. Their walk surges with the frame.
+void HelmoBehaviour(int slot);
+void labrat(int slot);
+void FatChkBehaviour(int slot);
+void DemonBehaviour(int slot);
+
+// The dog (116), skeleton (115), hatter (113) and sucker (109).
+void DogBehaviour(int slot);
+void SkeletonBehaviour(int slot);
+void HatterBehaviour(int slot);
+void SuckerBehaviour(int slot);

@@ -24,6 +24,8 @@ constexpr int32_t kShatterSize = 2; // the small shower of 6 to 13 shards
 
 } // namespace
 
+EnemyCalls enemy_calls = {DamageObject};
+
 const int32_t swish_sounds[8] = {167, 168, 169, 170, 171, 172, 173, 174};
 const int32_t impact_sounds[8] = {115, 116, 117, 118, 119, 120, 121, 122};
 const int32_t plop_sounds[4] = {142, 143, 144, 145};

@@ -54,17 +54,23 @@ void StandIn(int slot) {
 } // namespace
 
 TEST(BehaviourRegistry, StandInRunsUntilRemovedAndUnbuiltCodesDoNothing) {
+    // A behaviour that is not built yet: the last row without a procedure.
+    Behaviour unbuilt = Behaviour::None;
+    for (size_t i = 0; i < BehaviourCount(); ++i)
+        if (!BehaviourAt(i).proc) unbuilt = BehaviourAt(i).code;
+    ASSERT_NE(unbuilt, Behaviour::None);
+
     stand_in_calls = 0;
-    RunBehaviour(Behaviour::TurtleBehaviour, 3); // not built yet: a no-op
+    RunBehaviour(unbuilt, 3); // not built yet: a no-op
     RunBehaviour(static_cast<Behaviour>(0x12345678), 3);
     EXPECT_EQ(stand_in_calls, 0);
 
-    SetBehaviourProc(Behaviour::TurtleBehaviour, StandIn);
-    RunBehaviour(Behaviour::TurtleBehaviour, 7);
+    SetBehaviourProc(unbuilt, StandIn);
+    RunBehaviour(unbuilt, 7);
     EXPECT_EQ(stand_in_calls, 1);
     EXPECT_EQ(stand_in_slot, 7);
 
-    EXPECT_EQ(SetBehaviourProc(Behaviour::TurtleBehaviour, nullptr), &StandIn);
-    RunBehaviour(Behaviour::TurtleBehaviour, 7);
+    EXPECT_EQ(SetBehaviourProc(unbuilt, nullptr), &StandIn);
+    RunBehaviour(unbuilt, 7);
     EXPECT_EQ(stand_in_calls, 1);
 }
