@@ -3,6 +3,7 @@
 // FireFromGunSpot, the driver's entry, is in game/player.h.
 #pragma once
 #include <cstdint>
+#include "objects/sound_ids.h"
 
 // Weapon indices: 0 to 9 the player's weapons, 10 to 13 the shots that take
 // the blaster's place while a shield is up (index shield + 9).
@@ -32,30 +33,3 @@ struct WeaponCalls {
 extern WeaponCalls weapon_calls;
 WeaponCalls DefaultWeaponCalls();
 
-namespace sound_id {
-// The firing sounds of the AMMO set, in the set's name order.
-constexpr int32_t AMMO_BLUB1 = 0;
-constexpr int32_t AMMO_BLUB2 = 1;
-constexpr int32_t AMMO_BMP1 = 2;           // 2..7
-constexpr int32_t AMMO_FIREGUN1A = 13;
-constexpr int32_t AMMO_FIREGUN2A = 14;
-constexpr int32_t AMMO_FUMP = 15;
-constexpr int32_t AMMO_GUN1 = 16;
-constexpr int32_t AMMO_GUN2 = 17;
-constexpr int32_t AMMO_GUN3PLOP = 18;
-constexpr int32_t AMMO_GUNFLP = 19;
-constexpr int32_t AMMO_GUNFLP1 = 20;       // 20..23
-constexpr int32_t AMMO_GUNFLPL = 24;
-constexpr int32_t AMMO_GUNPELL = 25;
-constexpr int32_t AMMO_GUNVELOCITY = 26;
-constexpr int32_t AMMO_ICEGUN = 27;
-constexpr int32_t AMMO_ICEGUN2 = 28;
-constexpr int32_t AMMO_ICEGUNPU = 29;
-constexpr int32_t AMMO_ICEPU1 = 30;        // 30..33
-constexpr int32_t AMMO_LASER = 34;
-constexpr int32_t AMMO_LASER2 = 35;
-constexpr int32_t AMMO_LASER3 = 36;
-constexpr int32_t AMMO_LAZRAYS = 37;
-constexpr int32_t AMMO_MISSILE = 38;
-constexpr int32_t COMMON_ELECTRIC1 = 93;
-} // namespace sound_id

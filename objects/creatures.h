@@ -3,6 +3,7 @@
 // raven, the tube turtle and UNA, who kisses frogs back into heroes.
 #pragma once
 #include <cstdint>
+#include "objects/sound_ids.h"
 
 void DragonBehaviour(int slot);
 void FencerBehaviour(int slot);
@@ -22,11 +23,3 @@ void RavenBehaviour(int slot);
 void TubeTurtleBehaviour(int slot);
 void UnaBehaviour(int slot);
 
-namespace sound_id {
-constexpr int32_t COMMON_FOEW1 = 100;  // 100..103, the fencer's flourish
-constexpr int32_t COMMON_HIBELL = 111; // the caterpillar's hiccup
-constexpr int32_t COMMON_UP = 177;     // the fencer's leap
-constexpr int32_t UNA_KISS1 = 205;     // 205..208
-constexpr int32_t WITCH_LAUGH = 464;
-constexpr int32_t WITCH_MAGIC = 465;
-} // namespace sound_id

@@ -19,6 +19,7 @@
 #include "game/records.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
+#include "objects/sound_ids.h"
 
 // --- Dispatch --------------------------------------------------------------------------------
 
@@ -102,41 +103,6 @@ struct EnemyCalls {
 extern EnemyCalls enemy_calls;
 
 // --- Sounds -----------------------------------------------------------------------------------
-
-namespace sound_id {
-constexpr int32_t COMMON_IMPACT1 = 115; // 115..122
-constexpr int32_t COMMON_PLOP1 = 142;   // 142..145
-constexpr int32_t COMMON_SWISH1 = 167;  // 167..174
-constexpr int32_t TURTLE_BITE3 = 439;
-constexpr int32_t TURTLE_HIDE = 440;
-constexpr int32_t TURTLE_IDLE1 = 442;
-constexpr int32_t TURTLE_IDLE2 = 443;
-constexpr int32_t TURTLE_NECK = 444;
-constexpr int32_t TURTLE_SPK1TURT = 445; // 445..448
-constexpr int32_t TURTLE_TURN = 449;
-constexpr int32_t COMMON_FOEW2 = 101;
-constexpr int32_t COMMON_HIBELL = 111;
-constexpr int32_t DEMON_RUN = 180;
-constexpr int32_t FATCHK_HIT1 = 210;
-constexpr int32_t FATCHK_HIT2 = 211;
-constexpr int32_t FATCHK_HIT3 = 212;
-constexpr int32_t LABRAT_BITE = 278;
-constexpr int32_t LABRAT_EYE2 = 279;
-constexpr int32_t LABRAT_EYE3 = 280;
-constexpr int32_t LABRAT_MOUSE1 = 281; // 281..283
-constexpr int32_t DOG_SNIF1 = 195;
-constexpr int32_t DOG_WAF1 = 196;
-constexpr int32_t DOG_WAF2 = 197;
-constexpr int32_t DOG_WAF3 = 198;
-constexpr int32_t HATTER_CUP = 223;
-constexpr int32_t HATTER_HAT = 224;
-constexpr int32_t HATTER_PTOEI = 225;
-constexpr int32_t HATTER_SPLIN = 226;
-constexpr int32_t HATTER_SPLOUT = 227;
-constexpr int32_t SUCKER_PINCH1 = 428;
-constexpr int32_t SUCKER_PINCH3 = 430;
-constexpr int32_t SUCKER_PLOPSEQ1 = 431; // 431..434
-} // namespace sound_id
 
 // The swish, impact and plop tables, in id order.
 extern const int32_t swish_sounds[8];

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/records.h"
+#include "objects/sound_ids.h"
 
 // --- Ids read from object words ---------------------------------------------------------------
 // Creator, special and aux words come from save games and level parameters, so
@@ -69,36 +70,3 @@ void FallingPieceBehaviour(int slot);
 
 // --- Sound ids the object code plays ---------------------------------------------------------
 
-namespace sound_id {
-constexpr int32_t COMMON_BASE1 = 66;
-constexpr int32_t COMMON_COIN = 77;
-constexpr int32_t COMMON_ICECRUSH = 114;
-// The contact, damage and hurt rules.
-constexpr int32_t AMMO_BUL1 = 9;           // ricochets 9..12
-constexpr int32_t COMMON_BUBBLGN1 = 74;
-constexpr int32_t COMMON_BURN = 75;
-constexpr int32_t COMMON_DRINKRUSKZ1 = 85; // 85..88
-constexpr int32_t COMMON_EAT1 = 89;        // 89..92
-constexpr int32_t COMMON_ELECTRICHIT = 95;
-constexpr int32_t COMMON_GLASS2 = 106;
-constexpr int32_t COMMON_HARP1 = 108;
-constexpr int32_t COMMON_HOLYFLUT = 112;
-constexpr int32_t COMMON_PICKUP1 = 138;
-constexpr int32_t COMMON_PICKUPW1 = 140;
-constexpr int32_t COMMON_SHIELD1 = 152;
-constexpr int32_t COMMON_SHLDOF3 = 155;
-constexpr int32_t COMMON_SPLAT1 = 158;     // 158..161
-constexpr int32_t DOG_AGRESSIV = 194;
-constexpr int32_t FROG_PELL2FROG = 218;
-constexpr int32_t PELLSOUNDS_HEY1 = 267;   // 267..270
-constexpr int32_t PELLSOUNDS_PELLV1 = 272; // 272..275
-constexpr int32_t PELLSOUNDS_JUMMY = 276;
-constexpr int32_t RUSH_RUSH = 388;
-constexpr int32_t SKELETON_BONE1 = 390;    // 390..393
-constexpr int32_t SMALTREE_FALL = 396;
-constexpr int32_t RUSKSOUNDS_AUTSCH1 = 404;
-constexpr int32_t RUSKSOUNDS_AUTSCH2 = 405;
-constexpr int32_t RUSKSOUNDS_HAPPY = 412;
-constexpr int32_t RUSKSOUNDS_OOOH = 419;
-constexpr int32_t TURTLE_HITSHELL = 441;
-} // namespace sound_id
