@@ -62,7 +62,7 @@ bool Nearer(const GameObject& o, int32_t tx, int32_t ty, int64_t* best) {
 void ChoosePlayerTarget(int slot) {
     GameObject& o = objects[slot];
     if (o.aux1 == 0) {
-        const int32_t shooter = o.creator - CREATOR_PLAYER;
+        const int32_t shooter = WrapSub(o.creator, CREATOR_PLAYER);
         const Player* own = PlayerFromId(o.creator);
         int64_t best = kSearchRange;
         int found = -1;

@@ -39,17 +39,15 @@ int32_t ExplosionSound(const GameObject& o) {
 }
 
 // Glowing shards or debris where a shot burst: 0 to 3, until a spawn fails.
-void ScatterPieces(const GameObject& o, int type, uint16_t anim, bool glow) {
+void ScatterPieces(const GameObject& o, int type, uint16_t anim) {
     const uint32_t n = RandomDraw() & 3;
     for (uint32_t i = 0; i < n; ++i) {
         const int made = SpawnObject(o.x, o.y, type, 0);
         if (!made) break;
         GameObject& p = objects[made];
         p.anim = anim;
-        if (glow) {
-            p.light_intensity = 1;
-            p.light_type = 2;
-        }
+        p.light_intensity = 1;
+        p.light_type = 2;
     }
 }
 
@@ -148,13 +146,12 @@ void ShotBehaviour(int slot) {
     }
     o.aux11 = WrapAdd(o.aux11, 1);
 
-    if (o.state == STATE_EXPLODE) {
-        if (o.type == kElectricShotType) {
-            if (wall != 1) PlaySoundAt(o.x, o.y, sound_id::COMMON_ELECTRIC2, 0, 0);
-            ScatterPieces(o, kShardType, Anim(anim_set::AMMO, kElectricShardAnim), true);
-        } else if (o.type == kScatterShotType) {
-            ScatterPieces(o, kFlyingDebrisType, Anim(anim_set::PICKUPS, kScatterDebrisAnim), true);
-        }
+    // The shield blasters' shots burst into glowing pieces, with a crackle
+    // when they end in the air.
+    if (o.state == STATE_EXPLODE && (o.type == kElectricShotType || o.type == kScatterShotType)) {
+        if (wall != 1) PlaySoundAt(o.x, o.y, sound_id::COMMON_ELECTRIC2, 0, 0);
+        if (o.type == kElectricShotType) ScatterPieces(o, kShardType, Anim(anim_set::AMMO, kElectricShardAnim));
+        else ScatterPieces(o, kFlyingDebrisType, Anim(anim_set::PICKUPS, kScatterDebrisAnim));
     }
 
     o.counter = WrapAdd(o.counter, 1);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <regex>
@@ -634,6 +635,103 @@ TEST_F(ShotsTest, SeekerInTheOtherModesHuntsTargetObjectsInSight) {
     EXPECT_EQ(objects[slot].aux1, enemy);
     EXPECT_EQ(objects[slot].aux2, static_cast<int32_t>(objects[enemy].proc));
     EXPECT_EQ(objects[slot].aux3, 1);
+}
+
+TEST_F(ShotsTest, SeekerStopsSteeringAtAPlayerBehindAWallFromTheNextEighthTick) {
+    game_mode = 2;
+    players[1].active = 1;
+    players[1].energy = 3;
+    players[1].x = Px(260);
+    players[1].y = Px(144);
+    const int slot = Shot(4, Px(200), Px(144));
+    Tick();
+    GameObject& o = objects[slot];
+    ASSERT_EQ(o.aux1, CREATOR_PLAYER + 1);
+    EXPECT_EQ(o.aux3, 1);
+    // Now behind the wall of column 10.
+    players[1].x = Px(380);
+    for (int t = 2; t <= 8; ++t) {
+        Tick();
+        EXPECT_EQ(o.aux3, 1) << t;
+    }
+    Tick();
+    EXPECT_EQ(o.aux3, 0);
+    const int32_t sx = o.speed_x, sy = o.speed_y;
+    Tick();
+    EXPECT_EQ(o.speed_x, sx);
+    EXPECT_EQ(o.speed_y, sy);
+    EXPECT_EQ(o.aux1, CREATOR_PLAYER + 1) << "kept, only not steered at";
+}
+
+// --- Bomb and banana ---------------------------------------------------------------------------------
+
+TEST_F(ShotsTest, DroppedBombLandsAndGoesOffOnceAfterItsFuse) {
+    const int slot = SpawnObject(Px(100), Px(140), 43, 0);
+    GameObject& o = objects[slot];
+    o.state = STATE_STILL;
+    int ticks = 0;
+    while (o.state == STATE_STILL && ticks < 60) {
+        Tick();
+        ++ticks;
+    }
+    EXPECT_EQ(o.state, STATE_REST);
+    EXPECT_EQ(o.speed_y, 0);
+    EXPECT_EQ(o.anim, anim_set_first[anim_set::AMMO] + 1);
+    while (o.state == STATE_REST) Tick();
+    EXPECT_TRUE(blasts().empty()) << "a resting bomb blasts as its explosion starts";
+    Sounds();
+    Tick();
+    ASSERT_EQ(blasts().size(), 1u);
+    EXPECT_EQ(blasts()[0].radius2, 10000);
+    EXPECT_EQ(Sounds(), (std::vector<Sound>{{sound_id::COMMON_EXPL_TNT, 128}}));
+    for (int t = 0; t < 40 && Live(slot); ++t) Tick();
+    EXPECT_FALSE(Live(slot));
+    EXPECT_EQ(blasts().size(), 1u);
+}
+
+TEST_F(ShotsTest, BananaTakesItsThrowersFacingSplatsAtWallsAndGoesAtTheEdge) {
+    const int monkey = SpawnObject(Px(300), Px(40), 100, 0);
+    objects[monkey].direction = -1;
+    objects[monkey].speed_x = Px(1);
+    auto banana = [&](int32_t x, int32_t y, int32_t creator) {
+        const int slot = SpawnObject(x, y, 20, creator);
+        GameObject& o = objects[slot];
+        o.proc = Behaviour::BananaBehaviour;
+        o.kind = CLASS_ENEMY_SHOT;
+        o.speed_x = Px(2);
+        o.anim = static_cast<uint16_t>(anim_set_first[anim_set::MONKEY]);
+        o.kill_anim = o.anim;
+        o.sound_channel = 255;
+        return slot;
+    };
+    const int thrown = banana(Px(280), Px(40), monkey);
+    Tick();
+    EXPECT_EQ(objects[thrown].direction, -1);
+    EXPECT_EQ(objects[thrown].speed_x, Px(-1));
+    EXPECT_EQ(objects[thrown].x, Px(279));
+    EXPECT_EQ(objects[thrown].shot_lifetime, 35);
+    EXPECT_EQ(Sounds(), (std::vector<Sound>{{sound_id::MONKEY_THROW, 63}}));
+    for (int t = 2; t <= 36; ++t) {
+        Sounds();
+        Tick();
+    }
+    EXPECT_EQ(objects[thrown].state, STATE_EXPLODE) << "after 35 ticks";
+    EXPECT_EQ(objects[thrown].kill_anim, anim_set_first[anim_set::MONKEY] + 1);
+    RemoveObject(thrown);
+    Sounds();
+
+    // Thrown by nothing in the array: flies right on its own speed, into the wall.
+    const int splat = banana(Px(319), kWallRowY, 0);
+    Tick();
+    EXPECT_EQ(objects[splat].state, STATE_EXPLODE);
+    const std::vector<Sound> sounds = Sounds();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), Sound{sound_id::MONKEY_SPLUT, 63}), sounds.end());
+    RemoveObject(splat);
+
+    const int edge = banana(0, Px(40), monkey);
+    Tick();
+    EXPECT_FALSE(Live(edge));
+    EXPECT_EQ(sprite_count, 1) << "drawn on the tick it goes";
 }
 
 // --- TNT ---------------------------------------------------------------------------------------------
