@@ -57,7 +57,7 @@ ShotServiceCalls DefaultShotServiceCalls();
 // --- Sound ids the shots play -----------------------------------------------------------------
 
 namespace sound_id {
-constexpr int32_t AMMO_BOEM1 = 3;
+constexpr int32_t AMMO_BOEM1 = 8;
 constexpr int32_t COMMON_BELL_FIRE = 67;
 constexpr int32_t COMMON_BELL_FIRE2 = 68;
 constexpr int32_t COMMON_BLOKPLOP = 71;
