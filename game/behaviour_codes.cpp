@@ -3,6 +3,7 @@
 #include "objects/creatures.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
+#include "objects/shots.h"
 
 #include <cstddef>
 
@@ -84,7 +85,7 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::SpikeBall3DBehaviour, "SpikeBall3DBehaviour", nullptr},
     {Behaviour::FishBehaviour, "FishBehaviour", FishBehaviour},
     {Behaviour::RapierBehaviour, "RapierBehaviour", RapierBehaviour},
-    {Behaviour::ShortRangeHitBehaviour, "ShortRangeHitBehaviour", nullptr},
+    {Behaviour::ShortRangeHitBehaviour, "ShortRangeHitBehaviour", ShortRangeHitBehaviour},
     {Behaviour::RuskIdlePropBehaviour, "RuskIdlePropBehaviour", nullptr},
     {Behaviour::CoinWarpBehaviour, "CoinWarpBehaviour", nullptr},
     {Behaviour::BumbleBeeBehaviour, "BumbleBeeBehaviour", nullptr},
@@ -97,20 +98,20 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::FeatherBehaviour, "FeatherBehaviour", nullptr},
     {Behaviour::CompanionBirdBehaviour, "CompanionBirdBehaviour", nullptr},
     {Behaviour::BirdCageBehaviour, "BirdCageBehaviour", nullptr},
-    {Behaviour::ShotBehaviour, "ShotBehaviour", nullptr},
-    {Behaviour::WaveShotBehaviour, "WaveShotBehaviour", nullptr},
-    {Behaviour::BouncingShotBehaviour, "BouncingShotBehaviour", nullptr},
-    {Behaviour::PoweredBouncingShotBehaviour, "PoweredBouncingShotBehaviour", nullptr},
-    {Behaviour::DriftingShotBehaviour, "DriftingShotBehaviour", nullptr},
-    {Behaviour::MissileShotBehaviour, "MissileShotBehaviour", nullptr},
-    {Behaviour::BurningFlameBehaviour, "BurningFlameBehaviour", nullptr},
-    {Behaviour::FlameShotBehaviour, "FlameShotBehaviour", nullptr},
-    {Behaviour::BombBehaviour, "BombBehaviour", nullptr},
-    {Behaviour::BananaBehaviour, "BananaBehaviour", nullptr},
-    {Behaviour::TntBehaviour, "TntBehaviour", nullptr},
-    {Behaviour::SeekerShotBehaviour, "SeekerShotBehaviour", nullptr},
-    {Behaviour::SprayShotBehaviour, "SprayShotBehaviour", nullptr},
-    {Behaviour::RingShotBehaviour, "RingShotBehaviour", nullptr},
+    {Behaviour::ShotBehaviour, "ShotBehaviour", ShotBehaviour},
+    {Behaviour::WaveShotBehaviour, "WaveShotBehaviour", WaveShotBehaviour},
+    {Behaviour::BouncingShotBehaviour, "BouncingShotBehaviour", BouncingShotBehaviour},
+    {Behaviour::PoweredBouncingShotBehaviour, "PoweredBouncingShotBehaviour", PoweredBouncingShotBehaviour},
+    {Behaviour::DriftingShotBehaviour, "DriftingShotBehaviour", DriftingShotBehaviour},
+    {Behaviour::MissileShotBehaviour, "MissileShotBehaviour", MissileShotBehaviour},
+    {Behaviour::BurningFlameBehaviour, "BurningFlameBehaviour", BurningFlameBehaviour},
+    {Behaviour::FlameShotBehaviour, "FlameShotBehaviour", FlameShotBehaviour},
+    {Behaviour::BombBehaviour, "BombBehaviour", BombBehaviour},
+    {Behaviour::BananaBehaviour, "BananaBehaviour", BananaBehaviour},
+    {Behaviour::TntBehaviour, "TntBehaviour", TntBehaviour},
+    {Behaviour::SeekerShotBehaviour, "SeekerShotBehaviour", SeekerShotBehaviour},
+    {Behaviour::SprayShotBehaviour, "SprayShotBehaviour", SprayShotBehaviour},
+    {Behaviour::RingShotBehaviour, "RingShotBehaviour", RingShotBehaviour},
     {Behaviour::UterusWalkerBehaviour, "UterusWalkerBehaviour", nullptr},
     {Behaviour::UterusOrbitBehaviour, "UterusOrbitBehaviour", nullptr},
     {Behaviour::UterusBehaviour, "UterusBehaviour", nullptr},

@@ -17,6 +17,7 @@ void ServerGameModeTick() {}
 void RecordRemotePlayerPositions() {}
 void DrawNetStatistics() {}
 void DrawConsole() {}
+void QueueChangeTargetAction(int, int32_t) {}
 
 // The chat line and the server's commands: nothing leaves the machine yet.
 void SendChatMessage(const char*) {}
