@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/records.h"
+#include "objects/sound_ids.h"
 
 // --- Behaviour procedures ------------------------------------------------------------------
 
@@ -56,14 +57,3 @@ ShotServiceCalls DefaultShotServiceCalls();
 
 // --- Sound ids the shots play -----------------------------------------------------------------
 
-namespace sound_id {
-constexpr int32_t AMMO_BOEM1 = 8;
-constexpr int32_t COMMON_BELL_FIRE = 67;
-constexpr int32_t COMMON_BELL_FIRE2 = 68;
-constexpr int32_t COMMON_BLOKPLOP = 71;
-constexpr int32_t COMMON_ELECTRIC2 = 94;
-constexpr int32_t COMMON_EXPL_TNT = 96;
-constexpr int32_t COMMON_EXPSM1 = 97;
-constexpr int32_t MONKEY_SPLUT = 297;
-constexpr int32_t MONKEY_THROW = 298;
-} // namespace sound_id
