@@ -324,6 +324,12 @@ void BirdPrepare() {
 void BirdPerchPoke(int tick) {
     players[0].idle_ticks = tick >= 10 && tick < 360 ? tick : 0;
 }
+// The owner stands idle at the level's left edge from tick 10: every tile
+// the bird looks at there is too close to him or no perch.
+void BirdNoPerchPoke(int tick) {
+    if (tick >= 3) PlacePlayer(0, Px(40), kFloorY);
+    players[0].idle_ticks = tick >= 10 ? tick : 0;
+}
 // An enemy 72 px in front of the bird from tick 2.
 void BirdShootAct(int tick) {
     BirdAct(tick);
@@ -390,10 +396,12 @@ const Scenario kScenarios[] = {
      BubblerLevel, BubblerPrepare},
     {"lights", "a static light, two pulsing lights out of step and two fire sounds, one silent", 70, "", false, NoPoke,
      GeneratorAct, LightsLevel, ResetShown},
-    {"idleprop", "Rusk's idle prop crosses a full view, is shot down and crashes", 140, "", false, NoPoke, IdlePropAct, nullptr, ResetShown},
-    {"idleprop-half", "the same in a half-height view", 140, "", false, NoPoke, IdlePropAct, nullptr, HalfViewPrepare},
+    {"idleprop", "Rusk's idle prop crosses a full view, is shot down and crashes", 240, "", false, NoPoke, IdlePropAct, nullptr, ResetShown},
+    {"idleprop-half", "the same in a half-height view", 240, "", false, NoPoke, IdlePropAct, nullptr, HalfViewPrepare},
     {"bird-perch", "a bird owned by an idle player perches and comes back at the first input", 380, "", false,
      BirdPerchPoke, BirdAct, CageLevel, BirdPrepare},
+    {"bird-noperch", "an idle owner with no perch in reach keeps his bird, which tries again", 600, "", false,
+     BirdNoPerchPoke, BirdAct, CageLevel, BirdPrepare},
     {"bird-shoot", "a BIRD bird shoots pairs at an enemy in front, first after 140 ticks", 200, "", false, NoPoke,
      BirdShootAct, CageLevel, BirdPrepare},
     {"bird-leave", "the owner loses the bird: it flies off, then its open cage goes", 620, "", false, BirdLeavePoke,
