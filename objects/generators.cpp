@@ -81,14 +81,16 @@ void ObjectGeneratorBehaviour(int slot) {
         o.aux6 = 0;
     }
 
+    // A type whose template has no procedure would make a dead slot: nothing comes.
+    const int type = o.aux4 & 0xFF;
+    const bool makes = o.aux4 >= 0 && o.aux4 <= 255 && ObjectTypeTable[type].proc != Behaviour::None;
     if (o.aux2 == kSparkleLead) {
+        if (!makes) return;
         SpawnEffect(o.x, o.y, static_cast<int32_t>(PickupsAnim(kSparkleAnim)));
         AnnounceGenerator(slot, 2);
     } else if (o.aux2 == 0) {
         o.aux2 = o.aux3;
-        // A type whose template has no procedure would make a dead slot.
-        const int type = o.aux4 & 0xFF;
-        if (o.aux4 < 0 || o.aux4 > 255 || ObjectTypeTable[type].proc == Behaviour::None) return;
+        if (!makes) return;
         const int made = SpawnObject(o.x, o.y, type, creator);
         objects[slot].aux1 = made;
         if (made) AnnounceGenerator(slot, 1);

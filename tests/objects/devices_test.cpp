@@ -174,6 +174,8 @@ TEST(DevicesTest, ObjectGeneratorRemakesItsObjectAfterTheDelayWithASparkleFirst)
     EXPECT_TRUE(Has(r.out, "t=44 spawn slot=3 type=23 x=0x14f0000 y=0x16f0000 anim=PICKUPS+86")) << r.out;
     EXPECT_EQ(FirstTick(r.out, "spawn slot=\\d+ type=45 .*creator=0x4001.*"), 2);
     EXPECT_EQ(Lines(r.out, "t=79 spawn slot=\\d+ type=45 .*creator=0x4001").size(), 1u) << r.out;
+    // The living gem holds the countdown; the empty type's generator never sparkles.
+    EXPECT_EQ(Lines(r.out, "t=\\d+ spawn slot=\\d+ type=23 .*").size(), 1u) << r.out;
 
     const ToolRun server = Sim({"generator", "--net", "server"});
     ASSERT_EQ(server.code, 0) << server.err;

@@ -386,7 +386,7 @@ const Scenario kScenarios[] = {
      FlagBothPoke, FlagAct, FlagLevel, FlagPrepare},
     {"gemring", "the gem ring bursts for the first player within 64 px and flies apart", 100, "", false, GemRingPoke,
      GemRingAct, GemRingLevel, GemRingPrepare},
-    {"generator", "an enemy generator every 70 ticks and one of an empty type", 82, "", false, GeneratorPoke,
+    {"generator", "a gem generator every 70 ticks and one of an empty type, which never sparkles", 300, "", false, GeneratorPoke,
      GeneratorAct, GeneratorLevel, ResetShown},
     {"pickupgen", "a pickup generator whose pickup is collected early waits out its 2100 ticks", 2104, "", false,
      PickupGeneratorPoke, GeneratorAct, PickupGeneratorLevel, ResetShown},
