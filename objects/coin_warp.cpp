@@ -5,6 +5,7 @@
 #include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/player_movement.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -45,7 +46,7 @@ void Warp(const GameObject& o, int n) {
         if (price == 0) return;
         MessageSlot* m = FindMessageSlot(n, kMessageCoins);
         // The refusal sounds once, not on every tick the player stands there.
-        if (m->kind != kMessageCoins) PlaySoundAt(p.x, p.y, sound_id::COMMON_NOCOIN, 0, 0);
+        if (m->kind != kMessageCoins) PlaySoundAt(p.x, p.y, movement_sound::kCommonNocoin, 0, 0);
         m->kind = kMessageCoins;
         m->param = -1;
         snprintf(m->text, sizeof m->text, "x%u", static_cast<unsigned>(WrapSub(price, p.pickup_counts[0])));

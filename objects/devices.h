@@ -55,7 +55,6 @@ constexpr int32_t COMMON_BIRDFLY2 = 71;
 constexpr int32_t COMMON_BURNIN = 76;
 constexpr int32_t COMMON_EXPL_TNT = 96;
 constexpr int32_t COMMON_METALHIT = 131;
-constexpr int32_t COMMON_NOCOIN = 135;
 constexpr int32_t COMMON_PREEXPL1 = 147;
 constexpr int32_t SCIENCE_PLOPKAOS = 389;
 constexpr int32_t WIND_WIND2A = 463;

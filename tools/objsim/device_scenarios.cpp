@@ -7,6 +7,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/player_movement.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -52,7 +53,7 @@ constexpr SoundName kSounds[] = {
     {sound_id::AMMO_GUN3PLOP, "sAMMO_GUN3PLOP"},   {sound_id::COMMON_BIRDFLY, "sCOMMON_BIRDFLY"},
     {sound_id::COMMON_BIRDFLY2, "sCOMMON_BIRDFLY2"}, {sound_id::COMMON_BURNIN, "sCOMMON_BURNIN"},
     {sound_id::COMMON_EXPL_TNT, "sCOMMON_EXPL_TNT"}, {sound_id::COMMON_METALHIT, "sCOMMON_METALHIT"},
-    {sound_id::COMMON_NOCOIN, "sCOMMON_NOCOIN"},     {sound_id::COMMON_PREEXPL1, "sCOMMON_PREEXPL1"},
+    {movement_sound::kCommonNocoin, "sCOMMON_NOCOIN"},     {sound_id::COMMON_PREEXPL1, "sCOMMON_PREEXPL1"},
     {sound_id::SCIENCE_PLOPKAOS, "sSCIENCE_PLOPKAOS"}, {sound_id::WIND_WIND2A, "sWIND_WIND2A"},
 };
 
