@@ -125,6 +125,8 @@ void CoinWarpBehaviour(int slot) {
 }
 
 void SnowGeneratorBehaviour(int slot) {
+    // The last run when all objects go is no second generator.
+    if (deactivating_all) return;
     GameObject& o = objects[slot];
     if (game_ticks == snow_last_tick) {
         f_log_msg("Double SNOW event in level??");

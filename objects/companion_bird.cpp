@@ -234,7 +234,11 @@ void BirdCageBehaviour(int slot) {
     case STATE_ACTIVATED: {
         const int bird = SpawnObject(o.x, o.y, kBirdType, 0);
         if (!bird) {
-            // No room: the cage stays closed for the next touch.
+            // No room: the cage stays closed for the next touch, so the opener
+            // has no bird yet and the cage takes shots again.
+            if (Player* opener = PlayerFromId(o.aux1)) opener->has_companion_bird = 0;
+            o.hit_mode = ObjectTypeTable[o.type].hit_mode;
+            o.aux1 = ObjectTypeTable[o.type].aux1;
             o.state = STATE_REST;
             return;
         }

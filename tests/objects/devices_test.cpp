@@ -346,7 +346,9 @@ TEST(DevicesTest, LostBirdFliesOffAndOnlyThenItsCageGoes) {
 TEST(DevicesTest, FullArrayLeavesTheCageClosedForTheNextTouch) {
     const ToolRun r = Sim({"bird-full"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "t=2 slot=510 aux1=32768")) << "still closed, at rest\n" << r.out;
+    // Still closed and at rest; the opener has no bird, so the next shot opens it again.
+    EXPECT_EQ(Lines(r.out, "t=2 slot=510 .*").size(), 0u) << r.out;
+    EXPECT_EQ(Lines(r.out, "t=\\d+ p0 has_companion_bird=1"), Lines(r.out, "t=6 p0 has_companion_bird=1")) << r.out;
     EXPECT_NE(r.out.find("t=6 slot=510 light_type=0 hit_mode=1 state=17"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("t=6 spawn slot=511 type=28 "), std::string::npos) << r.out;
 }
@@ -355,7 +357,7 @@ TEST(DevicesTest, FullArrayLeavesTheCageClosedForTheNextTouch) {
 
 using namespace game_test;
 
-class CoinWarpTest : public GameLevelFixture {
+class DeviceLevelTest : public GameLevelFixture {
 protected:
     void SetUp() override {
         GameLevelFixture::SetUp();
@@ -376,7 +378,7 @@ protected:
     }
 };
 
-TEST_F(CoinWarpTest, WarpWithoutATargetEndsTheGame) {
+TEST_F(DeviceLevelTest, WarpWithoutATargetEndsTheGame) {
     const int slot = SpawnObject(Px(2 * 32 + 8), Px(2 * 32 + 4), 230, CREATOR_EVENT_MAP);
     ASSERT_GT(slot, 0);
     objects[slot].origin_x = objects[slot].x;
@@ -387,6 +389,17 @@ TEST_F(CoinWarpTest, WarpWithoutATargetEndsTheGame) {
     players[0].y = objects[slot].y;
     EXPECT_EQ(CatchFatal([&] { CoinWarpBehaviour(slot); }).rfind("No Warp Target found!", 0), 0u);
     EXPECT_EQ(players[0].warp_request, 8);
+}
+
+TEST_F(DeviceLevelTest, SnowGeneratorGoesQuietlyWhenAllObjectsGo) {
+    snow_last_tick = -1;
+    const int slot = SpawnObject(Px(40), Px(40), 238, CREATOR_EVENT_MAP);
+    ASSERT_GT(slot, 0);
+    UpdateAllObjects();
+    ASSERT_EQ(snow_last_tick, game_ticks);
+    DeactivateAllObjects();
+    EXPECT_FALSE(Logged("Double SNOW event in level??"));
+    EXPECT_EQ(objects[slot].proc, Behaviour::None);
 }
 
 } // namespace

@@ -90,7 +90,7 @@ void PrintDeviceState(int tick, FILE* out) {
 }
 
 // Player 0's level-wide counts and his coin message, when they change.
-int32_t shown_mode_score = 0, shown_finish_tick = 0;
+int32_t shown_mode_score = 0, shown_finish_tick = 0, shown_bird = 0;
 MessageSlot shown_coins{};
 void PrintPlayerDevices(int tick, FILE* out) {
     const Player& p = players[0];
@@ -98,6 +98,10 @@ void PrintPlayerDevices(int tick, FILE* out) {
         shown_mode_score = p.mode_score;
         shown_finish_tick = p.finish_tick;
         fprintf(out, "t=%d p0 mode_score=%d finish_tick=%d\n", tick, p.mode_score, p.finish_tick);
+    }
+    if (p.has_companion_bird != shown_bird) {
+        shown_bird = p.has_companion_bird;
+        fprintf(out, "t=%d p0 has_companion_bird=%d\n", tick, shown_bird);
     }
     for (const MessageSlot& m : p.messages) {
         if (m.kind != 4) continue;
@@ -111,7 +115,7 @@ void PrintPlayerDevices(int tick, FILE* out) {
 }
 
 void ResetShown() {
-    shown_mode_score = shown_finish_tick = 0;
+    shown_mode_score = shown_finish_tick = shown_bird = 0;
     shown_coins = MessageSlot{};
     shown_warps = level_state.coin_warps_used;
     shown_scores[0] = team_score[0];
