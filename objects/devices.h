@@ -49,7 +49,6 @@ void FeatherBehaviour(int slot);
 // --- Sound ids the devices play ----------------------------------------------------------------
 
 namespace sound_id {
-constexpr int32_t AMMO_GUN3PLOP = 18;
 constexpr int32_t COMMON_BIRDFLY = 70;
 constexpr int32_t COMMON_BIRDFLY2 = 71;
 constexpr int32_t COMMON_BURNIN = 76;

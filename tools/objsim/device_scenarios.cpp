@@ -7,6 +7,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/weapons.h"
 #include "game/player_movement.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
