@@ -51,3 +51,5 @@ void BlastPlayersAndObjects(int slot, int32_t x, int32_t y, int32_t attacker, in
 // The network game's services these rules call.
 void ServerSendScore(int player);
 void ConsoleAddKillMessage(int killer, int victim);
+// Adds a line to the on-screen message console; the oldest scrolls out.
+void ConsoleAddLine(const char* text);

@@ -28,6 +28,8 @@ const LanguageFormat kLanguageFormats[] = {
     {313, "s", "%s hit themselves!"},     // victim
     {314, "s", "%s joined the game"},     // player who joined
     {315, "s", "%s left the game"},       // player who left
+    {324, "", "Blue team scores!"},       // team 0's capture: no conversions
+    {325, "", "Red team scores!"},        // team 1's capture: no conversions
 };
 const size_t kLanguageFormatCount = sizeof kLanguageFormats / sizeof kLanguageFormats[0];
 
