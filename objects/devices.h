@@ -3,6 +3,7 @@
 // capture-the-flag flags, Rusk's idle prop and the companion bird with its cage.
 #pragma once
 #include <cstdint>
+#include "objects/sound_ids.h"
 
 // --- Generators, gem ring, ambient sound and bubbler ------------------------------------------
 
@@ -48,13 +49,3 @@ void FeatherBehaviour(int slot);
 
 // --- Sound ids the devices play ----------------------------------------------------------------
 
-namespace sound_id {
-constexpr int32_t COMMON_BIRDFLY = 70;
-constexpr int32_t COMMON_BIRDFLY2 = 71;
-constexpr int32_t COMMON_BURNIN = 76;
-constexpr int32_t COMMON_EXPL_TNT = 96;
-constexpr int32_t COMMON_METALHIT = 131;
-constexpr int32_t COMMON_PREEXPL1 = 147;
-constexpr int32_t SCIENCE_PLOPKAOS = 389;
-constexpr int32_t WIND_WIND2A = 463;
-} // namespace sound_id
