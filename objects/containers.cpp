@@ -123,11 +123,14 @@ void ReleaseAmmo(int slot) {
     const uint32_t n = 5 + (RandomDraw() & 3);
     for (uint32_t i = 0; i < n; ++i) {
         int type = kAmmoTypes[1];
-        if (any) {
-            int w;
-            do w = static_cast<int>((RandomDraw() & 0x3FFF) % 5) + 1;
-            while (p.ammo[w] == 0);
-            type = kAmmoTypes[w];
+        // Drawn again until a carried weapon comes up; the bound only guards
+        // against a random sequence that never gives one.
+        for (int tries = 0; any && tries < 4096; ++tries) {
+            const int w = static_cast<int>((RandomDraw() & 0x3FFF) % 5) + 1;
+            if (p.ammo[w] != 0) {
+                type = kAmmoTypes[w];
+                break;
+            }
         }
         SpawnThrown(slot, type);
     }

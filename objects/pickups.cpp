@@ -160,8 +160,7 @@ void EjectedPickupBehaviour(int slot) {
         if (o.speed_x > kEjectedSpeedLimit) o.speed_x = kEjectedSpeedLimit;
         if (o.speed_x < -kEjectedSpeedLimit) o.speed_x = -kEjectedSpeedLimit;
         o.aux3 = kEjectedWait;
-    }
-    if (o.state == STATE_FLOAT) {
+    } else if (o.state == STATE_FLOAT) {
         DrawBobbingPickup(slot);
         if (Moving(o)) o.state = STATE_PICKUP_FALL;
     } else {

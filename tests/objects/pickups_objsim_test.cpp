@@ -199,8 +199,9 @@ TEST(PickupsObjSimTest, PickupsInARowAlternateAndCoinsTurnIntoGemsAfterAPaidWarp
 
 TEST(PickupsObjSimTest, EjectedGemLeavesAtFifteenPixelsIgnoresDeactivationAndWaitsSeventeenTicks) {
     const ToolRun r = RunScenario({"ejected"});
-    // 15 px less the first tick's slowing of 1/8 px.
-    EXPECT_TRUE(Has(r.out, "t=1 slot=1 x=0x13ae000 y=0x12b0000 speed_x=974848 accel_y=8192 state=20 aux3=16")) << r.out;
+    // Clamped to 15 px on its first tick; it falls from the next one on.
+    EXPECT_TRUE(Has(r.out, "t=1 slot=1 speed_x=983040 state=20 aux3=16")) << r.out;
+    EXPECT_TRUE(Has(r.out, "t=2 slot=1 x=0x13ae000 y=0x12b0000 speed_x=974848 accel_y=8192 aux3=15")) << r.out;
     EXPECT_EQ(Lines(r.out, "t=\\d+ slot=1 .*kind=0x05.*"), Lines(r.out, "t=17 slot=1 .*kind=0x05 aux3=0")) << r.out;
     EXPECT_EQ(Lines(r.out, "t=17 slot=1 .*kind=0x05 aux3=0").size(), 1u) << r.out;
     EXPECT_EQ(r.out.find("free slot=1"), std::string::npos) << r.out;

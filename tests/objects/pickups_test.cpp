@@ -238,6 +238,34 @@ TEST_F(PickupsTest, BarrelCountsItsGemsAndSpringCrateLeavesASpringThatStaysActiv
     EXPECT_EQ(SoundsTaken(), std::vector<int32_t>{sound_id::COMMON_WOOD1});
 }
 
+TEST_F(PickupsTest, CrateAmmunitionIsForWeaponsPlayerZeroCarries) {
+    struct Case {
+        int weapon; // 0: none carried
+        int type;
+    } cases[] = {{0, 34}, {1, 34}, {2, 33}, {3, 35}, {4, 36}, {5, 37}};
+    for (const Case& c : cases) {
+        memset(players[0].ammo, 0, sizeof players[0].ammo);
+        players[0].ammo[0] = 100;
+        if (c.weapon) players[0].ammo[c.weapon] = 9;
+        const int slot = Spawn(kCrateType, Px(100), Px(148));
+        objects[slot].state = STATE_ACTIVATED;
+        CrateBehaviour(slot);
+        const int n = Count(c.type);
+        EXPECT_GE(n, 5) << c.weapon;
+        EXPECT_LE(n, 8) << c.weapon;
+        for (int s = 1; s < object_capacity; ++s) {
+            const GameObject& o = objects[s];
+            if (o.proc == Behaviour::None || o.type == 22 || o.type == kCrateType) continue;
+            EXPECT_EQ(o.type, c.type) << c.weapon;
+            EXPECT_EQ(o.kind, CLASS_PICKUP_NOT_YET);
+            EXPECT_EQ(o.aux3, 17);
+            EXPECT_LE(std::abs(o.speed_x), Px(4));
+            EXPECT_LE(std::abs(o.speed_y), Px(2));
+        }
+        for (int s = 1; s < object_capacity; ++s) RemoveObject(s);
+    }
+}
+
 TEST_F(PickupsTest, AmmoCrateThrowsFivePickupsOfItsTypeAndMonitorPlaysItsKillAnimation) {
     const int slot = Spawn(53, Px(100), Px(148));
     objects[slot].state = STATE_ACTIVATED;
