@@ -308,6 +308,35 @@ TEST_F(PickupsTest, GemCrateGemsTakeNetworkIdsCountingUpFromTheOwnersOwn) {
     object_net_ids = saved;
 }
 
+// --- Pickups ---------------------------------------------------------------------------------
+
+TEST_F(PickupsTest, TimedGemBlinksOnOddFramesInItsLastTicksAndFloatingPickupNeverFalls) {
+    const int gem = Spawn(25, Px(100), Px(100));
+    TimedGemBehaviour(gem);
+    ASSERT_EQ(objects[gem].state, STATE_FLOAT);
+    objects[gem].counter = 211;
+    const int32_t saved_frames = frames_drawn;
+    struct Step {
+        int32_t frames;
+        int sprites;
+    } steps[] = {{0, 1}, {0, 0}, {1, 1}, {2, 0}};
+    for (const Step& st : steps) {
+        frames_drawn = st.frames;
+        ClearSpriteList();
+        TimedGemBehaviour(gem);
+        EXPECT_EQ(sprite_count, st.sprites) << objects[gem].counter;
+    }
+    frames_drawn = saved_frames;
+
+    const int floating = Spawn(243, Px(200), Px(100));
+    FloatingPickupBehaviour(floating);
+    EXPECT_EQ(objects[floating].state, STATE_FLOAT);
+    objects[floating].speed_y = Px(3);
+    for (int i = 0; i < 5; ++i) FloatingPickupBehaviour(floating);
+    EXPECT_EQ(objects[floating].y, Px(100));
+    EXPECT_EQ(objects[floating].state, STATE_FLOAT);
+}
+
 // --- Springs ---------------------------------------------------------------------------------
 
 TEST_F(PickupsTest, SpringThrowsAnObjectAtHalfItsSpeedAndIgnoresASlotOutsideTheArray) {
