@@ -247,6 +247,8 @@ TEST_F(PickupsTest, CrateAmmunitionIsForWeaponsPlayerZeroCarries) {
         memset(players[0].ammo, 0, sizeof players[0].ammo);
         players[0].ammo[0] = 100;
         if (c.weapon) players[0].ammo[c.weapon] = 9;
+        // The game seeds the table every tick; an unseeded one gives only zeros.
+        SeedRandom(static_cast<uint32_t>(1000 + c.weapon));
         const int slot = Spawn(kCrateType, Px(100), Px(148));
         objects[slot].state = STATE_ACTIVATED;
         CrateBehaviour(slot);
