@@ -4,6 +4,7 @@
 #include "objects/devices.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
+#include "objects/pickups.h"
 #include "objects/shots.h"
 
 #include <cstddef>
@@ -28,20 +29,20 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::FlyingDebrisBehaviour, "FlyingDebrisBehaviour", FlyingDebrisBehaviour},
     {Behaviour::FallingPieceBehaviour, "FallingPieceBehaviour", FallingPieceBehaviour},
     {Behaviour::SmokeRingBehaviour, "SmokeRingBehaviour", SmokeRingBehaviour},
-    {Behaviour::PickupBehaviour, "PickupBehaviour", nullptr},
-    {Behaviour::FloatingPickupBehaviour, "FloatingPickupBehaviour", nullptr},
-    {Behaviour::TimedGemBehaviour, "TimedGemBehaviour", nullptr},
-    {Behaviour::EjectedPickupBehaviour, "EjectedPickupBehaviour", nullptr},
-    {Behaviour::WalkingEnemyBehaviour, "WalkingEnemyBehaviour", nullptr},
-    {Behaviour::SpringBehaviour, "SpringBehaviour", nullptr},
-    {Behaviour::Event81Behaviour, "Event81Behaviour", nullptr},
-    {Behaviour::CheckpointBehaviour, "CheckpointBehaviour", nullptr},
-    {Behaviour::BonusSignBehaviour, "BonusSignBehaviour", nullptr},
-    {Behaviour::MonitorBehaviour, "MonitorBehaviour", nullptr},
-    {Behaviour::CrateBehaviour, "CrateBehaviour", nullptr},
-    {Behaviour::GemCrateBehaviour, "GemCrateBehaviour", nullptr},
-    {Behaviour::AmmoCrateBehaviour, "AmmoCrateBehaviour", nullptr},
-    {Behaviour::PushableBlockBehaviour, "PushableBlockBehaviour", nullptr},
+    {Behaviour::PickupBehaviour, "PickupBehaviour", PickupBehaviour},
+    {Behaviour::FloatingPickupBehaviour, "FloatingPickupBehaviour", FloatingPickupBehaviour},
+    {Behaviour::TimedGemBehaviour, "TimedGemBehaviour", TimedGemBehaviour},
+    {Behaviour::EjectedPickupBehaviour, "EjectedPickupBehaviour", EjectedPickupBehaviour},
+    {Behaviour::WalkingEnemyBehaviour, "WalkingEnemyBehaviour", WalkingEnemyBehaviour},
+    {Behaviour::SpringBehaviour, "SpringBehaviour", SpringBehaviour},
+    {Behaviour::Event81Behaviour, "Event81Behaviour", Event81Behaviour},
+    {Behaviour::CheckpointBehaviour, "CheckpointBehaviour", CheckpointBehaviour},
+    {Behaviour::BonusSignBehaviour, "BonusSignBehaviour", BonusSignBehaviour},
+    {Behaviour::MonitorBehaviour, "MonitorBehaviour", MonitorBehaviour},
+    {Behaviour::CrateBehaviour, "CrateBehaviour", CrateBehaviour},
+    {Behaviour::GemCrateBehaviour, "GemCrateBehaviour", GemCrateBehaviour},
+    {Behaviour::AmmoCrateBehaviour, "AmmoCrateBehaviour", AmmoCrateBehaviour},
+    {Behaviour::PushableBlockBehaviour, "PushableBlockBehaviour", PushableBlockBehaviour},
     {Behaviour::CatBehaviour, "CatBehaviour", CatBehaviour},
     {Behaviour::Cat2Behaviour, "Cat2Behaviour", Cat2Behaviour},
     {Behaviour::HatterBehaviour, "HatterBehaviour", HatterBehaviour},
@@ -72,7 +73,7 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::MonkeyBehaviour, "MonkeyBehaviour", MonkeyBehaviour},
     {Behaviour::DestructSceneryBehaviour, "DestructSceneryBehaviour", nullptr},
     {Behaviour::TriggerScenery, "TriggerScenery", nullptr},
-    {Behaviour::GemStashBehaviour, "GemStashBehaviour", nullptr},
+    {Behaviour::GemStashBehaviour, "GemStashBehaviour", GemStashBehaviour},
     {Behaviour::RavenBehaviour, "RavenBehaviour", RavenBehaviour},
     {Behaviour::GemRingBehaviour, "GemRingBehaviour", GemRingBehaviour},
     {Behaviour::FallingPoleBehaviour, "FallingPoleBehaviour", nullptr},
