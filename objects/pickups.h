@@ -3,6 +3,7 @@
 // bounce on, push and stomp.
 #pragma once
 #include <cstdint>
+#include "objects/sound_ids.h"
 
 // --- Pickups (objects/pickups.cpp) ----------------------------------------------------------
 
@@ -38,16 +39,3 @@ void WalkingEnemyBehaviour(int slot);
 
 // --- Sound ids these objects play ---------------------------------------------------------
 
-namespace sound_id {
-constexpr int32_t COMMON_CANSPS = 78;
-constexpr int32_t COMMON_GEMSMSH1 = 105;
-constexpr int32_t COMMON_IMPACT6 = 120;
-constexpr int32_t COMMON_SPRING1 = 163;
-constexpr int32_t COMMON_WOOD1 = 178;
-constexpr int32_t LIZARD_LIZ1 = 284; // LIZ1, LIZ2, LIZ4, LIZ6: 284..287
-constexpr int32_t PICKUPS_BOING_CHECK = 339;
-constexpr int32_t PICKUPS_STRETCH1A = 341;
-constexpr int32_t RUSKSOUNDS_YAHOO2 = 422;
-constexpr int32_t SPRING_BOING_DOWN = 423;
-constexpr int32_t SPRING_SPRING1 = 424;
-} // namespace sound_id
