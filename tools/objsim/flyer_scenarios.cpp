@@ -106,8 +106,13 @@ void BatAct(int tick) {
 // A copter of 5 seconds at column 12, row 10 (399, 335). The player jumps
 // into it on tick 3 with jump up, presses jump on tick 40 and lets go; on
 // tick 60 he touches it again.
+// One frame drawn per tick, so that the blinking shows; the count is put back
+// to 0 on the last tick for whatever runs next.
+constexpr int kCopterTicks = 300;
+void CountFrames(int tick) { frames_drawn = tick < kCopterTicks ? tick : 0; }
+
 void CopterPoke(int tick) {
-    frames_drawn = tick;
+    CountFrames(tick);
     Player& p = players[0];
     if (tick == 1) {
         PlacePlayer(0, Px(200), kFloorY);
@@ -135,8 +140,8 @@ void CopterAct(int tick) {
 }
 
 // An untouched copter of the level: it lives 280 ticks and blinks from tick 211.
+void CopterAlonePoke(int tick) { CountFrames(tick); }
 void CopterAloneAct(int tick) {
-    frames_drawn = tick;
     if (tick == 1) {
         PlacePlayer(0, Px(200), kFloorY);
         ActivateEventsAroundPlayer(0);
@@ -227,9 +232,9 @@ const Scenario kScenarios[] = {
     {"bat-wake", "a bat wakes for a player 100 px away, follows him and turns home when he leaves its roost", 120,
      "event 20 9 108\n", false, BatPoke, BatAct, nullptr, PlayerBody},
     {"copter-grab", "a copter grabbed with jump held, let go by a fresh jump press, then killed; no second grab",
-     300, "event 12 10 20706\n", false, CopterPoke, CopterAct, nullptr, PlayerBody},
-    {"copter-alone", "an untouched copter blinks from its 211th tick and goes after 280", 290, "event 12 10 226\n",
-     false, NoPoke, CopterAloneAct, nullptr, PlayerBody},
+     kCopterTicks, "event 12 10 20706\n", false, CopterPoke, CopterAct, nullptr, PlayerBody},
+    {"copter-alone", "an untouched copter blinks from its 211th tick and goes after 280", kCopterTicks,
+     "event 12 10 226\n", false, CopterAlonePoke, CopterAloneAct, nullptr, PlayerBody},
     {"dragonfly", "a dragonfly darts at the player, shadows him for 560 ticks, chases him for 140 and flies home",
      900, "event 20 8 123\n", false, DragonflyPoke, PlayerAt200Act, nullptr, PlayerBody},
     {"spark", "a spark coasts to a stop while the player faces it and comes on when he turns away", 120,
