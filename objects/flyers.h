@@ -19,11 +19,8 @@ void BumbleBeeBehaviour(int slot);
 void BeeSwarmBehaviour(int slot);
 void ButterflyBehaviour(int slot);
 
-// The copter (type 226).
+// The copter (type 226). SendCopterState is in objects/objects.h.
 void CopterBehaviour(int slot);
-// In a network game, tells the other machines the copter's state and holder
-// (actCOPTERSTATE): a server every client, a client the server.
-void SendCopterState(int slot);
 
 // sCOMMON_FOEW1, the moth's flap, is named in objects/creatures.h.
 namespace sound_id {

@@ -125,18 +125,6 @@ void CopterPoke(int tick) {
 }
 void CopterAct(int tick) {
     if (tick == 1) ActivateEventsAroundPlayer(0);
-    // The player's contact grabs the copter on tick 3; while that rule is not
-    // in the game, the grab is made here on tick 4 as the contact makes it.
-    GameObject& o = objects[1];
-    if (tick == 4 && o.proc == Behaviour::CopterBehaviour && o.aux5 != 0 && SpritesOverlap(o, players[0]) >= 8) {
-        Player& p = players[0];
-        p.carrier = 2;
-        o.aux1 = CREATOR_PLAYER;
-        o.state = STATE_HELD;
-        o.aux6 = p.jump_release_ticks == 0 ? 1 : 0;
-        o.aux5 = 0;
-        SendCopterState(1);
-    }
 }
 
 // An untouched copter of the level: it lives 280 ticks and blinks from tick 211.
