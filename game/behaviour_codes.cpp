@@ -48,13 +48,8 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::SkeletonBehaviour, "SkeletonBehaviour", nullptr},
     {Behaviour::TurtleShellBehaviour, "TurtleShellBehaviour", nullptr},
     {Behaviour::TurtleBehaviour, "TurtleBehaviour", nullptr},
-<<<<<<< HEAD
     {Behaviour::DragonBehaviour, "DragonBehaviour", DragonBehaviour},
-    {Behaviour::BatBehaviour, "BatBehaviour", nullptr},
-=======
-    {Behaviour::DragonBehaviour, "DragonBehaviour", nullptr},
     {Behaviour::BatBehaviour, "BatBehaviour", BatBehaviour},
->>>>>>> 3ad441b (Bats, dragonflies, sparks and moths fly; floating suckers and flying lizards drop to the ground; bees hover, chase and swarm; copters carry a hero and report their state)
     {Behaviour::VineBehaviour, "VineBehaviour", nullptr},
     {Behaviour::StaticLightBehaviour, "StaticLightBehaviour", nullptr},
     {Behaviour::PulsingLightBehaviour, "PulsingLightBehaviour", nullptr},
@@ -70,15 +65,9 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::MothBehaviour, "MothBehaviour", MothBehaviour},
     {Behaviour::DragonflyBehaviour, "DragonflyBehaviour", DragonflyBehaviour},
     {Behaviour::BridgeBehaviour, "BridgeBehaviour", nullptr},
-<<<<<<< HEAD
-    {Behaviour::FloatLizardBehaviour, "FloatLizardBehaviour", nullptr},
-    {Behaviour::CopterBehaviour, "CopterBehaviour", nullptr},
-    {Behaviour::MonkeyBehaviour, "MonkeyBehaviour", MonkeyBehaviour},
-=======
     {Behaviour::FloatLizardBehaviour, "FloatLizardBehaviour", FloatLizardBehaviour},
     {Behaviour::CopterBehaviour, "CopterBehaviour", CopterBehaviour},
-    {Behaviour::MonkeyBehaviour, "MonkeyBehaviour", nullptr},
->>>>>>> 3ad441b (Bats, dragonflies, sparks and moths fly; floating suckers and flying lizards drop to the ground; bees hover, chase and swarm; copters carry a hero and report their state)
+    {Behaviour::MonkeyBehaviour, "MonkeyBehaviour", MonkeyBehaviour},
     {Behaviour::DestructSceneryBehaviour, "DestructSceneryBehaviour", nullptr},
     {Behaviour::TriggerScenery, "TriggerScenery", nullptr},
     {Behaviour::GemStashBehaviour, "GemStashBehaviour", nullptr},
@@ -98,19 +87,11 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::ShortRangeHitBehaviour, "ShortRangeHitBehaviour", nullptr},
     {Behaviour::RuskIdlePropBehaviour, "RuskIdlePropBehaviour", nullptr},
     {Behaviour::CoinWarpBehaviour, "CoinWarpBehaviour", nullptr},
-<<<<<<< HEAD
-    {Behaviour::BumbleBeeBehaviour, "BumbleBeeBehaviour", nullptr},
+    {Behaviour::BumbleBeeBehaviour, "BumbleBeeBehaviour", BumbleBeeBehaviour},
     {Behaviour::WitchSpellBehaviour, "WitchSpellBehaviour", WitchSpellBehaviour},
     {Behaviour::WitchBehaviour, "WitchBehaviour", WitchBehaviour},
-    {Behaviour::ButterflyBehaviour, "ButterflyBehaviour", nullptr},
-    {Behaviour::BeeSwarmBehaviour, "BeeSwarmBehaviour", nullptr},
-=======
-    {Behaviour::BumbleBeeBehaviour, "BumbleBeeBehaviour", BumbleBeeBehaviour},
-    {Behaviour::WitchSpellBehaviour, "WitchSpellBehaviour", nullptr},
-    {Behaviour::WitchBehaviour, "WitchBehaviour", nullptr},
     {Behaviour::ButterflyBehaviour, "ButterflyBehaviour", ButterflyBehaviour},
     {Behaviour::BeeSwarmBehaviour, "BeeSwarmBehaviour", BeeSwarmBehaviour},
->>>>>>> 3ad441b (Bats, dragonflies, sparks and moths fly; floating suckers and flying lizards drop to the ground; bees hover, chase and swarm; copters carry a hero and report their state)
     {Behaviour::SnowGeneratorBehaviour, "SnowGeneratorBehaviour", nullptr},
     {Behaviour::FlagBaseBehaviour, "FlagBaseBehaviour", nullptr},
     {Behaviour::FeatherBehaviour, "FeatherBehaviour", nullptr},

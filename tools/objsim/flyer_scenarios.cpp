@@ -4,6 +4,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "objects/creatures.h"
 #include "objects/flyers.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"
