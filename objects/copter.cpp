@@ -1,0 +1,135 @@
+// The copter: a propeller a hero grabs and hangs from for a few seconds. It
+// lives 280 ticks from when it appears, blinks before its time runs out, and
+// tells the other machines of a network game when it is grabbed, let go or
+// gone.
+#include <cstddef>
+
+#include "net/net_actions.h"
+#include "objects/flyer_steps.h"
+#include "objects/flyers.h"
+
+using namespace flyers;
+
+namespace {
+
+constexpr int32_t kLifeTicks = 280;        // from appearing to being killed
+constexpr int32_t kDefaultHoldTicks = 280; // 4 seconds
+constexpr int32_t kMaxHoldTicks = 630;     // 9 seconds
+constexpr int32_t kBlinkTicks = 70;
+constexpr int32_t kRiseSpeed = -0x4000;    // a quarter pixel up per tick once let go
+
+// actCOPTERSTATE as it goes over the wire.
+struct CopterStateAction {
+    uint8_t id;          // actCOPTERSTATE in bits 0-5
+    uint8_t object[2];   // the copter's network id, little-endian
+    uint8_t holder;      // bits 0-4 player, 5-6 state code, bit 7 held
+};
+static_assert(sizeof(CopterStateAction) == 4);
+static_assert(offsetof(CopterStateAction, object) == 1);
+static_assert(offsetof(CopterStateAction, holder) == 3);
+
+uint8_t StateCode(uint8_t state) {
+    switch (state) {
+    case STATE_DONE: return 0;
+    case STATE_KILL: return 1;
+    case STATE_HELD: return 2;
+    default: return 3;
+    }
+}
+
+// Drawn every frame until the last blink_ticks before the end, then on every other frame.
+void DrawBlinking(int slot, bool blinking) {
+    SetObjectFrame(objects[slot]);
+    if (!blinking || (frames_drawn & 1)) SubmitObjectSprite(slot);
+}
+
+// The holder no longer hangs from this copter. A holder who has since been
+// carried by something else keeps that.
+void LetGoOfHolder(int slot, GameObject& o) {
+    if (Player* p = PlayerFromId(o.aux1); p && p->carrier == slot + 1) p->carrier = 0;
+    o.aux1 = 0;
+}
+
+void Hover(int slot, GameObject& o) {
+    o.x = WrapAdd(o.x, o.speed_x);
+    o.y = WrapAdd(o.y, o.speed_y);
+    o.counter = WrapAdd(o.counter, 1);
+    LoopSoundInAux11(o, sound_id::PICKUPS_HELI2, 40, 0);
+    if (o.counter > kLifeTicks) {
+        o.state = STATE_KILL;
+        SendCopterState(slot);
+    }
+    o.frame_index = CycledIndex(static_cast<uint32_t>(game_ticks) / 3, o.anim);
+    DrawBlinking(slot, o.counter > kLifeTicks - kBlinkTicks);
+}
+
+void Held(int slot, GameObject& o) {
+    LoopSoundInAux11(o, sound_id::PICKUPS_HELI2, 40, 0);
+    Player* p = o.aux1 >= CREATOR_PLAYER ? PlayerFromId(o.aux1) : nullptr;
+    if (!p) {
+        // No holder (or a word that names no player): hover on.
+        o.aux1 = 0;
+        DrawEnemy(slot);
+        o.state = STATE_STILL;
+        return;
+    }
+    o.counter = WrapAdd(o.counter, 1);
+    if (o.aux6 == 1 && p->jump_release_ticks >= 1) o.aux6 = 0;
+    o.x = p->x;
+    o.y = p->y;
+    o.frame_index = CycledIndex(static_cast<uint32_t>(o.counter) / 3, o.anim);
+    if (o.counter > o.aux4 || (o.aux6 == 0 && p->jump_release_ticks == 0)) {
+        LetGoOfHolder(slot, o);
+        o.state = STATE_DONE;
+        o.speed_y = kRiseSpeed;
+        DrawEnemy(slot);
+        SendCopterState(slot);
+        return;
+    }
+    DrawBlinking(slot, o.counter > WrapSub(o.aux4, kBlinkTicks));
+}
+
+} // namespace
+
+void CopterBehaviour(int slot) {
+    GameObject& o = objects[slot];
+    if (o.aux1 >= CREATOR_PLAYER && o.state != STATE_HELD) LetGoOfHolder(slot, o);
+    switch (o.state) {
+    case STATE_START: {
+        int32_t t = kDefaultHoldTicks;
+        if (o.creator == CREATOR_EVENT_MAP) {
+            t = 70 * GetEventParam(o.origin_x >> 21, o.origin_y >> 21, 0, 8);
+            if (t < 1) t = kDefaultHoldTicks;
+            if (t > kMaxHoldTicks) t = kMaxHoldTicks;
+        }
+        o.aux4 = o.aux5 = t;
+        o.state = STATE_STILL;
+        break;
+    }
+    case STATE_STILL:
+    case STATE_DONE: Hover(slot, o); break;
+    case STATE_HELD: Held(slot, o); break;
+    case STATE_KILL: KillObject(slot); break;
+    case STATE_DEACTIVATE: DeactivateObject(slot); break;
+    case STATE_FREEZE: FrozenStep(slot); break;
+    default: break;
+    }
+}
+
+void SendCopterState(int slot) {
+    if (!NetworkGameRunning()) return;
+    const GameObject* o = ObjectFromSlot(slot);
+    if (!o) return;
+    const uint16_t id = object_net_ids ? object_net_ids[slot] : 0;
+    CopterStateAction a{};
+    a.id = actCOPTERSTATE;
+    a.object[0] = static_cast<uint8_t>(id & 0xFF);
+    a.object[1] = static_cast<uint8_t>(id >> 8);
+    a.holder = static_cast<uint8_t>(StateCode(o->state) << 5);
+    if (o->aux1 >= CREATOR_PLAYER) a.holder |= static_cast<uint8_t>(0x80 | (o->aux1 & 31));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&a);
+    if (is_server)
+        QueueActionForClients(bytes, 0);
+    else
+        QueueActionForServer(bytes);
+}

@@ -1,0 +1,34 @@
+// The flying creatures: bat, dragonfly, spark and moth; the floating sucker
+// and the flying lizard; bumble bee, bee swarm and butterfly; and the copter
+// a player hangs from.
+#pragma once
+#include <cstdint>
+
+// Bat, dragonfly, spark and moth.
+void BatBehaviour(int slot);
+void DragonflyBehaviour(int slot);
+void SparkBehaviour(int slot);
+void MothBehaviour(int slot);
+
+// The floating sucker and the flying lizard under its copter.
+void FloatSuckerBehaviour(int slot);
+void FloatLizardBehaviour(int slot);
+
+// Bumble bee, bee swarm and butterfly.
+void BumbleBeeBehaviour(int slot);
+void BeeSwarmBehaviour(int slot);
+void ButterflyBehaviour(int slot);
+
+// The copter (type 226). SendCopterState is in objects/objects.h.
+void CopterBehaviour(int slot);
+
+// sCOMMON_FOEW1, the moth's flap, is named in objects/creatures.h.
+namespace sound_id {
+constexpr int32_t BAT_BATFLY1 = 42;
+constexpr int32_t BUMBEE_BEELOOP = 61;
+constexpr int32_t COMMON_SPLUT = 162;
+constexpr int32_t DRAGFLY_BEELOOP = 199;
+constexpr int32_t LIZARD_LIZ1 = 284; // 284..287
+constexpr int32_t PICKUPS_HELI2 = 340;
+constexpr int32_t SUCKER_FART = 427;
+} // namespace sound_id
