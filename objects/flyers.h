@@ -3,6 +3,7 @@
 // a player hangs from.
 #pragma once
 #include <cstdint>
+#include "objects/sound_ids.h"
 
 // Bat, dragonfly, spark and moth.
 void BatBehaviour(int slot);
@@ -23,12 +24,3 @@ void ButterflyBehaviour(int slot);
 void CopterBehaviour(int slot);
 
 // sCOMMON_FOEW1, the moth's flap, is named in objects/creatures.h.
-namespace sound_id {
-constexpr int32_t BAT_BATFLY1 = 42;
-constexpr int32_t BUMBEE_BEELOOP = 61;
-constexpr int32_t COMMON_SPLUT = 162;
-constexpr int32_t DRAGFLY_BEELOOP = 199;
-constexpr int32_t LIZARD_LIZ1 = 284; // 284..287
-constexpr int32_t PICKUPS_HELI2 = 340;
-constexpr int32_t SUCKER_FART = 427;
-} // namespace sound_id
