@@ -275,6 +275,11 @@ TEST(MachineryTest, SpikeBall3DTouchesOnlyNearTheScreenPlaneAndThawsAtOnce) {
     EXPECT_GE(Lines(r.out, "t=\\d+ slot=1 y=0x[0-9a-f]+ counter=\\d+ frame=0 aux5=\\d+").size(), 2u) << r.out;
     EXPECT_GE(Lines(r.out, "t=\\d+ slot=1 y=0x[0-9a-f]+ counter=\\d+ frame=[1-9]\\d* aux5=\\d+").size(), 1u) << r.out;
     EXPECT_TRUE(Has(r.out, "t=20 slot=1 freeze=0 state=16")) << r.out;
+
+    // A chain longer than the distance to the viewer is drawn without a failure.
+    const ToolRun long_chain = Sim({"spike3d-long"});
+    ASSERT_EQ(long_chain.code, 0) << long_chain.err;
+    EXPECT_GE(Lines(long_chain.out, "t=\\d+ slot=1 y=0x[0-9a-f]+ counter=\\d+ .*").size(), 60u) << long_chain.out;
 }
 
 // --- Bridge and vine -----------------------------------------------------------------------

@@ -48,8 +48,12 @@ bool ShapeFrames(int set, int a, AnimSource* anim) {
     case anim_set::SONICPLAT:
     case anim_set::BOLLPLAT:
     case anim_set::SPIKEPLAT:
-    case anim_set::SPIKEBOLL:
     case anim_set::SPIKEBOLL3D:
+        // The ball, and a link of 19 px: 15 links reach through the viewer.
+        if (a == 0) Frames(anim, 1, 16, 16, -8, -8, 130);
+        else Frames(anim, 1, 20, 9, -10, -4, 140);
+        return true;
+    case anim_set::SPIKEBOLL:
         // The platform, and a link 9 px wide: 8 px per link.
         if (a == 0) Frames(anim, 1, 48, 12, -24, -6, 130);
         else Frames(anim, 1, 9, 9, -4, -4, 140);
@@ -437,7 +441,9 @@ void RidersPoke(int tick) {
 }
 
 // A 3D spike ball turning in depth, frozen on tick 20.
-std::string Spike3DLevel() { return LevelWith({}, EventLine(20, 2, Event(223, ChainParam(0, 8, 5))).c_str()); }
+std::string Spike3DLevel() { return LevelWith({}, EventLine(20, 2, Event(223, ChainParam(0, 8, 2))).c_str()); }
+// A chain of 285 px: nearer than the viewer at its nearest.
+std::string Spike3DLongLevel() { return LevelWith({}, EventLine(20, 2, Event(223, ChainParam(0, 8, 15) | 1u << 13)).c_str()); }
 void Spike3DPoke(int tick) {
     if (tick == 20) {
         Slot(1).saved_state = Slot(1).state;
@@ -525,6 +531,8 @@ const Scenario kScenarios[] = {
      ActivateAt20, RidersLevel, SecondLocalPlayer},
     {"spike3d", "a 3D spike ball touches only near the screen plane; frozen, it thaws at once", 140, "", false,
      Spike3DPoke, ActivateAt20, Spike3DLevel},
+    {"spike3d-long", "a 3D spike ball on a chain longer than the depth of view, shaded", 140, "", false, NoPoke,
+     ActivateAt20, Spike3DLongLevel},
     {"bridge6", "a player 20 px above a 6-tile bridge of stiffness 3 at offset 96", 5, "", false, Bridge6Poke,
      ActivateAt10, Bridge6Level},
     {"bridge-zero", "a bridge of length 0 carries nobody", 100, "", false, BridgeZeroPoke, ActivateAt10,
