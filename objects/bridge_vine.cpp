@@ -124,10 +124,12 @@ void BridgeBehaviour(int slot) {
             const int32_t a = e < o1 ? Share(e, o1) : Share(e - o1, o.aux3 - o1) + 256;
             y = WrapAdd(o.y, WrapMul(d1 >> 16, sine_table[a & 0x3FF]));
         } else if (count > 1) {
-            if (e < o1) y = WrapAdd(o.y, WrapMul(d1 >> 16, sine_table[Share(e, o1) & 0x3FF]));
+            if (e < o1)
+                y = WrapAdd(o.y, WrapMul(d1 >> 16, sine_table[Share(e, o1) & 0x3FF]));
             else if (e > o2)
                 y = WrapAdd(o.y, WrapMul(d2 >> 16, sine_table[(Share(e - o2, o.aux3 - o2) + 256) & 0x3FF]));
-            else y = WrapAdd(o.y, Lerp(d1, d2, o1, o2, e));
+            else
+                y = WrapAdd(o.y, Lerp(d1, d2, o1, o2, e));
         }
         SubmitSprite(WrapSub(WrapAdd(o.x, Px(e)), Px(f.hot_x)), y, 3, o.direction, 0, 0, frame);
         e += f.width;

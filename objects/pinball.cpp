@@ -57,8 +57,10 @@ void RidePaddle(int slot) {
     int32_t right = WrapAdd(left, WrapMul(f.width, kPx));
     const int32_t top = WrapAdd(o.y, WrapMul(f.hot_y - 16, kPx));
     const int32_t bottom = WrapAdd(o.y, WrapMul(f.hot_y + f.height + 6, kPx));
-    if (left_hand) right = WrapAdd(right, 5 * kPx);
-    else left = WrapSub(left, 5 * kPx);
+    if (left_hand)
+        right = WrapAdd(right, 5 * kPx);
+    else
+        left = WrapSub(left, 5 * kPx);
 
     for (Player& p : players) {
         if (!p.active) continue;

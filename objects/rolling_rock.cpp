@@ -16,14 +16,16 @@ namespace {
 constexpr int32_t kPx = 0x10000;
 constexpr int32_t kMaxRollSpeed = 3 * kPx;
 constexpr int32_t kStopSpeed = kPx / 2;
-constexpr int32_t kShakeRange2 = 160000;   // 400 px, squared
-constexpr int32_t kRockMeetRange2 = 5475;  // about 74 px, squared
+constexpr int32_t kShakeRange2 = 160000;  // 400 px, squared
+constexpr int32_t kRockMeetRange2 = 5475; // about 74 px, squared
 constexpr int32_t kRockRider = 1;
 
 int32_t Abs(int32_t v) { return v < 0 ? WrapSub(0, v) : v; }
 int32_t Px(int32_t n) { return WrapMul(n, kPx); }
 
-bool Solid(const GameObject& o, int32_t dx, int32_t dy) { return IsSolidAt(WrapAdd(o.x, Px(dx)), WrapAdd(o.y, Px(dy))) != 0; }
+bool Solid(const GameObject& o, int32_t dx, int32_t dy) {
+    return IsSolidAt(WrapAdd(o.x, Px(dx)), WrapAdd(o.y, Px(dy))) != 0;
+}
 
 // The squared pixel distance from the rock, in 64 bits so far players cannot wrap.
 int64_t Distance2(const GameObject& o, const Player& p) {
@@ -218,8 +220,10 @@ void RollingRockBehaviour(int slot) {
     case STATE_KILL:
     case STATE_DEACTIVATE:
         ReleaseRidersAndStop(slot);
-        if (o.state == STATE_KILL) KillObject(slot);
-        else DeactivateObject(slot);
+        if (o.state == STATE_KILL)
+            KillObject(slot);
+        else
+            DeactivateObject(slot);
         return;
     default: break;
     }
@@ -229,8 +233,10 @@ void RollingRockBehaviour(int slot) {
     } else {
         o.freeze = 0;
     }
-    if (o.state == STATE_ACTIVATED) Shaking(o);
-    else if (o.state == STATE_STILL) Roll(slot);
+    if (o.state == STATE_ACTIVATED)
+        Shaking(o);
+    else if (o.state == STATE_STILL)
+        Roll(slot);
 
     SubmitObjectStateSprite(slot, o.x, o.y, 3, o.aux1 / 4, 64, o.frame, 0);
     TouchPlayers(slot);

@@ -186,7 +186,8 @@ void FallPole(int slot) {
     } else if (hit) {
         if (std::abs(int64_t{o.aux4}) > 256) {
             if (o.type == kSmallTreeType) PlaySoundAt(l.tip_x, l.tip_y, sound_id::SMALTREE_GROUND, 0, 0);
-            SpawnEffect(l.tip_x, WrapAdd(l.tip_y, 10 * kPx), static_cast<int32_t>(anim_set_first[anim_set::AMMO] + kPuffAnim));
+            SpawnEffect(l.tip_x, WrapAdd(l.tip_y, 10 * kPx),
+                        static_cast<int32_t>(anim_set_first[anim_set::AMMO] + kPuffAnim));
         }
         o.aux3 = WrapSub(o.aux3, o.aux4);
         o.aux4 = WrapSub(0, o.aux4 / 4);
@@ -289,9 +290,10 @@ void TriggerScenery(int slot) {
         const uint32_t last = GetAnimatedTileLastIndex(TileNumber(o.aux1));
         o.aux2 = last == 1 ? 1 : static_cast<int32_t>(last) - 1;
         if (last < 1) {
-            f_log_msg("WARNING: Trigger Scenery at position %i,%i needs at least 2 animation frames. "
-                      "TriggerScenery now deactivated",
-                      Column(o), Row(o));
+            f_log_msg(
+                "WARNING: Trigger Scenery at position %i,%i needs at least 2 animation frames. "
+                "TriggerScenery now deactivated",
+                Column(o), Row(o));
             o.aux2 = 0;
         }
         o.aux3 = static_cast<int32_t>(Step(o.aux1, 0));
@@ -357,8 +359,10 @@ void FallingPoleBehaviour(int slot) {
     case STATE_DEACTIVATE:
         // Riders go first: the common answers free the slot.
         ReleaseRidersAndStop(slot);
-        if (o.state == STATE_KILL) KillObject(slot);
-        else DeactivateObject(slot);
+        if (o.state == STATE_KILL)
+            KillObject(slot);
+        else
+            DeactivateObject(slot);
         break;
     case STATE_HIT: FallPole(slot); break;
     case STATE_DONE:

@@ -81,7 +81,8 @@ TEST(MachineryTest, RockTriggeredTwiceShakesOnceTremblesAndRolls) {
     const ToolRun r = Sim({"rock-shake"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=2 p0 camera_shake=-40")) << r.out;
-    for (const auto& m : Lines(r.out, "t=(\\d+) p0 .*camera_shake=.*")) EXPECT_TRUE(Int(m[1]) == 2 || Int(m[1]) > 41) << m.str();
+    for (const auto& m : Lines(r.out, "t=(\\d+) p0 .*camera_shake=.*"))
+        EXPECT_TRUE(Int(m[1]) == 2 || Int(m[1]) > 41) << m.str();
     EXPECT_TRUE(Has(r.out, "t=41 slot=1 speed_x=65536 accel_x=4096 counter=0 state=8")) << r.out;
 }
 
@@ -89,12 +90,15 @@ TEST(MachineryTest, RockBouncesOffAWallAtHalfSpeedAndStopsBelowHalfAPixel) {
     const ToolRun wall = Sim({"rock-wall"});
     ASSERT_EQ(wall.code, 0) << wall.err;
     EXPECT_TRUE(Has(wall.out, "t=41 slot=1 speed_x=-196608 accel_x=-4096 counter=0 state=8")) << wall.out;
-    EXPECT_EQ(Lines(wall.out, "t=\\d+ slot=1 x=0x[0-9a-f]+ y=0x[0-9a-f]+ speed_x=98304 speed_y=-?\\d+ accel_x=2048 .*").size(), 1u)
+    EXPECT_EQ(Lines(wall.out, "t=\\d+ slot=1 x=0x[0-9a-f]+ y=0x[0-9a-f]+ speed_x=98304 speed_y=-?\\d+ accel_x=2048 .*")
+                  .size(),
+              1u)
         << wall.out;
 
     const ToolRun stop = Sim({"rock-stop"});
     ASSERT_EQ(stop.code, 0) << stop.err;
-    const auto stopped = Lines(stop.out, "t=42 slot=1 x=0x([0-9a-f]+) y=0x([0-9a-f]+) speed_x=0 accel_x=2048 state=17 aux2=7");
+    const auto stopped =
+        Lines(stop.out, "t=42 slot=1 x=0x([0-9a-f]+) y=0x([0-9a-f]+) speed_x=0 accel_x=2048 state=17 aux2=7");
     ASSERT_EQ(stopped.size(), 1u) << stop.out;
     EXPECT_EQ(Hex(stopped[0][1]) & 0xFFFF, 0) << "whole pixels";
     EXPECT_EQ(Hex(stopped[0][2]) & 0xFFFF, 0);
@@ -173,8 +177,9 @@ TEST(MachineryTest, CollapsingSceneryStepsDownAndSlidesApart) {
 TEST(MachineryTest, TriggerSceneryWithoutAnimationWarnsAndHoldsStepZero) {
     const ToolRun r = Sim({"trigger-noanim"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "t=1 log WARNING: Trigger Scenery at position 7,4 needs at least 2 animation frames. "
-                           "TriggerScenery now deactivated"))
+    EXPECT_TRUE(Has(r.out,
+                    "t=1 log WARNING: Trigger Scenery at position 7,4 needs at least 2 animation frames. "
+                    "TriggerScenery now deactivated"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "t=1 tile 7,4=0")) << r.out;
     EXPECT_EQ(Lines(r.out, "t=\\d+ tile .*").size(), 1u) << "step 0 stays whatever the trigger does";
@@ -230,7 +235,8 @@ TEST(MachineryTest, EqualPlatformsAnywhereTurnInStep) {
     // In single player the second one comes in 500 ticks later with the angle of the tick.
     const ToolRun late = Sim({"platforms"});
     ASSERT_EQ(late.code, 0) << late.err;
-    const auto spawned = Lines(late.out, "t=500 slot=2 .*counter=500 state=16 aux1=256 aux2=5 aux3=4 aux5=(\\d+) aux6=5");
+    const auto spawned =
+        Lines(late.out, "t=500 slot=2 .*counter=500 state=16 aux1=256 aux2=5 aux3=4 aux5=(\\d+) aux6=5");
     ASSERT_EQ(spawned.size(), 1u) << late.out;
     EXPECT_EQ(Int(spawned[0][1]), 256 + 5 * 500);
     EXPECT_EQ(first[1], 256 + 5);
@@ -243,7 +249,8 @@ TEST(MachineryTest, FastChainBendsAndPendulumHangsStillUntilPushed) {
     const auto links = Lines(r.out, "t=10 at x=(-?\\d+) y=(-?\\d+) frame=\\d+ layer=3 scale=0 command=0");
     ASSERT_GE(links.size(), 7u) << r.out;
     const long x0 = Int(links[0][1]), y0 = Int(links[0][2]);
-    const long cross = (Int(links[1][1]) - x0) * (Int(links[5][2]) - y0) - (Int(links[1][2]) - y0) * (Int(links[5][1]) - x0);
+    const long cross =
+        (Int(links[1][1]) - x0) * (Int(links[5][2]) - y0) - (Int(links[1][2]) - y0) * (Int(links[5][1]) - x0);
     EXPECT_GT(std::labs(cross), 100) << "the chain bends behind the turn";
 
     // The pendulum hangs still from its second tick until the push of tick 20.
@@ -254,9 +261,11 @@ TEST(MachineryTest, FastChainBendsAndPendulumHangsStillUntilPushed) {
 TEST(MachineryTest, DestroyedPlatformDropsItsLinksAndItselfAsDebris) {
     const ToolRun r = Sim({"platform-debris"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Lines(r.out, "t=10 spawn slot=\\d+ type=22 .*speed_x=-8192 creator=0x1 anim=SPIKEPLAT\\+1 state=16").size(), 3u)
+    EXPECT_EQ(
+        Lines(r.out, "t=10 spawn slot=\\d+ type=22 .*speed_x=-8192 creator=0x1 anim=SPIKEPLAT\\+1 state=16").size(), 3u)
         << r.out;
-    EXPECT_EQ(Lines(r.out, "t=10 slot=1 proc=ShardBehaviour .*speed_x=0 speed_y=0 kind=0x03 state=16").size(), 1u) << r.out;
+    EXPECT_EQ(Lines(r.out, "t=10 slot=1 proc=ShardBehaviour .*speed_x=0 speed_y=0 kind=0x03 state=16").size(), 1u)
+        << r.out;
 }
 
 TEST(MachineryTest, FallingPlayerLandsOnAPlatformARisingOnePassesThrough) {
@@ -287,7 +296,8 @@ TEST(MachineryTest, SpikeBall3DTouchesOnlyNearTheScreenPlaneAndThawsAtOnce) {
 TEST(MachineryTest, BridgeCarriesItsPlayerOnTheSagCurve) {
     const ToolRun r = Sim({"bridge6"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "t=1 slot=1 x=0x13f0000 y=0x1490000 anim=BRIDGE+0 state=12 aux1=192 aux2=64 aux3=193")) << r.out;
+    EXPECT_TRUE(Has(r.out, "t=1 slot=1 x=0x13f0000 y=0x1490000 anim=BRIDGE+0 state=12 aux1=192 aux2=64 aux3=193"))
+        << r.out;
     // Bridge y 0x1490000 + 0x280000.
     EXPECT_TRUE(Has(r.out, "t=2 p0 y=0x1710000 stomp_phase=50 platform=1 platform_kind=1")) << r.out;
 
@@ -307,7 +317,8 @@ TEST(MachineryTest, TwoRidersGetAStraightStretchAndARisingPlayerIsLetGo) {
 
     auto planks = [&](int tick) {
         std::vector<int> ys;
-        for (const auto& m : Lines(r.out, "t=" + std::to_string(tick) + " at x=-?\\d+ y=(-?\\d+) .*")) ys.push_back(Int(m[1]));
+        for (const auto& m : Lines(r.out, "t=" + std::to_string(tick) + " at x=-?\\d+ y=(-?\\d+) .*"))
+            ys.push_back(Int(m[1]));
         return ys;
     };
     // Players at offsets 32 and 96 at equal depth: the planks from 32 to 96 lie level.

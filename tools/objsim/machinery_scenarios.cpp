@@ -20,22 +20,26 @@
 namespace objsim {
 namespace {
 
-constexpr SetSize kSets[] = {{anim_set::PINBALL, 6},   {anim_set::ROCK, 1},       {anim_set::STEAM, 1},
-                             {anim_set::DESTSCEN, 5},  {anim_set::SMALTREE, 1},   {anim_set::CARROTPOLE, 1},
-                             {anim_set::FRUITPLAT, 2}, {anim_set::BOLLPLAT, 2},   {anim_set::SPIKEPLAT, 2}, {anim_set::GRASSPLAT, 2}, {anim_set::PINKPLAT, 2}, {anim_set::SONICPLAT, 2},
+constexpr SetSize kSets[] = {{anim_set::PINBALL, 6},   {anim_set::ROCK, 1},        {anim_set::STEAM, 1},
+                             {anim_set::DESTSCEN, 5},  {anim_set::SMALTREE, 1},    {anim_set::CARROTPOLE, 1},
+                             {anim_set::FRUITPLAT, 2}, {anim_set::BOLLPLAT, 2},    {anim_set::SPIKEPLAT, 2},
+                             {anim_set::GRASSPLAT, 2}, {anim_set::PINKPLAT, 2},    {anim_set::SONICPLAT, 2},
                              {anim_set::SPIKEBOLL, 2}, {anim_set::SPIKEBOLL3D, 2}, {anim_set::BRIDGE, 2},
                              {anim_set::VINE, 1},      {anim_set::SPRING, 9}};
 
 void Frames(AnimSource* anim, int count, uint16_t w, uint16_t h, int16_t hot_x, int16_t hot_y, uint8_t colour) {
-    for (int i = 0; i < count; ++i) anim->frames.push_back(SolidFrame(w, h, hot_x, hot_y, static_cast<uint8_t>(colour + i)));
+    for (int i = 0; i < count; ++i)
+        anim->frames.push_back(SolidFrame(w, h, hot_x, hot_y, static_cast<uint8_t>(colour + i)));
 }
 
 bool ShapeFrames(int set, int a, AnimSource* anim) {
     switch (set) {
     case anim_set::PINBALL:
         // Bumpers of three frames; paddles 53 px long.
-        if (a == 4 || a == 5) Frames(anim, 2, 53, 20, -8, -4, 80);
-        else Frames(anim, 3, 24, 24, -12, -12, 70);
+        if (a == 4 || a == 5)
+            Frames(anim, 2, 53, 20, -8, -4, 80);
+        else
+            Frames(anim, 3, 24, 24, -12, -12, 70);
         return true;
     case anim_set::ROCK: Frames(anim, 1, 72, 72, -36, -36, 90); return true;
     case anim_set::STEAM: Frames(anim, 4, 16, 32, -8, -32, 100); return true;
@@ -50,27 +54,28 @@ bool ShapeFrames(int set, int a, AnimSource* anim) {
     case anim_set::SPIKEPLAT:
     case anim_set::SPIKEBOLL3D:
         // The ball, and a link of 19 px: 15 links reach through the viewer.
-        if (a == 0) Frames(anim, 1, 16, 16, -8, -8, 130);
-        else Frames(anim, 1, 20, 9, -10, -4, 140);
+        if (a == 0)
+            Frames(anim, 1, 16, 16, -8, -8, 130);
+        else
+            Frames(anim, 1, 20, 9, -10, -4, 140);
         return true;
     case anim_set::SPIKEBOLL:
         // The platform, and a link 9 px wide: 8 px per link.
-        if (a == 0) Frames(anim, 1, 48, 12, -24, -6, 130);
-        else Frames(anim, 1, 9, 9, -4, -4, 140);
+        if (a == 0)
+            Frames(anim, 1, 48, 12, -24, -6, 130);
+        else
+            Frames(anim, 1, 9, 9, -4, -4, 140);
         return true;
     case anim_set::BRIDGE: Frames(anim, 2, 16, 8, -8, -4, 150); return true;
     default: return false;
     }
 }
 
-constexpr SoundName kSounds[] = {{sound_id::COMMON_COLLAPS, "sCOMMON_COLLAPS"},
-                                 {sound_id::COMMON_DAMPED1, "sCOMMON_DAMPED1"},
-                                 {sound_id::COMMON_LANDPOP, "sCOMMON_LANDPOP"},
-                                 {sound_id::PINBALL_BELL, "sPINBALL_BELL"},
-                                 {sound_id::ROCK_ROCK1, "sROCK_ROCK1"},
-                                 {sound_id::SMALTREE_GROUND, "sSMALTREE_GROUND"},
-                                 {sound_id::SMALTREE_FALL, "sSMALTREE_FALL"},
-                                 {sound_id::STEAM_STEAM, "sSTEAM_STEAM"}};
+constexpr SoundName kSounds[] = {
+    {sound_id::COMMON_COLLAPS, "sCOMMON_COLLAPS"}, {sound_id::COMMON_DAMPED1, "sCOMMON_DAMPED1"},
+    {sound_id::COMMON_LANDPOP, "sCOMMON_LANDPOP"}, {sound_id::PINBALL_BELL, "sPINBALL_BELL"},
+    {sound_id::ROCK_ROCK1, "sROCK_ROCK1"},         {sound_id::SMALTREE_GROUND, "sSMALTREE_GROUND"},
+    {sound_id::SMALTREE_FALL, "sSMALTREE_FALL"},   {sound_id::STEAM_STEAM, "sSTEAM_STEAM"}};
 
 // The springs the poles land on only wait to be set off.
 void WaitingSpring(int) {}
@@ -96,8 +101,8 @@ struct Extra {
 Extra last_extra[32];
 
 Extra ExtraOf(const Player& p) {
-    return {p.spin_ticks, p.no_gravity_ticks, p.input_lock, p.standing_on_object, p.pull_x,
-            p.platform_dx, p.platform_dy, p.platform_speed_x, p.platform_speed_y};
+    return {p.spin_ticks,  p.no_gravity_ticks, p.input_lock,       p.standing_on_object, p.pull_x,
+            p.platform_dx, p.platform_dy,      p.platform_speed_x, p.platform_speed_y};
 }
 
 void PrintExtra(int tick, FILE* out) {
@@ -124,15 +129,16 @@ void PrintExtra(int tick, FILE* out) {
     for (int32_t i = 0; i < sprite_count; ++i) {
         const SpriteListEntry& e = sprite_list[i];
         if (e.view != 0) continue;
-        fprintf(out, "t=%d at x=%d y=%d frame=%d layer=%d scale=%d command=%d\n", tick, e.x, e.y, e.frame,
-                e.layer & 7, e.parameter, e.command & 31);
+        fprintf(out, "t=%d at x=%d y=%d frame=%d layer=%d scale=%d command=%d\n", tick, e.x, e.y, e.frame, e.layer & 7,
+                e.parameter, e.command & 31);
     }
 }
 
 // --- Levels ------------------------------------------------------------------------------------
 
 // Animated tile 100 steps through tiles 2 to 5; animated tile 101 through 2..7, 2, 3.
-constexpr const char* kAnimatedTiles = "first-animated 100\nanimated 0 0 0 0 0 2 3 4 5\nanimated 0 0 0 0 0 2 3 4 5 6 7 2 3\n";
+constexpr const char* kAnimatedTiles =
+    "first-animated 100\nanimated 0 0 0 0 0 2 3 4 5\nanimated 0 0 0 0 0 2 3 4 5 6 7 2 3\n";
 
 struct Cell {
     uint32_t column, row, tile;
@@ -268,8 +274,9 @@ void RockWallPoke(int tick) {
 
 // Rock 1 rolls right at 2 px per tick into resting rock 2.
 std::string RockMeetLevel() {
-    return LevelWith({}, (EventLine(5, 9, Event(130, RockParam(1, 4, 0))) + EventLine(10, 9, Event(130, RockParam(2, 0, 0))))
-                             .c_str());
+    return LevelWith(
+        {},
+        (EventLine(5, 9, Event(130, RockParam(1, 4, 0))) + EventLine(10, 9, Event(130, RockParam(2, 0, 0)))).c_str());
 }
 void RockMeetPoke(int tick) {
     if (tick == 1) PlacePlayer(0, Px(8 * 32), kFloorY - Px(400));
@@ -404,8 +411,9 @@ void PlatformsPoke(int tick) {
 
 // A fast platform (the chain bends) and a pendulum pushed on tick 20.
 std::string ChainLevel() {
-    return LevelWith({}, (EventLine(15, 2, Event(210, ChainParam(0, 31, 6))) + EventLine(25, 2, Event(211, ChainParam(0, 0, 4))))
-                             .c_str());
+    return LevelWith(
+        {}, (EventLine(15, 2, Event(210, ChainParam(0, 31, 6))) + EventLine(25, 2, Event(211, ChainParam(0, 0, 4))))
+                .c_str());
 }
 void ChainPrepare() { print_positions = true; }
 // The view looks at the top rows, where the chains hang.
@@ -443,7 +451,9 @@ void RidersPoke(int tick) {
 // A 3D spike ball turning in depth, frozen on tick 20.
 std::string Spike3DLevel() { return LevelWith({}, EventLine(20, 2, Event(223, ChainParam(0, 8, 2))).c_str()); }
 // A chain of 285 px: nearer than the viewer at its nearest.
-std::string Spike3DLongLevel() { return LevelWith({}, EventLine(20, 2, Event(223, ChainParam(0, 8, 15) | 1u << 13)).c_str()); }
+std::string Spike3DLongLevel() {
+    return LevelWith({}, EventLine(20, 2, Event(223, ChainParam(0, 8, 15) | 1u << 13)).c_str());
+}
 void Spike3DPoke(int tick) {
     if (tick == 20) {
         Slot(1).saved_state = Slot(1).state;
@@ -489,14 +499,15 @@ void BridgeTwoPoke(int tick) {
 std::string VineLevel() { return LevelWith({}, EventLine(20, 3, Event(42, 0)).c_str()); }
 
 const Scenario kScenarios[] = {
-    {"bumper", "bumper 139 bumps, then frozen at half strength; bumper 140 bumps every 20 ticks and drops one time in four",
-     400, "", false, BumperPoke, ActivateAt10, BumperLevel},
+    {"bumper",
+     "bumper 139 bumps, then frozen at half strength; bumper 140 bumps every 20 ticks and drops one time in four", 400,
+     "", false, BumperPoke, ActivateAt10, BumperLevel},
     {"paddle", "a player flipped by the pivot, then thrown from the free end, then leaving the box", 70, "", false,
      PaddlePoke, ActivateAt14, PaddleLevel},
     {"rock-shake", "a rock triggered twice shakes the camera once, trembles 40 ticks and rolls", 80, "", false,
      RockShakePoke, RockAct, RockShakeLevel},
-    {"rock-wall", "a rock rolling left at 3 px per tick bounces off a wall at 1.5", 110, "", false, RockWallPoke, RockAct,
-     RockWall3Level},
+    {"rock-wall", "a rock rolling left at 3 px per tick bounces off a wall at 1.5", 110, "", false, RockWallPoke,
+     RockAct, RockWall3Level},
     {"rock-stop", "a rock rolling left at 0.5 px per tick into a wall stops", 50, "", false, RockWallPoke, RockAct,
      RockStopLevel},
     {"rock-meet", "a rolling rock meets a resting one: they part and the resting one rolls", 110, "", false,
@@ -523,8 +534,8 @@ const Scenario kScenarios[] = {
      PoleSpringPoke, ActivateAt20, PoleSpringLevel, nullptr},
     {"platforms", "two equal platforms 60 tiles apart; the player reaches the second on tick 500", 510, "", false,
      PlatformsPoke, PlatformsAct, PlatformsLevel},
-    {"chain", "a fast platform's chain bends behind it; a pendulum hangs still until pushed", 200, "", false,
-     ChainPoke, ChainAct, ChainLevel, ChainPrepare},
+    {"chain", "a fast platform's chain bends behind it; a pendulum hangs still until pushed", 200, "", false, ChainPoke,
+     ChainAct, ChainLevel, ChainPrepare},
     {"platform-debris", "a destroyed platform drops its links and itself as debris", 30, "", false, DebrisPoke,
      ActivateAt20, DebrisLevel},
     {"platform-riders", "a falling player lands on a platform, a rising one passes through", 10, "", false, RidersPoke,
@@ -545,8 +556,8 @@ const Scenario kScenarios[] = {
 
 } // namespace
 
-const ScenarioFamily kMachineryFamily = {kScenarios, std::size(kScenarios), kSets,       std::size(kSets),
-                                         ShapeFrames, kSounds,             std::size(kSounds), kStandIns,
-                                         std::size(kStandIns), ExtraTiles, PrintExtra};
+const ScenarioFamily kMachineryFamily = {
+    kScenarios, std::size(kScenarios), kSets,      std::size(kSets), ShapeFrames, kSounds, std::size(kSounds),
+    kStandIns,  std::size(kStandIns),  ExtraTiles, PrintExtra};
 
 } // namespace objsim
