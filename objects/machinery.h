@@ -24,14 +24,3 @@ void SpikeBall3DBehaviour(int slot);
 // --- Bridge and vine -----------------------------------------------------------------------
 void BridgeBehaviour(int slot);
 void VineBehaviour(int slot);
-
-// The sound ids the machinery plays.
-namespace sound_id {
-constexpr int32_t COMMON_COLLAPS = 78;
-constexpr int32_t COMMON_DAMPED1 = 82;
-constexpr int32_t COMMON_LANDPOP = 127;
-constexpr int32_t PINBALL_BELL = 342;
-constexpr int32_t ROCK_ROCK1 = 387;
-constexpr int32_t SMALTREE_GROUND = 397;
-constexpr int32_t STEAM_STEAM = 425;
-} // namespace sound_id
