@@ -4,6 +4,7 @@
 #include "objects/devices.h"
 #include "objects/enemies.h"
 #include "objects/flyers.h"
+#include "objects/machinery.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
 #include "objects/shots.h"
@@ -19,11 +20,11 @@ namespace {
 constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::LightFlashBehaviour, "LightFlashBehaviour", LightFlashBehaviour},
     {Behaviour::KillAnimBehaviour, "KillAnimBehaviour", KillAnimBehaviour},
-    {Behaviour::PinballPaddleBehaviour, "PinballPaddleBehaviour", nullptr},
-    {Behaviour::PinballBumperBehaviour, "PinballBumperBehaviour", nullptr},
+    {Behaviour::PinballPaddleBehaviour, "PinballPaddleBehaviour", PinballPaddleBehaviour},
+    {Behaviour::PinballBumperBehaviour, "PinballBumperBehaviour", PinballBumperBehaviour},
     {Behaviour::BubbleBehaviour, "BubbleBehaviour", BubbleBehaviour},
-    {Behaviour::RollingRockBehaviour, "RollingRockBehaviour", nullptr},
-    {Behaviour::SteamJetBehaviour, "SteamJetBehaviour", nullptr},
+    {Behaviour::RollingRockBehaviour, "RollingRockBehaviour", RollingRockBehaviour},
+    {Behaviour::SteamJetBehaviour, "SteamJetBehaviour", SteamJetBehaviour},
     {Behaviour::OneShotEffectBehaviour, "OneShotEffectBehaviour", OneShotEffectBehaviour},
     {Behaviour::ShardBehaviour, "ShardBehaviour", ShardBehaviour},
     {Behaviour::BoneDebrisBehaviour, "BoneDebrisBehaviour", BoneDebrisBehaviour},
@@ -54,7 +55,7 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::TurtleBehaviour, "TurtleBehaviour", TurtleBehaviour},
     {Behaviour::DragonBehaviour, "DragonBehaviour", DragonBehaviour},
     {Behaviour::BatBehaviour, "BatBehaviour", BatBehaviour},
-    {Behaviour::VineBehaviour, "VineBehaviour", nullptr},
+    {Behaviour::VineBehaviour, "VineBehaviour", VineBehaviour},
     {Behaviour::StaticLightBehaviour, "StaticLightBehaviour", StaticLightBehaviour},
     {Behaviour::PulsingLightBehaviour, "PulsingLightBehaviour", PulsingLightBehaviour},
     {Behaviour::FireSoundBehaviour, "FireSoundBehaviour", FireSoundBehaviour},
@@ -68,24 +69,24 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::DemonBehaviour, "DemonBehaviour", DemonBehaviour},
     {Behaviour::MothBehaviour, "MothBehaviour", MothBehaviour},
     {Behaviour::DragonflyBehaviour, "DragonflyBehaviour", DragonflyBehaviour},
-    {Behaviour::BridgeBehaviour, "BridgeBehaviour", nullptr},
+    {Behaviour::BridgeBehaviour, "BridgeBehaviour", BridgeBehaviour},
     {Behaviour::FloatLizardBehaviour, "FloatLizardBehaviour", FloatLizardBehaviour},
     {Behaviour::CopterBehaviour, "CopterBehaviour", CopterBehaviour},
     {Behaviour::MonkeyBehaviour, "MonkeyBehaviour", MonkeyBehaviour},
-    {Behaviour::DestructSceneryBehaviour, "DestructSceneryBehaviour", nullptr},
-    {Behaviour::TriggerScenery, "TriggerScenery", nullptr},
+    {Behaviour::DestructSceneryBehaviour, "DestructSceneryBehaviour", DestructSceneryBehaviour},
+    {Behaviour::TriggerScenery, "TriggerScenery", TriggerScenery},
     {Behaviour::GemStashBehaviour, "GemStashBehaviour", GemStashBehaviour},
     {Behaviour::RavenBehaviour, "RavenBehaviour", RavenBehaviour},
     {Behaviour::GemRingBehaviour, "GemRingBehaviour", GemRingBehaviour},
-    {Behaviour::FallingPoleBehaviour, "FallingPoleBehaviour", nullptr},
+    {Behaviour::FallingPoleBehaviour, "FallingPoleBehaviour", FallingPoleBehaviour},
     {Behaviour::AmbientSoundBehaviour, "AmbientSoundBehaviour", AmbientSoundBehaviour},
-    {Behaviour::PlatformBehaviour, "PlatformBehaviour", nullptr},
+    {Behaviour::PlatformBehaviour, "PlatformBehaviour", PlatformBehaviour},
     {Behaviour::ObjectGeneratorBehaviour, "ObjectGeneratorBehaviour", ObjectGeneratorBehaviour},
     {Behaviour::PickupGeneratorBehaviour, "PickupGeneratorBehaviour", PickupGeneratorBehaviour},
     {Behaviour::TubeTurtleBehaviour, "TubeTurtleBehaviour", TubeTurtleBehaviour},
     {Behaviour::UnaBehaviour, "UnaBehaviour", UnaBehaviour},
     {Behaviour::BubblerBehaviour, "BubblerBehaviour", BubblerBehaviour},
-    {Behaviour::SpikeBall3DBehaviour, "SpikeBall3DBehaviour", nullptr},
+    {Behaviour::SpikeBall3DBehaviour, "SpikeBall3DBehaviour", SpikeBall3DBehaviour},
     {Behaviour::FishBehaviour, "FishBehaviour", FishBehaviour},
     {Behaviour::RapierBehaviour, "RapierBehaviour", RapierBehaviour},
     {Behaviour::ShortRangeHitBehaviour, "ShortRangeHitBehaviour", ShortRangeHitBehaviour},
