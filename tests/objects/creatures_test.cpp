@@ -12,21 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_tool.h"
+#include "tests/support/run_objsim.h"
 #include "tools/objsim/objsim.h"
 
 namespace {
-
-ToolRun Sim(std::vector<std::string> args) {
-    args.insert(args.begin(), "objsim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    const int code = RunObjSim(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, DrainToolOutput(out), DrainToolOutput(err)};
-}
-
-bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
 
 // The ticks of the lines matching the pattern whole (the pattern starts after "t=N ").
 std::vector<int> TicksOf(const std::string& text, const std::string& pattern) {
@@ -101,7 +90,7 @@ constexpr long long kPx = 0x10000;
 // --- Dragon, fencer, monkey, caterpillar ----------------------------------------------------
 
 TEST(CreaturesTest, DragonBreathesFiveFlamesAtAPlayerInFrontAndTurnsToOneBehind) {
-    const ToolRun r = Sim({"dragon"});
+    const ToolRun r = RunObjSimArgs({"dragon"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(TicksOf(r.out, "slot=1 .*state=22.*"), std::vector<int>{142}) << r.out;
     const std::vector<int> flames =
@@ -113,7 +102,7 @@ TEST(CreaturesTest, DragonBreathesFiveFlamesAtAPlayerInFrontAndTurnsToOneBehind)
     // Twelve frames, one each 4 ticks: the attack ends on its 48th tick.
     EXPECT_EQ(TicksOf(r.out, "slot=1 .*anim=DRAGON\\+1 frame_index=0 state=12"), std::vector<int>{190}) << r.out;
 
-    const ToolRun behind = Sim({"dragonbehind"});
+    const ToolRun behind = RunObjSimArgs({"dragonbehind"});
     ASSERT_EQ(behind.code, 0) << behind.err;
     EXPECT_TRUE(Has(behind.out, "t=143 slot=1 frame=196 anim=DRAGON+2 state=27")) << behind.out;
     EXPECT_EQ(TicksOf(behind.out, "slot=1 .*direction=-1"), std::vector<int>{155}) << behind.out;
@@ -128,7 +117,7 @@ TEST(CreaturesTest, FencerHopsBackOnlyFromMediumButLeapsAtAFiringPlayerOnEasy) {
     } cases[] = {{"0", {}}, {"1", {143}}, {"2", {143}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.difficulty);
-        const ToolRun r = Sim({"fencer", "--difficulty", c.difficulty});
+        const ToolRun r = RunObjSimArgs({"fencer", "--difficulty", c.difficulty});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(TicksOf(r.out, "slot=1 .*speed_x=-65536 speed_y=-131072 .*state=6"), c.hops) << r.out;
         // The player fires on tick 220: a leap toward him at 2 px a tick, 5 px a tick up.
@@ -141,7 +130,7 @@ TEST(CreaturesTest, StandingMonkeyThrowsMoreOftenOnHarderDifficultyAndAimsItsBan
     int interval[3];
     for (int d = 0; d < 3; ++d) {
         SCOPED_TRACE(d);
-        const ToolRun r = Sim({"monkeystand", "--difficulty", std::to_string(d)});
+        const ToolRun r = RunObjSimArgs({"monkeystand", "--difficulty", std::to_string(d)});
         ASSERT_EQ(r.code, 0) << r.err;
         const std::vector<int> throws = TicksOf(r.out, "slot=1 .*anim=MONKEY\\+5 .*state=22.*");
         ASSERT_GE(throws.size(), 2u) << r.out;
@@ -166,7 +155,7 @@ TEST(CreaturesTest, StandingMonkeyThrowsMoreOftenOnHarderDifficultyAndAimsItsBan
 }
 
 TEST(CreaturesTest, WalkingMonkeyStopsForAPlayerBehindIt) {
-    const ToolRun r = Sim({"monkeywalk"});
+    const ToolRun r = RunObjSimArgs({"monkeywalk"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=2 slot=1 anim=MONKEY+4 state=29 direction=-1 aux6=13107200")) << r.out;
     const std::vector<int> throws = TicksOf(r.out, "slot=1 .*state=22.*");
@@ -175,7 +164,7 @@ TEST(CreaturesTest, WalkingMonkeyStopsForAPlayerBehindIt) {
 }
 
 TEST(CreaturesTest, FrozenCaterpillarHiccupsInsteadForAtLeast350Ticks) {
-    const ToolRun r = Sim({"caterpillar"});
+    const ToolRun r = RunObjSimArgs({"caterpillar"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=60 slot=1 counter=1 frame=262 anim=CATERPIL+2 freeze=0 frame_index=0")) << r.out;
     const std::vector<int> back = TicksOf(r.out, "slot=1 .*anim=CATERPIL\\+3 frame_index=0 state=1 special=0 aux1=\\d+");
@@ -201,7 +190,7 @@ TEST(CreaturesTest, RavenSpeedsGrowWithDifficultyAndAHighSwoopStillEndsAtHome) {
     } cases[] = {{"0", 2 * kPx, 3 * kPx / 4, 4 * kPx}, {"2", 4 * kPx, 5 * kPx / 4, 6 * kPx}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.difficulty);
-        const ToolRun r = Sim({"raven", "--difficulty", c.difficulty});
+        const ToolRun r = RunObjSimArgs({"raven", "--difficulty", c.difficulty});
         ASSERT_EQ(r.code, 0) << r.err;
         const Track raven(r.out, "slot=1", 520);
         const std::vector<int> swoops = TicksOf(r.out, "slot=1 .*state=22.*");
@@ -235,7 +224,7 @@ TEST(CreaturesTest, RavenSpeedsGrowWithDifficultyAndAHighSwoopStillEndsAtHome) {
 }
 
 TEST(CreaturesTest, TubeTurtleFloatsOnItsLineAndRestsOnDryGround) {
-    const ToolRun r = Sim({"tubeturtle"});
+    const ToolRun r = RunObjSimArgs({"tubeturtle"});
     ASSERT_EQ(r.code, 0) << r.err;
     const Track turtle(r.out, "slot=1", 200);
     const long long line = 300 * kPx - 8 * kPx;
@@ -255,7 +244,7 @@ TEST(CreaturesTest, TubeTurtleFloatsOnItsLineAndRestsOnDryGround) {
     EXPECT_FALSE(TicksOf(r.out, "slot=1 .*direction=1.*").empty());
     EXPECT_FALSE(TicksOf(r.out, "slot=1 .*direction=-1.*").empty());
 
-    const ToolRun dry = Sim({"tubeturtledry"});
+    const ToolRun dry = RunObjSimArgs({"tubeturtledry"});
     ASSERT_EQ(dry.code, 0) << dry.err;
     const Track rests(dry.out, "slot=1", 100);
     EXPECT_EQ(rests(100, "x"), 0x12c0000);
@@ -265,7 +254,7 @@ TEST(CreaturesTest, TubeTurtleFloatsOnItsLineAndRestsOnDryGround) {
 }
 
 TEST(CreaturesTest, UnaIgnoresAHeroAndKissesAFrogBack) {
-    const ToolRun r = Sim({"una"});
+    const ToolRun r = RunObjSimArgs({"una"});
     ASSERT_EQ(r.code, 0) << r.err;
     // A hero stands where she holds frogs from tick 1; he is a frog from tick 30.
     EXPECT_EQ(TicksOf(r.out, "slot=1 .*state=16.*"), std::vector<int>{30}) << r.out;
@@ -284,7 +273,7 @@ TEST(CreaturesTest, UnaIgnoresAHeroAndKissesAFrogBack) {
 // --- Fish and rapier -------------------------------------------------------------------------
 
 TEST(CreaturesTest, FishWaitsForTheWaterAndNeverLeavesItWhileSwimmingOrDarting) {
-    const ToolRun r = Sim({"fish"});
+    const ToolRun r = RunObjSimArgs({"fish"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(TicksOf(r.out, "slot=1 .*state=13.*").front(), 30) << r.out;
     const Track fish(r.out, "slot=1", 520);
@@ -311,7 +300,7 @@ TEST(CreaturesTest, FishWaitsForTheWaterAndNeverLeavesItWhileSwimmingOrDarting) 
 }
 
 TEST(CreaturesTest, RapierOnlyFacesAPlayerOutsideItsBandAndGlidesToAStopAfterALunge) {
-    const ToolRun r = Sim({"rapier"});
+    const ToolRun r = RunObjSimArgs({"rapier"});
     ASSERT_EQ(r.code, 0) << r.err;
     const Track rapier(r.out, "slot=1", 520);
     // The player 100 px below is within reach from tick 282 on: it only turns to him.
@@ -332,7 +321,7 @@ TEST(CreaturesTest, RapierOnlyFacesAPlayerOutsideItsBandAndGlidesToAStopAfterALu
 // --- Witch ---------------------------------------------------------------------------------
 
 TEST(CreaturesTest, WitchKeepsAboveHerLimitCastsWhenFreeAndHerSpellReaimsEveryFourthTick) {
-    const ToolRun r = Sim({"witch"});
+    const ToolRun r = RunObjSimArgs({"witch"});
     ASSERT_EQ(r.code, 0) << r.err;
     const Track witch(r.out, "slot=1", 560);
     const long long limit = 150 * kPx + 96 * kPx;
@@ -365,7 +354,7 @@ TEST(CreaturesTest, WitchKeepsAboveHerLimitCastsWhenFreeAndHerSpellReaimsEveryFo
 }
 
 TEST(CreaturesTest, WitchWhoseplayerIsAFrogLaughsAndFliesOff) {
-    const ToolRun r = Sim({"witchfrog"});
+    const ToolRun r = RunObjSimArgs({"witchfrog"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(TicksOf(r.out, "sound sWITCH_LAUGH vol=63"), std::vector<int>{2}) << r.out;
     const Track witch(r.out, "slot=1", 40);
@@ -377,7 +366,7 @@ TEST(CreaturesTest, WitchWhoseplayerIsAFrogLaughsAndFliesOff) {
 // --- Cats ----------------------------------------------------------------------------------
 
 TEST(CreaturesTest, FrozenCatGetsUpAtOnceAndNeverLooksFrozen) {
-    const ToolRun r = Sim({"cat"});
+    const ToolRun r = RunObjSimArgs({"cat"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=5 slot=1 frame=277 anim=CAT+1 freeze=0 state=25")) << r.out;
     EXPECT_EQ(TicksOf(r.out, "slot=1 .*freeze=0 .*state=25.*"), (std::vector<int>{5, 200})) << r.out;
@@ -386,7 +375,7 @@ TEST(CreaturesTest, FrozenCatGetsUpAtOnceAndNeverLooksFrozen) {
 }
 
 TEST(CreaturesTest, CarrierCatCarries280TicksBlinkingAtTheEndAndVanishes) {
-    const ToolRun r = Sim({"carrier", "--sprites"});
+    const ToolRun r = RunObjSimArgs({"carrier", "--sprites"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=10 p0 carrier=2")) << r.out;
     EXPECT_EQ(TicksOf(r.out, "p0 carrier=0"), std::vector<int>{290}) << r.out;
@@ -399,7 +388,7 @@ TEST(CreaturesTest, CarrierCatCarries280TicksBlinkingAtTheEndAndVanishes) {
 }
 
 TEST(CreaturesTest, JumpHeldAtTheGrabMustBeReleasedBeforeAPressLetsGo) {
-    const ToolRun r = Sim({"carrierjump"});
+    const ToolRun r = RunObjSimArgs({"carrierjump"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=10 slot=1 y=0x44efc00 speed_y=-1024 counter=1 frame=186 anim=CAT2+2 state=29 aux1=32768 aux5=0 aux6=1"))
         << r.out;
@@ -408,7 +397,7 @@ TEST(CreaturesTest, JumpHeldAtTheGrabMustBeReleasedBeforeAPressLetsGo) {
 }
 
 TEST(CreaturesTest, CarrierCatLetGoEarlyFliesOnBlinkingAndCarriesOnlyOnce) {
-    const ToolRun r = Sim({"carrierearly", "--sprites"});
+    const ToolRun r = RunObjSimArgs({"carrierearly", "--sprites"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(TicksOf(r.out, "p0 carrier=0"), std::vector<int>{110}) << r.out;
     // Touched again on tick 150: nothing.

@@ -13,29 +13,10 @@
 #include "tests/game/game_level_fixture.h"
 #include "tests/support/fatal_catcher.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/run_objsim.h"
 #include "tools/objsim/objsim.h"
 
 namespace {
-
-ToolRun Sim(std::vector<std::string> args) {
-    args.insert(args.begin(), "objsim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    const int code = RunObjSim(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, DrainToolOutput(out), DrainToolOutput(err)};
-}
-
-bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
-
-std::vector<std::smatch> Lines(const std::string& text, const std::string& pattern) {
-    std::vector<std::smatch> found;
-    const std::regex re("^" + pattern + "$", std::regex::multiline);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        found.push_back(*it);
-    return found;
-}
 
 // The tick of the first line matching the pattern (its first group), or -1.
 int FirstTick(const std::string& text, const std::string& pattern) {
@@ -46,7 +27,7 @@ int FirstTick(const std::string& text, const std::string& pattern) {
 // --- Snow and the coin warp ------------------------------------------------------------------
 
 TEST(DevicesTest, SecondSnowGeneratorGoesAndEachLocalViewGetsAFlakeATick) {
-    const ToolRun r = Sim({"snow2"});
+    const ToolRun r = RunObjSimArgs({"snow2"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Lines(r.out, "t=\\d+ log Double SNOW event in level\\?\\?").size(), 1u) << r.out;
     EXPECT_TRUE(Has(r.out, "t=1 free slot=2")) << r.out;
@@ -55,13 +36,13 @@ TEST(DevicesTest, SecondSnowGeneratorGoesAndEachLocalViewGetsAFlakeATick) {
         EXPECT_EQ(Lines(r.out, "t=" + std::to_string(t) + " particle kind=7 .*").size(), 2u) << t << "\n" << r.out;
 
     // A network game gives the one local view its flake only.
-    const ToolRun net = Sim({"snow2", "--net", "server"});
+    const ToolRun net = RunObjSimArgs({"snow2", "--net", "server"});
     ASSERT_EQ(net.code, 0) << net.err;
     EXPECT_EQ(Lines(net.out, "t=3 particle kind=7 .*").size(), 2u) << "both players are local here";
 }
 
 TEST(DevicesTest, FreeCoinWarpWarpsWithoutTouchingTheCoins) {
-    const ToolRun r = Sim({"warp-free"});
+    const ToolRun r = RunObjSimArgs({"warp-free"});
     ASSERT_EQ(r.code, 0) << r.err;
     // Target id 1 at column 30, row 11: 8 px into the tile, 4 px below its top.
     EXPECT_TRUE(Has(r.out, "t=2 p0 warp_request=2 warp_target_x=63438848 warp_target_y=23330816 warp_choice=1")) << r.out;
@@ -71,7 +52,7 @@ TEST(DevicesTest, FreeCoinWarpWarpsWithoutTouchingTheCoins) {
 }
 
 TEST(DevicesTest, PaidCoinWarpCyclesTargetsCountsLapsInRacesAndRefusesOnce) {
-    const ToolRun race = Sim({"warp-cycle", "--mode", "3"});
+    const ToolRun race = RunObjSimArgs({"warp-cycle", "--mode", "3"});
     ASSERT_EQ(race.code, 0) << race.err;
     // Paid twice, each player's warps taking the targets in turn.
     EXPECT_TRUE(Has(race.out, "t=2 p0 warp_request=2 warp_target_x=63438848 warp_target_y=23330816 warp_choice=1 "
@@ -88,12 +69,12 @@ TEST(DevicesTest, PaidCoinWarpCyclesTargetsCountsLapsInRacesAndRefusesOnce) {
     EXPECT_EQ(Lines(race.out, "t=\\d+ p0 warp_request.*").size(), 1u) << "refused warps set nothing";
 
     // Outside a race the lap bit does nothing.
-    const ToolRun plain = Sim({"warp-cycle"});
+    const ToolRun plain = RunObjSimArgs({"warp-cycle"});
     ASSERT_EQ(plain.code, 0) << plain.err;
     EXPECT_EQ(plain.out.find("mode_score"), std::string::npos) << plain.out;
     EXPECT_TRUE(Has(plain.out, "t=5 coin_warps_used=2")) << plain.out;
 
-    const ToolRun tile = Sim({"warp-plain"});
+    const ToolRun tile = RunObjSimArgs({"warp-plain"});
     ASSERT_EQ(tile.code, 0) << tile.err;
     EXPECT_TRUE(Has(tile.out, "t=1 free slot=1")) << "a plain warp tile keeps no object\n" << tile.out;
 }
@@ -101,7 +82,7 @@ TEST(DevicesTest, PaidCoinWarpCyclesTargetsCountsLapsInRacesAndRefusesOnce) {
 // --- Capture the flag ------------------------------------------------------------------------
 
 TEST(DevicesTest, ThirdCaptureEndsTheRoundAndNoTeamTakesItsOwnFlag) {
-    const ToolRun r = Sim({"ctf-capture"});
+    const ToolRun r = RunObjSimArgs({"ctf-capture"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=6 team_score[0]=1")) << r.out;
     EXPECT_TRUE(Has(r.out, "t=16 team_score[0]=2")) << r.out;
@@ -119,7 +100,7 @@ TEST(DevicesTest, ThirdCaptureEndsTheRoundAndNoTeamTakesItsOwnFlag) {
 }
 
 TEST(DevicesTest, ServerAnnouncesEachNewCarrierOnce) {
-    const ToolRun r = Sim({"ctf-capture", "--net", "server"});
+    const ToolRun r = RunObjSimArgs({"ctf-capture", "--net", "server"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto taken = Lines(r.out, "t=(\\d+) log Console: Ann took a flag!");
     ASSERT_EQ(taken.size(), 3u) << r.out;
@@ -127,14 +108,14 @@ TEST(DevicesTest, ServerAnnouncesEachNewCarrierOnce) {
     EXPECT_EQ(taken[1][1].str(), "12");
     EXPECT_EQ(taken[2][1].str(), "22");
 
-    const ToolRun client = Sim({"ctf-capture", "--net", "client"});
+    const ToolRun client = RunObjSimArgs({"ctf-capture", "--net", "client"});
     ASSERT_EQ(client.code, 0) << client.err;
     EXPECT_EQ(client.out.find("team_score"), std::string::npos) << "a client neither takes nor scores";
     EXPECT_EQ(client.out.find("carried_flag"), std::string::npos) << client.out;
 }
 
 TEST(DevicesTest, NobodyScoresWhileBothFlagsAreCarried) {
-    const ToolRun r = Sim({"ctf-both", "--net", "server"});
+    const ToolRun r = RunObjSimArgs({"ctf-both", "--net", "server"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=2 p0 carried_flag=2")) << r.out;
     EXPECT_TRUE(Has(r.out, "t=2 p1 carried_flag=1")) << r.out;
@@ -152,7 +133,7 @@ TEST(DevicesTest, NobodyScoresWhileBothFlagsAreCarried) {
 // --- Gem ring and generators -------------------------------------------------------------------
 
 TEST(DevicesTest, GemRingGivesEightGemsToTheFirstPlayerOnlyAndFliesApart) {
-    const ToolRun r = Sim({"gemring"});
+    const ToolRun r = RunObjSimArgs({"gemring"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Lines(r.out, "t=\\d+ p0 .*pickup_counts\\[1\\]=\\d+.*"), Lines(r.out, "t=3 p0 pickup_counts\\[1\\]=8"))
         << r.out;
@@ -164,7 +145,7 @@ TEST(DevicesTest, GemRingGivesEightGemsToTheFirstPlayerOnlyAndFliesApart) {
 }
 
 TEST(DevicesTest, ObjectGeneratorRemakesItsObjectAfterTheDelayWithASparkleFirst) {
-    const ToolRun r = Sim({"generator"});
+    const ToolRun r = RunObjSimArgs({"generator"});
     ASSERT_EQ(r.code, 0) << r.err;
     // The first gem at once; the empty type 20 never.
     EXPECT_TRUE(Has(r.out, "t=2 spawn slot=3 type=45 x=0x14f0000 y=0x16f0000 creator=0x4001")) << r.out;
@@ -177,7 +158,7 @@ TEST(DevicesTest, ObjectGeneratorRemakesItsObjectAfterTheDelayWithASparkleFirst)
     // The living gem holds the countdown; the empty type's generator never sparkles.
     EXPECT_EQ(Lines(r.out, "t=\\d+ spawn slot=\\d+ type=23 .*").size(), 1u) << r.out;
 
-    const ToolRun server = Sim({"generator", "--net", "server"});
+    const ToolRun server = RunObjSimArgs({"generator", "--net", "server"});
     ASSERT_EQ(server.code, 0) << server.err;
     const auto queued = Lines(server.out, "t=(\\d+) queued 1a ([0-9a-f ]+) 0([12])");
     ASSERT_EQ(queued.size(), 3u) << server.out;
@@ -187,7 +168,7 @@ TEST(DevicesTest, ObjectGeneratorRemakesItsObjectAfterTheDelayWithASparkleFirst)
 }
 
 TEST(DevicesTest, ClientGeneratorMakesObjectsOnlyWhenTheServerSaysSo) {
-    const ToolRun r = Sim({"generator", "--net", "client"});
+    const ToolRun r = RunObjSimArgs({"generator", "--net", "client"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Lines(r.out, "t=\\d+ spawn slot=\\d+ type=45 .*").size(), 1u) << r.out;
     EXPECT_EQ(FirstTick(r.out, "spawn slot=\\d+ type=45 .*"), 40) << r.out;
@@ -196,7 +177,7 @@ TEST(DevicesTest, ClientGeneratorMakesObjectsOnlyWhenTheServerSaysSo) {
 }
 
 TEST(DevicesTest, PickupGeneratorWaitsOutItsPeriodAfterAnEarlyCollection) {
-    const ToolRun r = Sim({"pickupgen"});
+    const ToolRun r = RunObjSimArgs({"pickupgen"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto made = Lines(r.out, "t=(\\d+) spawn slot=\\d+ type=243 .*creator=0x1.*");
     ASSERT_EQ(made.size(), 2u) << r.out.substr(0, 2000);
@@ -210,7 +191,7 @@ TEST(DevicesTest, PickupGeneratorWaitsOutItsPeriodAfterAnEarlyCollection) {
 // --- Sounds, bubbles and lights ----------------------------------------------------------------
 
 TEST(DevicesTest, AmbientSoundsLoopEveryOtherTickAndTheGlobalOneFollowsThePlayer) {
-    const ToolRun r = Sim({"ambient"});
+    const ToolRun r = RunObjSimArgs({"ambient"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=1 slot=1 state=1 aux1=389 aux2=40")) << r.out;
     // The flags lie inside the volume field: 120 + 256 + 512 read as 888, a third of it.
@@ -225,7 +206,7 @@ TEST(DevicesTest, AmbientSoundsLoopEveryOtherTickAndTheGlobalOneFollowsThePlayer
 }
 
 TEST(DevicesTest, BubblerBubblesOnlyUnderWater) {
-    const ToolRun r = Sim({"bubbler"});
+    const ToolRun r = RunObjSimArgs({"bubbler"});
     ASSERT_EQ(r.code, 0) << r.err;
     // Rate 15: a bubble every tick after the start, all from the bubbler under water.
     EXPECT_EQ(Lines(r.out, "t=\\d+ spawn slot=\\d+ type=29 x=0x1cf0000 y=0x15f0000 creator=0x1.*").size(), 5u) << r.out;
@@ -233,7 +214,7 @@ TEST(DevicesTest, BubblerBubblesOnlyUnderWater) {
 }
 
 TEST(DevicesTest, PulsingLightsRunOutOfStepAndASilentFireStillLights) {
-    const ToolRun r = Sim({"lights"});
+    const ToolRun r = RunObjSimArgs({"lights"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=1 slot=2 light_intensity=12 state=1 aux1=16")) << r.out;
     EXPECT_TRUE(Has(r.out, "t=1 slot=3 light_intensity=21 state=1 aux1=16 aux2=256")) << r.out;
@@ -260,7 +241,7 @@ TEST(DevicesTest, IdlePropScalesWithTheView) {
         {"idleprop-half", "t=1 slot=1 x=0x2040000 y=0x1271c00 speed_x=-262144 speed_y=360000"},
     };
     for (const Case& c : cases) {
-        const ToolRun r = Sim({c.scenario});
+        const ToolRun r = RunObjSimArgs({c.scenario});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find(std::string(c.start) + " counter=1"), std::string::npos) << c.scenario << "\n" << r.out;
         EXPECT_TRUE(Has(r.out, "t=64 sound sAMMO_GUN3PLOP vol=63")) << c.scenario;
@@ -274,7 +255,7 @@ TEST(DevicesTest, IdlePropScalesWithTheView) {
 // --- Companion bird ----------------------------------------------------------------------------
 
 TEST(DevicesTest, IdleOwnersBirdPerchesWithin32TicksAndComesBackAtTheFirstInput) {
-    const ToolRun r = Sim({"bird-perch"});
+    const ToolRun r = RunObjSimArgs({"bird-perch"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=2 slot=1 light_type=0 hit_mode=1 state=17 aux1=32768")) << r.out;
     EXPECT_NE(r.out.find("t=2 spawn slot=2 type=28 "), std::string::npos) << r.out;
@@ -292,7 +273,7 @@ TEST(DevicesTest, IdleOwnersBirdPerchesWithin32TicksAndComesBackAtTheFirstInput)
 }
 
 TEST(DevicesTest, BirdWithoutAPerchInReachStaysAndTriesAgain) {
-    const ToolRun r = Sim({"bird-noperch"});
+    const ToolRun r = RunObjSimArgs({"bird-noperch"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto tries = Lines(r.out, "t=(\\d+) slot=2 .*state=28 aux5=280");
     ASSERT_EQ(tries.size(), 2u) << r.out;
@@ -303,7 +284,7 @@ TEST(DevicesTest, BirdWithoutAPerchInReachStaysAndTriesAgain) {
 }
 
 TEST(DevicesTest, BirdShootsPairsAfterItsFirst140TicksThenWaits39) {
-    const ToolRun r = Sim({"bird-shoot"});
+    const ToolRun r = RunObjSimArgs({"bird-shoot"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto shots = Lines(r.out, "t=(\\d+) spawn slot=\\d+ type=1 .*creator=0x8000 direction=1");
     ASSERT_EQ(shots.size(), 4u) << r.out;
@@ -315,7 +296,7 @@ TEST(DevicesTest, BirdShootsPairsAfterItsFirst140TicksThenWaits39) {
 }
 
 TEST(DevicesTest, ChuckBirdDivesAndPecksItsPrey) {
-    const ToolRun r = Sim({"bird-dive"});
+    const ToolRun r = RunObjSimArgs({"bird-dive"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("t=145 slot=3 x=0x170521d y=0x17e890d speed_x=105839 speed_y=164791 counter=0 state=22 aux3=2"),
               std::string::npos)
@@ -330,7 +311,7 @@ TEST(DevicesTest, ChuckBirdDivesAndPecksItsPrey) {
 }
 
 TEST(DevicesTest, LostBirdFliesOffAndOnlyThenItsCageGoes) {
-    const ToolRun r = Sim({"bird-leave"});
+    const ToolRun r = RunObjSimArgs({"bird-leave"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=20 slot=1 state=17")) << "the open cage stays while its bird lives";
     EXPECT_NE(r.out.find("t=30 slot=2 x=0x17ebe62 y=0x180048b state=26"), std::string::npos) << r.out;
@@ -344,7 +325,7 @@ TEST(DevicesTest, LostBirdFliesOffAndOnlyThenItsCageGoes) {
 }
 
 TEST(DevicesTest, FullArrayLeavesTheCageClosedForTheNextTouch) {
-    const ToolRun r = Sim({"bird-full"});
+    const ToolRun r = RunObjSimArgs({"bird-full"});
     ASSERT_EQ(r.code, 0) << r.err;
     // Still closed and at rest; the opener has no bird, so the next shot opens it again.
     EXPECT_EQ(Lines(r.out, "t=2 slot=510 .*").size(), 0u) << r.out;

@@ -5,32 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_tool.h"
+#include "tests/support/run_objsim.h"
 #include "tools/objsim/objsim.h"
 
 namespace {
 
-ToolRun RunFlyerScenario(std::vector<std::string> args) {
-    args.insert(args.begin(), "objsim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    const int code = RunObjSim(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, DrainToolOutput(out), DrainToolOutput(err)};
-}
-
-bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
-
-std::vector<std::smatch> Lines(const std::string& text, const std::string& pattern) {
-    std::vector<std::smatch> found;
-    const std::regex re("^" + pattern + "$", std::regex::multiline);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        found.push_back(*it);
-    return found;
-}
-
 TEST(FlyerObjSimTest, BatWakesOnItsEighthHangingTickAndTurnsHomeWhenThePlayerLeavesItsRoost) {
-    const ToolRun r = RunFlyerScenario({"bat-wake"});
+    const ToolRun r = RunObjSimArgs({"bat-wake"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=1 slot=1 state=12 direction=1")) << r.out;
     EXPECT_EQ(Lines(r.out, "t=9 slot=1 .*anim=BAT\\+3 state=27").size(), 1u) << r.out;
@@ -43,7 +24,7 @@ TEST(FlyerObjSimTest, BatWakesOnItsEighthHangingTickAndTurnsHomeWhenThePlayerLea
 }
 
 TEST(FlyerObjSimTest, CopterGrabReleaseAndKillEachQueueOneCopterState) {
-    const ToolRun r = RunFlyerScenario({"copter-grab", "--net", "server"});
+    const ToolRun r = RunObjSimArgs({"copter-grab", "--net", "server"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto queued = Lines(r.out, "t=(\\d+) queued 1d ([0-9a-f]{2}) ([0-9a-f]{2}) ([0-9a-f]{2})");
     ASSERT_EQ(queued.size(), 3u) << r.out;
@@ -58,12 +39,12 @@ TEST(FlyerObjSimTest, CopterGrabReleaseAndKillEachQueueOneCopterState) {
     EXPECT_EQ(Lines(r.out, "t=\\d+ p0 carrier=2").size(), 1u) << r.out;
     EXPECT_TRUE(Has(r.out, "t=283 free slot=1")) << r.out;
 
-    const ToolRun alone = RunFlyerScenario({"copter-grab"});
+    const ToolRun alone = RunObjSimArgs({"copter-grab"});
     EXPECT_TRUE(Lines(alone.out, "t=\\d+ queued .*").empty()) << "nothing is sent outside a network game";
 }
 
 TEST(FlyerObjSimTest, UntouchedCopterBlinksFromItsTick211AndGoesAfter280) {
-    const ToolRun r = RunFlyerScenario({"copter-alone", "--sprites"});
+    const ToolRun r = RunObjSimArgs({"copter-alone", "--sprites"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Lines(r.out, "t=(20[0-9]|210|211) sprite slot=1 frame=\\d+").size(), 12u) << r.out;
     // Counter 211 on tick 212 (an even frame): not drawn; tick 213 drawn.
@@ -74,7 +55,7 @@ TEST(FlyerObjSimTest, UntouchedCopterBlinksFromItsTick211AndGoesAfter280) {
 }
 
 TEST(FlyerObjSimTest, ShotFloatingSuckerAndLizardEndOnTheGround) {
-    const ToolRun sucker = RunFlyerScenario({"floatsucker"});
+    const ToolRun sucker = RunObjSimArgs({"floatsucker"});
     ASSERT_EQ(sucker.code, 0) << sucker.err;
     EXPECT_EQ(Lines(sucker.out, "t=20 slot=1 .*anim=SUCKER\\+1 .*state=14.*").size(), 1u) << sucker.out;
     EXPECT_TRUE(Has(sucker.out, "t=20 sound sSUCKER_FART vol=128")) << sucker.out;
@@ -82,7 +63,7 @@ TEST(FlyerObjSimTest, ShotFloatingSuckerAndLizardEndOnTheGround) {
     EXPECT_EQ(Lines(sucker.out, "t=\\d+ slot=1 proc=SuckerBehaviour .*energy=1 kind=0x10 state=0").size(), 1u)
         << sucker.out;
 
-    const ToolRun lizard = RunFlyerScenario({"lizard"});
+    const ToolRun lizard = RunObjSimArgs({"flylizard"});
     ASSERT_EQ(lizard.code, 0) << lizard.err;
     EXPECT_EQ(Lines(lizard.out, "t=\\d+ spawn slot=2 type=43 .*anim=LIZARD\\+1 state=8").size(), 1u) << lizard.out;
     EXPECT_EQ(Lines(lizard.out, "t=220 spawn slot=\\d+ type=226 .*state=8 .*aux4=140 aux5=140").size(), 1u)

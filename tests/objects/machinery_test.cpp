@@ -10,30 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_tool.h"
+#include "tests/support/run_objsim.h"
 #include "tools/objsim/objsim.h"
 
 namespace {
-
-ToolRun Sim(std::vector<std::string> args) {
-    args.insert(args.begin(), "objsim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    const int code = RunObjSim(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, DrainToolOutput(out), DrainToolOutput(err)};
-}
-
-bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
-
-// The lines matching the pattern whole.
-std::vector<std::smatch> Lines(const std::string& text, const std::string& pattern) {
-    std::vector<std::smatch> found;
-    const std::regex re("^" + pattern + "$", std::regex::multiline);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        found.push_back(*it);
-    return found;
-}
 
 int Int(const std::ssub_match& m) { return std::stoi(m.str()); }
 long Hex(const std::ssub_match& m) { return std::stol(m.str(), nullptr, 16); }
@@ -41,7 +21,7 @@ long Hex(const std::ssub_match& m) { return std::stol(m.str(), nullptr, 16); }
 // --- Pinball -----------------------------------------------------------------------------------
 
 TEST(MachineryTest, BumpersPushAwayHalvedWhileFrozenAndOnlyType140Drops) {
-    const ToolRun r = Sim({"bumper"});
+    const ToolRun r = RunObjSimArgs({"bumper"});
     ASSERT_EQ(r.code, 0) << r.err;
     // The player 40 px right and 20 px above: pushed by a quarter of that, an eighth while frozen.
     EXPECT_TRUE(Has(r.out, "t=5 p0 speed_x=655360 speed_y=-327680")) << r.out;
@@ -59,7 +39,7 @@ TEST(MachineryTest, BumpersPushAwayHalvedWhileFrozenAndOnlyType140Drops) {
 }
 
 TEST(MachineryTest, PaddleFlipsStraightUpByThePivotAndOutwardFromTheFreeEnd) {
-    const ToolRun r = Sim({"paddle"});
+    const ToolRun r = RunObjSimArgs({"paddle"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Lines(r.out, "t=2 p0 y=0x[0-9a-f]+ platform=1 platform_kind=4").size(), 1u) << r.out;
     // By the pivot: 4 px per tick up, silent.
@@ -78,7 +58,7 @@ TEST(MachineryTest, PaddleFlipsStraightUpByThePivotAndOutwardFromTheFreeEnd) {
 // --- Rolling rock and steam ----------------------------------------------------------------
 
 TEST(MachineryTest, RockTriggeredTwiceShakesOnceTremblesAndRolls) {
-    const ToolRun r = Sim({"rock-shake"});
+    const ToolRun r = RunObjSimArgs({"rock-shake"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=2 p0 camera_shake=-40")) << r.out;
     for (const auto& m : Lines(r.out, "t=(\\d+) p0 .*camera_shake=.*"))
@@ -87,7 +67,7 @@ TEST(MachineryTest, RockTriggeredTwiceShakesOnceTremblesAndRolls) {
 }
 
 TEST(MachineryTest, RockBouncesOffAWallAtHalfSpeedAndStopsBelowHalfAPixel) {
-    const ToolRun wall = Sim({"rock-wall"});
+    const ToolRun wall = RunObjSimArgs({"rock-wall"});
     ASSERT_EQ(wall.code, 0) << wall.err;
     EXPECT_TRUE(Has(wall.out, "t=41 slot=1 speed_x=-196608 accel_x=-4096 counter=0 state=8")) << wall.out;
     EXPECT_EQ(Lines(wall.out, "t=\\d+ slot=1 x=0x[0-9a-f]+ y=0x[0-9a-f]+ speed_x=98304 speed_y=-?\\d+ accel_x=2048 .*")
@@ -95,7 +75,7 @@ TEST(MachineryTest, RockBouncesOffAWallAtHalfSpeedAndStopsBelowHalfAPixel) {
               1u)
         << wall.out;
 
-    const ToolRun stop = Sim({"rock-stop"});
+    const ToolRun stop = RunObjSimArgs({"rock-stop"});
     ASSERT_EQ(stop.code, 0) << stop.err;
     const auto stopped =
         Lines(stop.out, "t=42 slot=1 x=0x([0-9a-f]+) y=0x([0-9a-f]+) speed_x=0 accel_x=2048 state=17 aux2=7");
@@ -105,7 +85,7 @@ TEST(MachineryTest, RockBouncesOffAWallAtHalfSpeedAndStopsBelowHalfAPixel) {
 }
 
 TEST(MachineryTest, RocksThatMeetPartAndTheRestingOneRolls) {
-    const ToolRun r = Sim({"rock-meet"});
+    const ToolRun r = RunObjSimArgs({"rock-meet"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto moving = Lines(r.out, "t=(\\d+) slot=1 .*speed_x=(-\\d+) .*aux7=(\\d+)");
     const auto resting = Lines(r.out, "t=(\\d+) slot=2 .*speed_x=(\\d+) .*state=8 .*aux7=(\\d+)");
@@ -118,7 +98,7 @@ TEST(MachineryTest, RocksThatMeetPartAndTheRestingOneRolls) {
 }
 
 TEST(MachineryTest, PlayerRidesTheRockTopAndAPusherSetsItRollingAway) {
-    const ToolRun r = Sim({"rock-ride"});
+    const ToolRun r = RunObjSimArgs({"rock-ride"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=3 slot=1 speed_x=65536 state=8")) << r.out;
     EXPECT_TRUE(Has(r.out, "t=3 p0 y=0x11f0000 platform=1 platform_kind=1")) << r.out;
@@ -130,7 +110,7 @@ TEST(MachineryTest, PlayerRidesTheRockTopAndAPusherSetsItRollingAway) {
 }
 
 TEST(MachineryTest, SteamVentsSideBySidePuffInAStaggeredWave) {
-    const ToolRun r = Sim({"steam"});
+    const ToolRun r = RunObjSimArgs({"steam"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto puffs = Lines(r.out, "t=(\\d+) sound sSTEAM_STEAM vol=63");
     ASSERT_GE(puffs.size(), 4u) << r.out;
@@ -140,7 +120,7 @@ TEST(MachineryTest, SteamVentsSideBySidePuffInAStaggeredWave) {
 // --- Scenery ---------------------------------------------------------------------------------
 
 TEST(MachineryTest, EachHitShowsTheNextStepAndTheLastBreaksTheTile) {
-    const ToolRun r = Sim({"scenery-hits"});
+    const ToolRun r = RunObjSimArgs({"scenery-hits"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=1 tile 20,11=2")) << r.out;
     EXPECT_TRUE(Has(r.out, "t=5 tile 20,11=3")) << r.out;
@@ -151,20 +131,20 @@ TEST(MachineryTest, EachHitShowsTheNextStepAndTheLastBreaksTheTile) {
 }
 
 TEST(MachineryTest, BrokenSceneryRegrowsOnlyWithSeveralPlayersOnOneMachine) {
-    const ToolRun two = Sim({"scenery-regrow"});
+    const ToolRun two = RunObjSimArgs({"scenery-regrow"});
     ASSERT_EQ(two.code, 0) << two.err;
     EXPECT_TRUE(Has(two.out, "t=2105 tile 20,11=100")) << two.out;
     EXPECT_TRUE(Has(two.out, "t=5 tile 20,11=4")) << two.out;
     EXPECT_EQ(Lines(two.out, "t=\\d+ tile .*").size(), 3u) << "set up, broken, grown back";
 
-    const ToolRun one = Sim({"scenery-single"});
+    const ToolRun one = RunObjSimArgs({"scenery-single"});
     ASSERT_EQ(one.code, 0) << one.err;
     EXPECT_EQ(Lines(one.out, "t=\\d+ tile .*").size(), 2u) << one.out;
     EXPECT_EQ(Lines(one.out, "t=\\d+ slot=1 .*").size(), 2u) << "set up and broken, then nothing";
 }
 
 TEST(MachineryTest, CollapsingSceneryStepsDownAndSlidesApart) {
-    const ToolRun r = Sim({"scenery-collapse"});
+    const ToolRun r = RunObjSimArgs({"scenery-collapse"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=37 slot=1 counter=36 state=29")) << r.out;
     EXPECT_TRUE(Has(r.out, "t=38 sound sCOMMON_COLLAPS vol=63")) << r.out;
@@ -175,7 +155,7 @@ TEST(MachineryTest, CollapsingSceneryStepsDownAndSlidesApart) {
 }
 
 TEST(MachineryTest, TriggerSceneryWithoutAnimationWarnsAndHoldsStepZero) {
-    const ToolRun r = Sim({"trigger-noanim"});
+    const ToolRun r = RunObjSimArgs({"trigger-noanim"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out,
                     "t=1 log WARNING: Trigger Scenery at position 7,4 needs at least 2 animation frames. "
@@ -186,7 +166,7 @@ TEST(MachineryTest, TriggerSceneryWithoutAnimationWarnsAndHoldsStepZero) {
 }
 
 TEST(MachineryTest, TriggerSceneryStepsOnGoesBackAtOnceAndContinuesItsCount) {
-    const ToolRun r = Sim({"trigger"});
+    const ToolRun r = RunObjSimArgs({"trigger"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=8 tile 20,8=4")) << r.out;
     EXPECT_TRUE(Has(r.out, "t=12 tile 20,8=5")) << r.out;
@@ -199,7 +179,7 @@ TEST(MachineryTest, TriggerSceneryStepsOnGoesBackAtOnceAndContinuesItsCount) {
 // --- Falling poles -----------------------------------------------------------------------------
 
 TEST(MachineryTest, PoleLandsHardWithAPuffBouncesStillAndBecomesAWalkway) {
-    const ToolRun r = Sim({"pole"});
+    const ToolRun r = RunObjSimArgs({"pole"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto landings = Lines(r.out, "t=(\\d+) slot=1 counter=\\d+ .*aux4=(-?\\d+).*");
     const auto puffs = Lines(r.out, "t=(\\d+) spawn slot=\\d+ type=23 .*anim=AMMO\\+2");
@@ -214,7 +194,7 @@ TEST(MachineryTest, PoleLandsHardWithAPuffBouncesStillAndBecomesAWalkway) {
 }
 
 TEST(MachineryTest, PoleFallingOnASpringIsFlungBackWithTwiceThePush) {
-    const ToolRun r = Sim({"pole-spring"});
+    const ToolRun r = RunObjSimArgs({"pole-spring"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto flung = Lines(r.out, "t=(\\d+) slot=1 counter=\\d+ aux2=16 .*aux4=(\\d+)");
     ASSERT_EQ(flung.size(), 1u) << r.out;
@@ -224,7 +204,7 @@ TEST(MachineryTest, PoleFallingOnASpringIsFlungBackWithTwiceThePush) {
 // --- Chains ---------------------------------------------------------------------------------
 
 TEST(MachineryTest, EqualPlatformsAnywhereTurnInStep) {
-    const ToolRun r = Sim({"platforms", "--mode", "battle"});
+    const ToolRun r = RunObjSimArgs({"platforms", "--mode", "battle"});
     ASSERT_EQ(r.code, 0) << r.err;
     std::map<int, int> first, second;
     for (const auto& m : Lines(r.out, "t=(\\d+) slot=1 .*aux5=(\\d+).*")) first[Int(m[1])] = Int(m[2]);
@@ -233,7 +213,7 @@ TEST(MachineryTest, EqualPlatformsAnywhereTurnInStep) {
     EXPECT_EQ(first, second);
 
     // In single player the second one comes in 500 ticks later with the angle of the tick.
-    const ToolRun late = Sim({"platforms"});
+    const ToolRun late = RunObjSimArgs({"platforms"});
     ASSERT_EQ(late.code, 0) << late.err;
     const auto spawned =
         Lines(late.out, "t=500 slot=2 .*counter=500 state=16 aux1=256 aux2=5 aux3=4 aux5=(\\d+) aux6=5");
@@ -243,7 +223,7 @@ TEST(MachineryTest, EqualPlatformsAnywhereTurnInStep) {
 }
 
 TEST(MachineryTest, FastChainBendsAndPendulumHangsStillUntilPushed) {
-    const ToolRun r = Sim({"chain"});
+    const ToolRun r = RunObjSimArgs({"chain"});
     ASSERT_EQ(r.code, 0) << r.err;
     // The six links of the fast platform on tick 10, pivot first.
     const auto links = Lines(r.out, "t=10 at x=(-?\\d+) y=(-?\\d+) frame=\\d+ layer=3 scale=0 command=0");
@@ -259,7 +239,7 @@ TEST(MachineryTest, FastChainBendsAndPendulumHangsStillUntilPushed) {
 }
 
 TEST(MachineryTest, DestroyedPlatformDropsItsLinksAndItselfAsDebris) {
-    const ToolRun r = Sim({"platform-debris"});
+    const ToolRun r = RunObjSimArgs({"platform-debris"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(
         Lines(r.out, "t=10 spawn slot=\\d+ type=22 .*speed_x=-8192 creator=0x1 anim=SPIKEPLAT\\+1 state=16").size(), 3u)
@@ -269,7 +249,7 @@ TEST(MachineryTest, DestroyedPlatformDropsItsLinksAndItselfAsDebris) {
 }
 
 TEST(MachineryTest, FallingPlayerLandsOnAPlatformARisingOnePassesThrough) {
-    const ToolRun r = Sim({"platform-riders"});
+    const ToolRun r = RunObjSimArgs({"platform-riders"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=3 p0 stomp_phase=120 platform=1 platform_kind=2")) << r.out;
     EXPECT_TRUE(Has(r.out, "t=3 p0 platform_dx=327680 platform_dy=-1572864")) << r.out;
@@ -279,14 +259,14 @@ TEST(MachineryTest, FallingPlayerLandsOnAPlatformARisingOnePassesThrough) {
 }
 
 TEST(MachineryTest, SpikeBall3DTouchesOnlyNearTheScreenPlaneAndThawsAtOnce) {
-    const ToolRun r = Sim({"spike3d"});
+    const ToolRun r = RunObjSimArgs({"spike3d"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_GE(Lines(r.out, "t=\\d+ slot=1 y=0x[0-9a-f]+ counter=\\d+ frame=0 aux5=\\d+").size(), 2u) << r.out;
     EXPECT_GE(Lines(r.out, "t=\\d+ slot=1 y=0x[0-9a-f]+ counter=\\d+ frame=[1-9]\\d* aux5=\\d+").size(), 1u) << r.out;
     EXPECT_TRUE(Has(r.out, "t=20 slot=1 freeze=0 state=16")) << r.out;
 
     // A chain longer than the distance to the viewer is drawn without a failure.
-    const ToolRun long_chain = Sim({"spike3d-long"});
+    const ToolRun long_chain = RunObjSimArgs({"spike3d-long"});
     ASSERT_EQ(long_chain.code, 0) << long_chain.err;
     EXPECT_GE(Lines(long_chain.out, "t=\\d+ slot=1 y=0x[0-9a-f]+ counter=\\d+ .*").size(), 60u) << long_chain.out;
 }
@@ -294,21 +274,21 @@ TEST(MachineryTest, SpikeBall3DTouchesOnlyNearTheScreenPlaneAndThawsAtOnce) {
 // --- Bridge and vine -----------------------------------------------------------------------
 
 TEST(MachineryTest, BridgeCarriesItsPlayerOnTheSagCurve) {
-    const ToolRun r = Sim({"bridge6"});
+    const ToolRun r = RunObjSimArgs({"bridge6"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=1 slot=1 x=0x13f0000 y=0x1490000 anim=BRIDGE+0 state=12 aux1=192 aux2=64 aux3=193"))
         << r.out;
     // Bridge y 0x1490000 + 0x280000.
     EXPECT_TRUE(Has(r.out, "t=2 p0 y=0x1710000 stomp_phase=50 platform=1 platform_kind=1")) << r.out;
 
-    const ToolRun zero = Sim({"bridge-zero"});
+    const ToolRun zero = RunObjSimArgs({"bridge-zero"});
     ASSERT_EQ(zero.code, 0) << zero.err;
     EXPECT_EQ(zero.out.find("platform"), std::string::npos) << zero.out;
     EXPECT_TRUE(zero.err.empty()) << zero.err;
 }
 
 TEST(MachineryTest, TwoRidersGetAStraightStretchAndARisingPlayerIsLetGo) {
-    const ToolRun r = Sim({"bridge-two"});
+    const ToolRun r = RunObjSimArgs({"bridge-two"});
     ASSERT_EQ(r.code, 0) << r.err;
     // A plank animation the set lacks falls back to the first.
     EXPECT_EQ(Lines(r.out, "t=1 slot=1 .*anim=BRIDGE\\+0 .*").size(), 1u) << r.out;
@@ -336,7 +316,7 @@ TEST(MachineryTest, TwoRidersGetAStraightStretchAndARisingPlayerIsLetGo) {
 }
 
 TEST(MachineryTest, VineSwaysAbout98PxEitherWayAndRisesAtTheEnds) {
-    const ToolRun r = Sim({"vine"});
+    const ToolRun r = RunObjSimArgs({"vine"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "t=1 spawn slot=1 type=42 x=0x28f0000 y=0x6f0000 creator=0x4000")) << r.out;
     long min_x = 0x7FFFFFFF, max_x = 0, min_y = 0x7FFFFFFF, max_y = 0;

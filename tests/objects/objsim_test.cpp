@@ -10,30 +10,10 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/run_objsim.h"
 #include "tools/objsim/objsim.h"
 
 namespace {
-
-ToolRun RunObjSimArgs(std::vector<std::string> args) {
-    args.insert(args.begin(), "objsim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    const int code = RunObjSim(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, DrainToolOutput(out), DrainToolOutput(err)};
-}
-
-bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
-
-// The lines matching the pattern whole.
-std::vector<std::smatch> Lines(const std::string& text, const std::string& pattern) {
-    std::vector<std::smatch> found;
-    const std::regex re("^" + pattern + "$", std::regex::multiline);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        found.push_back(*it);
-    return found;
-}
 
 TEST(ObjSimTest, KilledEnemyPlaysItsKillAnimationAndGoes) {
     const ToolRun r = RunObjSimArgs({"killanim", "--sprites"});

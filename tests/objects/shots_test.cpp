@@ -19,6 +19,7 @@
 #include "render/render_target.h"
 #include "tests/game/game_level_fixture.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/run_objsim.h"
 #include "tools/objsim/objsim.h"
 
 namespace {
@@ -690,6 +691,11 @@ TEST_F(ShotsTest, DroppedBombLandsAndGoesOffOnceAfterItsFuse) {
 }
 
 TEST_F(ShotsTest, BananaTakesItsThrowersFacingSplatsAtWallsAndGoesAtTheEdge) {
+    // The thrower stands still, facing left, however its own behaviour would move it.
+    struct StillThrower {
+        BehaviourProc saved = SetBehaviourProc(Behaviour::WalkingEnemyBehaviour, [](int) {});
+        ~StillThrower() { SetBehaviourProc(Behaviour::WalkingEnemyBehaviour, saved); }
+    } still_thrower;
     const int monkey = SpawnObject(Px(300), Px(40), 100, 0);
     objects[monkey].direction = -1;
     objects[monkey].speed_x = Px(1);
@@ -791,15 +797,6 @@ TEST_F(ShotsTest, TntVictimsByModeAndItsFuseAndBlast) {
 
 // --- objsim ------------------------------------------------------------------------------------------
 
-ToolRun RunObjSimArgs(std::vector<std::string> args) {
-    args.insert(args.begin(), "objsim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    const int code = RunObjSim(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, DrainToolOutput(out), DrainToolOutput(err)};
-}
 size_t Count(const std::string& text, const std::string& pattern) {
     const std::regex re("^" + pattern + "$", std::regex::multiline);
     return static_cast<size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));

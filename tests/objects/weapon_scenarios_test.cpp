@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_tool.h"
+#include "tests/support/run_objsim.h"
 #include "tools/objsim/objsim.h"
 
 namespace {
@@ -16,8 +17,6 @@ ToolRun RunScenario(const char* name) {
     const int code = RunObjSim(2, argv, out, err);
     return {code, DrainToolOutput(out), DrainToolOutput(err)};
 }
-
-bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
 
 TEST(WeaponScenariosTest, AStompedCrateOpensAndThePlayerEndsTheTickRisingAtThreeAndAHalfPixels) {
     const ToolRun r = RunScenario("cratestomp");

@@ -233,7 +233,7 @@ const Scenario kScenarios[] = {
      nullptr, PlayerBody},
     {"floatsucker", "a floating sucker shot: it deflates, falls and walks on as a sucker", 140, "event 8 10 152\n",
      false, NoPoke, SuckerAct, nullptr, PlayerBody},
-    {"lizard", "a flying lizard follows the player, bombs him and is knocked off over the pit, leaving its copter",
+    {"flylizard", "a flying lizard follows the player, bombs him and is knocked off over the pit, leaving its copter",
      300, "event 16 6 1056951\n", true, LizardPoke, LizardAct, nullptr, PlayerBody},
     {"bumblebee", "a bumble bee chases the player for 140 ticks and flies home over 64", 260, "event 20 8 105\n",
      false, BeePoke, PlayerAt200Act, nullptr, PlayerBody},

@@ -369,6 +369,7 @@ public:
         saved_server_ = is_server;
         saved_client_ = is_client;
         saved_low_detail_ = low_detail_option;
+        saved_frames_drawn_ = frames_drawn;
         ok_ = Build(options, scenario);
     }
     ~World() {
@@ -401,6 +402,7 @@ public:
         is_server = saved_server_;
         is_client = saved_client_;
         low_detail_option = saved_low_detail_;
+        frames_drawn = saved_frames_drawn_;
         std::error_code ec;
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
     }
@@ -453,6 +455,7 @@ private:
         level_state.difficulty = o.difficulty;
         game_player_count = local_player_count = 1;
         low_detail_option = 0;
+        frames_drawn = 0; // blinking objects show on the same ticks in every run
         memset(players, 0, sizeof players);
         players[0].active = 1;
         players[0].local = 1;
@@ -496,6 +499,7 @@ private:
     LevelState saved_state_;
     RenderTarget saved_target_;
     NetActionSink saved_sink_;
+    int32_t saved_frames_drawn_;
     int32_t saved_mode_, saved_connection_, saved_game_players_, saved_local_players_, saved_server_, saved_client_;
 };
 
