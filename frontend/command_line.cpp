@@ -1,10 +1,11 @@
-// The game options of the command line that the showcase honours: the
-// display limits, then the single-instance lock. Mode, difficulty, network
-// and level options come with the menus.
+// The game options of the command line that the showcase honours: macro
+// recording, the display limits, then the single-instance lock. Mode,
+// difficulty, network and level options come with the menus.
 #include <cstring>
 #include <strings.h>
 
 #include "frontend/frontend.h"
+#include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -26,6 +27,11 @@ bool CutOption(char* line, const char* option) {
 
 void ParseCommandLine() {
     if (command_line && *command_line) {
+        recording_macro = 0;
+        if (CutOption(command_line, "-RECORD")) {
+            f_log_msg("Macro Recording ON");
+            recording_macro = 1;
+        }
         if (CutOption(command_line, "-NOTRIPLE")) triple_buffering = 0;
         // In this order, so that of several the last here wins (and the
         // longer names go before the shorter ones they begin with).

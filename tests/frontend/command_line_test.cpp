@@ -5,11 +5,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frontend/frontend.h"
+#include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "tests/support/run_program.h"
@@ -27,29 +30,40 @@ TEST(ParseCommandLine, DisplayLimitsAreCutFromTheLine) {
         const char* line;
         uint32_t sections;
         uint8_t triple;
+        int32_t recording; // -1: an empty line leaves it as it was
         const char* left;
     } cases[] = {
-        {"", 512, 1, ""},
-        {"-maxcache32", 32, 1, ""},
-        {"-MAXCACHE128 -MAXCACHE8", 8, 1, " "},
-        {"-MAXCACHE2 -MAXCACHE32", 2, 1, " "}, // the last in the fixed order wins
-        {"Demo2 -NoTriple -coop", 512, 0, "Demo2  -coop"},
+        {"", 512, 1, -1, ""},
+        {"-maxcache32", 32, 1, 0, ""},
+        {"-MAXCACHE128 -MAXCACHE8", 8, 1, 0, " "},
+        {"-MAXCACHE2 -MAXCACHE32", 2, 1, 0, " "}, // the last in the fixed order wins
+        {"Demo2 -NoTriple -coop", 512, 0, 0, "Demo2  -coop"},
+        {"-record Demo2", 512, 1, 1, " Demo2"},
+        {"Demo1 -RECORD -RECORD", 512, 1, 1, "Demo1  -RECORD"},
     };
+    static std::vector<std::string> log_lines;
+    SetSpyLineSink([](const char* line) { log_lines.push_back(line); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         max_cache_sections = 512;
         triple_buffering = 1;
+        recording_macro = 7;
+        log_lines.clear();
         CutPlatformSwitches(c.line);
         ParseCommandLine();
         EXPECT_EQ(max_cache_sections, c.sections);
         EXPECT_EQ(triple_buffering, c.triple);
+        EXPECT_EQ(recording_macro, c.recording < 0 ? 7 : c.recording);
+        EXPECT_EQ(std::count(log_lines.begin(), log_lines.end(), "Macro Recording ON"), c.recording == 1 ? 1 : 0);
         EXPECT_STREQ(command_line, c.left);
         FreeCommandLine();
         ResetPlatformSwitches();
         ReleaseSingleInstanceLock();
     }
+    SetSpyLineSink(nullptr);
     max_cache_sections = 512;
     triple_buffering = 1;
+    recording_macro = 0;
     if (saved_runtime) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     else unsetenv("XDG_RUNTIME_DIR");
 }
