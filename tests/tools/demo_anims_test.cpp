@@ -14,6 +14,7 @@
 #include "resources/resources.h"
 #include "tests/support/fatal_catcher.h"
 #include "tests/support/work_folder.h"
+#include "tools/demo/anim_sets.h"
 #include "tools/demo/anims_art.h"
 #include "tools/demo/demo_data.h"
 #include "tools/writer.h"
@@ -119,6 +120,45 @@ TEST_F(DemoAnimsTest, SetsHoldTheAnimationsTheGameIndexes) {
     }
     // Sets that only carry sounds take no animation slots.
     for (int set : {kMenuSounds, kPellSounds, kRuskSounds, kRush}) EXPECT_EQ(LoadAlone(set), 0u);
+
+    // Every set, as the game loads it, holds what its plan says, and every
+    // animation and frame the game's code reaches.
+    for (const demo_anims::SetPlan& plan : demo_anims::kSetPlans) {
+        SCOPED_TRACE(anim_set_names[plan.set]);
+        const uint32_t count = LoadAlone(plan.set);
+        ASSERT_EQ(count, uint32_t(plan.animations));
+        for (int a = 0; a < plan.animations; ++a)
+            EXPECT_EQ(Anim(plan.set, a).frame_count, demo_anims::FramesOf(plan.set, a)) << "animation " << a;
+        for (size_t i = 0; i < demo_anims::kSetNeedRows; ++i) {
+            const demo_anims::SetNeed& n = demo_anims::kSetNeeds[i];
+            if (n.set != plan.set) continue;
+            ASSERT_GT(count, uint32_t(n.anim)) << n.use;
+            EXPECT_GE(Anim(n.set, n.anim).frame_count, n.frames) << "+" << n.anim << " " << n.use;
+        }
+    }
+}
+
+TEST_F(DemoAnimsTest, ABuiltSetMissingWhatTheGameIndexesIsRefused) {
+    auto sets = std::make_unique<AnimLibrarySource>();
+    for (int set = 0; set < int(kAnimSetCount); ++set) {
+        const demo_anims::SetPlan& plan = demo_anims::kSetPlans[set];
+        sets->sets[set].animations.resize(size_t(plan.animations));
+        for (int a = 0; a < plan.animations; ++a)
+            sets->sets[set].animations[a].frames.resize(size_t(demo_anims::FramesOf(set, a)));
+    }
+    std::string error;
+    EXPECT_TRUE(demo_anims::CheckSetsAgainstPlans(sets->sets, &error)) << error;
+    // One animation short of the plan; one frame short of the lizard's bomb.
+    sets->sets[kSoncShip].animations.pop_back();
+    EXPECT_FALSE(demo_anims::CheckSetsAgainstPlans(sets->sets, &error));
+    EXPECT_NE(error.find("SONCSHIP"), std::string::npos) << error;
+    sets->sets[kSoncShip].animations.emplace_back();
+    sets->sets[kSoncShip].animations.back().frames.resize(size_t(demo_anims::FramesOf(kSoncShip, 7)));
+    ASSERT_TRUE(demo_anims::CheckSetsAgainstPlans(sets->sets, &error)) << error;
+    constexpr int kLizard = 59;
+    sets->sets[kLizard].animations[0].frames.resize(12);
+    EXPECT_FALSE(demo_anims::CheckSetsAgainstPlans(sets->sets, &error));
+    EXPECT_NE(error.find("LIZARD +0"), std::string::npos) << error;
 }
 
 // What the front end's screens index: the menu set's pictures, the menu

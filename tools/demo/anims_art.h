@@ -49,7 +49,6 @@ AnimSetSource BuildFacesSet();            // FACES
 AnimSetSource BuildMenuSet();             // MENU
 AnimSetSource BuildContinueSet();         // CONTINUE
 AnimSetSource BuildCreatureSet(int set);  // enemies, bosses and side characters
-bool IsCreatureSet(int set);
 // Things: pickups, shots, platforms and scenery.
 AnimSetSource BuildAmmoSet();
 AnimSetSource BuildPickupsSet();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "tools/demo/anim_sets.h"
 #include "tools/demo/anims_art.h"
 
 namespace demo_anims {
@@ -11,51 +12,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-enum Body { kBlob, kWalker, kHumanoid, kFlyer, kInsect, kButterfly, kFish, kTurtle, kRobot, kShip, kCaterpillar, kSpark };
-
-struct CreaturePlan {
-    int set;
-    int anims;
-    int size; // the picture's height; widths follow the body plan
-    Body body;
-    uint8_t ramp;
-    int frames; // per animation, unless listed in the overrides
-};
-
-// clang-format off
-const CreaturePlan kCreatures[] = {
-    {1, 4, 28, kFlyer, kRampPurple, 12},      {2, 1, 20, kInsect, kRampYellow, 12},
-    {3, 1, 16, kInsect, kRampYellow, 12},     {7, 5, 72, kBlob, kRampBrick, 12},
-    {14, 9, 64, kBlob, kRampGreen, 12},       {15, 1, 24, kInsect, kRampOrange, 12},
-    {16, 1, 20, kButterfly, kRampPink, 12},   {18, 4, 32, kWalker, kRampOrange, 12},
-    {19, 4, 40, kWalker, kRampStone, 12},     {20, 7, 56, kCaterpillar, kRampTeal, 12},
-    {24, 4, 32, kWalker, kRampRed, 12},       {26, 7, 48, kHumanoid, kRampNavy, 12},
-    {27, 21, 80, kHumanoid, kRampBrick, 12},  {29, 2, 32, kWalker, kRampBrown, 12},
-    {31, 1, 28, kInsect, kRampTeal, 12},      {32, 3, 40, kWalker, kRampGreen, 12},
-    {37, 4, 40, kHumanoid, kRampPink, 12},    {40, 2, 40, kBlob, kRampSkin, 12},
-    {41, 2, 40, kHumanoid, kRampPurple, 12},  {42, 2, 28, kFish, kRampBlue, 12},
-    {51, 5, 36, kHumanoid, kRampGreen, 12},   {52, 2, 32, kBlob, kRampStone, 12},
-    {58, 3, 28, kWalker, kRampCave, 12},      {59, 5, 36, kWalker, kRampLeaf, 12},
-    {63, 7, 40, kHumanoid, kRampBrown, 12},   {64, 4, 24, kInsect, kRampSand, 12},
-    {71, 8, 64, kHumanoid, kRampPurple, 12},  {72, 5, 36, kHumanoid, kRampNavy, 12},
-    {73, 2, 32, kFlyer, kRampCave, 12},       {74, 18, 64, kRobot, kRampStone, 12},
-    {76, 4, 64, kTurtle, kRampBrick, 12},     {79, 3, 36, kHumanoid, kRampSand, 12},
-    {82, 8, 64, kShip, kRampBlue, 12},        {84, 1, 24, kSpark, kRampBlue, 12},
-    {95, 7, 36, kBlob, kRampPink, 12},        {96, 1, 32, kTurtle, kRampTeal, 12},
-    {97, 6, 72, kBlob, kRampTeal, 12},        {98, 1, 32, kTurtle, kRampPurple, 12},
-    {99, 8, 32, kTurtle, kRampGreen, 12},     {100, 7, 64, kHumanoid, kRampYellow, 12},
-    {101, 8, 80, kBlob, kRampPink, 12},       {108, 4, 40, kHumanoid, kRampGreen, 12},
-};
-// clang-format on
-
-// Animations whose frames the behaviours count beyond the usual twelve.
-int FramesOf(const CreaturePlan& plan, int anim) {
-    static const std::map<std::pair<int, int>, int> kMore = {
-        {{27, 6}, 24}, {{27, 16}, 16}, {{97, 0}, 16}, {{59, 0}, 13}, {{51, 2}, 20},
-    };
-    auto it = kMore.find({plan.set, anim});
-    return it == kMore.end() ? plan.frames : it->second;
-}
+// The body plans, sizes, colours and frame counts live in the set table.
+using enum Body;
+using CreaturePlan = SetPlan;
 
 // Things the creatures throw, fire or drop, by set and animation.
 enum Prop { kNoProp, kFireball, kOrb, kBone, kSkull, kCup, kHat, kBanana, kSplat, kBomb, kCopter, kBrick,
@@ -452,6 +411,7 @@ AnimFrameSource CreatureFrame(const CreaturePlan& plan, int anim, int frame, int
     c.Outline(kDemoOutline);
     // Shots and thrown things leave from the front, a little above the middle.
     Anchor a{Anchor::kCentre, 0, c.width / 2 - 2, -c.height / 6};
+    GunSpotOf(plan.set, anim, &a.gun_x, &a.gun_y);
     return MakeFrame(c, a);
 }
 
@@ -459,22 +419,14 @@ AnimFrameSource CreatureFrame(const CreaturePlan& plan, int anim, int frame, int
 
 AnimSetSource BuildCreatureSet(int set) {
     AnimSetSource s;
-    for (const CreaturePlan& plan : kCreatures) {
-        if (plan.set != set) continue;
-        for (int anim = 0; anim < plan.anims; ++anim) {
-            AnimSource a;
-            int frames = FramesOf(plan, anim);
-            for (int f = 0; f < frames; ++f) a.frames.push_back(CreatureFrame(plan, anim, f, frames));
-            s.animations.push_back(std::move(a));
-        }
+    const SetPlan& plan = kSetPlans[set];
+    for (int anim = 0; anim < plan.animations; ++anim) {
+        AnimSource a;
+        int frames = FramesOf(set, anim);
+        for (int f = 0; f < frames; ++f) a.frames.push_back(CreatureFrame(plan, anim, f, frames));
+        s.animations.push_back(std::move(a));
     }
     return s;
-}
-
-bool IsCreatureSet(int set) {
-    for (const CreaturePlan& plan : kCreatures)
-        if (plan.set == set) return true;
-    return false;
 }
 
 } // namespace demo_anims

@@ -6,12 +6,13 @@
 #include <cmath>
 #include <map>
 
+#include "tools/demo/anim_sets.h"
 #include "tools/demo/anims_art.h"
 
 namespace demo_anims {
 namespace {
 
-constexpr int kPell = 54, kRusk = 85, kBird = 8, kChuck = 21;
+constexpr int kPell = 54, kRusk = 85, kRusk2 = 86, kBird = 8, kChuck = 21, kFrog = 46;
 constexpr double kPi = 3.14159265358979323846;
 
 // The heroes' colours: fur, clothes and belly ramps from the remapped 16..47.
@@ -154,17 +155,6 @@ Pose HeroPose(int anim, int frame, int frames) {
     return p;
 }
 
-// The frames of each hero animation; the rest have four. Idle scenes and the
-// death run longer because the game plays sounds on their later frames.
-int HeroFrames(int anim) {
-    static const std::map<int, int> kFrames = {
-        {2, 7},  {5, 18}, {6, 2},  {11, 8}, {12, 11}, {19, 8}, {31, 6}, {34, 37}, {35, 12}, {36, 6}, {37, 8},
-        {43, 4}, {47, 2}, {63, 8}, {67, 6}, {68, 8},  {70, 8}, {71, 8}, {75, 6},  {92, 6},
-    };
-    auto it = kFrames.find(anim);
-    return it == kFrames.end() ? 4 : it->second;
-}
-
 AnimFrameSource HeroFrame(const HeroLook& look, int anim, int frame, int frames) {
     Pose p = HeroPose(anim, frame, frames);
     Canvas c(kHeroW, kHeroH);
@@ -229,15 +219,6 @@ AnimFrameSource FrogFrame(int anim, int frame, int frames) {
     return MakeFrame(c, Anchor{Anchor::kFeet, kHeroFeet, 12, 0});
 }
 
-int FrogFrames(int anim) {
-    switch (anim) {
-    case 2: case 11: return 8;
-    case 3: case 10: return 6;
-    case 5: return 3;
-    default: return 4;
-    }
-}
-
 // --- Birds ----------------------------------------------------------------------------------
 
 struct BirdLook {
@@ -278,9 +259,9 @@ Canvas CagePicture(bool open) {
 AnimSetSource BuildHeroSet(int set) {
     AnimSetSource s;
     HeroLook look = LookOf(set);
-    for (int anim = 0; anim <= 92; ++anim) {
+    for (int anim = 0; anim < kSetPlans[set].animations; ++anim) {
         AnimSource a;
-        int frames = HeroFrames(anim);
+        int frames = FramesOf(set, anim);
         for (int f = 0; f < frames; ++f) a.frames.push_back(HeroFrame(look, anim, f, frames));
         s.animations.push_back(std::move(a));
     }
@@ -294,7 +275,7 @@ AnimSetSource BuildHeroExtraSet() {
     HeroLook look = LookOf(kRusk);
     BirdLook bird{kRampBlue, kRampFire};
     AnimSource catching, eating, visitor, flyer;
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < FramesOf(kRusk2, 0); ++f) {
         Pose p;
         p.gun = false;
         p.arms_up = f >= 2;
@@ -306,7 +287,7 @@ AnimSetSource BuildHeroExtraSet() {
         c.Outline(kDemoOutline);
         catching.frames.push_back(MakeFrame(c, Anchor{Anchor::kFeet, kHeroFeet}));
     }
-    for (int f = 0; f < 27; ++f) {
+    for (int f = 0; f < FramesOf(kRusk2, 1); ++f) {
         Pose p;
         p.gun = false;
         p.mouth = f % 4 < 2;
@@ -325,12 +306,12 @@ AnimSetSource BuildHeroExtraSet() {
         c.Outline(kDemoOutline);
         eating.frames.push_back(MakeFrame(c, Anchor{Anchor::kFeet, kHeroFeet}));
     }
-    for (int f = 0; f < 8; ++f) {
+    for (int f = 0; f < FramesOf(kRusk2, 2); ++f) {
         Canvas b = BirdPicture(bird, f, 8, false);
         b.Outline(kDemoOutline);
         visitor.frames.push_back(MakeFrame(b, Anchor{}));
     }
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < FramesOf(kRusk2, 3); ++f) {
         Canvas c(36, 20);
         c.Ellipse(18, 10, 15, 6, Shade(kRampGrey, 2));
         c.Ellipse(18, 8, 6, 4, Shade(kRampBlue, 1));
@@ -344,9 +325,9 @@ AnimSetSource BuildHeroExtraSet() {
 
 AnimSetSource BuildFrogSet() {
     AnimSetSource s;
-    for (int anim = 0; anim <= 11; ++anim) {
+    for (int anim = 0; anim < kSetPlans[kFrog].animations; ++anim) {
         AnimSource a;
-        int frames = FrogFrames(anim);
+        int frames = FramesOf(kFrog, anim);
         for (int f = 0; f < frames; ++f) a.frames.push_back(FrogFrame(anim, f, frames));
         s.animations.push_back(std::move(a));
     }
@@ -358,9 +339,9 @@ AnimSetSource BuildBirdSet(int set) {
     // feathers, +9 flying, +10 hurt, +11..+18 perched.
     AnimSetSource s;
     BirdLook look = set == kChuck ? BirdLook{kRampRed, kRampYellow} : BirdLook{kRampBlue, kRampFire};
-    for (int anim = 0; anim <= 18; ++anim) {
+    for (int anim = 0; anim < kSetPlans[set].animations; ++anim) {
         AnimSource a;
-        for (int f = 0; f < 8; ++f) {
+        for (int f = 0; f < FramesOf(set, anim); ++f) {
             Canvas c(1, 1);
             if (anim == 3 || anim == 4) {
                 c = CagePicture(anim == 4);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "tools/demo/anim_sets.h"
 #include "tools/demo/anims_art.h"
 
 namespace demo_anims {
@@ -422,6 +423,7 @@ Canvas PickupPicture(int anim, int f, double t) {
 // --- The other sets -------------------------------------------------------------------------
 
 enum Set {
+    kAmmoSet = 0, kPickupsSet = 67,
     kBigBox = 4, kBigRock = 5, kBigTree = 6, kBird3D = 9, kBollPlat = 10, kBonus = 11, kBoss = 12, kBridge = 13,
     kCarrotPole = 17, kCommon = 22, kDestScen = 25, kDiamPole = 28, kDoor = 30, kFlag = 43,
     kFlare = 44, kFruitPlat = 47, kGemRing = 48, kGrassPlat = 50, kPell3D = 55, kJunglePole = 57, kPinball = 68,
@@ -570,17 +572,19 @@ Canvas VineColumn() {
 
 AnimSetSource ThingSet(int set) {
     AnimSetSource s;
-    auto add = [&](int frames, const std::function<Canvas(int, double)>& draw, Anchor anchor = Anchor{},
-                   bool outline = true) { s.animations.push_back(Animation(frames, draw, anchor, outline)); };
+    // Each animation takes its frame count from the set table.
+    auto add = [&](const std::function<Canvas(int, double)>& draw, Anchor anchor = Anchor{}, bool outline = true) {
+        s.animations.push_back(Animation(FramesOf(set, int(s.animations.size())), draw, anchor, outline));
+    };
     switch (set) {
-    case kBigBox: add(1, [](int, double) { return Crate(64, kRampWood); }); break;
-    case kBigRock: add(1, [](int, double) {
+    case kBigBox: add([](int, double) { return Crate(64, kRampWood); }); break;
+    case kBigRock: add([](int, double) {
             Canvas c(64, 60);
             c.Ball(32, 32, 30, 27, kRampCave);
             return c;
         });
         break;
-    case kBigTree: add(1, [](int, double) {
+    case kBigTree: add([](int, double) {
             Canvas c(64, 96);
             c.Rect(26, 48, 37, 95, Shade(kRampWood, 3));
             c.Ball(32, 30, 30, 28, kRampLeaf);
@@ -588,27 +592,27 @@ AnimSetSource ThingSet(int set) {
         });
         break;
     case kBird3D: case kPell3D: case kRusk3D:
-        add(4, [set](int, double t) {
+        add([set](int, double t) {
             Canvas c(32, 32);
             c.Ball(16, 16, 14, 14, set == kBird3D ? kRampBlue : set == kPell3D ? kRampRed : kRampOrange);
             return c.Rotated(2 * kPi * t);
         });
         break;
     case kFruitPlat: case kBollPlat: case kGrassPlat: case kPinkPlat: case kSonicPlat: case kSpikePlat:
-        add(4, [set](int, double t) { return Platform(set, t); });
-        add(1, [](int, double) { return ChainLink(); });
+        add([set](int, double t) { return Platform(set, t); });
+        add([](int, double) { return ChainLink(); });
         break;
     case kSpikeBoll: case kSpikeBoll3D:
-        add(4, [](int, double t) { return SpikeBall(32, t); });
-        add(1, [](int, double) { return ChainLink(); });
+        add([](int, double t) { return SpikeBall(32, t); });
+        add([](int, double) { return ChainLink(); });
         break;
     case kBonus:
-        add(8, [](int, double t) { return Sign("BONUS", kRampPurple, t, true); }, Anchor{Anchor::kFeet, 16});
-        add(1, [](int, double t) { return Sign("BONUS", kRampPurple, t, false); }, Anchor{Anchor::kFeet, 16});
+        add([](int, double t) { return Sign("BONUS", kRampPurple, t, true); }, Anchor{Anchor::kFeet, 16});
+        add([](int, double t) { return Sign("BONUS", kRampPurple, t, false); }, Anchor{Anchor::kFeet, 16});
         break;
     case kWarp10: case kWarp20: case kWarp50: case kWarp100: {
         std::string price = set == kWarp10 ? "10" : set == kWarp20 ? "20" : set == kWarp50 ? "50" : "100";
-        add(8, [price](int, double t) {
+        add([price](int, double t) {
             Canvas c = Sign(price, kRampYellow, 0, false);
             c.Blit(Coin(12, kRampYellow, t), 1, 18);
             return c;
@@ -639,7 +643,7 @@ AnimSetSource ThingSet(int set) {
     case kBridge:
         // Seven kinds of plank; the bridge hangs them one after another.
         for (int kind = 0; kind < 7; ++kind)
-            add(1, [kind](int, double) {
+            add([kind](int, double) {
                 Canvas c(16, 10);
                 uint8_t ramp = kind < 4 ? kRampWood : kind == 4 ? kRampStone : kind == 5 ? kRampLeaf : kRampBrick;
                 c.Rect(0, 1, 15, 8, Shade(ramp, 2 + kind % 3));
@@ -651,11 +655,11 @@ AnimSetSource ThingSet(int set) {
         break;
     case kCarrotPole: case kPsychPole: case kDiamPole: case kJunglePole: case kSmalTree:
         // Drawn turned as they fall: a plain texture no wider than 127 pixels.
-        add(1, [set](int, double) { return Pole(set); }, Anchor{Anchor::kFeet, 0});
+        add([set](int, double) { return Pole(set); }, Anchor{Anchor::kFeet, 0});
         break;
     case kCommon:
-        add(8, [](int, double t) { return Puff(20, kRampBlue, t, 3); });
-        add(4, [](int f, double) {
+        add([](int, double t) { return Puff(20, kRampBlue, t, 3); });
+        add([](int f, double) {
             Canvas c(14, 14);
             int r = 2 + 2 * f;
             c.Ellipse(7, 7, std::min(r, 6), std::min(r, 6), Shade(kRampBlue, 1));
@@ -663,13 +667,13 @@ AnimSetSource ThingSet(int set) {
             c.Set(5, 5, kDemoWhite);
             return c;
         }, Anchor{}, false);
-        add(4, [](int f, double) {
+        add([](int f, double) {
             Canvas c(12, 12);
             c.Ellipse(6, 6, 3 + f % 2, 3 + f % 2, Shade(kRampTeal, 1));
             c.Ellipse(6, 6, 2 + f % 2, 2 + f % 2, 0);
             return c;
         }, Anchor{}, false);
-        add(8, [](int, double t) {
+        add([](int, double t) {
             Canvas c(24, 16);
             for (int i = 0; i < 5; ++i) {
                 int x = 2 + i * 5, h = int(std::lround(12 * std::sin(kPi * std::min(1.0, t + i * 0.1))));
@@ -680,7 +684,7 @@ AnimSetSource ThingSet(int set) {
         break;
     case kDestScen:
         for (int kind = 0; kind < 5; ++kind)
-            add(4, [kind](int f, double) {
+            add([kind](int f, double) {
                 Canvas c(32, 32);
                 if (kind == 4) { // the frozen look
                     c.Rect(0, 0, 31, 31, Shade(kRampTeal, 1));
@@ -695,7 +699,7 @@ AnimSetSource ThingSet(int set) {
             }, Anchor{Anchor::kTopLeft});
         break;
     case kDoor:
-        add(4, [](int f, double) {
+        add([](int f, double) {
             Canvas c(32, 48);
             c.Rect(0, 0, 31, 47, Shade(kRampWood, 4));
             c.Rect(2 + f * 3, 2, 29, 45, Shade(kRampWood, 2));
@@ -704,7 +708,7 @@ AnimSetSource ThingSet(int set) {
         }, Anchor{Anchor::kFeet, 0});
         break;
     case kFlare:
-        add(8, [](int, double t) {
+        add([](int, double t) {
             Canvas c(24, 24);
             int r = 6 + int(std::lround(4 * std::sin(2 * kPi * t)));
             c.Ball(12, 12, r, r, kRampFire);
@@ -723,33 +727,33 @@ AnimSetSource ThingSet(int set) {
             c.ShadeRows(team[which], 1, 4, Shade(team[which], 2));
             return c;
         };
-        add(2, [team](int f, double) {
+        add([team](int f, double) {
             Canvas c(20, 12);
             c.Polygon({0, 2, 12, 2, 12, 0, 19, 6, 12, 11, 12, 9, 0, 9}, Shade(team[f & 1], 1));
             return c;
         });
-        add(2, [team](int f, double) {
+        add([team](int f, double) {
             Canvas c(40, 8);
             c.Rect(0, 2, 39, 7, Shade(team[f & 1], 3));
             return c;
         }, Anchor{Anchor::kTopCentre});
-        add(4, [](int, double t) { return Sparkle(16, kRampYellow, t); });
-        add(8, [flag](int, double t) { return flag(0, t); }, Anchor{Anchor::kFeet, 0});
-        add(8, [team](int f, double) {
+        add([](int, double t) { return Sparkle(16, kRampYellow, t); });
+        add([flag](int, double t) { return flag(0, t); }, Anchor{Anchor::kFeet, 0});
+        add([team](int f, double) {
             Canvas c(14, 12);
             c.Rect(1, 0, 1, 11, Shade(kRampStone, 2));
             c.Rect(2, 1, 12, 6 + f % 2, Shade(team[0], 2));
             return c;
         });
-        add(8, [](int, double t) {
+        add([](int, double t) {
             Canvas c(48, 12);
             c.Rect(0, 4, 47, 11, Shade(kRampStone, 3));
             c.Rect(int(t * 40), 5, int(t * 40) + 7, 6, Shade(kRampYellow, 0));
             return c;
         }, Anchor{Anchor::kTopCentre});
-        add(8, [](int, double t) { return Burst(32, kRampYellow, t, 9); });
-        add(8, [flag](int, double t) { return flag(1, t); }, Anchor{Anchor::kFeet, 0});
-        add(8, [team](int f, double) {
+        add([](int, double t) { return Burst(32, kRampYellow, t, 9); });
+        add([flag](int, double t) { return flag(1, t); }, Anchor{Anchor::kFeet, 0});
+        add([team](int f, double) {
             Canvas c(14, 12);
             c.Rect(1, 0, 1, 11, Shade(kRampStone, 2));
             c.Rect(2, 1, 12, 6 + f % 2, Shade(team[1], 2));
@@ -757,10 +761,10 @@ AnimSetSource ThingSet(int set) {
         });
         break;
     }
-    case kGemRing: add(8, [](int, double t) { return GlowGem(t); }, Anchor{}, false); break;
+    case kGemRing: add([](int, double t) { return GlowGem(t); }, Anchor{}, false); break;
     case kPinball:
         for (int kind = 0; kind < 6; ++kind)
-            add(4, [kind](int f, double) {
+            add([kind](int f, double) {
                 if (kind >= 4) { // paddles: +4 left, +5 right
                     Canvas c(40, 12);
                     c.Polygon({2, 2, 37, 5, 37, 8, 2, 10}, Shade(kRampStone, 1 + f % 2));
@@ -774,7 +778,7 @@ AnimSetSource ThingSet(int set) {
                 return c;
             });
         break;
-    case kRock: add(1, [](int, double) {
+    case kRock: add([](int, double) {
             Canvas c(48, 48);
             c.Ball(24, 24, 22, 22, kRampCave);
             c.Ellipse(30, 16, 3, 2, Shade(kRampCave, 5));
@@ -784,7 +788,7 @@ AnimSetSource ThingSet(int set) {
         break;
     case kSnow:
         // Eight flake variants; later variants are the flake melting away.
-        add(8, [](int f, double) {
+        add([](int f, double) {
             Canvas c(5, 5);
             if (f < 4) {
                 c.Line(0, 2, 4, 2, Shade(kRampGrey, f));
@@ -797,10 +801,10 @@ AnimSetSource ThingSet(int set) {
         }, Anchor{Anchor::kTopLeft}, false);
         break;
     case kSpring:
-        for (int anim = 0; anim < 9; ++anim) add(4, [anim](int, double t) { return Spring(anim, t); }, Anchor{Anchor::kFeet, 0});
+        for (int anim = 0; anim < 9; ++anim) add([anim](int, double t) { return Spring(anim, t); }, Anchor{Anchor::kFeet, 0});
         break;
     case kSteam:
-        add(8, [](int, double t) {
+        add([](int, double t) {
             Canvas c(24, 48);
             for (int i = 0; i < 6; ++i) {
                 double u = std::fmod(t + i / 6.0, 1.0);
@@ -811,7 +815,7 @@ AnimSetSource ThingSet(int set) {
         }, Anchor{Anchor::kFeet, 0});
         break;
     case kVine: {
-        add(4, [](int, double t) {
+        add([](int, double t) {
             Canvas c(12, 12);
             c.Ellipse(6, 6, 5, 3 + int(t * 2), Shade(kRampLeaf, 2));
             return c;
@@ -831,15 +835,17 @@ AnimSetSource ThingSet(int set) {
 
 AnimSetSource BuildAmmoSet() {
     AnimSetSource s;
-    for (int anim = 0; anim <= 82; ++anim)
-        s.animations.push_back(Animation(8, [anim](int f, double t) { return AmmoPicture(anim, f, t); }));
+    for (int anim = 0; anim < kSetPlans[kAmmoSet].animations; ++anim)
+        s.animations.push_back(
+            Animation(FramesOf(kAmmoSet, anim), [anim](int f, double t) { return AmmoPicture(anim, f, t); }));
     return s;
 }
 
 AnimSetSource BuildPickupsSet() {
     AnimSetSource s;
-    for (int anim = 0; anim <= 94; ++anim)
-        s.animations.push_back(Animation(8, [anim](int f, double t) { return PickupPicture(anim, f, t); }));
+    for (int anim = 0; anim < kSetPlans[kPickupsSet].animations; ++anim)
+        s.animations.push_back(
+            Animation(FramesOf(kPickupsSet, anim), [anim](int f, double t) { return PickupPicture(anim, f, t); }));
     return s;
 }
 

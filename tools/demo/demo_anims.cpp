@@ -4,32 +4,31 @@
 #include <memory>
 
 #include "resources/resources.h"
+#include "tools/demo/anim_sets.h"
 #include "tools/demo/anims_art.h"
 #include "tools/demo/demo_data.h"
 
 namespace {
 
-enum : int {
-    kFont = 45, kMenuFont = 61, kMenu = 60, kFaces = 38, kPell = 54, kRusk = 85, kRusk2 = 86, kFrog = 46,
-    kBird = 8, kChuck = 21, kAmmo = 0, kPickups = 67, kContinue = 23,
-};
-
 AnimSetSource BuildSet(int set) {
     using namespace demo_anims;
-    switch (set) {
-    case kFont: return BuildFontSet();
-    case kMenuFont: return BuildMenuFontSet();
-    case kMenu: return BuildMenuSet();
-    case kContinue: return BuildContinueSet();
-    case kFaces: return BuildFacesSet();
-    case kPell: case kRusk: return BuildHeroSet(set);
-    case kRusk2: return BuildHeroExtraSet();
-    case kFrog: return BuildFrogSet();
-    case kBird: case kChuck: return BuildBirdSet(set);
-    case kAmmo: return BuildAmmoSet();
-    case kPickups: return BuildPickupsSet();
-    default: return IsCreatureSet(set) ? BuildCreatureSet(set) : BuildThingSet(set);
+    switch (kSetPlans[set].art) {
+    case SetArt::kSoundsOnly: return AnimSetSource{};
+    case SetArt::kFont: return BuildFontSet();
+    case SetArt::kMenuFont: return BuildMenuFontSet();
+    case SetArt::kMenu: return BuildMenuSet();
+    case SetArt::kContinue: return BuildContinueSet();
+    case SetArt::kFaces: return BuildFacesSet();
+    case SetArt::kHero: return BuildHeroSet(set);
+    case SetArt::kHeroExtra: return BuildHeroExtraSet();
+    case SetArt::kFrog: return BuildFrogSet();
+    case SetArt::kBird: return BuildBirdSet(set);
+    case SetArt::kAmmo: return BuildAmmoSet();
+    case SetArt::kPickups: return BuildPickupsSet();
+    case SetArt::kCreature: return BuildCreatureSet(set);
+    case SetArt::kThing: return BuildThingSet(set);
     }
+    return AnimSetSource{};
 }
 
 } // namespace
@@ -40,6 +39,8 @@ bool demo_anims::BuildDemoAnimationLibrary(Bytes* out, std::string* error) {
         source->sets[set] = BuildSet(set);
         source->sets[set].samples = demo_anims::BuildSetSamples(set);
     }
+    // A set that misses what the game indexes fails the build here, not in play.
+    if (!demo_anims::CheckSetsAgainstPlans(source->sets, error)) return false;
     return BuildAnimationLibrary(*source, out, error);
 }
 
