@@ -161,6 +161,61 @@ TEST_F(DemoAnimsTest, ABuiltSetMissingWhatTheGameIndexesIsRefused) {
     EXPECT_NE(error.find("LIZARD +0"), std::string::npos) << error;
 }
 
+// The probes the behaviours make against their frames: feet, leading edges,
+// container corners, gun spots and bridge planks.
+TEST_F(DemoAnimsTest, FramesPlaceFeetEdgesCornersAndGunSpots) {
+    auto foot = [](const AnimFrame& f) { return f.hot_y - f.ref_a_y; };
+    // Walking animations keep their feet on one row on every frame, one row
+    // under the picture of an upright frame, and the leading edge just ahead.
+    constexpr int kDog = 29, kDemon = 24, kLabRat = 58, kHelmo = 52, kFatChk = 40, kLizard = 59, kTurtle = 99,
+                  kSucker = 95, kCat = 18;
+    struct Walk {
+        int set, anim;
+    } const walks[] = {{kDog, 0},    {kDog, 1},    {kDemon, 2},  {kLabRat, 2}, {kHelmo, 1}, {kFatChk, 1},
+                       {kLizard, 4}, {kTurtle, 7}, {kSucker, 6}, {kCat, 0},    {kDevilMorov, 18}};
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(std::string(anim_set_names[w.set]) + " +" + std::to_string(w.anim));
+        LoadAlone(w.set);
+        const int first = foot(Frame(w.set, w.anim, 0));
+        EXPECT_GT(first, 0);
+        for (int f = 0; f < Anim(w.set, w.anim).frame_count; ++f) {
+            const AnimFrame& fr = Frame(w.set, w.anim, f);
+            EXPECT_EQ(foot(fr), first) << "frame " << f;
+            EXPECT_GE(fr.hot_y + fr.height, foot(fr)) << "frame " << f; // the picture reaches its feet
+            EXPECT_GT(fr.hot_x + fr.width, 0) << "frame " << f;         // the leading edge lies ahead
+        }
+    }
+    // Containers rest on the corners 12 px either side of their middle, one
+    // row under their picture: both corners lie under the picture.
+    const int containers[] = {3, 5, 10, 31, 34, 51, 52, 54, 55, 56, 57, 58, 68, 70};
+    LoadAlone(kPickups);
+    for (int anim : containers) {
+        const AnimFrame& fr = Frame(kPickups, anim, 0);
+        EXPECT_LE(fr.hot_x, -12) << "PICKUPS +" << anim;
+        EXPECT_GE(fr.hot_x + fr.width, 12) << "PICKUPS +" << anim;
+        EXPECT_EQ(fr.hot_y + fr.height, foot(fr)) << "PICKUPS +" << anim;
+    }
+    // The flying lizard drops its bomb at frame 12's gun spot, under its body.
+    LoadAlone(kLizard);
+    ASSERT_GE(Anim(kLizard, 0).frame_count, 13);
+    const AnimFrame& bomber = Frame(kLizard, 0, 12);
+    const int gun_y = bomber.hot_y - bomber.ref_b_y;
+    EXPECT_GT(gun_y, 0);
+    EXPECT_LT(gun_y, foot(bomber));
+    // Bridge planks: several per kind, laid edge to edge, their top just
+    // under the feet of a player standing 24 px above the bridge.
+    constexpr int kBridge = 13;
+    LoadAlone(kBridge);
+    for (int kind = 0; kind < 7; ++kind) {
+        ASSERT_GE(Anim(kBridge, kind).frame_count, 2) << "kind " << kind;
+        for (int f = 0; f < Anim(kBridge, kind).frame_count; ++f) {
+            const AnimFrame& plank = Frame(kBridge, kind, f);
+            EXPECT_GT(plank.width, 0);
+            EXPECT_EQ(plank.hot_y, -4) << "kind " << kind << " frame " << f;
+        }
+    }
+}
+
 // What the front end's screens index: the menu set's pictures, the menu
 // font's glyphs and logos, the continue set, and the sounds they play.
 TEST_F(DemoAnimsTest, FrontEndFindsEveryFrameGlyphAndSoundItIndexes) {

@@ -26,7 +26,7 @@ const SetPlan kSetPlans[kAnimSetCount] = {
     {BOLLPLAT, A::kThing, 2, 4},
     {BONUS, A::kThing, 2, 8},
     {BOSS, A::kThing, 1, 2},
-    {BRIDGE, A::kThing, 7, 1},
+    {BRIDGE, A::kThing, 7, 4},
     {BROM, A::kCreature, 9, 12, 64, B::kBlob, kRampGreen},
     {BUMBEE, A::kCreature, 1, 12, 24, B::kInsect, kRampOrange},
     {BUTTERFLY, A::kCreature, 1, 12, 20, B::kButterfly, kRampPink},
@@ -126,7 +126,8 @@ const SetPlan kSetPlans[kAnimSetCount] = {
 
 const FrameCount kFrameCounts[] = {
     // Creatures whose behaviours count past the usual twelve frames.
-    {DEVILMOROV, 6, 24}, {DEVILMOROV, 16, 16}, {GRELBOSS, 0, 16}, {LIZARD, 0, 13}, {HATTER, 2, 20},
+    {GORTBOSS, 0, 16}, {DEVILMOROV, 6, 24}, {DEVILMOROV, 16, 16}, {GRELBOSS, 0, 16}, {LIZARD, 0, 13}, {HATTER, 2, 20},
+    {SUCKER, 6, 16},
     // Things: chain links and single signs, the flag's pointer, base marks
     // and sparkle, the bubbles, the plain vine column.
     {BOLLPLAT, 1, 1}, {FRUITPLAT, 1, 1}, {GRASSPLAT, 1, 1}, {PINKPLAT, 1, 1}, {SONICPLAT, 1, 1},
@@ -158,6 +159,7 @@ const SetNeed kSetNeeds[] = {
     {BEEBOY, 0, 1, "bee"}, {BEES, 0, 1, "swarm"}, {BIGBOX, 0, 1, "box"}, {BIGROCK, 0, 1, "rock"},
     {BIGTREE, 0, 1, "tree"},
     {GORTBOSS, 4, 1, "standing"},
+    {GORTBOSS, 0, 15, "the fireball leaves at frame 14"},
     {BIRD, 18, 1, "perched"}, {CHUCK, 18, 1, "perched"}, {BIRD, 0, 8, "swoop"},
     {BIRD3D, 0, 1, "3D bird"},
     {BOLLPLAT, 1, 1, "chain link"}, {FRUITPLAT, 1, 1, "chain link"}, {GRASSPLAT, 1, 1, "chain link"},
@@ -201,6 +203,13 @@ const SetNeed kSetNeeds[] = {
     {HATTER, 4, 1, "hat"}, {HATTER, 2, 20, "the spit's sound at frame 19"},
     {HELMO, 1, 1, "walking"},
     {PELL, 92, 1, "the hero's last animation"}, {RUSK, 92, 1, "the hero's last animation"},
+    {PELL, 6, 2, "crouching holds frame 1"}, {RUSK, 6, 2, "crouching holds frame 1"},
+    {PELL, 63, 8, "the forward jump holds frame 7"}, {RUSK, 63, 8, "the forward jump holds frame 7"},
+    {PELL, 43, 2, "the balance sound at frame 1"}, {RUSK, 43, 2, "the balance sound at frame 1"},
+    {PELL, 34, 37, "idle scene sounds up to frame 36"}, {PELL, 35, 12, "an idle sound at frame 11"},
+    {RUSK, 34, 4, "an idle sound at frame 3"}, {RUSK, 36, 6, "the burp at frame 5"},
+    {BIRD, 9, 7, "the wing sound at frame 6"}, {CHUCK, 9, 7, "the wing sound at frame 6"},
+    {FROG, 5, 3, "the jump holds frames 0 to 2"},
     {RUSK2, 3, 1, "the flyer"}, {RUSK2, 0, 4, "holding the bird"}, {RUSK2, 2, 8, "the visitor"},
     {PELL3D, 0, 1, "3D hero"}, {RUSK3D, 0, 1, "3D hero"},
     {LABRAT, 2, 1, "walking"}, {LABRAT, 1, 5, "the eye sound after frame 4"},
@@ -222,6 +231,7 @@ const SetNeed kSetNeeds[] = {
     {SPARK, 0, 1, "spark"},
     {SPRING, 8, 1, "the strongest sideways spring"},
     {STEAM, 0, 1, "steam"},
+    {SUCKER, 6, 14, "the lurch on frames 6 to 13"},
     {TUBETURT, 0, 1, "tube turtle"}, {GRELTURT, 0, 1, "grel turtle"},
     {GRELBOSS, 5, 1, "the catch"}, {GRELBOSS, 0, 16, "the weapon leaves at frame 15"},
     {TURTLE, 7, 1, "walking"}, {TURTLE, 0, 7, "the bite at frame 6"},
@@ -236,7 +246,7 @@ const SetNeed kSetNeeds[] = {
 const size_t kSetNeedRows = sizeof kSetNeeds / sizeof kSetNeeds[0];
 
 const GunSpot kGunSpots[] = {
-    {-1, 0, 0, 0}, // none yet
+    {LIZARD, 0, 4, 14}, // the bombs drop from under the flying lizard
 };
 const size_t kGunSpotRows = sizeof kGunSpots / sizeof kGunSpots[0];
 

@@ -50,8 +50,10 @@ Canvas Crate(int size, uint8_t ramp) {
     return c;
 }
 
+// As wide as it is tall: a resting barrel stands on the two corners 12 px
+// either side of its middle.
 Canvas Barrel(int size) {
-    Canvas c(size * 3 / 4, size);
+    Canvas c(size, size);
     int w = c.width;
     c.Ellipse(w / 2, size / 2, w / 2 - 1, size / 2 - 1, Shade(kRampStone, 3));
     c.Rect(1, size / 5, w - 2, size * 4 / 5, Shade(kRampStone, 2));
@@ -641,17 +643,22 @@ AnimSetSource ThingSet(int set) {
         break;
     }
     case kBridge:
-        // Seven kinds of plank; the bridge hangs them one after another.
+        // Seven kinds of bridge; each hangs its planks one after another,
+        // cycling through the frames, each plank as wide as its frame. A
+        // player on the bridge stands 24 px above it: the planks' top rows lie
+        // just under his feet.
         for (int kind = 0; kind < 7; ++kind)
-            add([kind](int, double) {
-                Canvas c(16, 10);
+            add([kind](int f, double) {
+                static const int kWidths[4] = {16, 14, 16, 12};
+                Canvas c(kWidths[f & 3], 10);
+                int w = c.width;
                 uint8_t ramp = kind < 4 ? kRampWood : kind == 4 ? kRampStone : kind == 5 ? kRampLeaf : kRampBrick;
-                c.Rect(0, 1, 15, 8, Shade(ramp, 2 + kind % 3));
-                c.Rect(0, 1, 15, 2, Shade(ramp, 1));
-                c.Set(3, 5, kDemoNearBlack);
-                c.Set(12, 5, kDemoNearBlack);
+                c.Rect(0, 1, w - 1, 8, Shade(ramp, 2 + (kind + f) % 3));
+                c.Rect(0, 1, w - 1, 2, Shade(ramp, 1));
+                c.Set(2, 5, kDemoNearBlack);
+                c.Set(w - 3, 5, kDemoNearBlack);
                 return c;
-            }, Anchor{Anchor::kTopLeft});
+            }, Anchor{Anchor::kFeet, 6});
         break;
     case kCarrotPole: case kPsychPole: case kDiamPole: case kJunglePole: case kSmalTree:
         // Drawn turned as they fall: a plain texture no wider than 127 pixels.
