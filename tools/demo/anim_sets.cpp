@@ -3,6 +3,7 @@
 #include "tools/demo/anim_sets.h"
 
 #include "game/anim_sets.h"
+#include "game/game.h"
 #include "tools/demo/demo_palette.h"
 
 namespace demo_anims {
@@ -287,6 +288,16 @@ bool CheckSetsAgainstPlans(const AnimSetSource (&sets)[kAnimSetCount], std::stri
                 return fail(set, a,
                             "holds " + std::to_string(anims[a].frames.size()) + " frames, its plan " +
                                 std::to_string(FramesOf(set, a)));
+    }
+    // Every animation an object type's template starts with, dies with or
+    // keeps in reserve.
+    for (int type = 0; type < 256; ++type) {
+        const ObjectTypeAnims refs = ObjectTypeAnimRefs(type);
+        for (const ObjectTypeAnim& r : {refs.anim, refs.kill_anim, refs.special}) {
+            if (r.set < 0 || r.set >= int(kAnimSetCount)) continue;
+            if (r.offset >= sets[r.set].animations.size())
+                return fail(r.set, r.offset, "missing (the template of type " + std::to_string(type) + ")");
+        }
     }
     for (const SetNeed& n : kSetNeeds) {
         const std::vector<AnimSource>& anims = sets[n.set].animations;
