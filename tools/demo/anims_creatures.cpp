@@ -2,7 +2,6 @@
 // handful of body plans, each set in its own colours, with the odd things
 // they throw, shoot or leave behind.
 #include <cmath>
-#include <map>
 
 #include "tools/demo/anim_sets.h"
 #include "tools/demo/anims_art.h"
@@ -14,7 +13,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The body plans, sizes, colours and frame counts live in the set table.
 using enum Body;
-using CreaturePlan = SetPlan;
 
 // Things the creatures throw, fire or drop, by set and animation.
 enum Prop { kNoProp, kFireball, kOrb, kBone, kSkull, kCup, kHat, kBanana, kSplat, kBomb, kCopter, kBrick,
@@ -371,7 +369,7 @@ Canvas PropPicture(Prop prop, const Look& k, int size) {
     return c;
 }
 
-AnimFrameSource CreatureFrame(const CreaturePlan& plan, int anim, int frame, int frames) {
+AnimFrameSource CreatureFrame(const SetPlan& plan, int anim, int frame, int frames) {
     Look k;
     k.ramp = plan.ramp;
     k.t = frames > 1 ? double(frame) / frames : 0;

@@ -4,7 +4,6 @@
 // palette entries below 96: the remap leaves the entries above unset.
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "tools/demo/anim_sets.h"
 #include "tools/demo/anims_art.h"
