@@ -5,7 +5,7 @@
 // particle pool, water over the lower part of the view and the lighting. The
 // level, its tileset and the animation sets come from the demo data set,
 // written once into a temporary folder, through the game's own loaders and
-// the showcase's level start and view drawing. A frame should cost a small
+// the demo's level start and the game's view drawing. A frame should cost a small
 // part of a 70 Hz tick (14.3 ms) on one core.
 //
 // BM_FullFrame draws into a frame in memory (the software road);
@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,7 @@
 #include <vector>
 
 #include "bench/bench_frame.h"
-#include "frontend/showcase.h"
+#include "frontend/demo.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "host/host_display.h"
@@ -44,7 +45,7 @@ constexpr int32_t kWidth = 640, kHeight = 480;
 constexpr int32_t kPixel = 65536;
 constexpr double kTickMs = 1000.0 / 70.0;
 
-// Animation sets the objects are drawn from, beside the showcase's own: the
+// Animation sets the objects are drawn from, beside the level's own: the
 // frog, a bird and creatures of several sizes; the player is the hero's.
 constexpr int kHeroSet = 54;
 constexpr int kPickupsSet = 67;
@@ -240,8 +241,8 @@ void UseDepth(int depth) {
     FreeBlurCache();
 }
 
-// The level started as the showcase starts it, with the frame's contents on
-// top; false with the reason in error.
+// The level started and set up as the demo starts it, with the frame's
+// contents on top; false with the reason in error.
 bool StartFrame(int depth, std::string* error) {
     if (!DemoFolder::Enter(error)) return false;
     if (!memPoolExists()) CreateMemoryPool();
@@ -251,11 +252,13 @@ bool StartFrame(int depth, std::string* error) {
     BuildLightDitherTable();
     InstallSpriteEffectHooks();
     UseDepth(depth);
-    StartShowcaseScene(kShowcaseLevel);
+    NewDemoGame(ReadDemoGame(nullptr));
+    StartDemoLevel();
+    SetUpDemoLevel();
     for (int player = 0; player < 4; ++player) BuildPlayerColourRemap(player);
-    // Where the showcase's first tick puts the player: the view's middle.
-    players[0].x = players[0].camera_x + kWidth / 2 * kPixel;
-    players[0].y = players[0].camera_y + kHeight / 2 * kPixel;
+    // The player in the view's middle, as far as the level's left and top edges allow.
+    players[0].camera_x = std::max(0, players[0].x - kWidth / 2 * kPixel);
+    players[0].camera_y = std::max(0, players[0].y - kHeight / 2 * kPixel);
     Sequence random;
     PlaceObjects(&random);
     FillParticlePool(&random);
@@ -300,7 +303,7 @@ void BM_FullFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    TimeFrames(state, [] { DrawShowcaseSceneView(0); });
+    TimeFrames(state, [] { f_ingame_draw(0); });
     ReportFrame(state);
 }
 BENCHMARK(BM_FullFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
@@ -320,7 +323,7 @@ void BM_FullFramePart(benchmark::State& state) {
     }
     state.SetLabel(kPartNames[part]);
     // One whole frame first: the layer positions and grids of the view.
-    DrawShowcaseSceneView(0);
+    f_ingame_draw(0);
     const SpriteCommandHooks hooks = sprite_command_hooks;
     const int32_t sprites = sprite_count;
     if (part != kParticles) sprite_command_hooks.draw_particles = nullptr;
@@ -378,7 +381,7 @@ void BM_FullFrameAccelerated(benchmark::State& state) {
     } else {
         TimeFrames(state, [] {
             if (!f_lock_surfaces()) return;
-            DrawShowcaseSceneView(0);
+            f_ingame_draw(0);
             f_unlock_surfaces();
         });
         ReportFrame(state);

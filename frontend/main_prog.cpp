@@ -1,14 +1,12 @@
 // The main program: the first video mode, the one-time initialisation, the
-// start-up films, then the showcase in place of the menus and play sequence,
-// and the orderly end.
-#include <cctype>
+// start-up films, then the playable demo in place of the menus and play
+// sequence, and the orderly end.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "frontend/frontend.h"
-#include "frontend/showcase.h"
+#include "frontend/demo.h"
+#include "frontend/settings.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -16,8 +14,6 @@
 #include "resources/resources.h"
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The first mode: 640 x 480 x 8 (or the stored size) with the switches'
 // window or full-screen request, then ever plainer requests.
@@ -97,40 +93,6 @@ void ExitProgram() {
 
 } // namespace
 
-ShowcaseOptions TakeShowcaseOptions() {
-    ShowcaseOptions options;
-    if (!command_line) return options;
-    static const char kSwitch[] = "-frames=";
-    const size_t switch_length = sizeof kSwitch - 1;
-    for (char* p = command_line; *p; ++p) {
-        if (strncasecmp(p, kSwitch, switch_length) != 0) continue;
-        char* digits = p + switch_length;
-        char* end = digits;
-        while (isdigit(static_cast<unsigned char>(*end))) ++end;
-        if (end == digits || end - digits > 9 || (*end && !IsBlank(*end))) continue;
-        options.frame_limit = static_cast<int32_t>(strtol(digits, nullptr, 10));
-        if (*end) ++end;
-        memmove(p, end, strlen(end) + 1);
-        break;
-    }
-    // The first word that is no switch names a level, as on the game's own command line.
-    for (const char* p = command_line; *p;) {
-        while (IsBlank(*p)) ++p;
-        const bool quoted = *p == '"';
-        if (quoted) ++p;
-        const char* word = p;
-        while (*p && (quoted ? *p != '"' : !IsBlank(*p))) ++p;
-        const size_t length = static_cast<size_t>(p - word);
-        if (quoted && *p) ++p;
-        if (length > 0 && word[0] != '-' && word[0] != '/' && length < sizeof options.level) {
-            memcpy(options.level, word, length);
-            options.level[length] = 0;
-            break;
-        }
-    }
-    return options;
-}
-
 void MainProg() {
     f_msg_cb_handler1();
     f_set_cwd();
@@ -139,12 +101,14 @@ void MainProg() {
     for (SndKitSample*& sample : sound_samples) sample = nullptr;
     SetFirstVideoMode();
     InitGame();
+    // The settings file's values until it is read.
+    DefaultSettings();
     ParseCommandLine();
     const ShowcaseOptions options = TakeShowcaseOptions();
     if (options.frame_limit != 0) {
         if (!options.level[0]) PlayStartupFilms();
         cinematic_playing = 0;
-        if (!quit_requested) RunShowcase(options.level[0] ? options.level : kShowcaseLevel, options.frame_limit);
+        if (!quit_requested) RunDemo(ReadDemoGame(options.level), options.frame_limit, options.tick_limit);
     }
     ExitProgram();
 }

@@ -1,12 +1,13 @@
-// The showcase's command-line options, and the whole program showing the demo
-// level headless with the data set its build wrote beside it.
+// The demo's command-line options, and the whole program playing the demo
+// levels headless with the data set its build wrote beside it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "frontend/showcase.h"
+#include "frontend/demo.h"
 #include "platform/platform.h"
 #include "tests/support/pcx_reader.h"
 #include "tests/support/run_program.h"
@@ -26,24 +27,29 @@ TEST(ShowcaseOptions, FrameCountIsCutAndTheFirstWordNamesALevel) {
     struct Case {
         const char* line;
         int32_t frames;
+        int32_t ticks;
         const char* level;
         const char* left; // command_line afterwards
     } cases[] = {
-        {"", -1, "", ""},
-        {"-frames=25", 25, "", ""},
-        {"-FRAMES=3 Demo2", 3, "Demo2", "Demo2"},
-        {"Demo2.w7l -frames=0 -coop", 0, "Demo2.w7l", "Demo2.w7l -coop"},
-        {"-coop \"My Level.w7l\" x", -1, "My Level.w7l", "-coop \"My Level.w7l\" x"},
+        {"", -1, -1, "", ""},
+        {"-frames=25", 25, -1, "", ""},
+        {"-FRAMES=3 Demo2", 3, -1, "Demo2", "Demo2"},
+        {"Demo2.w7l -frames=0 -coop", 0, -1, "Demo2.w7l", "Demo2.w7l -coop"},
+        {"-coop \"My Level.w7l\" x", -1, -1, "My Level.w7l", "-coop \"My Level.w7l\" x"},
         // Not a count: left for the game's own parser.
-        {"-frames=x -frames= -frames=7z", -1, "", "-frames=x -frames= -frames=7z"},
-        {"-frames=1234567890", -1, "", "-frames=1234567890"},
-        {"/x -y", -1, "", "/x -y"},
+        {"-frames=x -frames= -frames=7z", -1, -1, "", "-frames=x -frames= -frames=7z"},
+        {"-frames=1234567890", -1, -1, "", "-frames=1234567890"},
+        {"/x -y", -1, -1, "", "/x -y"},
+        {"-ticks=600 -coop", -1, 600, "", "-coop"},
+        {"Demo2 -TICKS=0 -frames=9", 9, 0, "Demo2", "Demo2 "},
+        {"-ticks=-5 -ticks=", -1, -1, "", "-ticks=-5 -ticks="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         CutPlatformSwitches(c.line);
         const ShowcaseOptions options = TakeShowcaseOptions();
         EXPECT_EQ(options.frame_limit, c.frames);
+        EXPECT_EQ(options.tick_limit, c.ticks);
         EXPECT_STREQ(options.level, c.level);
         EXPECT_STREQ(command_line, c.left);
         FreeCommandLine();
@@ -53,33 +59,51 @@ TEST(ShowcaseOptions, FrameCountIsCutAndTheFirstWordNamesALevel) {
 
 // The program finds the demo data in its own folder, whatever folder it is
 // started in; the log is written where it started.
-TEST(ShowcaseProgram, ShowsTheDemoLevelHeadless) {
+TEST(ShowcaseProgram, PlaysTheDemoLevelHeadless) {
     struct Case {
         const char* args;
+        const char* env;
         const char* level;
-        const char* frames;
     } cases[] = {
         // The films first, then the first demo level.
-        {"-frames=12", "(Demo1)", "12"},
-        // A level named on the command line is shown at once.
-        {"Demo2 -frames=5 -nosound", "(Demo2)", "5"},
+        {"-frames=12", "", "(DEMO1.W7L)"},
+        // A level named on the command line is played at once, here by two.
+        {"Demo2 -frames=5 -nosound", "PELL2_DEMO_PLAYERS=2", "(DEMO2.W7L)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const fs::path dir = FreshFolder("showcase");
         // Esc ends the logo show at its first frame; the rest plays as it comes.
         WriteScript(dir, "screen LOGO\nkey Esc\n");
-        const ProgramRun run = RunPell2(dir, c.args, "PELL2_TEST_SCRIPT=s.txt");
+        const ProgramRun run = RunPell2(dir, c.args, std::string("PELL2_TEST_SCRIPT=s.txt ") + c.env);
         EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
         const std::string log = ReadWholeFile(dir / "pell2.log");
         EXPECT_FALSE(Contains(log, "Application notified error")) << log;
         const size_t loading = log.find("Loading level '");
         ASSERT_NE(loading, std::string::npos) << log;
         EXPECT_TRUE(Contains(log.substr(loading, log.find('\r', loading) - loading), c.level)) << log;
-        const std::string frames = std::string("Showcase ended after ") + c.frames + " frames\r\n";
-        EXPECT_TRUE(Contains(log, frames)) << log;
+        EXPECT_LT(loading, log.find("***gameloop started***\r\n")) << log;
+        EXPECT_TRUE(Contains(log, "***gameloop ended after ")) << log;
         EXPECT_TRUE(Contains(log, "Normally exiting program\r\n")) << log;
     }
+}
+
+// Two players on the stepped clock until the tick count: the loop ends in
+// the pass that reaches it, which runs at most 35 ticks.
+TEST(ShowcaseProgram, TwoPlayersPlayUntilTheTickCount) {
+    const fs::path dir = FreshFolder("showcase_ticks");
+    const ProgramRun run =
+        RunPell2(dir, "Demo1 -nosound -nonetwork -nospy -ticks=300", "PELL2_TEST_CLOCK=step:30 PELL2_DEMO_PLAYERS=2");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    EXPECT_TRUE(Contains(log, "Demo: 2 player(s), game mode 1, difficulty 1, first level DEMO1.W7L")) << log;
+    const std::string ended = "***gameloop ended after ";
+    const size_t at = log.find(ended);
+    ASSERT_NE(at, std::string::npos) << log;
+    const int ticks = atoi(log.c_str() + at + ended.size());
+    EXPECT_GE(ticks, 300) << log;
+    EXPECT_LE(ticks, 334) << log;
+    EXPECT_TRUE(Contains(log, "Normally exiting program\r\n")) << log;
 }
 
 // The start-up sequence on a stepped clock of one logo tick a step: the logo
@@ -95,7 +119,7 @@ TEST(ShowcaseProgram, TheLogoShowFollowsTheLogoFilmAndEscStopsIt) {
     const size_t logo = log.find("TEST: screen LOGO\r\n");
     ASSERT_NE(logo, std::string::npos) << log;
     EXPECT_LT(logo, log.find("Loading level '")) << log;
-    EXPECT_TRUE(Contains(log, "Showcase ended after 2 frames\r\n")) << log;
+    EXPECT_TRUE(Contains(log, "***gameloop ended after ")) << log;
     Pcx last;
     ASSERT_TRUE(ReadPcx(ReadBytes(dir / "last.pcx"), true, &last));
     EXPECT_EQ(last.width, 640u);

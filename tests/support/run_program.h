@@ -40,10 +40,11 @@ inline void WriteEmptyLibrary(const std::filesystem::path& dir) {
     ASSERT_TRUE(WriteFileBytes((dir / "Data.w7d").string(), library, &error)) << error;
 }
 
-// Unless args set a frame count, the program ends right after its start-up
-// instead of showing the films and the showcase level.
+// Unless args set a frame or tick count, the program ends right after its
+// start-up instead of showing the films and playing the demo.
 inline ProgramRun RunPell2(const std::filesystem::path& dir, std::string args, const std::string& env = "") {
-    if (args.find("-frames=") == std::string::npos) args = "-frames=0 " + args;
+    if (args.find("-frames=") == std::string::npos && args.find("-ticks=") == std::string::npos)
+        args = "-frames=0 " + args;
     std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                           "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " +
                           "XDG_RUNTIME_DIR='" + dir.string() + "' " + env + " '" + PELL2_EXE + "' " + args +
