@@ -58,7 +58,8 @@ TEST_F(DefaultSettingsTest, ReplacesDevicesBindingsAndSound) {
 
     DefaultSettings();
 
-    const int32_t devices[kInputRecords] = {0, 1, 4, 5};
+    // Players 3 and 4 on joysticks 1 and 2.
+    const int32_t devices[kInputRecords] = {0, 1, 2, 3};
     for (int i = 0; i < kInputRecords; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(input_records[i].device, devices[i]);
