@@ -483,7 +483,8 @@ TEST(SettingsProgram, FirstAndSecondRunAndAWrongStoredValue) {
     EXPECT_TRUE(Contains(log, "WIN: First time startup, using defaults\r\n")) << log;
     EXPECT_TRUE(Contains(log, "WIN: Writing registry\r\n")) << log;
     std::string store = ReadWholeFile(dir / "config" / "pell2" / "user.reg");
-    for (const char* line : {"\"Music Volume\"=hex:50,00,00,00\n", "\"Sound FX Volume\"=hex:80,00,00,00\n",
+    // The settings file's defaults (music at 64) replace the first run's values.
+    for (const char* line : {"\"Music Volume\"=hex:40,00,00,00\n", "\"Sound FX Volume\"=hex:80,00,00,00\n",
                              "\"Sound Mixing Rate\"=hex:22,56,00,00\n", "\"Sound Mixing Options\"=hex:03,00,00,80\n"})
         EXPECT_TRUE(Contains(store, line)) << line << store;
 
