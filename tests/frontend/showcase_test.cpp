@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "tests/support/pcx_reader.h"
 #include "tests/support/run_program.h"
+#include "tests/support/run_sim.h"
 
 namespace {
 
@@ -104,6 +105,63 @@ TEST(ShowcaseProgram, TwoPlayersPlayUntilTheTickCount) {
     EXPECT_GE(ticks, 300) << log;
     EXPECT_LE(ticks, 334) << log;
     EXPECT_TRUE(Contains(log, "Normally exiting program\r\n")) << log;
+}
+
+// The game's own copy with its data in a folder of the test: what the game
+// writes lands in its own folder.
+fs::path CopyOfTheGame(const std::string& name) {
+    const fs::path dir = FreshFolder(name);
+    const fs::path build = fs::path(PELL2_EXE).parent_path();
+    for (const fs::directory_entry& e : fs::directory_iterator(build)) {
+        const std::string file = e.path().filename().string();
+        const bool data = file.find(".w7") != std::string::npos || file.find(".W7") != std::string::npos;
+        if (!e.is_regular_file() || !(data || e.path() == fs::path(PELL2_EXE))) continue;
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".W7M") == 0) continue;
+        std::error_code error;
+        fs::create_hard_link(e.path(), dir / file, error);
+        if (error) fs::copy_file(e.path(), dir / file);
+    }
+    return dir;
+}
+
+// Four players with -RECORD: F12 shows the four views with the dividers
+// between them, and the level's macro plays back to its end.
+TEST(ShowcaseProgram, FourPlayersRecordAMacroAndAScreenshot) {
+    const fs::path dir = CopyOfTheGame("showcase_record");
+    WriteScript(dir, "wait 20\nkey F12\n");
+    const std::string command = "cd '" + dir.string() +
+                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" +
+                                (dir / "config").string() + "' XDG_RUNTIME_DIR='" + dir.string() +
+                                "' PELL2_DEMO_PLAYERS=4 PELL2_TEST_CLOCK=step:15 PELL2_TEST_SCRIPT=s.txt"
+                                " ./pell2 demo1 -RECORD -nosound -ticks=150 2> stderr.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadWholeFile(dir / "stderr.txt");
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    EXPECT_TRUE(Contains(log, "Macro Recording ON\r\n")) << log;
+    EXPECT_TRUE(Contains(log, "Saving macro: name DEMO1.W7M\r\n")) << log;
+
+    Pcx shot;
+    ASSERT_TRUE(ReadPcx(ReadBytes(dir / "Pell0001.pcx"), true, &shot));
+    ASSERT_EQ(shot.width, 640u);
+    ASSERT_EQ(shot.height, 480u);
+    // The dividers: four black columns in the middle, two black rows under the top views.
+    for (uint32_t y = 0; y < 480; y += 7)
+        for (uint32_t x = 318; x < 322; ++x) ASSERT_EQ(shot.pixels[y * 640 + x], 0) << x << "," << y;
+    for (uint32_t y = 240; y < 242; ++y)
+        for (uint32_t x = 0; x < 640; x += 5) ASSERT_EQ(shot.pixels[y * 640 + x], 0) << x << "," << y;
+    // Each view draws something of the level.
+    for (uint32_t view = 0; view < 4; ++view) {
+        const uint32_t x0 = view % 2 * 320 + 20, y0 = view / 2 * 242 + 40;
+        int lit = 0;
+        for (uint32_t y = y0; y < y0 + 100; ++y)
+            for (uint32_t x = x0; x < x0 + 200; ++x) lit += shot.pixels[y * 640 + x] != 0;
+        EXPECT_GT(lit, 1000) << "view " << view;
+    }
+
+    const ToolRun play = RunSim({"run", "--play", (dir / "DEMO1.W7M").string()});
+    EXPECT_EQ(play.code, 0) << play.err;
+    EXPECT_TRUE(Contains(play.out, "***gameloop ended after ")) << play.out;
 }
 
 // The start-up sequence on a stepped clock of one logo tick a step: the logo
