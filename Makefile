@@ -1,4 +1,4 @@
-# make run   - install what is missing, build (which writes the demo data) and start the game
+# make run   - install what is missing, build the game (which writes the demo data) and start it
 # make test  - install what is missing, build with ASan+UBSan and run every test
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -12,8 +12,11 @@ build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-# The build writes the demo data beside the program, which finds it there.
-run: build
+# Only what playing needs: the game, and the demo data its build writes beside
+# it with the content tool; the tests and benchmarks are left for make test.
+run: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target pell2
 	cd build/default && ./pell2 $(ARGS)
 
 test: deps
