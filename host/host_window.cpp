@@ -429,6 +429,13 @@ void HostCoverScreen() {
         SDL_SetWindowSize(main_window, bounds.w, bounds.h);
     }
     SDL_SetWindowFullscreen(main_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // On a full-screen window these only set the windowed place, which is
+    // where the window comes back when the renderer has it made anew; that
+    // happens after this, and without a window manager nothing would move it.
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+        SDL_SetWindowPosition(main_window, bounds.x, bounds.y);
+        SDL_SetWindowSize(main_window, bounds.w, bounds.h);
+    }
 }
 
 void HostSetWindowTitle(const char* title) {
