@@ -112,15 +112,17 @@ int SenderPlayer(int32_t client) {
     return -1;
 }
 
-// Draws one line at y; false when it is a chat line whose sender has left.
-bool DrawLine(const uint8_t* line, int32_t x, int32_t y, int32_t font) {
+// Draws one line at y (a chat line as its sender's name and the text);
+// false when it is a chat line whose sender has left.
+bool DrawLine(const uint8_t* line, int32_t x, int32_t y, bool have_font, int32_t font) {
     const char* text = reinterpret_cast<const char*>(line + 1);
     if (line[0] == CONSOLE_PLAIN_LINE) {
-        DrawText(x, y, (std::string(kTighter) + "|" + text).c_str(), font);
+        if (have_font) DrawText(x, y, (std::string(kTighter) + "|" + text).c_str(), font);
         return true;
     }
     const int sender = SenderPlayer(line[0] & 0x0F);
     if (sender < 0) return false;
+    if (!have_font) return true;
     const bool team_line = line[0] & CONSOLE_TEAM_LINE;
     std::string head = kTighter;
     const int32_t team = players[sender].team;
@@ -197,7 +199,7 @@ void DrawConsole() {
 
     for (int32_t i = 0; i < CONSOLE_LINES; ++i) {
         if (console_times[i] == 0) continue;
-        if (have_font && !DrawLine(console_lines[i], x, y, font)) console_times[i] = 0;
+        if (!DrawLine(console_lines[i], x, y, have_font, font)) console_times[i] = 0;
         y += kLineStep;
     }
 

@@ -275,6 +275,21 @@ TEST_F(ConsoleTest, ServerPutsTheRealSenderIntoTheRelay) {
     EXPECT_EQ(Line(0), " you --------thing");
 }
 
+TEST_F(ConsoleTest, ReceivedChatIsNeverACommand) {
+    is_server = 1;
+    Join(1, 2, "Victim");
+    net_clients[2].state = 5;
+    const PlayerInputCalls saved = player_input_calls;
+    static int commands;
+    commands = 0;
+    player_input_calls.drop_client = [](int32_t, int32_t) { ++commands; };
+    player_input_calls.add_player_to_ban_list = [](int32_t) { ++commands; };
+    for (const char* text : {" kick 2", " ban 2", " kickVictim"}) ReceiveChatPacket(ChatBytes(3, text).data(), 3);
+    player_input_calls = saved;
+    EXPECT_EQ(commands, 0);
+    EXPECT_EQ(Line(2), " kickVictim");
+}
+
 TEST_F(ConsoleTest, ClientTakesTheServersSenderByte) {
     own_client = 4;
     const auto packet = ChatBytes(7, " hello");
