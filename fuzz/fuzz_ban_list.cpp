@@ -18,12 +18,11 @@ using namespace level_fuzz;
 
 bool Setup() {
     SetupScratch("pell2_ban_list");
-    REQUIRE(chdir(folder.c_str()) == 0);
     return true;
 }
 
 void WriteInput(const uint8_t* data, size_t size) {
-    FILE* f = fopen("BANLIST.LST", "wb");
+    FILE* f = fopen(InFolder("BANLIST.LST").c_str(), "wb");
     REQUIRE(f);
     REQUIRE(fwrite(data, 1, size, f) == size);
     fclose(f);
@@ -63,7 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = Setup();
     (void)ready;
     WriteInput(data, size);
+    // The list is read from the working folder; libFuzzer needs its own back
+    // afterwards, since it names corpus folders by relative paths.
+    char previous[4096];
+    REQUIRE(getcwd(previous, sizeof previous));
+    REQUIRE(chdir(folder.c_str()) == 0);
     LoadBanList();
+    REQUIRE(chdir(previous) == 0);
     CheckEntries();
     // A player whose name and address come from the input's first bytes.
     memset(&players[1], 0, sizeof players[1]);

@@ -16,12 +16,11 @@ using namespace level_fuzz;
 
 bool Setup() {
     SetupScratch("pell2_chat_filter");
-    REQUIRE(chdir(folder.c_str()) == 0);
     return true;
 }
 
 void WriteInput(const uint8_t* data, size_t size) {
-    FILE* f = fopen("FILTER.LST", "wb");
+    FILE* f = fopen(InFolder("FILTER.LST").c_str(), "wb");
     REQUIRE(f);
     REQUIRE(fwrite(data, 1, size, f) == size);
     fclose(f);
@@ -49,7 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = Setup();
     (void)ready;
     WriteInput(data, size);
+    // The list is read from the working folder; libFuzzer needs its own back
+    // afterwards, since it names corpus folders by relative paths.
+    char previous[4096];
+    REQUIRE(getcwd(previous, sizeof previous));
+    REQUIRE(chdir(folder.c_str()) == 0);
     LoadChatFilter();
+    REQUIRE(chdir(previous) == 0);
     const char* w = ChatFilterWords();
     for (int32_t i = 0; i < ChatFilterWordCount(); ++i) {
         const size_t n = strlen(w);
