@@ -16,17 +16,11 @@ bool NetSendPrivateSecurePacket(void*, uint8_t*, uint32_t) { return true; }
 void ServerGameModeTick() {}
 void RecordRemotePlayerPositions() {}
 void DrawNetStatistics() {}
-void DrawConsole() {}
 void QueueChangeTargetAction(int, int32_t) {}
 
-// The chat line and the server's commands: nothing leaves the machine yet.
-void SendChatMessage(const char*) {}
-void DropClient(int32_t, int32_t) {}
-void AddPlayerToBanList(int32_t player) {
-    char name[25];
-    BanListNameOf(player, name);
-    f_log_msg("Ban list not kept yet: %s", name);
-}
+// The server's kick and ban commands: where the client would be dropped,
+// until the network game's start and stop brings the real drop.
+void DropClient(int32_t client, int32_t reason) { f_log_msg("Client %i not dropped yet (reason %i)", client, reason); }
 void LogPacketStats() {}
 // A player's shot is not reported to other machines yet.
 void QueueAddBulletAction(int32_t, int32_t, int32_t, int32_t) {}

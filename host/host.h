@@ -103,6 +103,8 @@ std::string HostResolvePath(const char* path);
 // Open a game path; a file descriptor or -1.
 int HostOpenRead(const char* path);
 int HostOpenWriteTruncate(const char* path);
+// Opens (creating it when missing) for writing at its end; -1 on failure.
+int HostOpenAppend(const char* path);
 int HostRead(int fd, void* buffer, uint32_t count, uint32_t* moved, int* error);
 int HostWrite(int fd, const void* buffer, uint32_t count, uint32_t* moved, int* error);
 bool HostFlush(int fd);

@@ -83,6 +83,11 @@ int HostOpenWriteTruncate(const char* path) {
     return open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
+int HostOpenAppend(const char* path) {
+    std::string real = HostResolvePath(path);
+    return open(real.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
 int HostRead(int fd, void* buffer, uint32_t count, uint32_t* moved, int* error) {
     uint32_t done = 0;
     *error = 0;

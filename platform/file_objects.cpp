@@ -35,6 +35,12 @@ FileObject* f_fobj_create_1(const char* path) {
     return fd < 0 ? nullptr : NewFileObject(path, fd, 1);
 }
 
+FileObject* f_fobj_create_append(const char* path) {
+    if (!path) return nullptr;
+    int fd = HostOpenAppend(path);
+    return fd < 0 ? nullptr : NewFileObject(path, fd, 1);
+}
+
 // Shared failure rule of reads and writes: soft mode records the error,
 // otherwise it is fatal with the reason.
 static bool FileFailure(FileObject* f, const char* operation, int error, const char* short_reason) {

@@ -188,6 +188,8 @@ static_assert(sizeof(FileObject) == 272);
 
 FileObject* f_fobj_create(const char* path);
 FileObject* f_fobj_create_1(const char* path);
+// Opens a file for writing after its last byte (created when missing); null on failure.
+FileObject* f_fobj_create_append(const char* path);
 bool fileRead(FileObject* f, void* buffer, uint32_t count);
 bool fileWrite(FileObject* f, const void* buffer, uint32_t count);
 void fileSoftErrorsOn(FileObject* f);

@@ -2,6 +2,7 @@
 // stays null (a stand-in that does nothing) until its subsystem provides the
 // service; then the entry is pointed at it here.
 #include "game/game.h"
+#include "net/console.h"
 #include "net/net_actions.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
@@ -16,7 +17,7 @@ GameResourceResetHooks game_resource_reset_hooks = {
     DiscardTile16Copies, // the renderer's 16-bit tile copies
     FreeBlurCache,       // blurred frames
     ClearParticles,      // the particle pool
-    nullptr,             // ConsoleClear (message console)
+    ConsoleClear,        // the message console
     ClearTeamScores,     // the capture-the-flag team scores
     ClearClientActionFlushTime, // the client's time of its last action flush
     ClearCaptionImage,   // SetCaptionImage with none

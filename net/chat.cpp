@@ -1,0 +1,142 @@
+// Chat between the machines of a network game: the typed line goes out as
+// stream packet 27, the server relays what it receives, and every machine
+// masks the words of its "FILTER.LST" in the lines it shows from others.
+#include <cstring>
+#include <vector>
+
+#include "game/game.h"
+#include "net/console.h"
+#include "net/list_files.h"
+#include "net/net_records.h"
+#include "net/net_wire.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kFilterFile[] = "FILTER.LST";
+constexpr size_t kFirstSize = 8192;
+constexpr size_t kGrowth = 4096;
+constexpr int32_t kFilterTextMax = 250;
+constexpr uint8_t kPlaying = 5;
+// Bits 0-5 of the sender byte: the client; bits 6-7 the chat mode.
+constexpr uint8_t kSenderClientBits = 0x3F;
+
+std::vector<char> chat_filter;
+size_t chat_filter_used = 0;
+int32_t chat_filter_count = 0;
+
+bool SendToClient(int32_t client, uint8_t* packet, uint32_t length) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS) return false;
+    return NetSendPrivateSecurePacket(net_clients[client].stream, packet, length);
+}
+
+bool SendToServer(uint8_t* packet, uint32_t length) {
+    return NetSendPrivateSecurePacket(client_stream, packet, length);
+}
+
+// Server: the packet to every playing client but skipped (0 skips none).
+void SendToPlayingClients(uint8_t* packet, uint32_t length, int32_t skipped) {
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
+        if (c == skipped || net_clients[c].state != kPlaying) continue;
+        if (chat_sends.to_client) chat_sends.to_client(c, packet, length);
+    }
+}
+
+void FilterLine(const char* text, int32_t length, void*) {
+    if (text[0] == ';' || length < 3) return;
+    // The line end goes; a last line without one keeps all its characters.
+    if (text[length - 1] == '\n') --length;
+    if (chat_filter.size() < kFirstSize) chat_filter.resize(kFirstSize);
+    while (chat_filter_used + static_cast<size_t>(length) + 1 > chat_filter.size())
+        chat_filter.resize(chat_filter.size() + kGrowth);
+    char* word = chat_filter.data() + chat_filter_used;
+    for (int32_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        word[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    word[length] = 0;
+    chat_filter_used += static_cast<size_t>(length) + 1;
+    ++chat_filter_count;
+}
+
+} // namespace
+
+ChatSends DefaultChatSends() { return {SendToClient, SendToServer}; }
+ChatSends chat_sends = DefaultChatSends();
+
+void SendChatMessage(const char* text) {
+    if (!text || !text[0]) return;
+    StreamPacket packet{};
+    packet.type = st_CHAT;
+    const uint8_t mode = static_cast<uint8_t>((chat_target & 3) << 6);
+    packet.chat.sender = is_server ? mode : static_cast<uint8_t>(mode | (own_client & kSenderClientBits));
+    // A packet's length byte counts the whole packet, so the text ends before 253 characters.
+    const size_t length = strnlen(text, STREAM_PACKET_MAX - 3);
+    packet.chat.text = {reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(length)};
+    uint8_t bytes[STREAM_PACKET_MAX];
+    const int32_t size = EncodeStreamPacket(packet, bytes);
+    if (size == 0) return;
+    if (is_server) SendToPlayingClients(bytes, static_cast<uint32_t>(size), 0);
+    else if (chat_sends.to_server) chat_sends.to_server(bytes, static_cast<uint32_t>(size));
+    // The own line is shown as typed, unfiltered.
+    ConsoleAddChatLine(bytes);
+}
+
+void ReceiveChatPacket(const uint8_t* packet, int32_t client) {
+    const int32_t length = packet[0];
+    if (length < 3 || packet[1] != st_CHAT) return;
+    uint8_t copy[STREAM_PACKET_MAX];
+    memcpy(copy, packet, static_cast<size_t>(length));
+    if (is_server) {
+        // The sender byte comes from the peer: the server knows who really sent it,
+        // so no client can speak as another.
+        copy[2] = static_cast<uint8_t>((copy[2] & ~kSenderClientBits) | (client & kSenderClientBits));
+    }
+    char* shown = ConsoleAddChatLine(copy);
+    if (is_server) SendToPlayingClients(copy, static_cast<uint32_t>(length), client);
+    if (shown) ApplyChatFilter(shown);
+}
+
+bool ApplyChatFilter(char* text) {
+    if (chat_filter_count == 0) return false;
+    // Letters only, upper case, each with its place in the text.
+    char letters[kFilterTextMax + 1];
+    int32_t at[kFilterTextMax];
+    int32_t n = 0;
+    const int32_t text_length = static_cast<int32_t>(strnlen(text, kFilterTextMax));
+    for (int32_t i = 0; i < text_length; ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z') continue;
+        at[n] = i;
+        letters[n++] = c;
+    }
+    letters[n] = 0;
+    bool masked = false;
+    const char* word = chat_filter.data();
+    for (int32_t w = 0; w < chat_filter_count; ++w, word += strlen(word) + 1) {
+        const size_t word_length = strlen(word);
+        if (word_length == 0) continue;
+        for (char* found = strstr(letters, word); found; found = strstr(letters, word)) {
+            const int32_t first = static_cast<int32_t>(found - letters);
+            const int32_t next = first + static_cast<int32_t>(word_length);
+            // Up to the next letter after the word, so the gaps after it go too.
+            const int32_t end = next < n ? at[next] : text_length;
+            for (int32_t i = at[first]; i < end; ++i) text[i] = '-';
+            memset(found, '-', word_length);
+            masked = true;
+        }
+    }
+    return masked;
+}
+
+void LoadChatFilter() {
+    chat_filter.clear();
+    chat_filter.shrink_to_fit();
+    chat_filter_used = 0;
+    chat_filter_count = 0;
+    ReadListFile(kFilterFile, FilterLine, nullptr);
+}
+
+int32_t ChatFilterWordCount() { return chat_filter_count; }
+const char* ChatFilterWords() { return chat_filter.data(); }
