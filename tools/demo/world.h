@@ -90,5 +90,11 @@ bool BuildDemoTileset(TilesetDescription* out, DemoTiles* tiles, std::string* er
 
 LevelDescription BuildDemoLevel1(const DemoTiles& tiles);
 LevelDescription BuildDemoLevel2(const DemoTiles& tiles);
+// The levels after them in kDemoLevelFiles, in its order.
+std::vector<LevelDescription> BuildDemoObjectLevels(const DemoTiles& tiles);
+
+// False, naming them, when some object type that the event map can place
+// (32-255, a template with a procedure) is placed in none of the levels.
+bool EveryObjectTypePlaced(const std::vector<const LevelDescription*>& levels, std::string* error);
 
 } // namespace demo_world
