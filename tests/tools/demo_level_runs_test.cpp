@@ -43,6 +43,19 @@ std::string LineStarting(const std::string& text, const std::string& start) {
     return text.substr(at, text.find('\n', at) - at);
 }
 
+// The hash of the state the run ended in (not one of a tick's).
+std::string EndHash(const std::string& text) {
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t end = text.find('\n', from);
+        const std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        if (line.rfind("hash ", 0) == 0 && line.rfind("hash t=", 0) != 0) return line;
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    return "";
+}
+
 class DemoLevelRun : public ::testing::TestWithParam<LevelRun> {};
 
 TEST_P(DemoLevelRun, PlaysTheSameTwiceAndReplaysItsMacro) {
@@ -50,43 +63,45 @@ TEST_P(DemoLevelRun, PlaysTheSameTwiceAndReplaysItsMacro) {
     const LevelRun& c = GetParam();
     ScopedWorkFolder folder(std::string("demo_run_") + c.level + "_" + c.mode);
     const std::string level = (DemoData() / c.level).string();
-    const std::string input = ScriptedInput(c.players, kTicks);
-    const std::vector<std::string> common = {"--data", DemoData().string(), "--mode", c.mode, "--players",
-                                             std::to_string(c.players)};
+    std::vector<std::string> args = {"run",    level,         "--ticks", std::to_string(kTicks),
+                                     "--data", DemoData().string(), "--mode", c.mode,
+                                     "--players", std::to_string(c.players), "--input", ScriptedInput(c.players, kTicks)};
 
-    std::vector<std::string> args = {"run", level, "--ticks", std::to_string(kTicks), "--input", input, "--hash",
-                                     "--record", "--hash-gameplay"};
-    args.insert(args.end(), common.begin(), common.end());
-    const ToolRun first = RunSim(args);
+    // The same input twice: the same game, to the last bit of its state.
+    args.push_back("--hash");
+    const ToolRun first = RunSim(args), second = RunSim(args);
     ASSERT_EQ(first.code, 0) << first.err;
-    EXPECT_EQ(first.out.find("WARNING"), std::string::npos) << first.out;
-    const std::string hash = LineStarting(first.out, "hash ");
-    ASSERT_FALSE(hash.empty()) << first.out;
-    const std::string ticks = LineStarting(first.out, "ticks ");
-
-    // The same input again: the same game, tick for tick.
-    args.erase(std::find(args.begin(), args.end(), "--record"));
-    const ToolRun second = RunSim(args);
     ASSERT_EQ(second.code, 0) << second.err;
-    EXPECT_EQ(LineStarting(second.out, "hash "), hash);
+    EXPECT_EQ(first.out.find("WARNING"), std::string::npos) << first.out;
+    const std::string hash = EndHash(first.out);
+    ASSERT_FALSE(hash.empty()) << first.out;
+    EXPECT_EQ(EndHash(second.out), hash);
 
-    // The recorded macro played back reaches the same state.
+    // Recorded as a macro, the run plays back to the same game state on its
+    // last tick (before the loop's end saves the macro).
+    const std::string at = std::to_string(kTicks - 1);
+    args.back() = "--hash-gameplay";
+    args.insert(args.end(), {"--hash-at", at, "--record"});
+    const ToolRun recorded = RunSim(args);
+    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    const std::string gameplay = LineStarting(recorded.out, "hash t=" + at + " ");
+    ASSERT_FALSE(gameplay.empty()) << recorded.out;
     std::string macro;
-    for (const char* c2 = c.level; *c2 && *c2 != '.'; ++c2) macro += static_cast<char>(toupper(*c2));
+    for (const char* p = c.level; *p && *p != '.'; ++p) macro += static_cast<char>(toupper(*p));
     macro += ".W7M";
-    ASSERT_TRUE(std::filesystem::exists(folder.path() / macro)) << first.out;
+    ASSERT_TRUE(std::filesystem::exists(folder.path() / macro)) << recorded.out;
     const ToolRun play = RunSim({"run", level, "--play", macro, "--data", DemoData().string(), "--ticks",
-                                 std::to_string(kTicks), "--hash", "--hash-gameplay"});
+                                 std::to_string(kTicks), "--hash-gameplay", "--hash-at", at});
     ASSERT_EQ(play.code, 0) << play.err;
-    EXPECT_EQ(LineStarting(play.out, "ticks "), ticks) << play.out;
-    EXPECT_EQ(LineStarting(play.out, "hash "), hash);
+    EXPECT_EQ(LineStarting(play.out, "ticks "), LineStarting(recorded.out, "ticks ")) << play.out;
+    EXPECT_EQ(LineStarting(play.out, "hash t=" + at + " "), gameplay);
 }
 
 const LevelRun kRuns[] = {
-    {"Demo1.w7l", "single", 1},      {"Demo2.w7l", "single", 1},     {"Demo3.w7l", "single", 1},
-    {"Demo3.w7l", "coop", 2},        {"Demo4.w7l", "single", 1},     {"Demo4.w7l", "coop", 2},
-    {"Demo5.w7l", "single", 1},      {"Demo6.w7l", "single", 1},     {"BATTLE1.W7L", "battle", 2},
-    {"RACE1.W7L", "race", 2},        {"TREASUR1.W7L", "treasure", 2}, {"CAPTURE1.W7L", "ctf", 2},
+    {"Demo1.w7l", "single", 1}, {"Demo2.w7l", "coop", 2},       {"Demo3.w7l", "single", 1},
+    {"Demo4.w7l", "coop", 2},   {"Demo5.w7l", "single", 1},     {"Demo5.w7l", "coop", 2},
+    {"Demo6.w7l", "single", 1}, {"Demo7.w7l", "coop", 2},       {"BATTLE1.W7L", "battle", 2},
+    {"RACE1.W7L", "race", 2},   {"TREASUR1.W7L", "treasure", 2}, {"CAPTURE1.W7L", "ctf", 2},
 };
 
 std::string RunName(const ::testing::TestParamInfo<LevelRun>& info) {

@@ -88,7 +88,7 @@ TEST_F(DemoLevels, ExitsChainTheDemoLevelsIntoOneRingAndModeLevelsRepeat) {
     }
     EXPECT_EQ(level, kDemoLevelFiles[0]);
     EXPECT_EQ(ring, (std::vector<std::string>{"Demo1.w7l", "Demo2.w7l", "Demo3.w7l", "Demo4.w7l", "Demo5.w7l",
-                                              "Demo6.w7l"}));
+                                              "Demo6.w7l", "Demo7.w7l"}));
     for (const char* mode_level : {"BATTLE1.W7L", "RACE1.W7L", "TREASUR1.W7L", "CAPTURE1.W7L"}) {
         Load(mode_level);
         EXPECT_EQ(FileOf(level_info.next_level), mode_level);

@@ -1,5 +1,5 @@
-// The demo levels that show the objects: the wilds with every creature, the
-// works with the pickups, containers and machinery, two lairs with the bosses
+// The demo levels that show the objects: the wilds and the woods with every
+// creature, the works with the pickups, containers and machinery, two lairs with the bosses
 // (apart, so that one boss fight never disturbs another level), and the four
 // multi-player levels under the names the mode menu starts.
 #include "tools/demo/world_build.h"
@@ -125,64 +125,69 @@ void WaterBasin(const DemoTiles& t, World* w, int x0, int width, int ground, int
     w->PutRect(x0 - 1, ground + depth, width + 2, 1, t.stone_block);
 }
 
-// --- Demo3: the wilds ------------------------------------------------------------------------
+// --- Demo3 and Demo4: the wilds and the woods --------------------------------------------
 
-LevelDescription Wilds(const DemoTiles& t, int level, const std::string& next) {
+// A level holds the animations of only so many kinds of creature, so they
+// live in two levels: walkers and fighters in the wilds; flyers, swimmers,
+// the cats and the witch in the woods.
+LevelDescription Creatures(const DemoTiles& t, int level, const std::string& next, bool woods) {
     LevelDescription d;
-    CommonLevelFields(&d, level, "Demo Wilds", next);
-    Lighting(&d, false);
+    CommonLevelFields(&d, level, woods ? "Demo Woods" : "Demo Wilds", next);
+    Lighting(&d, woods);
     AddObjectLevelTiles(t, &d);
     constexpr int kWidth = 320, kHeight = 48, kGround = 30;
-    World w(t, kWidth, kHeight, 0xDE303);
+    World w(t, kWidth, kHeight, woods ? 0xDE30B : 0xDE303);
     w.Start(kGround);
-    w.Flat(60);     // 0-59: walkers
+    w.Flat(60);     // 0-59
     w.Up22(2);      // 60-63
-    w.Flat(40);     // 64-103: row 28, more walkers
+    w.Flat(40);     // 64-103: row 28
     w.Down22(2);    // 104-107: row 30
     w.Flat(kWidth - w.X());
-    // A pond for the swimmers, rows 30-41, water from row 32.
+    // A pond, rows 30-41, water from row 32.
     WaterBasin(t, &w, 150, 30, kGround, 12);
-    // A cave ceiling for the bats and the vines.
+    // A roof for the bats.
     w.PutRect(200, 22, 30, 1, t.plank, false);
     w.PutRect(200, 21, 30, 1, t.brick_top);
     w.Finish();
+    w.GroundEvent(3, 10, EventWord(kWaterLevel, 32 | 0x100));
 
-    // Walkers on the ground, six columns apart.
-    const uint32_t walkers[] = {100, 102, 104, 109, 113, 115, 116, 117, 41, 118, 120, 124, 184,
-                                125, 126, 103, 111, 112, 110, 191, 217, 226, 128, 225};
+    // Creatures on the ground, six columns apart, and flyers above them.
+    const std::vector<uint32_t> walkers =
+        woods ? std::vector<uint32_t>{111, 112, 110, 191, 217, 225, 111, 110}
+              : std::vector<uint32_t>{100, 102, 104, 109, 113, 115, 116, 117, 41, 118, 120,
+                                      124, 184, 125, 126, 103, 226, 100, 116, 117};
+    const std::vector<uint32_t> flyers =
+        woods ? std::vector<uint32_t>{105, 107, 123, 190, 236, 237, 105, 123} : std::vector<uint32_t>{152, 183, 152};
     int x = 14;
     for (uint32_t type : walkers) {
         Object(&w, x, type);
         x += 6;
-        if (x >= 150 && x < 182) x = 184;
+        if (x >= 148 && x < 184) x = 184;
     }
-    // Moths of each colour (bits 0-1 of their parameter).
-    for (uint32_t colour = 1; colour < 4; ++colour) Object(&w, x + 2 * int(colour), EventWord(128, colour));
-    // Flyers a few rows up.
-    const uint32_t flyers[] = {105, 107, 123, 152, 183, 190, 236, 237, 108};
     x = 40;
     for (uint32_t type : flyers) {
         Object(&w, x, type, 5);
-        x += 9;
+        x += 11;
     }
-    // The witch by herself, far from the start; bats under the ceiling.
-    Object(&w, 290, 197);
-    for (int bx : {205, 215, 225}) w.Event(bx, 23, 108);
-    // Swimmers in the pond.
-    for (int fx : {156, 164, 172}) w.Event(fx, 38, 127);
-    w.Event(168, 36, 106);
-    w.GroundEvent(3, 10, EventWord(kWaterLevel, 32 | 0x100));
+    if (woods) {
+        // Moths of each colour (bits 0-1 of their parameter).
+        for (uint32_t colour = 0; colour < 4; ++colour) Object(&w, 130 + 3 * int(colour), EventWord(128, colour));
+        for (int bx : {205, 215, 225}) w.Event(bx, 23, 108); // bats under the roof
+        for (int fx : {156, 164, 172}) w.Event(fx, 38, 127); // swimmers in the pond
+        w.Event(168, 36, 106);
+        Object(&w, 290, 197); // the witch, far from the start
+    }
     // A few gems along the way.
     for (int gx = 20; gx < 140; gx += 10) Object(&w, gx, 63, 3);
 
     Signs(t, &w, {8, 146, 198, 300});
     w.GroundEvent(kWidth - 8, 3, kLevelExit);
-    Starts(&w, 4, {60, 120, 240});
-    Backdrops(t, false, kHeight, &w, &d);
+    Starts(&w, 4, {61, 121, 241});
+    Backdrops(t, woods, kHeight, &w, &d);
     return d;
 }
 
-// --- Demo4: the works ------------------------------------------------------------------------
+// --- Demo5: the works ------------------------------------------------------------------------
 
 LevelDescription Works(const DemoTiles& t, int level, const std::string& next) {
     LevelDescription d;
@@ -223,7 +228,6 @@ LevelDescription Works(const DemoTiles& t, int level, const std::string& next) {
         Object(&w, x, type);
         x += 2;
     }
-    Object(&w, 122, EventWord(68, 1)); // a cage of the pecking bird
     Object(&w, 124, 231);               // pushable blocks
     Object(&w, 128, 232);
     // Springs up and sideways, the checkpoint, the bonus sign, the odd ones.
@@ -301,7 +305,7 @@ LevelDescription Works(const DemoTiles& t, int level, const std::string& next) {
     return d;
 }
 
-// --- Demo5 and Demo6: the lairs ------------------------------------------------------------
+// --- Demo6 and Demo7: the lairs ------------------------------------------------------------
 
 // A boss: its object and the text its parameter names.
 struct BossPlace {
@@ -449,16 +453,17 @@ void PlaceCapture(World* w, int ground) {
 std::vector<LevelDescription> BuildDemoObjectLevels(const DemoTiles& t) {
     // Indices into kDemoLevelFiles, which the texts table follows too.
     std::vector<LevelDescription> levels;
-    levels.push_back(Wilds(t, 2, "Demo4"));
-    levels.push_back(Works(t, 3, "Demo5"));
-    levels.push_back(Lair(t, 4, "Demo Lair", "Demo6",
+    levels.push_back(Creatures(t, 2, "Demo4", false));
+    levels.push_back(Creatures(t, 3, "Demo5", true));
+    levels.push_back(Works(t, 4, "Demo6"));
+    levels.push_back(Lair(t, 5, "Demo Lair", "Demo7",
                           {{198, 1, 5}, {241, 2, 1}, {151, 3, 1}, {101, 4, 1}, {195, 5, 1}, {199, 6, 1}}, 0xDE305));
-    levels.push_back(Lair(t, 5, "Demo Keep", "Demo1",
+    levels.push_back(Lair(t, 6, "Demo Keep", "Demo1",
                           {{114, 1, 1}, {202, 2, 1}, {201, 3 | 4u << 4, 1}, {200, 5, 1}, {235, 6, 4}}, 0xDE306));
-    levels.push_back(ModeLevel(t, 6, "Demo Battle", "BATTLE1", 0xDE307, PlaceBattle));
-    levels.push_back(ModeLevel(t, 7, "Demo Race", "RACE1", 0xDE308, PlaceRace));
-    levels.push_back(ModeLevel(t, 8, "Demo Treasure", "TREASUR1", 0xDE309, PlaceTreasure));
-    levels.push_back(ModeLevel(t, 9, "Demo Flags", "CAPTURE1", 0xDE30A, PlaceCapture));
+    levels.push_back(ModeLevel(t, 7, "Demo Battle", "BATTLE1", 0xDE307, PlaceBattle));
+    levels.push_back(ModeLevel(t, 8, "Demo Race", "RACE1", 0xDE308, PlaceRace));
+    levels.push_back(ModeLevel(t, 9, "Demo Treasure", "TREASUR1", 0xDE309, PlaceTreasure));
+    levels.push_back(ModeLevel(t, 10, "Demo Flags", "CAPTURE1", 0xDE30A, PlaceCapture));
     return levels;
 }
 
