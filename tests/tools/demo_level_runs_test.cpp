@@ -32,7 +32,8 @@ std::string ScriptedInput(int players, int ticks) {
     }
     if (players > 1) {
         lines += ";1-400 1 L+run;401-" + std::to_string(ticks) + " 1 R";
-        for (int t = 5; t + 30 < ticks; t += 61) lines += ";" + std::to_string(t) + "-" + std::to_string(t + 9) + " 1 jump+fire";
+        for (int t = 5; t + 30 < ticks; t += 61)
+            lines += ";" + std::to_string(t) + "-" + std::to_string(t + 9) + " 1 jump+fire";
     }
     return lines;
 }
@@ -63,9 +64,12 @@ TEST_P(DemoLevelRun, PlaysTheSameTwiceAndReplaysItsMacro) {
     const LevelRun& c = GetParam();
     ScopedWorkFolder folder(std::string("demo_run_") + c.level + "_" + c.mode);
     const std::string level = (DemoData() / c.level).string();
-    std::vector<std::string> args = {"run",    level,         "--ticks", std::to_string(kTicks),
-                                     "--data", DemoData().string(), "--mode", c.mode,
-                                     "--players", std::to_string(c.players), "--input", ScriptedInput(c.players, kTicks)};
+    std::vector<std::string> args = {"run",       level,
+                                     "--ticks",   std::to_string(kTicks),
+                                     "--data",    DemoData().string(),
+                                     "--mode",    c.mode,
+                                     "--players", std::to_string(c.players),
+                                     "--input",   ScriptedInput(c.players, kTicks)};
 
     // The same input twice: the same game, to the last bit of its state.
     args.push_back("--hash");

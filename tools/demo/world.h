@@ -1,5 +1,5 @@
 // The demo world's parts: the noise the tiles are drawn with, the tileset,
-// and the two levels built on it. Everything here is deterministic:
+// and the levels built on it. Everything here is deterministic:
 // integer arithmetic and seeded hashes only.
 #pragma once
 #include <cstdint>
