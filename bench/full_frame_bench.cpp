@@ -412,6 +412,7 @@ void BM_BusiestLevelTick(benchmark::State& state) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
+    if (!memPoolExists()) CreateMemoryPool();
     sound_enabled = 0;
     CloseDataLibrary();
     LoadLanguageFile(0);
@@ -442,6 +443,12 @@ void BM_BusiestLevelTick(benchmark::State& state) {
                 DrawSplitDividers();
             });
             ReportFrame(state);
+            int views = 0;
+            for (int p = 0; p < 32; ++p) views += players[p].local && players[p].active;
+            size_t drawn = 0;
+            for (uint8_t pixel : frame.pixels) drawn += pixel != 0;
+            state.counters["views"] = views;
+            state.counters["drawn_%"] = 100.0 * static_cast<double>(drawn) / static_cast<double>(frame.pixels.size());
         }
     }
     fclose(quiet);
