@@ -40,7 +40,12 @@ bool WriteDemoWorld(const std::string& folder, std::string* error) {
         !WriteFileBytes(prefix + kDemoTilesetFile, file, error))
         return false;
     std::vector<LevelDescription> levels = {BuildDemoLevel1(tiles), BuildDemoLevel2(tiles)};
-    for (LevelDescription& level : BuildDemoObjectLevels(tiles)) levels.push_back(std::move(level));
+    std::string clashes;
+    for (LevelDescription& level : BuildDemoObjectLevels(tiles, &clashes)) levels.push_back(std::move(level));
+    if (!clashes.empty()) {
+        *error = "demo levels with two events on one tile: " + clashes;
+        return false;
+    }
     if (levels.size() != static_cast<size_t>(kDemoLevelCount)) {
         *error = "the demo world builds " + std::to_string(levels.size()) + " levels for " +
                  std::to_string(kDemoLevelCount) + " names";

@@ -90,8 +90,9 @@ bool BuildDemoTileset(TilesetDescription* out, DemoTiles* tiles, std::string* er
 
 LevelDescription BuildDemoLevel1(const DemoTiles& tiles);
 LevelDescription BuildDemoLevel2(const DemoTiles& tiles);
-// The levels after them in kDemoLevelFiles, in its order.
-std::vector<LevelDescription> BuildDemoObjectLevels(const DemoTiles& tiles);
+// The levels after them in kDemoLevelFiles, in its order. Tiles where the
+// builder put two events on one tile are added to *clashes ("<title> x,y").
+std::vector<LevelDescription> BuildDemoObjectLevels(const DemoTiles& tiles, std::string* clashes);
 
 // False, naming them, when some object type that the event map can place
 // (32-255, a template with a procedure) is placed in none of the levels.

@@ -176,8 +176,13 @@ public:
     }
     void Deco(int x, int y, uint16_t v) { deco_.Set(x, y, v); }
     void Event(int x, int y, uint32_t word) {
-        if (main_.Inside(x, y)) events_[size_t(y) * main_.width + x] = word;
+        if (!main_.Inside(x, y)) return;
+        uint32_t& here = events_[size_t(y) * main_.width + x];
+        if (here && here != word) clashes_.push_back({x, y});
+        here = word;
     }
+    // Tiles where one event replaced another: a slip of the level's builder.
+    const std::vector<std::pair<int, int>>& Clashes() const { return clashes_; }
     // A start on the ground of column x.
     void StartAt(int x, uint32_t type) { Event(x, SurfaceAt(x) - 1, type); }
     // A tile event met by a player walking on the ground of columns x0..x0 + n - 1.
@@ -316,6 +321,7 @@ private:
     std::vector<int> surface_;
     std::vector<uint16_t> surface_tile_;
     std::vector<uint32_t> events_;
+    std::vector<std::pair<int, int>> clashes_;
     Random random_;
     int x_ = 0, ground_ = 0, basin_back_row_ = 0;
 };

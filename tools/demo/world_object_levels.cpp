@@ -95,6 +95,12 @@ void Lighting(LevelDescription* d, bool dusk) {
     for (int i = 0; i < 3; ++i) d->fade_colour[i] = dusk ? evening[i] : meadow[i];
 }
 
+// Names the tiles where the builder placed two events on one tile.
+void NoteClashes(const World& w, const LevelDescription& d, std::string* clashes) {
+    for (const auto& [x, y] : w.Clashes())
+        *clashes += (clashes->empty() ? "" : ", ") + d.title + " " + std::to_string(x) + "," + std::to_string(y);
+}
+
 // An object standing on the ground of column x (its event one row above it),
 // or hanging rows above it.
 void Object(World* w, int x, uint32_t word, int rows_up = 1) { w->Event(x, w->SurfaceAt(x) - rows_up, word); }
@@ -130,7 +136,8 @@ void WaterBasin(const DemoTiles& t, World* w, int x0, int width, int ground, int
 // A level holds the animations of only so many kinds of creature, so they
 // live in two levels: walkers and fighters in the wilds; flyers, swimmers,
 // the cats and the witch in the woods.
-LevelDescription Creatures(const DemoTiles& t, int level, const std::string& next, bool woods) {
+LevelDescription Creatures(const DemoTiles& t, int level, const std::string& next, bool woods,
+                           std::string* clashes) {
     LevelDescription d;
     CommonLevelFields(&d, level, woods ? "Demo Woods" : "Demo Wilds", next);
     Lighting(&d, woods);
@@ -149,7 +156,7 @@ LevelDescription Creatures(const DemoTiles& t, int level, const std::string& nex
     w.PutRect(200, 22, 30, 1, t.plank, false);
     w.PutRect(200, 21, 30, 1, t.brick_top);
     w.Finish();
-    w.GroundEvent(3, 10, EventWord(kWaterLevel, 32 | 0x100));
+    w.GroundEvent(10, 4, EventWord(kWaterLevel, 32 | 0x100));
 
     // Creatures on the ground, six columns apart, and flyers above them.
     const std::vector<uint32_t> walkers =
@@ -184,12 +191,13 @@ LevelDescription Creatures(const DemoTiles& t, int level, const std::string& nex
     w.GroundEvent(kWidth - 8, 3, kLevelExit);
     Starts(&w, 4, {61, 121, 241});
     Backdrops(t, woods, kHeight, &w, &d);
+    NoteClashes(w, d, clashes);
     return d;
 }
 
 // --- Demo5: the works ------------------------------------------------------------------------
 
-LevelDescription Works(const DemoTiles& t, int level, const std::string& next) {
+LevelDescription Works(const DemoTiles& t, int level, const std::string& next, std::string* clashes) {
     LevelDescription d;
     CommonLevelFields(&d, level, "Demo Works", next);
     Lighting(&d, true);
@@ -262,7 +270,7 @@ LevelDescription Works(const DemoTiles& t, int level, const std::string& next) {
     // The basin's bubbler and fish.
     w.Event(234, 38, EventWord(218, 4));
     w.Event(244, 37, 127);
-    w.GroundEvent(3, 10, EventWord(kWaterLevel, 32 | 0x100));
+    w.GroundEvent(8, 4, EventWord(kWaterLevel, 32 | 0x100));
     // Scenery: three breakable kinds, one that collapses, and a gate opened
     // by the switch before it.
     w.Event(270, kGround - 3, 185);
@@ -302,6 +310,7 @@ LevelDescription Works(const DemoTiles& t, int level, const std::string& next) {
     w.GroundEvent(kWidth - 6, 3, kLevelExit);
     Starts(&w, 2, {45, 255, 320});
     Backdrops(t, true, kHeight, &w, &d);
+    NoteClashes(w, d, clashes);
     return d;
 }
 
@@ -317,7 +326,7 @@ struct BossPlace {
 // Arenas 48 columns apart, each behind a boss-area line at its entry, so
 // that each boss spawns and waits unseen until a player crosses the line.
 LevelDescription Lair(const DemoTiles& t, int level, const std::string& title, const std::string& next,
-                      const std::vector<BossPlace>& bosses, uint32_t seed) {
+                      const std::vector<BossPlace>& bosses, uint32_t seed, std::string* clashes) {
     LevelDescription d;
     CommonLevelFields(&d, level, title, next);
     Lighting(&d, true);
@@ -350,6 +359,7 @@ LevelDescription Lair(const DemoTiles& t, int level, const std::string& title, c
     w.GroundEvent(width - 6, 3, kLevelExit);
     Starts(&w, 3, {12, 16});
     Backdrops(t, true, kHeight, &w, &d);
+    NoteClashes(w, d, clashes);
     return d;
 }
 
@@ -375,7 +385,7 @@ void Field(const DemoTiles& t, World* w, int width, int ground) {
 }
 
 LevelDescription ModeLevel(const DemoTiles& t, int level, const std::string& title, const std::string& self,
-                           uint32_t seed, void (*place)(World*, int ground)) {
+                           uint32_t seed, void (*place)(World*, int ground), std::string* clashes) {
     LevelDescription d;
     CommonLevelFields(&d, level, title, self);
     Lighting(&d, false);
@@ -390,6 +400,7 @@ LevelDescription ModeLevel(const DemoTiles& t, int level, const std::string& tit
     place(&w, kGround);
     Signs(t, &w, {16});
     Backdrops(t, false, kHeight, &w, &d);
+    NoteClashes(w, d, clashes);
     return d;
 }
 
@@ -416,7 +427,7 @@ void PlaceRace(World* w, int ground) {
     for (int x : {40, 120}) w->Event(x, ground - 1, 91);
     w->GroundEvent(100, 1, LauncherWord(10, -16));
     for (int x = 150; x < 160; ++x) w->Event(x, ground, EventWord(kBeltRight, 4));
-    for (int x = 60; x < 140; x += 8) w->Event(x, ground - 2, 141);
+    for (int x = 60; x < 140; x += 8) w->Event(x, ground - 3, 141);
 }
 
 void PlaceTreasure(World* w, int ground) {
@@ -450,20 +461,22 @@ void PlaceCapture(World* w, int ground) {
 
 } // namespace
 
-std::vector<LevelDescription> BuildDemoObjectLevels(const DemoTiles& t) {
+std::vector<LevelDescription> BuildDemoObjectLevels(const DemoTiles& t, std::string* clashes) {
     // Indices into kDemoLevelFiles, which the texts table follows too.
     std::vector<LevelDescription> levels;
-    levels.push_back(Creatures(t, 2, "Demo4", false));
-    levels.push_back(Creatures(t, 3, "Demo5", true));
-    levels.push_back(Works(t, 4, "Demo6"));
+    levels.push_back(Creatures(t, 2, "Demo4", false, clashes));
+    levels.push_back(Creatures(t, 3, "Demo5", true, clashes));
+    levels.push_back(Works(t, 4, "Demo6", clashes));
     levels.push_back(Lair(t, 5, "Demo Lair", "Demo7",
-                          {{198, 1, 5}, {241, 2, 1}, {151, 3, 1}, {101, 4, 1}, {195, 5, 1}, {199, 6, 1}}, 0xDE305));
+                          {{198, 1, 5}, {241, 2, 1}, {151, 3, 1}, {101, 4, 1}, {195, 5, 1}, {199, 6, 1}}, 0xDE305,
+                          clashes));
     levels.push_back(Lair(t, 6, "Demo Keep", "Demo1",
-                          {{114, 1, 1}, {202, 2, 1}, {201, 3 | 4u << 4, 1}, {200, 5, 1}, {235, 6, 4}}, 0xDE306));
-    levels.push_back(ModeLevel(t, 7, "Demo Battle", "BATTLE1", 0xDE307, PlaceBattle));
-    levels.push_back(ModeLevel(t, 8, "Demo Race", "RACE1", 0xDE308, PlaceRace));
-    levels.push_back(ModeLevel(t, 9, "Demo Treasure", "TREASUR1", 0xDE309, PlaceTreasure));
-    levels.push_back(ModeLevel(t, 10, "Demo Flags", "CAPTURE1", 0xDE30A, PlaceCapture));
+                          {{114, 1, 1}, {202, 2, 1}, {201, 3 | 4u << 4, 1}, {200, 5, 1}, {235, 6, 4}}, 0xDE306,
+                          clashes));
+    levels.push_back(ModeLevel(t, 7, "Demo Battle", "BATTLE1", 0xDE307, PlaceBattle, clashes));
+    levels.push_back(ModeLevel(t, 8, "Demo Race", "RACE1", 0xDE308, PlaceRace, clashes));
+    levels.push_back(ModeLevel(t, 9, "Demo Treasure", "TREASUR1", 0xDE309, PlaceTreasure, clashes));
+    levels.push_back(ModeLevel(t, 10, "Demo Flags", "CAPTURE1", 0xDE30A, PlaceCapture, clashes));
     return levels;
 }
 
