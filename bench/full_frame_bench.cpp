@@ -11,7 +11,9 @@
 // BM_FullFrame draws into a frame in memory (the software road);
 // BM_FullFramePart times each part of that frame on its own;
 // BM_FullFrameAccelerated draws the same frame on the emulated full screen,
-// the tile layers blitted from the section cache.
+// the tile layers blitted from the section cache;
+// BM_BusiestLevelTick runs one whole game tick of the busiest demo level in
+// battle mode, every object of it live, and draws the four players' views.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -35,6 +37,7 @@
 #include "render/section_cache.h"
 #include "resources/resources.h"
 #include "tools/demo/demo_data.h"
+#include "tools/sim/sim.h"
 #include "tools/writer.h"
 
 namespace {
@@ -395,5 +398,64 @@ void BM_FullFrameAccelerated(benchmark::State& state) {
     UseDepth(8);
 }
 BENCHMARK(BM_FullFrameAccelerated)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The level with the most objects: the works, with every pickup, container,
+// device and machine of the game.
+constexpr char kBusiestLevel[] = "Demo5.w7l";
+
+void BM_BusiestLevelTick(benchmark::State& state) {
+    std::string error;
+    if (!DemoFolder::Enter(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    MemoryFrame frame(8);
+    FILE* quiet = fopen("/dev/null", "w");
+    if (!quiet) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    if (!memPoolExists()) CreateMemoryPool();
+    sound_enabled = 0;
+    CloseDataLibrary();
+    LoadLanguageFile(0);
+    InitGame();
+    {
+        // Battle mode sets every object of the level going at once, and four
+        // players share the screen.
+        SimLevel level(quiet, quiet);
+        SimLevelOptions options;
+        options.level = (fs::current_path() / kBusiestLevel).string();
+        options.anims = (fs::current_path() / kAnimLibraryName).string();
+        options.mode = 2;
+        options.players = 4;
+        if (!level.Start(options)) {
+            state.SkipWithError("the level does not start");
+        } else {
+            sound_enabled = 0;
+            LayoutViewports();
+            InstallSpriteEffectHooks();
+            for (int p = 0; p < 4; ++p) BuildPlayerColourRemap(p);
+            TimeFrames(state, [] {
+                ++game_ticks;
+                SeedRandom(static_cast<uint32_t>(game_ticks));
+                more_ticks_left = 0;
+                f_ingame_update_objs();
+                for (int p = 0; p < 32; ++p)
+                    if (players[p].local && players[p].active) f_ingame_draw(p);
+                DrawSplitDividers();
+            });
+            ReportFrame(state);
+            int views = 0;
+            for (int p = 0; p < 32; ++p) views += players[p].local && players[p].active;
+            size_t drawn = 0;
+            for (uint8_t pixel : frame.pixels) drawn += pixel != 0;
+            state.counters["views"] = views;
+            state.counters["drawn_%"] = 100.0 * static_cast<double>(drawn) / static_cast<double>(frame.pixels.size());
+        }
+    }
+    fclose(quiet);
+}
+BENCHMARK(BM_BusiestLevelTick)->Unit(benchmark::kMillisecond);
 
 } // namespace

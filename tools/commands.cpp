@@ -48,7 +48,8 @@ const W7ToolCommand w7tool_commands[] = {
      "film from the 8-bit BMP or PCX pictures of a folder (in name order, one size), N ms per frame",
      FilmEncodeCommand},
     {"demo", "<folder>",
-     "the demo data set: data library, animation library, tileset, two levels, tune, films and language files",
+     "the demo data set: data library, animation library, tileset, the demo and mode levels, tunes, films and "
+     "language files",
      DemoCommand},
 };
 const size_t w7tool_command_count = sizeof w7tool_commands / sizeof w7tool_commands[0];

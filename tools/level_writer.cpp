@@ -109,6 +109,17 @@ public:
         index_[group] = static_cast<uint16_t>(index);
         return static_cast<uint16_t>(index);
     }
+    // A group nobody else shares, for tiles that scenery rewrites in place:
+    // a shared group would change at every place it shows.
+    uint16_t Own(const std::array<uint16_t, 4>& group, std::string* error) {
+        size_t index = values_.size() / 4;
+        if (index > 0xFFFF) {
+            *error = "more than 65535 different groups of four tiles";
+            return 0;
+        }
+        values_.insert(values_.end(), group.begin(), group.end());
+        return static_cast<uint16_t>(index);
+    }
     const std::vector<uint16_t>& Values() const { return values_; }
 
 private:
@@ -383,6 +394,18 @@ bool BuildLevelFile(const LevelDescription& d, Bytes* out, std::string* error) {
 
     GroupDictionary groups;
     std::vector<uint16_t> maps;
+    const LevelLayerDescription& main_layer = d.layers[kMainLayer];
+    const bool events_fit = d.events.size() == uint64_t{main_layer.width} * main_layer.height;
+    // Scenery objects (destructible and trigger scenery) write
+    // their tile of the main layer while the level plays.
+    auto scenery_group = [&](int layer, uint32_t x, uint32_t y) {
+        if (layer != kMainLayer || !events_fit) return false;
+        for (uint32_t k = 0; k < 4 && x + k < main_layer.width; ++k) {
+            const uint32_t type = d.events[uint64_t{y} * main_layer.width + x + k] & 0xFF;
+            if ((type >= 185 && type <= 188) || type == 234) return true;
+        }
+        return false;
+    };
     for (int i = 0; i < kLayerCount; ++i) {
         const LevelLayerDescription& l = d.layers[i];
         if (l.width > kMaxLayerTiles || l.height > kMaxLayerTiles) {
@@ -416,7 +439,7 @@ bool BuildLevelFile(const LevelDescription& d, Bytes* out, std::string* error) {
                     group[k] = v;
                 }
                 error->clear();
-                maps.push_back(groups.Index(group, error));
+                maps.push_back(scenery_group(i, x, y) ? groups.Own(group, error) : groups.Index(group, error));
                 if (!error->empty()) return false;
             }
         }

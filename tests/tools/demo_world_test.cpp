@@ -159,6 +159,7 @@ TEST_F(DemoWorld, LevelsUseEveryLayerWithParallaxAnimationAndStarts) {
         for (int32_t y = 0; y < event_map.height; ++y)
             for (int32_t x = 0; x < event_map.width; ++x) first_hero += (event_map.rows[y][x] & 0xFF) == 29;
         EXPECT_EQ(first_hero, 1u);
+        memPoolFree(0);
     }
     Load(kDemoLevelFiles[0]);
     EXPECT_TRUE(layer_textured[7]);

@@ -6,7 +6,13 @@
 
 // File names of the set, relative to its folder.
 constexpr const char* kDemoTilesetFile = "Demo.w7t";
-constexpr const char* kDemoLevelFiles[2] = {"Demo1.w7l", "Demo2.w7l"};
+// The demo levels, chained by their exits from Demo1 to Demo7 and back, then
+// the levels the mode menu starts for battle, race, treasure hunt and
+// capture the flag.
+constexpr const char* kDemoLevelFiles[] = {"Demo1.w7l", "Demo2.w7l",   "Demo3.w7l", "Demo4.w7l",
+                                           "Demo5.w7l", "Demo6.w7l",   "Demo7.w7l", "BATTLE1.W7L",
+                                           "RACE1.W7L", "TREASUR1.W7L", "CAPTURE1.W7L"};
+constexpr int kDemoLevelCount = sizeof kDemoLevelFiles / sizeof kDemoLevelFiles[0];
 constexpr const char* kDemoMusicFile = "Demo.w7b";
 // The front end's tunes, as LoadMusic looks for them.
 constexpr const char* kDemoMenuMusicFile = "MENU.w7b";

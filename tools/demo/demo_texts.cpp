@@ -1,5 +1,5 @@
 // The demo data set's language files: ENGLISH.W7S to ITALIAN.W7S, each with the
-// game's 328 texts and the sign texts of the two demo levels.
+// game's 328 texts and the level texts of the demo levels.
 #include <string>
 #include <vector>
 
@@ -52,7 +52,7 @@ bool Describe(int language, LanguageDescription* out, std::string* error) {
         }
 
     out->levels.clear();
-    for (int level = 0; level < 2; ++level) {
+    for (int level = 0; level < kDemoLevelCount; ++level) {
         LanguageLevel entry{LevelEntryName(kDemoLevelFiles[level]), {}};
         // The game reads a level's records up to the one of the last slot listed,
         // so the table gives them in slot order.

@@ -1,6 +1,34 @@
-// The demo world: its tileset and its two levels, written into the set's folder.
+// The demo world: its tileset and its levels, written into the set's folder.
+#include <cstring>
+#include <set>
+
+#include "game/game.h"
+#include "platform/platform.h"
 #include "tools/demo/demo_data.h"
 #include "tools/demo/world.h"
+
+namespace demo_world {
+
+bool EveryObjectTypePlaced(const std::vector<const LevelDescription*>& levels, std::string* error) {
+    std::set<uint32_t> placed;
+    for (const LevelDescription* level : levels)
+        for (uint32_t word : level->events) placed.insert(word & 0xFF);
+    // The templates as the game builds them; the game's own table is left as it was.
+    static GameObject saved[256];
+    memcpy(saved, ObjectTypeTable, sizeof saved);
+    InitShotTypes();
+    InitObjectTypes();
+    std::string missing;
+    for (uint32_t type = 32; type < 256; ++type)
+        if (ObjectTypeTable[type].proc != Behaviour::None && !placed.count(type))
+            missing += (missing.empty() ? "" : ", ") + std::to_string(type);
+    memcpy(ObjectTypeTable, saved, sizeof saved);
+    if (missing.empty()) return true;
+    *error = "no demo level places the object types " + missing;
+    return false;
+}
+
+} // namespace demo_world
 
 bool WriteDemoWorld(const std::string& folder, std::string* error) {
     using namespace demo_world;
@@ -11,9 +39,25 @@ bool WriteDemoWorld(const std::string& folder, std::string* error) {
     if (!BuildDemoTileset(&tileset, &tiles, error) || !BuildTilesetFile(tileset, &file, error) ||
         !WriteFileBytes(prefix + kDemoTilesetFile, file, error))
         return false;
-    const LevelDescription levels[2] = {BuildDemoLevel1(tiles), BuildDemoLevel2(tiles)};
-    for (int i = 0; i < 2; ++i)
-        if (!BuildLevelFile(levels[i], &file, error) || !WriteFileBytes(prefix + kDemoLevelFiles[i], file, error))
+    std::vector<LevelDescription> levels = {BuildDemoLevel1(tiles), BuildDemoLevel2(tiles)};
+    std::string clashes;
+    for (LevelDescription& level : BuildDemoObjectLevels(tiles, &clashes)) levels.push_back(std::move(level));
+    if (!clashes.empty()) {
+        *error = "demo levels with two events on one tile: " + clashes;
+        return false;
+    }
+    if (levels.size() != static_cast<size_t>(kDemoLevelCount)) {
+        *error = "the demo world builds " + std::to_string(levels.size()) + " levels for " +
+                 std::to_string(kDemoLevelCount) + " names";
+        return false;
+    }
+    std::vector<const LevelDescription*> all;
+    for (const LevelDescription& level : levels) all.push_back(&level);
+    if (!EveryObjectTypePlaced(all, error)) return false;
+    for (int i = 0; i < kDemoLevelCount; ++i)
+        if (!BuildLevelFile(levels[i], &file, error) || !WriteFileBytes(prefix + kDemoLevelFiles[i], file, error)) {
+            *error = std::string(kDemoLevelFiles[i]) + ": " + *error;
             return false;
+        }
     return true;
 }

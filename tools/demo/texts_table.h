@@ -13,7 +13,8 @@ struct DemoText {
 extern const DemoText kDemoTexts[];
 extern const size_t kDemoTextCount;
 
-// A text of a demo level's sign slot (0..15), by level (0 Demo1, 1 Demo2).
+// A text of a demo level's text slot (0..15), by level (its index in
+// kDemoLevelFiles): signs, and the texts that bosses show.
 struct DemoLevelText {
     uint8_t level;
     uint8_t slot;

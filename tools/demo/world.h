@@ -1,5 +1,5 @@
 // The demo world's parts: the noise the tiles are drawn with, the tileset,
-// and the two levels built on it. Everything here is deterministic:
+// and the levels built on it. Everything here is deterministic:
 // integer arithmetic and seeded hashes only.
 #pragma once
 #include <cstdint>
@@ -90,5 +90,12 @@ bool BuildDemoTileset(TilesetDescription* out, DemoTiles* tiles, std::string* er
 
 LevelDescription BuildDemoLevel1(const DemoTiles& tiles);
 LevelDescription BuildDemoLevel2(const DemoTiles& tiles);
+// The levels after them in kDemoLevelFiles, in its order. Tiles where the
+// builder put two events on one tile are added to *clashes ("<title> x,y").
+std::vector<LevelDescription> BuildDemoObjectLevels(const DemoTiles& tiles, std::string* clashes);
+
+// False, naming them, when some object type that the event map can place
+// (32-255, a template with a procedure) is placed in none of the levels.
+bool EveryObjectTypePlaced(const std::vector<const LevelDescription*>& levels, std::string* error);
 
 } // namespace demo_world
