@@ -83,7 +83,7 @@ void Walk(int slot, GameObject& o) {
     o.speed_y = 0;
     o.speed_x = WrapMul(WrapAdd(o.aux2, sine_table[(game_ticks & 15) * 32]), o.direction);
     WalkerStep(slot);
-    if (o.aux3 == 0 || o.counter % o.aux3 != 0) return;
+    if (o.aux3 <= 0 || o.counter % o.aux3 != 0) return;
     if (o.frame_index == 1 || o.frame_index == 5) {
         o.aux4 = WrapAdd(o.aux4, 1);
         int32_t step = sound_id::ROBOT_STEP1;
