@@ -100,6 +100,8 @@ TEST_F(LateBossesTest, FrozenGortDropsFlamesBelowHimAndThawsTwiceAsFast) {
     objects[slot].saved_state = 28;
     int ticks = 0;
     while (objects[slot].state == STATE_FREEZE && ticks < 200) {
+        // The game seeds the random table from the tick every tick.
+        SeedRandom(static_cast<uint32_t>(ticks));
         Tick(slot);
         ++ticks;
     }
