@@ -4,6 +4,7 @@
 #include "objects/devices.h"
 #include "objects/enemies.h"
 #include "objects/flyers.h"
+#include "objects/late_bosses.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
@@ -119,22 +120,22 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::UterusWalkerBehaviour, "UterusWalkerBehaviour", nullptr},
     {Behaviour::UterusOrbitBehaviour, "UterusOrbitBehaviour", nullptr},
     {Behaviour::UterusBehaviour, "UterusBehaviour", nullptr},
-    {Behaviour::RobotScrapBehaviour, "RobotScrapBehaviour", nullptr},
-    {Behaviour::RobotBehaviour, "RobotBehaviour", nullptr},
-    {Behaviour::MorovBehaviour, "MorovBehaviour", nullptr},
+    {Behaviour::RobotScrapBehaviour, "RobotScrapBehaviour", RobotScrapBehaviour},
+    {Behaviour::RobotBehaviour, "RobotBehaviour", RobotBehaviour},
+    {Behaviour::MorovBehaviour, "MorovBehaviour", MorovBehaviour},
     {Behaviour::RockTurtleBehaviour, "RockTurtleBehaviour", nullptr},
     {Behaviour::GrelBossWeaponBehaviour, "GrelBossWeaponBehaviour", nullptr},
     {Behaviour::GrelBossBehaviour, "GrelBossBehaviour", nullptr},
     {Behaviour::TwillBehaviour, "TwillBehaviour", nullptr},
     {Behaviour::QueenBehaviour, "QueenBehaviour", nullptr},
     {Behaviour::BromBehaviour, "BromBehaviour", nullptr},
-    {Behaviour::DevilMorovBehaviour, "DevilMorovBehaviour", nullptr},
-    {Behaviour::SonicShipMissileBehaviour, "SonicShipMissileBehaviour", nullptr},
-    {Behaviour::SonicShipPartBehaviour, "SonicShipPartBehaviour", nullptr},
-    {Behaviour::SonicShipBodyBehaviour, "SonicShipBodyBehaviour", nullptr},
-    {Behaviour::SonicShipBehaviour, "SonicShipBehaviour", nullptr},
-    {Behaviour::GortBossFireballBehaviour, "GortBossFireballBehaviour", nullptr},
-    {Behaviour::GortBossBehaviour, "GortBossBehaviour", nullptr},
+    {Behaviour::DevilMorovBehaviour, "DevilMorovBehaviour", DevilMorovBehaviour},
+    {Behaviour::SonicShipMissileBehaviour, "SonicShipMissileBehaviour", SonicShipMissileBehaviour},
+    {Behaviour::SonicShipPartBehaviour, "SonicShipPartBehaviour", SonicShipPartBehaviour},
+    {Behaviour::SonicShipBodyBehaviour, "SonicShipBodyBehaviour", SonicShipBodyBehaviour},
+    {Behaviour::SonicShipBehaviour, "SonicShipBehaviour", SonicShipBehaviour},
+    {Behaviour::GortBossFireballBehaviour, "GortBossFireballBehaviour", GortBossFireballBehaviour},
+    {Behaviour::GortBossBehaviour, "GortBossBehaviour", GortBossBehaviour},
     {Behaviour::f_nullsub_2, "f_nullsub_2", f_nullsub_2},
 };
 
