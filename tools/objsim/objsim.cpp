@@ -76,7 +76,8 @@ namespace {
 
 const ScenarioFamily* const kFamilies[] = {&kCoreFamily,   &kWeaponFamily,   &kPickupFamily,
                                            &kShotFamily,   &kEnemyFamily,    &kFlyerFamily,
-                                           &kCreatureFamily, &kMachineryFamily, &kDeviceFamily};
+                                           &kCreatureFamily, &kMachineryFamily, &kDeviceFamily,
+                                           &kBossFamily};
 
 struct Chosen {
     const ScenarioFamily* family = nullptr;
