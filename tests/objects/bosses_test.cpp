@@ -449,8 +449,12 @@ TEST_F(GrelTest, TheWeaponOutlivesTheBeatenBossAndVanishesAfter138PhaseSteps) {
         Tick(w);
         ++ticks;
         // Out to the aimed point, then half way to the fallen boss's hand each tick.
-        if (o.aux1 == 64) EXPECT_EQ(o.x, WrapAdd(o.origin_x, 100 * kPx));
-        if (o.aux1 >= 128 && o.proc != Behaviour::None) EXPECT_EQ(o.x, (last_x + Px(150) - Px(16)) / 2);
+        if (o.aux1 == 64) {
+            EXPECT_EQ(o.x, WrapAdd(o.origin_x, 100 * kPx));
+        }
+        if (o.aux1 >= 128 && o.proc != Behaviour::None) {
+            EXPECT_EQ(o.x, (last_x + Px(150) - Px(16)) / 2);
+        }
         last_x = o.x;
     }
     EXPECT_EQ(ticks, 138);
