@@ -1,5 +1,6 @@
 #include "game/behaviours.h"
 
+#include "objects/bosses.h"
 #include "objects/creatures.h"
 #include "objects/devices.h"
 #include "objects/enemies.h"
@@ -117,18 +118,18 @@ constexpr BehaviourEntry kBehaviourTable[] = {
     {Behaviour::SeekerShotBehaviour, "SeekerShotBehaviour", SeekerShotBehaviour},
     {Behaviour::SprayShotBehaviour, "SprayShotBehaviour", SprayShotBehaviour},
     {Behaviour::RingShotBehaviour, "RingShotBehaviour", RingShotBehaviour},
-    {Behaviour::UterusWalkerBehaviour, "UterusWalkerBehaviour", nullptr},
-    {Behaviour::UterusOrbitBehaviour, "UterusOrbitBehaviour", nullptr},
-    {Behaviour::UterusBehaviour, "UterusBehaviour", nullptr},
+    {Behaviour::UterusWalkerBehaviour, "UterusWalkerBehaviour", UterusWalkerBehaviour},
+    {Behaviour::UterusOrbitBehaviour, "UterusOrbitBehaviour", UterusOrbitBehaviour},
+    {Behaviour::UterusBehaviour, "UterusBehaviour", UterusBehaviour},
     {Behaviour::RobotScrapBehaviour, "RobotScrapBehaviour", RobotScrapBehaviour},
     {Behaviour::RobotBehaviour, "RobotBehaviour", RobotBehaviour},
     {Behaviour::MorovBehaviour, "MorovBehaviour", MorovBehaviour},
-    {Behaviour::RockTurtleBehaviour, "RockTurtleBehaviour", nullptr},
-    {Behaviour::GrelBossWeaponBehaviour, "GrelBossWeaponBehaviour", nullptr},
-    {Behaviour::GrelBossBehaviour, "GrelBossBehaviour", nullptr},
-    {Behaviour::TwillBehaviour, "TwillBehaviour", nullptr},
-    {Behaviour::QueenBehaviour, "QueenBehaviour", nullptr},
-    {Behaviour::BromBehaviour, "BromBehaviour", nullptr},
+    {Behaviour::RockTurtleBehaviour, "RockTurtleBehaviour", RockTurtleBehaviour},
+    {Behaviour::GrelBossWeaponBehaviour, "GrelBossWeaponBehaviour", GrelBossWeaponBehaviour},
+    {Behaviour::GrelBossBehaviour, "GrelBossBehaviour", GrelBossBehaviour},
+    {Behaviour::TwillBehaviour, "TwillBehaviour", TwillBehaviour},
+    {Behaviour::QueenBehaviour, "QueenBehaviour", QueenBehaviour},
+    {Behaviour::BromBehaviour, "BromBehaviour", BromBehaviour},
     {Behaviour::DevilMorovBehaviour, "DevilMorovBehaviour", DevilMorovBehaviour},
     {Behaviour::SonicShipMissileBehaviour, "SonicShipMissileBehaviour", SonicShipMissileBehaviour},
     {Behaviour::SonicShipPartBehaviour, "SonicShipPartBehaviour", SonicShipPartBehaviour},

@@ -77,6 +77,7 @@ namespace {
 const ScenarioFamily* const kFamilies[] = {&kCoreFamily,   &kWeaponFamily,   &kPickupFamily,
                                            &kShotFamily,   &kEnemyFamily,    &kFlyerFamily,
                                            &kCreatureFamily, &kMachineryFamily, &kDeviceFamily,
+                                           &kBossFamily,
                                            &kLateBossFamily};
 
 struct Chosen {

@@ -84,6 +84,7 @@ extern const ScenarioFamily kCreatureFamily;  // creature_scenarios.cpp
 extern const ScenarioFamily kMachineryFamily; // machinery_scenarios.cpp
 extern const ScenarioFamily kDeviceFamily;    // device_scenarios.cpp
 extern const ScenarioFamily kLateBossFamily;  // late_boss_scenarios.cpp
+extern const ScenarioFamily kBossFamily;      // boss_scenarios.cpp
 
 // Helpers for the families.
 AnimFrameSource SolidFrame(uint16_t w, uint16_t h, int16_t hot_x, int16_t hot_y, uint8_t colour);
