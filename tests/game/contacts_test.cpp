@@ -40,18 +40,14 @@ protected:
     }
     // A fresh start for each case of a table.
     void Reset() {
-        memset(players, 0, sizeof players);
-        memset(objects, 0, sizeof(GameObject) * static_cast<size_t>(object_capacity));
-        memset(object_net_ids, 0, sizeof(uint16_t) * static_cast<size_t>(object_capacity));
-        object_high_water = object_free_hint = 1;
+        ClearPlayersAndObjects();
         game_mode = 0;
         MultiplayerConnection = 0;
         is_server = is_client = 0;
         level_state.level_end_mode = 0;
         level_state.score_limit = 0;
         QueuedActions().clear();
-        sound_enabled = 1;
-        memset(sound_channels, 0, sizeof sound_channels);
+        FreeChannels();
         SeedRandom(7);
     }
     void TearDown() override {

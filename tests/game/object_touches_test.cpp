@@ -39,15 +39,12 @@ protected:
         ObjectLevelFixture::TearDown();
     }
     void Reset() {
-        memset(players, 0, sizeof players);
-        memset(objects, 0, sizeof(GameObject) * static_cast<size_t>(object_capacity));
-        object_high_water = object_free_hint = 1;
+        ClearPlayersAndObjects();
         game_mode = 0;
         MultiplayerConnection = 0;
         is_server = 0;
         Queued().clear();
-        sound_enabled = 1;
-        memset(sound_channels, 0, sizeof sound_channels);
+        FreeChannels();
         SeedRandom(3);
     }
     Player& Hero(int n, int32_t x, int32_t y) {

@@ -46,15 +46,11 @@ protected:
         ObjectLevelFixture::TearDown();
     }
     void Reset() {
-        memset(players, 0, sizeof players);
-        memset(objects, 0, sizeof(GameObject) * static_cast<size_t>(object_capacity));
-        memset(object_net_ids, 0, sizeof(uint16_t) * static_cast<size_t>(object_capacity));
-        object_high_water = object_free_hint = 1;
+        ClearPlayersAndObjects();
         MultiplayerConnection = 0;
         level_state.water_level = NO_WATER;
         Notes().clear();
-        sound_enabled = 1;
-        memset(sound_channels, 0, sizeof sound_channels);
+        FreeChannels();
         SeedRandom(5);
     }
     Player& Hero(int n, int32_t x, int32_t y) {

@@ -52,8 +52,7 @@ protected:
         level_state.gravity = 0x2000;
         LocalPlayerAt(Px(40), Px(150));
         memset(trigger_states, 0, sizeof trigger_states);
-        // Sounds take channels; nothing plays.
-        sound_enabled = 1;
+        FreeChannels();
     }
     void TearDown() override {
         memset(trigger_states, 0, sizeof trigger_states);

@@ -78,8 +78,7 @@ protected:
         players[0].energy = 5;
         LocalPlayerAt(Px(200), Px(159));
         PlacePlayer(0, Px(200), Px(159));
-        sound_enabled = 1;
-        memset(sound_channels, 0, sizeof sound_channels);
+        FreeChannels();
         ClearParticles();
     }
     void TearDown() override {

@@ -78,6 +78,19 @@ public:
         render_target.hSrc = 480;
     }
 
+    // No players and no objects: a fresh start for each case of a table.
+    static void ClearPlayersAndObjects() {
+        memset(players, 0, sizeof players);
+        memset(objects, 0, sizeof(GameObject) * static_cast<size_t>(object_capacity));
+        memset(object_net_ids, 0, sizeof(uint16_t) * static_cast<size_t>(object_capacity));
+        object_high_water = object_free_hint = 1;
+    }
+    // Sounds take channels, every one free to start with; nothing plays.
+    static void FreeChannels() {
+        sound_enabled = 1;
+        memset(sound_channels, 0, sizeof sound_channels);
+    }
+
     // An animation of the given frames.
     uint16_t Anim(std::vector<int32_t> frames) {
         auto& list = lists_.emplace_back();
