@@ -8,22 +8,11 @@
 #include "game/contacts.h"
 #include "game/player.h"
 #include "objects/objects.h"
-#include "tests/game/game_level_fixture.h"
+#include "tests/support/object_level_fixture.h"
 
 namespace {
 
 using namespace game_test;
-
-constexpr char kFlatLevel[] =
-    "layer 3 16 8\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n";
 
 constexpr int kCoin = 44, kGem = 63, kEnergy = 72, kFullEnergy = 73, kBat = 108, kTnt = 58, kShotType = 1;
 
@@ -36,18 +25,12 @@ std::vector<Queued>& QueuedActions() {
     return q;
 }
 
-class ContactsTest : public GameLevelFixture {
+class ContactsTest : public ObjectLevelFixture {
 protected:
+    // The array of a game mode other than the single-player game.
+    void BeforeTemplates() override { game_mode = 2; }
     void SetUp() override {
-        GameLevelFixture::SetUp();
-        LoadTestLevel(kFlatLevel);
-        SetBoundsFromMap();
-        InitShotTypes();
-        InitObjectTypes();
-        // Level set-up names every template's type.
-        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
-        game_mode = 2;
-        AllocateObjectArray();
+        ObjectLevelFixture::SetUp();
         body_ = AddFrame(SolidFrame(24, 32, -12, -16));
         saved_sink_ = net_action_sink;
         net_action_sink = [](bool to_server, int32_t, const uint8_t* action, uint32_t size) {
@@ -57,25 +40,20 @@ protected:
     }
     // A fresh start for each case of a table.
     void Reset() {
-        memset(players, 0, sizeof players);
-        memset(objects, 0, sizeof(GameObject) * static_cast<size_t>(object_capacity));
-        memset(object_net_ids, 0, sizeof(uint16_t) * static_cast<size_t>(object_capacity));
-        object_high_water = object_free_hint = 1;
+        ClearPlayersAndObjects();
         game_mode = 0;
         MultiplayerConnection = 0;
         is_server = is_client = 0;
         level_state.level_end_mode = 0;
         level_state.score_limit = 0;
         QueuedActions().clear();
-        sound_enabled = 1;
-        memset(sound_channels, 0, sizeof sound_channels);
+        FreeChannels();
         SeedRandom(7);
     }
     void TearDown() override {
         net_action_sink = saved_sink_;
-        is_server = is_client = 0;
-        memset(sound_channels, 0, sizeof sound_channels);
-        GameLevelFixture::TearDown();
+        is_client = 0;
+        ObjectLevelFixture::TearDown();
     }
 
     // A player standing at (x, y) pixels, ready to be hurt.
@@ -112,23 +90,10 @@ protected:
         o.aux4 = 1;
         return s;
     }
-    // The sounds requested since the channels were cleared.
-    static std::vector<int32_t> Sounds() {
-        std::vector<int32_t> s;
-        for (const SoundChannel& c : sound_channels)
-            if (c.channel_state != kChannelFree) s.push_back(c.sound);
-        return s;
-    }
     static bool Played(int32_t sound) {
-        for (int32_t s : Sounds())
+        for (int32_t s : SoundsOnChannels())
             if (s == sound) return true;
         return false;
-    }
-    static int LiveOfType(int type) {
-        int n = 0;
-        for (int s = 1; s < object_high_water; ++s)
-            if (objects[s].proc != Behaviour::None && objects[s].type == type) ++n;
-        return n;
     }
 
     int32_t body_ = 0;
@@ -366,11 +331,11 @@ TEST_F(ContactsTest, EveryHundredthFoodStartsTheRushOutsideBossFights) {
         EXPECT_EQ(p.sugar_rush, c.rush) << c.food;
         if (c.rush) {
             // Only the fanfare: no eating sound beside it.
-            EXPECT_EQ(Sounds(), std::vector<int32_t>{sound_id::RUSH_RUSH});
+            EXPECT_EQ(SoundsOnChannels(), std::vector<int32_t>{sound_id::RUSH_RUSH});
         } else {
-            ASSERT_EQ(Sounds().size(), 1u);
-            EXPECT_GE(Sounds()[0], sound_id::COMMON_EAT1);
-            EXPECT_LE(Sounds()[0], sound_id::COMMON_EAT1 + 3);
+            ASSERT_EQ(SoundsOnChannels().size(), 1u);
+            EXPECT_GE(SoundsOnChannels()[0], sound_id::COMMON_EAT1);
+            EXPECT_LE(SoundsOnChannels()[0], sound_id::COMMON_EAT1 + 3);
         }
     }
 }
@@ -412,7 +377,7 @@ TEST_F(ContactsTest, GemsByModeAndColour) {
         EXPECT_EQ(m.age, c.message_kind == 3 ? 128 : 0);
         EXPECT_EQ(m.start_x, Px(60));
         EXPECT_EQ(m.start_y, Px(70));
-        EXPECT_EQ(Sounds(), std::vector<int32_t>{sound_id::COMMON_PICKUP1});
+        EXPECT_EQ(SoundsOnChannels(), std::vector<int32_t>{sound_id::COMMON_PICKUP1});
     }
 }
 
@@ -499,7 +464,7 @@ TEST_F(ContactsTest, BirdAndShieldTakeTheHit) {
     EXPECT_EQ(q.shield_ticks, -1);
     EXPECT_EQ(q.energy, 5);
     EXPECT_TRUE(Played(sound_id::COMMON_SHLDOF3));
-    EXPECT_EQ(LiveOfType(24), 10);
+    EXPECT_EQ(LiveObjects(24), 10);
 
     // With time to spare the shield only loses 350 ticks.
     memset(sound_channels, 0, sizeof sound_channels);
@@ -510,8 +475,8 @@ TEST_F(ContactsTest, BirdAndShieldTakeTheHit) {
     EXPECT_EQ(HurtPlayer(0, 0), 1);
     EXPECT_EQ(r.shield_ticks, 650);
     EXPECT_EQ(r.energy, 5);
-    EXPECT_EQ(Sounds(), std::vector<int32_t>{sound_id::RUSKSOUNDS_OOOH});
-    EXPECT_EQ(LiveOfType(22), 10);
+    EXPECT_EQ(SoundsOnChannels(), std::vector<int32_t>{sound_id::RUSKSOUNDS_OOOH});
+    EXPECT_EQ(LiveObjects(22), 10);
 }
 
 TEST_F(ContactsTest, ShieldHitOfARemotePlayerGoesToItsClient) {
@@ -540,7 +505,7 @@ TEST_F(ContactsTest, TreasureHuntDropsGemsInsteadOfEnergy) {
     EXPECT_EQ(p.energy, 5);
     EXPECT_EQ(p.hurt, 70);
     EXPECT_EQ(p.pickup_counts[1], 0);
-    EXPECT_EQ(LiveOfType(kGem), 4);
+    EXPECT_EQ(LiveObjects(kGem), 4);
     for (int s = 1; s < object_high_water; ++s) {
         if (objects[s].type != kGem) continue;
         EXPECT_EQ(objects[s].kind, CLASS_PICKUP_NOT_YET);
@@ -1000,7 +965,7 @@ TEST_F(ContactsTest, KillDropsByChanceAndEveryEighthKill) {
     players[0].kill_count = 7;
     const int bat = Spawn(kBat, 100, 100);
     AwardKillDrop(0x8000, bat, 10);
-    EXPECT_EQ(LiveOfType(61), 1);
+    EXPECT_EQ(LiveObjects(61), 1);
     // Objects made by objects never drop; neither do kills in battle.
     objects[bat].creator = 12;
     AwardKillDrop(0x8000, bat, 1);

@@ -9,22 +9,11 @@
 #include "game/contacts.h"
 #include "game/player.h"
 #include "objects/objects.h"
-#include "tests/game/game_level_fixture.h"
+#include "tests/support/object_level_fixture.h"
 
 namespace {
 
 using namespace game_test;
-
-constexpr char kFlatLevel[] =
-    "layer 3 16 8\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n";
 
 constexpr int32_t kTouch = 0, kStomp = 1;
 
@@ -33,17 +22,11 @@ std::vector<std::vector<uint8_t>>& Queued() {
     return q;
 }
 
-class ObjectTouchesTest : public GameLevelFixture {
+class ObjectTouchesTest : public ObjectLevelFixture {
 protected:
+    void BeforeTemplates() override { anim_set_first[anim_set::DEVILMOROV] = 200; }
     void SetUp() override {
-        GameLevelFixture::SetUp();
-        LoadTestLevel(kFlatLevel);
-        SetBoundsFromMap();
-        anim_set_first[anim_set::DEVILMOROV] = 200;
-        InitShotTypes();
-        InitObjectTypes();
-        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
-        AllocateObjectArray();
+        ObjectLevelFixture::SetUp();
         body_ = AddFrame(SolidFrame(24, 32, -12, -16));
         saved_sink_ = net_action_sink;
         net_action_sink = [](bool, int32_t, const uint8_t* action, uint32_t size) {
@@ -53,20 +36,15 @@ protected:
     }
     void TearDown() override {
         net_action_sink = saved_sink_;
-        is_server = 0;
-        memset(sound_channels, 0, sizeof sound_channels);
-        GameLevelFixture::TearDown();
+        ObjectLevelFixture::TearDown();
     }
     void Reset() {
-        memset(players, 0, sizeof players);
-        memset(objects, 0, sizeof(GameObject) * static_cast<size_t>(object_capacity));
-        object_high_water = object_free_hint = 1;
+        ClearPlayersAndObjects();
         game_mode = 0;
         MultiplayerConnection = 0;
         is_server = 0;
         Queued().clear();
-        sound_enabled = 1;
-        memset(sound_channels, 0, sizeof sound_channels);
+        FreeChannels();
         SeedRandom(3);
     }
     Player& Hero(int n, int32_t x, int32_t y) {

@@ -21,15 +21,12 @@ constexpr int32_t kSound = 138;
 class SoundChannelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::memset(players, 0, sizeof players);
-        std::memset(sound_channels, 0, sizeof sound_channels);
-        level_state.level_echo = 0;
-        level_state.water_level = level_state.water_target = NO_WATER;
-        game_ticks = 0;
-        music_started = 0;
+        Clear();
         AddListener(0, 1000, 1000);
     }
-    void TearDown() override {
+    void TearDown() override { Clear(); }
+    // No players, every channel free, no echo and no water.
+    static void Clear() {
         std::memset(players, 0, sizeof players);
         std::memset(sound_channels, 0, sizeof sound_channels);
         level_state.level_echo = 0;

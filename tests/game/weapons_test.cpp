@@ -9,22 +9,11 @@
 #include "game/player.h"
 #include "game/weapons.h"
 #include "objects/objects.h"
-#include "tests/game/game_level_fixture.h"
+#include "tests/support/object_level_fixture.h"
 
 namespace {
 
 using namespace game_test;
-
-constexpr char kFlatLevel[] =
-    "layer 3 16 8\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n";
 
 struct BulletNote {
     int32_t player, weapon, x, y;
@@ -34,18 +23,14 @@ std::vector<BulletNote>& Notes() {
     return notes;
 }
 
-class WeaponsTest : public GameLevelFixture {
+class WeaponsTest : public ObjectLevelFixture {
 protected:
-    void SetUp() override {
-        GameLevelFixture::SetUp();
-        LoadTestLevel(kFlatLevel);
-        SetBoundsFromMap();
+    void BeforeTemplates() override {
         anim_set_first[anim_set::AMMO] = 100;
         anim_set_first[anim_set::COMMON] = 300;
-        InitShotTypes();
-        InitObjectTypes();
-        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
-        AllocateObjectArray();
+    }
+    void SetUp() override {
+        ObjectLevelFixture::SetUp();
         // Gun spot 10 px ahead of and 6 px above the hot spot.
         body_ = AddFrame(SolidFrame(24, 32, -12, -16));
         frame_table[body_].ref_b_x = -22;
@@ -58,19 +43,14 @@ protected:
     }
     void TearDown() override {
         weapon_calls = saved_calls_;
-        memset(sound_channels, 0, sizeof sound_channels);
-        GameLevelFixture::TearDown();
+        ObjectLevelFixture::TearDown();
     }
     void Reset() {
-        memset(players, 0, sizeof players);
-        memset(objects, 0, sizeof(GameObject) * static_cast<size_t>(object_capacity));
-        memset(object_net_ids, 0, sizeof(uint16_t) * static_cast<size_t>(object_capacity));
-        object_high_water = object_free_hint = 1;
+        ClearPlayersAndObjects();
         MultiplayerConnection = 0;
         level_state.water_level = NO_WATER;
         Notes().clear();
-        sound_enabled = 1;
-        memset(sound_channels, 0, sizeof sound_channels);
+        FreeChannels();
         SeedRandom(5);
     }
     Player& Hero(int n, int32_t x, int32_t y) {
@@ -91,12 +71,6 @@ protected:
         for (int s = 1; s < object_high_water; ++s)
             if (objects[s].proc != Behaviour::None) shots.push_back(&objects[s]);
         return shots;
-    }
-    static std::vector<int32_t> Sounds() {
-        std::vector<int32_t> s;
-        for (const SoundChannel& c : sound_channels)
-            if (c.channel_state != kChannelFree) s.push_back(c.sound);
-        return s;
     }
     static uint16_t Ammo(int offset) { return static_cast<uint16_t>(anim_set_first[anim_set::AMMO] + offset); }
 
@@ -238,7 +212,7 @@ TEST_F(WeaponsTest, TheSprayAimSweepsInStepsOfSixtyFourAndJumpsFromFarAway) {
     Reset();
     Player& p = Hero(0, Px(100), Px(100));
     p.spray_angle = 512;
-    EXPECT_EQ(Sounds(), std::vector<int32_t>{});
+    EXPECT_EQ(SoundsOnChannels(), std::vector<int32_t>{});
     FireWeapon(Px(100), Px(90), 0, 0, 7, 1);
     const auto shots = Shots();
     ASSERT_EQ(shots.size(), 2u);
@@ -251,7 +225,7 @@ TEST_F(WeaponsTest, TheSprayAimSweepsInStepsOfSixtyFourAndJumpsFromFarAway) {
         EXPECT_LE(o->speed_x, Px(5));
         EXPECT_LT(std::abs(o->speed_y), Px(1));
     }
-    EXPECT_EQ(Sounds(), std::vector<int32_t>{sound_id::AMMO_GUNVELOCITY});
+    EXPECT_EQ(SoundsOnChannels(), std::vector<int32_t>{sound_id::AMMO_GUNVELOCITY});
 }
 
 TEST_F(WeaponsTest, WithSoundOffTheShotsFlySilentlyAndDrawNothing) {
@@ -263,7 +237,7 @@ TEST_F(WeaponsTest, WithSoundOffTheShotsFlySilentlyAndDrawNothing) {
         const uint32_t index = random_index;
         FireFromGunSpot(0, 0);
         EXPECT_EQ(Shots().size(), 1u);
-        EXPECT_EQ(Sounds().size(), on ? 1u : 0u);
+        EXPECT_EQ(SoundsOnChannels().size(), on ? 1u : 0u);
         EXPECT_EQ(random_index != index, on == 1);
     }
 }
@@ -310,7 +284,7 @@ TEST_F(WeaponsTest, EachWeaponSoundsAtItsRate) {
     Hero(0, Px(100), Px(100));
     for (int s = 1; s < object_capacity; ++s) objects[s].proc = Behaviour::KillAnimBehaviour;
     EXPECT_EQ(FireWeapon(Px(100), Px(94), 0, 0, 0, 0), 0);
-    EXPECT_EQ(Sounds(), std::vector<int32_t>{sound_id::AMMO_GUNPELL});
+    EXPECT_EQ(SoundsOnChannels(), std::vector<int32_t>{sound_id::AMMO_GUNPELL});
 }
 
 TEST_F(WeaponsTest, TheWeaponsOwnRules) {
@@ -367,7 +341,7 @@ TEST_F(WeaponsTest, BadWeaponsAndPlayersFireNothing) {
         memset(sound_channels, 0, sizeof sound_channels);
         EXPECT_EQ(FireWeapon(Px(100), Px(94), c.player, 0, c.weapon, 0), 0) << c.player << " " << c.weapon;
         EXPECT_TRUE(Shots().empty());
-        EXPECT_TRUE(Sounds().empty());
+        EXPECT_TRUE(SoundsOnChannels().empty());
     }
     // Only weapon 9 of a good player was reported.
     ASSERT_EQ(Notes().size(), 1u);

@@ -10,6 +10,7 @@
 #include "host/sound_kit.h"
 #include "host/sound_kit_internal.h"
 #include "tests/support/music_fixtures.h"
+#include "tests/support/sound_kit_fixture.h"
 
 namespace {
 
@@ -17,20 +18,7 @@ namespace {
 constexpr size_t kFormSize = 4, kSampleVolume = 58, kSampleFormat = 60, kSampleFlags2 = 62, kSampleLength = 64,
                  kLoopStart = 68, kLoopEnd = 72, kSampleData = 88;
 
-class SoundKitModuleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        SndKitUseNullDevice(true);
-        ASSERT_EQ(SndKitInit(), kSndOk);
-        SndKitSetFormatReaders(ReadAmModule, ReadAsSample);
-    }
-    void TearDown() override {
-        SndKitShutdown();
-        SndKitSetFormatReaders(nullptr, nullptr);
-        SndKitUseNullDevice(false);
-    }
-};
+class SoundKitModuleTest : public SoundKitFixture {};
 
 SndKitSample* Load(const Bytes& bytes) {
     MemoryStream stream;

@@ -11,26 +11,20 @@
 #include "host/sound_kit.h"
 #include "host/sound_kit_internal.h"
 #include "tests/support/music_fixtures.h"
+#include "tests/support/sound_kit_fixture.h"
 
 namespace {
 
 constexpr uint32_t kRate = 22050;
 constexpr uint32_t kTick = 441; // frames of a tick at tempo 125
 
-class SoundPlayerTest : public ::testing::Test {
+class SoundPlayerTest : public SoundKitFixture {
 public:
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        SndKitUseNullDevice(true);
-        ASSERT_EQ(SndKitInit(), kSndOk);
+        SoundKitFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(SndKitDetectDriver(kSndDriverAuto), kSndOk);
-        SndKitSetFormatReaders(ReadAmModule, ReadAsSample);
         ASSERT_EQ(SndKitOpenOutput(0, kRate, kSndStereo | kSndSixteenBit, 40), kSndOk);
-    }
-    void TearDown() override {
-        SndKitShutdown();
-        SndKitSetFormatReaders(nullptr, nullptr);
-        SndKitUseNullDevice(false);
     }
     void Play(const Bytes& module) {
         MemoryStream stream;

@@ -11,7 +11,7 @@
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "render/render_target.h"
-#include "tests/game/game_level_fixture.h"
+#include "tests/support/object_level_fixture.h"
 
 namespace {
 
@@ -34,50 +34,22 @@ constexpr int kWalkerType = 100;
 constexpr int kCoinType = 44;
 constexpr int kShardType = 22;
 
-class BehaviourStepsTest : public GameLevelFixture {
+class BehaviourStepsTest : public ObjectLevelFixture {
 protected:
+    std::string Level() const override { return kLevel; }
     void SetUp() override {
-        GameLevelFixture::SetUp();
-        LoadTestLevel(kLevel);
-        SetBoundsFromMap();
-        InitShotTypes();
-        InitObjectTypes();
-        // What level set-up adds to the templates.
-        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
-        AllocateObjectArray();
+        ObjectLevelFixture::SetUp();
         level_state.gravity = 0x4000;
         saved_low_detail_ = low_detail_option;
         low_detail_option = 0;
-        game_ticks = 0;
         // A local player in the middle of the level keeps debris alive.
-        players[0].local = 1;
-        players[0].active = 1;
-        players[0].x = Px(256);
-        players[0].y = Px(128);
-        render_target.wSrc = 640;
-        render_target.hSrc = 480;
+        LocalPlayerAt(Px(256), Px(128));
     }
     void TearDown() override {
-        memset(sound_channels, 0, sizeof sound_channels);
         low_detail_option = saved_low_detail_;
-        game_ticks = 0;
-        GameLevelFixture::TearDown();
+        ObjectLevelFixture::TearDown();
     }
 
-    // An animation of the given frames.
-    uint16_t Anim(std::vector<int32_t> frames) {
-        auto& list = lists_.emplace_back();
-        for (int32_t f : frames) list.push_back(static_cast<uint16_t>(f));
-        const uint32_t a = anims_in_use++;
-        anim_records[a] = AnimRecord{static_cast<uint16_t>(list.size()), 0, list.data()};
-        return static_cast<uint16_t>(a);
-    }
-    // A walker frame w px wide centred on its position, its feet 1 px below it.
-    int32_t WalkerFrame(uint16_t w) {
-        AnimFrameSource f = SolidFrame(w, 20, static_cast<int16_t>(-w / 2), -20);
-        f.ref_a_y = -21;
-        return AddFrame(f);
-    }
     int Spawn(int type, int32_t x, int32_t y, int32_t creator = 0) {
         const int slot = SpawnObject(x, y, type, creator);
         EXPECT_NE(slot, 0);
@@ -86,38 +58,12 @@ protected:
     int Walker(int32_t x, int32_t speed, uint16_t width = 20) {
         const int slot = Spawn(kWalkerType, x, Px(159));
         GameObject& o = objects[slot];
-        o.frame = WalkerFrame(width);
+        o.frame = BodyFrame(width);
         o.anim = Anim({o.frame});
         o.speed_x = speed;
         o.speed_y = o.accel_x = o.accel_y = 0;
         o.state = STATE_WALK;
         return slot;
-    }
-    // How many draws a call takes from the random table.
-    template <class F>
-    static int DrawsOf(F call, uint32_t seed = 1234) {
-        SeedRandom(seed);
-        call();
-        const uint32_t next = RandomDraw();
-        SeedRandom(seed);
-        for (int n = 0; n < 10000; ++n)
-            if (RandomDraw() == next) return n;
-        return -1;
-    }
-    int LiveObjects(int type) const {
-        int n = 0;
-        for (int s = 1; s < object_capacity; ++s)
-            if (objects[s].proc != Behaviour::None && objects[s].type == type) ++n;
-        return n;
-    }
-
-    // The sounds PlaySoundAt took channels for since the last call, in order.
-    static std::vector<int32_t> SoundsTaken() {
-        std::vector<int32_t> ids;
-        for (const SoundChannel& c : sound_channels)
-            if (c.channel_state != kChannelFree) ids.push_back(c.sound);
-        memset(sound_channels, 0, sizeof sound_channels);
-        return ids;
     }
     // PICKUPS loaded as animations first..first + 47 of 8 x 8 frames standing 2 px
     // above their position; returns the set's first animation.
@@ -129,7 +75,6 @@ protected:
         return first;
     }
 
-    std::deque<std::vector<uint16_t>> lists_;
     uint8_t saved_low_detail_ = 0;
 };
 

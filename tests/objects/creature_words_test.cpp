@@ -10,46 +10,18 @@
 #include "objects/creatures.h"
 #include "objects/objects.h"
 #include "render/render_target.h"
-#include "tests/game/game_level_fixture.h"
+#include "tests/support/object_level_fixture.h"
 
 namespace {
 
 using namespace game_test;
 
-constexpr char kLevel[] =
-    "layer 3 16 8\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n"
-    "row . . . . . . . . . . . . . . . .\n"
-    "row . . . . . . . . . . . . . . . .\n";
-
-class CreatureWordsTest : public GameLevelFixture {
+class CreatureWordsTest : public ObjectLevelFixture {
 protected:
     void SetUp() override {
-        GameLevelFixture::SetUp();
-        LoadTestLevel(kLevel);
-        SetBoundsFromMap();
-        InitShotTypes();
-        InitObjectTypes();
-        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
-        AllocateObjectArray();
+        ObjectLevelFixture::SetUp();
         level_state.gravity = 0x2000;
-        game_ticks = 0;
-        players[0].local = 1;
-        players[0].active = 1;
-        players[0].x = Px(200);
-        players[0].y = Px(100);
-        render_target.wSrc = 640;
-        render_target.hSrc = 480;
-    }
-    void TearDown() override {
-        memset(sound_channels, 0, sizeof sound_channels);
-        game_ticks = 0;
-        GameLevelFixture::TearDown();
+        LocalPlayerAt(Px(200), Px(100));
     }
     GameObject& Make(int type, uint8_t state) {
         const int slot = SpawnObject(Px(100), Px(100), type, 0);

@@ -1,6 +1,6 @@
 // A small level with a floor, a pit, two walls and a turn-around event for
-// the enemy behaviours' tests, with helpers for animations, random draws,
-// sounds and live objects.
+// the enemy behaviours' tests, with helpers for enemies, animation sets and
+// single ticks over the shared object level fixture.
 #pragma once
 #include <algorithm>
 #include <cstring>
@@ -18,7 +18,7 @@
 #include "render/render.h"
 #include "render/render_target.h"
 #include "resources/resources.h"
-#include "tests/game/game_level_fixture.h"
+#include "tests/support/object_level_fixture.h"
 
 namespace enemy_test {
 
@@ -43,45 +43,15 @@ constexpr int kEnemyType = 100;
 constexpr int kShardType = 22;
 constexpr int32_t kFloorY = Px(159);
 
-class EnemyFixture : public GameLevelFixture {
+class EnemyFixture : public ObjectLevelFixture {
 public:
-    virtual std::string Level() const { return kLevel; }
+    std::string Level() const override { return kLevel; }
     void SetUp() override {
-        GameLevelFixture::SetUp();
-        LoadTestLevel(Level());
-        SetBoundsFromMap();
-        InitShotTypes();
-        InitObjectTypes();
-        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
-        AllocateObjectArray();
+        ObjectLevelFixture::SetUp();
         level_state.gravity = 0x4000;
-        game_ticks = 0;
-        players[0].local = 1;
-        players[0].active = 1;
-        players[0].x = Px(256);
-        players[0].y = Px(128);
-        render_target.wSrc = 640;
-        render_target.hSrc = 480;
-    }
-    void TearDown() override {
-        memset(sound_channels, 0, sizeof sound_channels);
-        game_ticks = 0;
-        GameLevelFixture::TearDown();
+        LocalPlayerAt(Px(256), Px(128));
     }
 
-    uint16_t Anim(std::vector<int32_t> frames) {
-        auto& list = lists_.emplace_back();
-        for (int32_t f : frames) list.push_back(static_cast<uint16_t>(f));
-        const uint32_t a = anims_in_use++;
-        anim_records[a] = AnimRecord{static_cast<uint16_t>(list.size()), 0, list.data()};
-        return static_cast<uint16_t>(a);
-    }
-    // A body w px wide centred on its position, its feet 1 px below it.
-    int32_t BodyFrame(uint16_t w) {
-        AnimFrameSource f = SolidFrame(w, 20, static_cast<int16_t>(-w / 2), -20);
-        f.ref_a_y = -21;
-        return AddFrame(f);
-    }
     // An enemy of an n-frame animation of 20 px bodies standing on the floor.
     int Enemy(int32_t x, int frames = 4, int32_t y = kFloorY) {
         const int slot = SpawnObject(x, y, kEnemyType, 0);
@@ -97,44 +67,12 @@ public:
         o.speed_x = kPx;
         return slot;
     }
-    template <class F>
-    static int DrawsOf(F call, uint32_t seed = 1234) {
-        SeedRandom(seed);
-        call();
-        const uint32_t next = RandomDraw();
-        SeedRandom(seed);
-        for (int n = 0; n < 10000; ++n)
-            if (RandomDraw() == next) return n;
-        return -1;
-    }
-    int LiveObjects(int type) const {
-        int n = 0;
-        for (int s = 1; s < object_capacity; ++s)
-            if (objects[s].proc != Behaviour::None && objects[s].type == type) ++n;
-        return n;
-    }
-    static std::vector<int32_t> SoundsTaken() {
-        std::vector<int32_t> ids;
-        for (const SoundChannel& c : sound_channels)
-            if (c.channel_state != kChannelFree) ids.push_back(c.sound);
-        memset(sound_channels, 0, sizeof sound_channels);
-        return ids;
-    }
-
     // Loads a set as animations of the given frame counts, each frame a body of
     // the width; returns the set's first animation.
     uint32_t LoadSet(int set, std::vector<int> frame_counts, uint16_t width = 20) {
-        const uint32_t first = anims_in_use;
-        for (int n : frame_counts) {
-            std::vector<int32_t> list;
-            for (int i = 0; i < n; ++i) list.push_back(BodyFrame(width));
-            Anim(list);
-        }
-        anim_set_first[set] = first;
+        const uint32_t first = MakeSet(set, frame_counts, width);
         // The templates name their animations by the sets' first animations.
-        InitShotTypes();
-        InitObjectTypes();
-        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
+        NameTemplates();
         return first;
     }
     // An object of a type from its template, as the event map places it, run
@@ -157,8 +95,6 @@ public:
         call();
         return sprite_count;
     }
-
-    std::deque<std::vector<uint16_t>> lists_;
 };
 
 } // namespace enemy_test

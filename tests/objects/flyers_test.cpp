@@ -16,7 +16,7 @@
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "render/render_target.h"
-#include "tests/game/game_level_fixture.h"
+#include "tests/support/object_level_fixture.h"
 
 namespace {
 
@@ -39,60 +39,38 @@ constexpr int32_t kFloorTop = 384;
 constexpr int kBat = 108, kDragonfly = 123, kSpark = 107, kMoth = 128, kFloatSucker = 152, kLizard = 183,
               kCopter = 226, kBumbleBee = 105, kSwarm = 237, kButterfly = 236;
 
-class FlyersTest : public GameLevelFixture {
+class FlyersTest : public ObjectLevelFixture {
 protected:
+    std::string Level() const override { return LevelText(); }
+    // The sets the creatures draw from, each animation with its frame count,
+    // every frame a 16 x 16 square around the position.
+    void BeforeTemplates() override {
+        MakeSet(anim_set::AMMO, std::vector<int>(82, 1), 16, 16);
+        MakeSet(anim_set::BAT, {2, 2, 1, 3}, 16, 16);
+        MakeSet(anim_set::DRAGFLY, {2}, 16, 16);
+        MakeSet(anim_set::SPARK, {2}, 16, 16);
+        MakeSet(anim_set::MOTH, {2, 2, 2, 2}, 16, 16);
+        MakeSet(anim_set::SUCKER, {1, 3, 1, 2, 2, 1, 2}, 16, 16);
+        MakeSet(anim_set::LIZARD, {14, 1, 2, 2, 16}, 16, 16);
+        MakeSet(anim_set::BUMBEE, {2}, 16, 16);
+        MakeSet(anim_set::BEEBOY, {2}, 16, 16);
+        MakeSet(anim_set::BUTTERFLY, {1}, 16, 16);
+    }
     void SetUp() override {
-        GameLevelFixture::SetUp();
-        LoadTestLevel(LevelText());
-        SetBoundsFromMap();
-        // The sets the creatures draw from, each animation with its frame count.
-        MakeSet(anim_set::AMMO, std::vector<int>(82, 1));
-        MakeSet(anim_set::BAT, {2, 2, 1, 3});
-        MakeSet(anim_set::DRAGFLY, {2});
-        MakeSet(anim_set::SPARK, {2});
-        MakeSet(anim_set::MOTH, {2, 2, 2, 2});
-        MakeSet(anim_set::SUCKER, {1, 3, 1, 2, 2, 1, 2});
-        MakeSet(anim_set::LIZARD, {14, 1, 2, 2, 16});
-        MakeSet(anim_set::BUMBEE, {2});
-        MakeSet(anim_set::BEEBOY, {2});
-        MakeSet(anim_set::BUTTERFLY, {1});
-        InitShotTypes();
-        InitObjectTypes();
-        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
-        AllocateObjectArray();
+        ObjectLevelFixture::SetUp();
         level_state.gravity = 0x4000;
         level_state.difficulty = 1;
-        game_ticks = 0;
         frames_drawn = 0;
-        players[0].local = 1;
-        players[0].active = 1;
-        players[0].x = Px(100);
-        players[0].y = Px(kFloorTop - 1);
+        LocalPlayerAt(Px(100), Px(kFloorTop - 1));
         render_target.wSrc = 1024;
         render_target.hSrc = 600;
     }
     void TearDown() override {
-        memset(sound_channels, 0, sizeof sound_channels);
         net_action_sink = nullptr;
-        is_server = 0;
-        game_ticks = 0;
         frames_drawn = 0;
-        GameLevelFixture::TearDown();
+        ObjectLevelFixture::TearDown();
     }
 
-    // A set of animations with the given frame counts, every frame a 16 x 16 square around the position.
-    void MakeSet(int set, const std::vector<int>& counts) {
-        anim_set_first[set] = anims_in_use;
-        for (int n : counts) {
-            auto& list = lists_.emplace_back();
-            for (int f = 0; f < n; ++f) {
-                AnimFrameSource s = SolidFrame(16, 16, -8, -16);
-                s.ref_a_y = -17;
-                list.push_back(static_cast<uint16_t>(AddFrame(s)));
-            }
-            anim_records[anims_in_use++] = AnimRecord{static_cast<uint16_t>(list.size()), 0, list.data()};
-        }
-    }
     static uint16_t AnimOf(int set, int offset) { return static_cast<uint16_t>(anim_set_first[set] + offset); }
 
     int Spawn(int type, int32_t x, int32_t y, int32_t creator = 0) {
@@ -116,25 +94,12 @@ protected:
         for (int s = 1; s < object_high_water; ++s)
             if (objects[s].proc != Behaviour::None) RunBehaviour(objects[s].proc, s);
     }
-    // How many draws a call takes from the random table.
-    template <class F>
-    static int DrawsOf(F call, uint32_t seed = 1234) {
-        SeedRandom(seed);
-        call();
-        const uint32_t next = RandomDraw();
-        SeedRandom(seed);
-        for (int n = 0; n < 10000; ++n)
-            if (RandomDraw() == next) return n;
-        return -1;
-    }
     void PlacePlayer(int n, int32_t x, int32_t y, int8_t direction = 1) {
         players[n].active = 1;
         players[n].x = x;
         players[n].y = y;
         players[n].direction = direction;
     }
-
-    std::deque<std::vector<uint16_t>> lists_;
 };
 
 // --- Bat ------------------------------------------------------------------------------------

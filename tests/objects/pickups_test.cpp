@@ -14,7 +14,7 @@
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "render/render_target.h"
-#include "tests/game/game_level_fixture.h"
+#include "tests/support/object_level_fixture.h"
 
 namespace {
 
@@ -35,69 +35,35 @@ constexpr char kLevel[] =
 
 constexpr int kCrateType = 46;
 
-class PickupsTest : public GameLevelFixture {
+class PickupsTest : public ObjectLevelFixture {
 protected:
-    void SetUp() override {
-        GameLevelFixture::SetUp();
-        LoadTestLevel(kLevel);
-        SetBoundsFromMap();
-        // Animation sets made by hand: every animation one frame unless a test says otherwise.
+    std::string Level() const override { return kLevel; }
+    // Animation sets made by hand: every animation one frame unless a test says otherwise.
+    void BeforeTemplates() override {
         box_frame_ = AddFrame(SolidFrame(28, 24, -14, -12));
         small_frame_ = AddFrame(SolidFrame(8, 8, -4, -8));
         for (int set : {anim_set::AMMO, anim_set::PICKUPS, anim_set::SPRING, anim_set::BONUS, anim_set::LIZARD}) {
             anim_set_first[set] = anims_in_use;
             for (int a = 0; a < 100; ++a) Anim({set == anim_set::PICKUPS && (a == 3 || a == 5) ? box_frame_ : small_frame_});
         }
-        InitShotTypes();
-        InitObjectTypes();
-        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
-        AllocateObjectArray();
+    }
+    void SetUp() override {
+        ObjectLevelFixture::SetUp();
         level_state.gravity = 0x2000;
-        game_ticks = 0;
-        players[0].local = 1;
-        players[0].active = 1;
-        players[0].x = Px(40);
-        players[0].y = Px(150);
-        render_target.wSrc = 640;
-        render_target.hSrc = 480;
+        LocalPlayerAt(Px(40), Px(150));
         memset(trigger_states, 0, sizeof trigger_states);
-        // Sounds take channels; nothing plays.
-        sound_enabled = 1;
+        FreeChannels();
     }
     void TearDown() override {
-        memset(sound_channels, 0, sizeof sound_channels);
         memset(trigger_states, 0, sizeof trigger_states);
-        memset(anim_set_first, 0, sizeof anim_set_first);
-        is_server = 0;
-        game_ticks = 0;
-        GameLevelFixture::TearDown();
+        ObjectLevelFixture::TearDown();
     }
 
-    uint16_t Anim(std::vector<int32_t> frames) {
-        auto& list = lists_.emplace_back();
-        for (int32_t f : frames) list.push_back(static_cast<uint16_t>(f));
-        const uint32_t a = anims_in_use++;
-        anim_records[a] = AnimRecord{static_cast<uint16_t>(list.size()), 0, list.data()};
-        return static_cast<uint16_t>(a);
-    }
     int Spawn(int type, int32_t x, int32_t y, int32_t creator = 0) {
         const int slot = SpawnObject(x, y, type, creator);
         EXPECT_NE(slot, 0);
         objects[slot].frame = AnimFrameAt(objects[slot].anim, 0);
         return slot;
-    }
-    int Count(int type) const {
-        int n = 0;
-        for (int s = 1; s < object_capacity; ++s)
-            if (objects[s].proc != Behaviour::None && objects[s].type == type) ++n;
-        return n;
-    }
-    static std::vector<int32_t> SoundsTaken() {
-        std::vector<int32_t> ids;
-        for (const SoundChannel& c : sound_channels)
-            if (c.channel_state != kChannelFree) ids.push_back(c.sound);
-        memset(sound_channels, 0, sizeof sound_channels);
-        return ids;
     }
     // Puts an event word on the tile the object came from.
     static void SetParam(const GameObject& o, uint32_t param) {
@@ -105,7 +71,6 @@ protected:
     }
 
     int32_t box_frame_ = 0, small_frame_ = 0;
-    std::deque<std::vector<uint16_t>> lists_;
 };
 
 // --- Falling containers ------------------------------------------------------------------------
@@ -181,8 +146,8 @@ TEST_F(PickupsTest, CrateExtraObjectsBeeAndTriggerComeFromTheParameter) {
         SeedRandom(seed);
         objects[slot].state = STATE_ACTIVATED;
         CrateBehaviour(slot);
-        EXPECT_EQ(Count(72), 3);
-        bees += Count(105);
+        EXPECT_EQ(LiveObjects(72), 3);
+        bees += LiveObjects(105);
         for (int s = 1; s < object_capacity; ++s) RemoveObject(s);
     }
     EXPECT_GT(bees, 0);
@@ -195,8 +160,8 @@ TEST_F(PickupsTest, CrateExtraObjectsBeeAndTriggerComeFromTheParameter) {
     objects[slot].special = 0;
     objects[slot].state = STATE_ACTIVATED;
     CrateBehaviour(slot);
-    EXPECT_EQ(Count(20), 0);
-    EXPECT_EQ(Count(105), 0);
+    EXPECT_EQ(LiveObjects(20), 0);
+    EXPECT_EQ(LiveObjects(105), 0);
 
     // Content 6 switches the trigger its parameter names.
     const int trigger = Spawn(95, Px(200), Px(148), CREATOR_EVENT_MAP);
@@ -213,10 +178,10 @@ TEST_F(PickupsTest, BarrelCountsItsGemsAndSpringCrateLeavesASpringThatStaysActiv
     SetParam(objects[barrel], 2 | (1 << 4) | (3 << 12));
     objects[barrel].state = STATE_ACTIVATED;
     CrateBehaviour(barrel);
-    EXPECT_EQ(Count(63), 2);
-    EXPECT_EQ(Count(64), 1);
-    EXPECT_EQ(Count(65), 0);
-    EXPECT_EQ(Count(66), 3);
+    EXPECT_EQ(LiveObjects(63), 2);
+    EXPECT_EQ(LiveObjects(64), 1);
+    EXPECT_EQ(LiveObjects(65), 0);
+    EXPECT_EQ(LiveObjects(66), 3);
     EXPECT_EQ(SoundsTaken(), std::vector<int32_t>{sound_id::COMMON_CANSPS});
 
     const int crate = Spawn(62, Px(300), Px(148), CREATOR_EVENT_MAP);
@@ -252,7 +217,7 @@ TEST_F(PickupsTest, CrateAmmunitionIsForWeaponsPlayerZeroCarries) {
         const int slot = Spawn(kCrateType, Px(100), Px(148));
         objects[slot].state = STATE_ACTIVATED;
         CrateBehaviour(slot);
-        const int n = Count(c.type);
+        const int n = LiveObjects(c.type);
         EXPECT_GE(n, 5) << c.weapon;
         EXPECT_LE(n, 8) << c.weapon;
         for (int s = 1; s < object_capacity; ++s) {
@@ -272,8 +237,8 @@ TEST_F(PickupsTest, AmmoCrateThrowsFivePickupsOfItsTypeAndMonitorPlaysItsKillAni
     const int slot = Spawn(53, Px(100), Px(148));
     objects[slot].state = STATE_ACTIVATED;
     AmmoCrateBehaviour(slot);
-    EXPECT_EQ(Count(33), 5);
-    EXPECT_EQ(Count(22), 8);
+    EXPECT_EQ(LiveObjects(33), 5);
+    EXPECT_EQ(LiveObjects(22), 8);
     EXPECT_EQ(objects[slot].state, STATE_KILL);
     EXPECT_EQ(objects[slot].kind, 10);
     AmmoCrateBehaviour(slot);

@@ -17,7 +17,7 @@
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "render/render_target.h"
-#include "tests/game/game_level_fixture.h"
+#include "tests/support/object_level_fixture.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/run_objsim.h"
 #include "tools/objsim/objsim.h"
@@ -50,23 +50,20 @@ struct Sound {
 
 void NoStep(int) {}
 
-class ShotsTest : public GameLevelFixture {
+class ShotsTest : public ObjectLevelFixture {
 protected:
-    void SetUp() override {
-        GameLevelFixture::SetUp();
-        LoadTestLevel(kLevel);
-        SetBoundsFromMap();
-        // Every set the shots draw from, so the type table names real animations.
+    std::string Level() const override { return kLevel; }
+    // Every set the shots draw from, so the type table names real animations.
+    void BeforeTemplates() override {
         const int32_t shot = AddFrame(SolidFrame(6, 4, -3, -2));
         const int32_t shot2 = AddFrame(SolidFrame(6, 4, -3, -2));
         LoadSet(anim_set::AMMO, 90, {shot, shot2, shot, shot2});
         LoadSet(anim_set::PICKUPS, 93, {shot});
         LoadSet(anim_set::COMMON, 3, {shot});
         LoadSet(anim_set::MONKEY, 2, {shot, shot2});
-        InitShotTypes();
-        InitObjectTypes();
-        for (int t = 0; t < 256; ++t) ObjectTypeTable[t].type = static_cast<uint8_t>(t);
-        AllocateObjectArray();
+    }
+    void SetUp() override {
+        ObjectLevelFixture::SetUp();
         level_state.gravity = 0x2000;
         saved_low_detail_ = low_detail_option;
         saved_ambient_ = ambient_lighting_option;
@@ -78,26 +75,19 @@ protected:
         shot_service_calls = {RecordBlast, RecordBlastAll, RecordChangeTarget};
         blasts().clear();
         targets().clear();
-        game_ticks = 0;
-        players[0].local = 1;
-        players[0].active = 1;
         players[0].energy = 5;
+        LocalPlayerAt(Px(200), Px(159));
         PlacePlayer(0, Px(200), Px(159));
-        render_target.wSrc = 640;
-        render_target.hSrc = 480;
-        sound_enabled = 1;
-        memset(sound_channels, 0, sizeof sound_channels);
+        FreeChannels();
         ClearParticles();
     }
     void TearDown() override {
-        memset(sound_channels, 0, sizeof sound_channels);
         ClearParticles();
         shot_service_calls = saved_calls_;
         object_pre_update_steps = saved_steps_;
         low_detail_option = saved_low_detail_;
         ambient_lighting_option = saved_ambient_;
-        game_ticks = 0;
-        GameLevelFixture::TearDown();
+        ObjectLevelFixture::TearDown();
     }
 
     void LoadSet(int set, int count, std::vector<int32_t> frames) {
@@ -133,12 +123,6 @@ protected:
         UpdateAllObjects();
     }
     static bool Live(int slot) { return objects[slot].proc != Behaviour::None; }
-    int LiveOfType(int type) const {
-        int n = 0;
-        for (int s = 1; s < object_capacity; ++s)
-            if (objects[s].proc != Behaviour::None && objects[s].type == type) ++n;
-        return n;
-    }
     // The sounds started since the last call, in channel order.
     static std::vector<Sound> Sounds() {
         std::vector<Sound> s;
@@ -172,7 +156,6 @@ protected:
     static void RecordBlastAll(int slot, int32_t, int32_t, int32_t, int32_t r2) { blasts().push_back({slot, r2, true}); }
     static void RecordChangeTarget(int slot, int32_t target) { targets().push_back({slot, target}); }
 
-    std::deque<std::vector<uint16_t>> lists_;
     uint8_t saved_low_detail_ = 0, saved_ambient_ = 0;
     ObjectPreUpdateSteps saved_steps_{};
     ShotServiceCalls saved_calls_{};
@@ -347,7 +330,7 @@ TEST_F(ShotsTest, ElectricShotEndingInTheAirPlaysTwoSoundsAtAWallOne) {
     objects[air].counter = 47;
     Tick();
     EXPECT_EQ(Sounds(), (std::vector<Sound>{{sound_id::COMMON_ELECTRICHIT, 80}, {sound_id::COMMON_ELECTRIC2, 63}}));
-    EXPECT_LE(LiveOfType(kShardType), 3);
+    EXPECT_LE(LiveObjects(kShardType), 3);
 
     const int wall = Shot(19, Px(318), kWallRowY);
     objects[wall].state = STATE_STILL;
@@ -564,9 +547,9 @@ TEST_F(ShotsTest, OnlyThePoweredMissileFlashesAndOnlyWithAmbientLightingAndFullD
         low_detail_option = c.low_detail;
         const int slot = Shot(c.type, Px(20), Px(20));
         objects[slot].state = STATE_EXPLODE;
-        const int before = LiveOfType(20);
+        const int before = LiveObjects(20);
         MissileShotBehaviour(slot);
-        EXPECT_EQ(LiveOfType(20) - before, c.flash ? 1 : 0) << c.type << " " << int(c.ambient) << int(c.low_detail);
+        EXPECT_EQ(LiveObjects(20) - before, c.flash ? 1 : 0) << c.type << " " << int(c.ambient) << int(c.low_detail);
         EXPECT_EQ(Sounds(), (std::vector<Sound>{{sound_id::AMMO_BOEM1, 128}}));
         RemoveObject(slot);
     }

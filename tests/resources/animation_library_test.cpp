@@ -148,16 +148,6 @@ protected:
         }
     }
 
-    std::string FatalOf(const std::function<void()>& fn) {
-        fatal_in_progress = 0;
-        try {
-            fn();
-        } catch (const FatalError& e) {
-            return e.what();
-        }
-        return "";
-    }
-
     // The set's animation records and the frame numbers they list.
     static std::vector<std::vector<uint16_t>> FrameLists(int set, uint32_t count) {
         std::vector<std::vector<uint16_t>> lists;

@@ -74,17 +74,6 @@ protected:
         folder_.Write(kDataLibraryName, library_);
     }
 
-    // The fatal message fn raised, or "".
-    std::string FatalOf(const std::function<void()>& fn) {
-        fatal_in_progress = 0;
-        try {
-            fn();
-        } catch (const FatalError& e) {
-            return e.what();
-        }
-        return "";
-    }
-
     FatalCatcher catcher_;
     ScopedWorkFolder folder_{"data_library"};
     Bytes library_;

@@ -36,16 +36,6 @@ protected:
         LanguageFolderTest::SetUp();
         for (int i = 0; i < kLevelTextCount; ++i) snprintf(level_texts[i], kLevelTextSize, "own %d", i);
     }
-
-    std::string FatalOf(const std::function<void()>& fn) {
-        fatal_in_progress = 0;
-        try {
-            fn();
-        } catch (const FatalError& e) {
-            return e.what();
-        }
-        return "";
-    }
 };
 
 TEST_F(LanguageFileTest, TextsLoadAndTheChoiceIsStored) {

@@ -1,6 +1,7 @@
 // Makes fatal errors observable in a test: the platform's fatal hook records
 // the message and unwinds the test with FatalError instead of ending the binary.
 #pragma once
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,18 @@ struct FatalCatcher {
 template <class Fn>
 std::string CatchFatal(Fn fn) {
     FatalCatcher catcher;
+    try {
+        fn();
+    } catch (const FatalError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Runs fn under a catcher already in place (a fixture's) and returns the fatal
+// message it raised, or "" when it raised none.
+inline std::string FatalOf(const std::function<void()>& fn) {
+    fatal_in_progress = 0;
     try {
         fn();
     } catch (const FatalError& e) {

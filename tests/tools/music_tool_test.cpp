@@ -13,6 +13,7 @@
 #include "tests/support/music_fixtures.h"
 #include "tests/support/work_folder.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/sound_kit_fixture.h"
 #include "tools/writer.h"
 
 namespace {
@@ -43,19 +44,8 @@ pattern 1 rows 4
 row 0 D-3/0//310 off
 )";
 
-class MusicToolTest : public ::testing::Test {
+class MusicToolTest : public SoundKitFixture {
 protected:
-    void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        SndKitUseNullDevice(true);
-        ASSERT_EQ(SndKitInit(), kSndOk);
-        SndKitSetFormatReaders(ReadAmModule, ReadAsSample);
-    }
-    void TearDown() override {
-        SndKitShutdown();
-        SndKitSetFormatReaders(nullptr, nullptr);
-        SndKitUseNullDevice(false);
-    }
     void WriteText(const std::string& name, const std::string& text) {
         folder_.Write(name, Bytes(text.begin(), text.end()));
     }

@@ -10,11 +10,10 @@
 
 #include "tests/support/level_files.h"
 #include "tests/support/run_sim.h"
+#include "tests/support/sim_level.h"
 #include "tests/support/work_folder.h"
 
 namespace {
-
-std::string DemoData() { return std::filesystem::path(PELL2_EXE).parent_path().string(); }
 
 class SimAnimTest : public ::testing::Test {
 protected:

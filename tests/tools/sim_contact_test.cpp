@@ -8,11 +8,10 @@
 #include "game/game.h"
 #include "tests/support/level_files.h"
 #include "tests/support/run_sim.h"
+#include "tests/support/sim_level.h"
 #include "tests/support/work_folder.h"
 
 namespace {
-
-std::string DemoData() { return std::filesystem::path(PELL2_EXE).parent_path().string(); }
 
 int CountLines(const std::string& text, const std::string& line) {
     int n = 0;

@@ -6,22 +6,10 @@
 
 #include "tests/support/level_files.h"
 #include "tests/support/run_sim.h"
+#include "tests/support/sim_level.h"
 #include "tests/support/work_folder.h"
 
 namespace {
-
-// The demo data set the build writes beside the game.
-std::string DemoData() { return std::filesystem::path(PELL2_EXE).parent_path().string(); }
-
-// A floor two tiles deep under 20 columns, with Pell's start in the row right above it.
-void WriteFlatLevel(const ScopedWorkFolder& folder) {
-    folder.Write("flat.w7t", BuildTileset(SmallTileset()));
-    std::string text = "title Flat\ntileset flat.w7t\nlayer 3 20 10\n";
-    for (int row = 0; row < 8; ++row) text += "row .\n";
-    for (int row = 0; row < 2; ++row) text += "row 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
-    text += "event 5 7 29\n";
-    folder.Write("flat.w7l", BuildLevel(ParsedLevel(text)));
-}
 
 class SimRunTest : public ::testing::Test {
 protected:

@@ -148,15 +148,9 @@ void SetJump(int32_t release_ticks) { players[0].jump_release_ticks = release_ti
 constexpr uint32_t kTallRows = 40, kTallFloorRow = 36;
 constexpr int32_t kTallFloorY = (kTallFloorRow * 32 - 1) * kPx;
 std::string TallLevel() {
-    std::string text = "title objsim\ntileset Scenario.w7t\nlayer 3 " + std::to_string(kWidth) + " " +
-                       std::to_string(kTallRows) + "\n";
-    for (uint32_t r = 0; r < kTallRows; ++r) {
-        text += "row";
-        for (uint32_t c = 0; c < kWidth; ++c) text += r == kTallFloorRow ? " 1" : " .";
-        text += "\n";
-    }
     // Placed by the event map with no carry time: 280 ticks.
-    return text + "event 9 35 112\n";
+    return ScenarioLevel(kWidth, kTallRows, [](uint32_t, uint32_t r) { return r == kTallFloorRow ? 1u : 0u; },
+                         "event 9 35 112\n");
 }
 
 // The player hangs on below the cat while it carries him; the view follows the cat.

@@ -130,7 +130,8 @@ void CopterAct(int tick) {
 
 // An untouched copter of the level: it lives 280 ticks and blinks from tick 211.
 void CopterAlonePoke(int tick) { CountFrames(tick); }
-void CopterAloneAct(int tick) {
+// The player stands on the floor at x 200 and wakes the events around him.
+void PlayerAt200Act(int tick) {
     if (tick == 1) {
         PlacePlayer(0, Px(200), kFloorY);
         ActivateEventsAroundPlayer(0);
@@ -142,12 +143,6 @@ void CopterAloneAct(int tick) {
 // The dragonfly hovers at column 20, row 8 (655, 271); the player walks up on tick 5.
 void DragonflyPoke(int tick) {
     if (tick == 5) PlacePlayer(0, Px(600), kFloorY);
-}
-void PlayerAt200Act(int tick) {
-    if (tick == 1) {
-        PlacePlayer(0, Px(200), kFloorY);
-        ActivateEventsAroundPlayer(0);
-    }
 }
 
 // The spark at column 12, row 10 (399, 335); the player stands 150 px to its
@@ -223,7 +218,7 @@ const Scenario kScenarios[] = {
     {"copter-grab", "a copter grabbed with jump held, let go by a fresh jump press, then killed; no second grab",
      kCopterTicks, "event 12 10 20706\n", false, CopterPoke, CopterAct, nullptr, PlayerBody},
     {"copter-alone", "an untouched copter blinks from its 211th tick and goes after 280", kCopterTicks,
-     "event 12 10 226\n", false, CopterAlonePoke, CopterAloneAct, nullptr, PlayerBody},
+     "event 12 10 226\n", false, CopterAlonePoke, PlayerAt200Act, nullptr, PlayerBody},
     {"dragonfly", "a dragonfly darts at the player, shadows him for 560 ticks, chases him for 140 and flies home",
      900, "event 20 8 123\n", false, DragonflyPoke, PlayerAt200Act, nullptr, PlayerBody},
     {"spark", "a spark coasts to a stop while the player faces it and comes on when he turns away", 120,

@@ -150,19 +150,12 @@ struct Cell {
 std::string LevelWith(std::initializer_list<Cell> cells, const char* events) {
     print_positions = false;
     for (uint8_t& t : trigger_states) t = 0;
-    std::string text = "title objsim\ntileset Scenario.w7t\n" + std::string(kAnimatedTiles) + "layer 3 " +
-                       std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n";
-    for (uint32_t r = 0; r < kHeight; ++r) {
-        text += "row";
-        for (uint32_t c = 0; c < kWidth; ++c) {
-            uint32_t tile = r == kFloorRow ? 1 : 0;
-            for (const Cell& cell : cells)
-                if (cell.column == c && cell.row == r) tile = cell.tile;
-            text += tile ? " " + std::to_string(tile) : " .";
-        }
-        text += "\n";
-    }
-    return text + events;
+    return ScenarioLevel(kWidth, kHeight, [cells](uint32_t c, uint32_t r) {
+        uint32_t tile = r == kFloorRow ? 1 : 0;
+        for (const Cell& cell : cells)
+            if (cell.column == c && cell.row == r) tile = cell.tile;
+        return tile;
+    }, events, kAnimatedTiles);
 }
 
 // Event words: the type and parameter bits from bit 12.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,20 +45,28 @@ AnimFrameSource SolidFrame(uint16_t w, uint16_t h, int16_t hot_x, int16_t hot_y,
     return f;
 }
 
-std::string FlatLevelText(const char* events, bool wall_and_pit) {
-    std::string text = "title objsim\ntileset Scenario.w7t\nlayer 3 " + std::to_string(kWidth) + " " +
-                       std::to_string(kHeight) + "\n";
-    for (uint32_t r = 0; r < kHeight; ++r) {
+std::string ScenarioLevel(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& tile,
+                          const std::string& events, const std::string& before_layer) {
+    std::string text = "title objsim\ntileset Scenario.w7t\n" + before_layer + "layer 3 " + std::to_string(width) +
+                       " " + std::to_string(height) + "\n";
+    for (uint32_t r = 0; r < height; ++r) {
         text += "row";
-        for (uint32_t c = 0; c < kWidth; ++c) {
-            bool solid = r == kFloorRow;
-            if (wall_and_pit && r == kFloorRow && (c == kPitColumn || c == kPitColumn + 1)) solid = false;
-            if (wall_and_pit && r == kFloorRow - 1 && c == kWallColumn) solid = true;
-            text += solid ? " 1" : " .";
+        for (uint32_t c = 0; c < width; ++c) {
+            const uint32_t t = tile(c, r);
+            text += t ? " " + std::to_string(t) : " .";
         }
         text += "\n";
     }
     return text + events;
+}
+
+std::string FlatLevelText(const char* events, bool wall_and_pit) {
+    return ScenarioLevel(kWidth, kHeight, [wall_and_pit](uint32_t c, uint32_t r) {
+        bool solid = r == kFloorRow;
+        if (wall_and_pit && r == kFloorRow && (c == kPitColumn || c == kPitColumn + 1)) solid = false;
+        if (wall_and_pit && r == kFloorRow - 1 && c == kWallColumn) solid = true;
+        return solid ? 1u : 0u;
+    }, events);
 }
 
 void PlacePlayer(int player, int32_t x, int32_t y) {

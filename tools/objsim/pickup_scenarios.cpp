@@ -81,18 +81,11 @@ int SlotOf(int type) {
 
 // Level rows with extra solid tiles: (column, row) pairs.
 std::string LevelWithTiles(const char* events, std::initializer_list<std::pair<uint32_t, uint32_t>> extra) {
-    std::string text = "title objsim\ntileset Scenario.w7t\nlayer 3 " + std::to_string(kWidth) + " " +
-                       std::to_string(kHeight) + "\n";
-    for (uint32_t r = 0; r < kHeight; ++r) {
-        text += "row";
-        for (uint32_t c = 0; c < kWidth; ++c) {
-            bool solid = r == kFloorRow;
-            for (const auto& [ec, er] : extra) solid = solid || (ec == c && er == r);
-            text += solid ? " 1" : " .";
-        }
-        text += "\n";
-    }
-    return text + events;
+    return ScenarioLevel(kWidth, kHeight, [extra](uint32_t c, uint32_t r) {
+        bool solid = r == kFloorRow;
+        for (const auto& [ec, er] : extra) solid = solid || (ec == c && er == r);
+        return solid ? 1u : 0u;
+    }, events);
 }
 
 // Empties one main-layer tile. The scenarios keep the tile's group of four

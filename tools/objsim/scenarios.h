@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "game/behaviours.h"
@@ -88,6 +89,11 @@ extern const ScenarioFamily kBossFamily;      // boss_scenarios.cpp
 
 // Helpers for the families.
 AnimFrameSource SolidFrame(uint16_t w, uint16_t h, int16_t hot_x, int16_t hot_y, uint8_t colour);
+// A level of the scenario tileset, width x height tiles with tile(column, row)
+// at each (0 for none), before_layer's lines (animated tiles) ahead of the
+// layer, then the events.
+std::string ScenarioLevel(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& tile,
+                          const std::string& events, const std::string& before_layer = "");
 std::string FlatLevelText(const char* events, bool wall_and_pit);
 // The local player stands at (x, y) with the camera centred on him.
 void PlacePlayer(int player, int32_t x, int32_t y);

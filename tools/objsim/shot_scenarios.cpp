@@ -103,14 +103,10 @@ void Print(int tick, FILE* out) {
 // A level of width x height tiles, solid where the picture has '1', with the
 // events listed.
 std::string Level(uint32_t width, const std::vector<std::string>& picture, const char* events) {
-    std::string text = "title objsim\ntileset Scenario.w7t\nlayer 3 " + std::to_string(width) + " " +
-                       std::to_string(picture.size()) + "\n";
-    for (const std::string& line : picture) {
-        text += "row";
-        for (uint32_t c = 0; c < width; ++c) text += c < line.size() && line[c] == '1' ? " 1" : " .";
-        text += "\n";
-    }
-    return text + events;
+    const auto tile = [&picture](uint32_t c, uint32_t r) {
+        return c < picture[r].size() && picture[r][c] == '1' ? 1u : 0u;
+    };
+    return ScenarioLevel(width, static_cast<uint32_t>(picture.size()), tile, events);
 }
 
 std::vector<std::string> Rows(uint32_t height, std::vector<std::pair<uint32_t, std::string>> set) {
