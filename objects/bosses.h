@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "objects/boss_pattern.h"
+#include "objects/sound_ids.h"
 
 // The rock turtle (type 198) flies along the waypoint events (242) it finds
 // near it, erasing each; the twill (241) only waits.
@@ -29,21 +30,3 @@ void UterusWalkerBehaviour(int slot);
 void BromBehaviour(int slot);
 
 // Sound ids of the bosses' sets, in each set's range in name order.
-namespace sound_id {
-constexpr int32_t BROM_FROG2 = 53; // 53..56
-constexpr int32_t BROM_SNEEZE2 = 58;
-constexpr int32_t BROM_TORNADOATTACK2 = 60;
-constexpr int32_t COMMON_LAND = 125;
-constexpr int32_t COMMON_LAND1 = 126;
-constexpr int32_t QUEEN_LADYUP = 347;
-constexpr int32_t QUEEN_SCREAM = 348;
-constexpr int32_t GRELBOSS_CATCH = 436;
-constexpr int32_t GRELBOSS_RELEASE = 437;
-constexpr int32_t GRELBOSS_SWING = 438;
-constexpr int32_t UTERUS_CRABCLOSE = 450;
-constexpr int32_t UTERUS_CRABOPEN2 = 452;
-constexpr int32_t UTERUS_SCISSORS1 = 453; // 453..456
-constexpr int32_t UTERUS_SCREAM1 = 457;
-constexpr int32_t UTERUS_STEP1 = 460;
-constexpr int32_t UTERUS_STEP2 = 461;
-} // namespace sound_id
