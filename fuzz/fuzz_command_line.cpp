@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "host/host.h"
 #include "platform/platform.h"
+#include "render/render.h"
 #include "resources/resources.h"
 #include "tools/writer.h"
 
@@ -52,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetPlatformSwitches();
     CutPlatformSwitches(line.c_str());
     if (command_line) f_find_cmdl_arg(command_line, "-x", true);
+    // An empty line leaves the game's values as they were.
     is_server = 0;
     level_exit_code = 0;
+    game_player_count = 1;
+    local_player_count = 1;
     ParseCommandLine();
     if (!memchr(level_state.current_level_file, 0, sizeof level_state.current_level_file)) abort();
     if (local_player_count < 1 || local_player_count > 4 || game_player_count < 1 || game_player_count > 4) abort();
