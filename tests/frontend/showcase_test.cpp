@@ -61,8 +61,9 @@ TEST(ShowcaseProgram, ShowsTheDemoLevelHeadless) {
     } cases[] = {
         // The films first, then the first demo level.
         {"-frames=12", "(Demo1)", "12"},
-        // A level named on the command line is shown at once.
-        {"Demo2 -frames=5 -nosound", "(Demo2)", "5"},
+        // A level named on the command line is shown at once (the game's
+        // options reach it in upper case).
+        {"Demo2 -frames=5 -nosound", "(DEMO2)", "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
