@@ -9,6 +9,14 @@ void MainProg();
 // Reads the game options left on the command line once at start-up and ends
 // with the single-instance lock.
 void ParseCommandLine();
+// Reads "%u.%u.%u.%u:%u" from text as the C library would; the count of
+// numbers read (0 to 5).
+int32_t ScanServerAddress(const char* text, uint32_t values[5]);
+// A server address of a .w7i file or -CONNECT: four numbers (each taken whole
+// into 32 bits) and an optional port (10052 when absent). False with fewer
+// than four numbers; address is then untouched.
+struct NetAddress;
+bool ParseServerAddressText(const char* text, NetAddress* address);
 
 // The animated logo show. restore keeps the current video mode aside and puts
 // it back at the end (the screen does so by itself when it has to change the

@@ -14,6 +14,7 @@ int32_t return_snapshot_active = 0;
 char return_level_name[64] = {};
 int32_t attract_mode = 0;
 int32_t attract_step = 0;
+int32_t demo_playing = 0;
 int32_t recording_macro = 0;
 int32_t cheat_mode = 0;
 int32_t direct_level = 0;

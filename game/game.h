@@ -62,6 +62,8 @@ extern char return_level_name[64];
 // 1 while the main menu's attract sequence plays a recorded game.
 extern int32_t attract_mode;
 extern int32_t attract_step;
+// 1 while a recorded demo plays.
+extern int32_t demo_playing;
 // Set by "-RECORD": the game loop saves the input macro when it ends.
 extern int32_t recording_macro;
 // 0..3; non-zero blocks the high-score entry.

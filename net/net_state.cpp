@@ -1,9 +1,15 @@
+#include "net/net.h"
 #include "net/net_records.h"
 
 NetClientRecord net_clients[NET_CLIENT_RECORDS];
 PendingConnection pending_connections[PENDING_CONNECTIONS];
 LocalClient local_client;
 NetStats server_net_stats;
+
+int8_t max_players = 16;
+NetAddress server_address = {};
+ServerListEntry chosen_server = {};
+int32_t server_selected = -1;
 
 const char* LoginStateName(int state) {
     static const char* const kNames[] = {"Not Connected",    "Pinging Servers",  "Connecting",
