@@ -53,24 +53,23 @@ void StandIn(int slot) {
 }
 } // namespace
 
-TEST(BehaviourRegistry, StandInRunsUntilRemovedAndUnbuiltCodesDoNothing) {
-    // A behaviour that is not built yet: the last row without a procedure.
-    Behaviour unbuilt = Behaviour::None;
-    for (size_t i = 0; i < BehaviourCount(); ++i)
-        if (!BehaviourAt(i).proc) unbuilt = BehaviourAt(i).code;
-    ASSERT_NE(unbuilt, Behaviour::None);
+TEST(BehaviourRegistry, StandInRunsUntilRemovedAndUnknownCodesDoNothing) {
+    // Every row is built: the empty behaviour shows a stand-in taking over and
+    // giving way again, since its own procedure does nothing.
+    for (size_t i = 0; i < BehaviourCount(); ++i) EXPECT_NE(BehaviourAt(i).proc, nullptr) << BehaviourAt(i).name;
+    const Behaviour code = Behaviour::f_nullsub_2;
 
     stand_in_calls = 0;
-    RunBehaviour(unbuilt, 3); // not built yet: a no-op
+    RunBehaviour(code, 3);
     RunBehaviour(static_cast<Behaviour>(0x12345678), 3);
     EXPECT_EQ(stand_in_calls, 0);
 
-    SetBehaviourProc(unbuilt, StandIn);
-    RunBehaviour(unbuilt, 7);
+    SetBehaviourProc(code, StandIn);
+    RunBehaviour(code, 7);
     EXPECT_EQ(stand_in_calls, 1);
     EXPECT_EQ(stand_in_slot, 7);
 
-    EXPECT_EQ(SetBehaviourProc(unbuilt, nullptr), &StandIn);
-    RunBehaviour(unbuilt, 7);
+    EXPECT_EQ(SetBehaviourProc(code, nullptr), &StandIn);
+    RunBehaviour(code, 7);
     EXPECT_EQ(stand_in_calls, 1);
 }
