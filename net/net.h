@@ -24,3 +24,28 @@ constexpr uint16_t kGameStreamPort = 10052;
 // Ban list ("BANLIST.LST") and chat filter ("FILTER.LST"), read once at start-up.
 void LoadBanList();
 void LoadChatFilter();
+
+// --- What the play sequence needs of the network game -------------------------------------------
+
+// 1 when the server is up or the client plays; 0 the provider is missing or
+// the user gave up; -2 the server was full; -1 any other refusal. Every
+// result but 1 has shut the network down.
+int32_t NetStart();
+void NetDeInitialize();
+// The server tells its clients that it closes.
+void ServerBroadcastClosing();
+// Reads the server's stream and hands out its packets.
+int32_t ClientReadStream();
+// Requests a file from the server and waits until it is in "cache"; false
+// when aborted or failed (the connection is then closed).
+bool ClientDownloadFile(const char* name);
+// The level name the server announced; the first byte is non-zero once it arrived.
+extern char level_info_received[32];
+// Why the connection ended or what the server answered (6 a file transfer failed).
+extern uint8_t net_failure_reason;
+
+// A file name that came from a server, before it is looked up, requested or
+// written: 1 to 31 characters of letters, digits, "_-~. ", not starting with
+// ".", no "..", and an extension, if any, of ".w7l" or ".w7t" in any case.
+// Such a name holds no separator and cannot leave the folder it is used in.
+bool CheckServerFileName(const char* name);

@@ -1,0 +1,5 @@
+// State the play sequence and the menus share.
+#include "frontend/screens.h"
+
+int32_t session_active = 0;
+int32_t episode_index = 0;

@@ -1,0 +1,4 @@
+// The continue screen until it exists.
+#include "game/game.h"
+
+void ShowContinueScreen() {}

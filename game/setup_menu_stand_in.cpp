@@ -1,0 +1,4 @@
+// The setup menu until it exists.
+#include "game/game.h"
+
+void SetupMenu() {}
