@@ -8,6 +8,7 @@
 #include "frontend/play_sequence.h"
 #include "frontend/screens.h"
 #include "game/game.h"
+#include "net/net.h"
 #include "net/net_records.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -122,7 +123,10 @@ void ShowLoadingScreen(int32_t kind) {
     if (kind == 0) {
         char name[kLevelNameBufferSize] = {};
         memcpy(name, level_state.current_level_file, sizeof level_state.current_level_file);
-        ReadLevelTitle(name);
+        // A network client opens no file by a server's name before the name is checked.
+        const bool client = MultiplayerConnection > 0 && !is_server;
+        level_info.title[0] = 0;
+        if (!client || CheckServerFileName(name)) ReadLevelTitle(name);
         memcpy(loading_title, level_info.title, sizeof level_info.title);
         loading_title[sizeof level_info.title] = 0;
         for (size_t n = strlen(loading_title); n > 0 && loading_title[n - 1] == ' '; --n) loading_title[n - 1] = 0;

@@ -118,7 +118,8 @@ void PlayStartupSequence() {
 }
 
 void RunMainLoop() {
-    for (;;) {
+    // A quit during the films ends the run without showing the menu.
+    while (!quit_requested) {
         if (!direct_level) main_prog_calls.main_menu();
         if (level_exit_code == 4 || quit_requested) break;
         main_prog_calls.run_play_session();

@@ -242,6 +242,12 @@ TEST_F(MainProgramTest, TheLoopAlternatesMenuAndPlayUntilQuit) {
         RunMainLoop();
         EXPECT_EQ(calls, c.expected);
     }
+    // A quit during the films: not even the menu.
+    quit_requested = 1;
+    calls.clear();
+    RunMainLoop();
+    EXPECT_TRUE(calls.empty());
+    quit_requested = 0;
     // Quit in the menu (code 4) or the window's quit request: no play.
     main_prog_calls.main_menu = [] {
         calls.push_back("MainMenu");
