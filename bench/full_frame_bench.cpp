@@ -5,7 +5,7 @@
 // particle pool, water over the lower part of the view and the lighting. The
 // level, its tileset and the animation sets come from the demo data set,
 // written once into a temporary folder, through the game's own loaders and
-// the demo's level start and the game's view drawing. A frame should cost a small
+// the play sequence's level start and the game's view drawing. A frame should cost a small
 // part of a 70 Hz tick (14.3 ms) on one core.
 //
 // BM_FullFrame draws into a frame in memory (the software road);
@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench/bench_frame.h"
-#include "frontend/demo.h"
+#include "bench/bench_demo_level.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "host/host_display.h"
@@ -244,7 +244,7 @@ void UseDepth(int depth) {
     FreeBlurCache();
 }
 
-// The level started and set up as the demo starts it, with the frame's
+// The level started and set up as the play sequence starts it, with the frame's
 // contents on top; false with the reason in error.
 bool StartFrame(int depth, std::string* error) {
     if (!DemoFolder::Enter(error)) return false;
@@ -255,9 +255,7 @@ bool StartFrame(int depth, std::string* error) {
     BuildLightDitherTable();
     InstallSpriteEffectHooks();
     UseDepth(depth);
-    NewDemoGame(ReadDemoGame(nullptr));
-    StartDemoLevel();
-    SetUpDemoLevel();
+    StartBenchDemoLevel();
     for (int player = 0; player < 4; ++player) BuildPlayerColourRemap(player);
     // The player in the view's middle, as far as the level's left and top edges allow.
     players[0].camera_x = std::max(0, players[0].x - kWidth / 2 * kPixel);

@@ -3,7 +3,7 @@
 // sprites, lighting and a full HUD (score, weapon, hearts, lives, messages
 // in all four slots), then the split dividers. The level and the animation
 // sets come from the demo data set, written once into a temporary folder and
-// loaded through the game's own loaders, as the demo starts a level. A
+// loaded through the game's own loaders, as the play sequence starts a level. A
 // frame should take well under 3 ms.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/bench_frame.h"
-#include "frontend/demo.h"
+#include "bench/bench_demo_level.h"
 #include "game/game.h"
 #include "game/views.h"
 #include "platform/platform.h"
@@ -99,9 +99,7 @@ void BM_FourViewsWithHuds(benchmark::State& state) {
     BuildLightDitherTable();
     InstallSpriteEffectHooks();
     SelectSpriteBlitters(8);
-    NewDemoGame(ReadDemoGame(nullptr));
-    StartDemoLevel();
-    SetUpDemoLevel();
+    StartBenchDemoLevel();
     SetUpPlayers();
     LayoutViewports();
     ClearSpriteList();

@@ -1,22 +1,83 @@
 // The main program: the first video mode, the one-time initialisation, the
-// start-up films, then the playable demo in place of the menus and play
-// sequence, and the orderly end.
+// start-up films and logo screen, the menu and the play sequence in turn,
+// and the orderly end.
 #include <cstdio>
 #include <cstring>
 
 #include "frontend/frontend.h"
-#include "frontend/demo.h"
+#include "frontend/main_program.h"
+#include "frontend/screens.h"
 #include "frontend/settings.h"
+#include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/cinematics.h"
 #include "resources/resources.h"
 
+MainProgCalls DefaultMainProgCalls() {
+    return {
+        SetVideoMode,
+        ReportVideoModeFailure,
+        SaveVideoMode,
+        RestoreVideoMode,
+        PlayCinematic,
+        ShowLogoScreen,
+        fileExists,
+        f_msg_cb_handler1,
+        GetKeyEvent,
+        f_ms_since_start,
+        MainMenu,
+        RunPlaySession,
+    };
+}
+MainProgCalls main_prog_calls = DefaultMainProgCalls();
+
 namespace {
 
-// The first mode: 640 x 480 x 8 (or the stored size) with the switches'
-// window or full-screen request, then ever plainer requests.
+constexpr uint32_t kPauseAfterStoppedItemMs = 250;
+constexpr uint16_t kEscKey = 27;
+
+// A quarter second after an item stopped with Esc; false when a second Esc
+// in it skips the rest of the sequence.
+bool PauseAfterStoppedItem() {
+    const uint32_t start = main_prog_calls.ms_since_start();
+    while (main_prog_calls.ms_since_start() - start < kPauseAfterStoppedItemMs) {
+        main_prog_calls.pump_messages();
+        while (uint16_t key = main_prog_calls.get_key_event())
+            if (key == kEscKey) return false;
+        if (quit_requested) return false;
+        f_msleep(1);
+    }
+    return true;
+}
+
+// One item of the sequence: false when the rest is to be skipped (the quit
+// request, or Esc twice).
+bool StartupItem(bool played) {
+    if (quit_requested) return false;
+    return played || PauseAfterStoppedItem();
+}
+
+bool StartupFilm(const char* name) {
+    TraceTestScreen("FILM");
+    return StartupItem(main_prog_calls.play_cinematic(name, false, true));
+}
+
+void ExitProgram() {
+    ClearScreenAndFlip();
+    WriteRegistryInt("VideoSize", "Width", render_target.wSrc);
+    WriteRegistryInt("VideoSize", "Height", render_target.hSrc);
+    FlushRegistry();
+    f_log_msg("total memory %u, largest block %u", memTotalFree(), memLargestFree());
+    f_log_msg("Normally exiting program");
+    SaveSettings();
+    ShowCreditsScreen(0, 1, 1, 0);
+    f_do_exit();
+}
+
+} // namespace
+
 void SetFirstVideoMode() {
     VideoModeRecord request{};
     request.width = 640;
@@ -27,71 +88,44 @@ void SetFirstVideoMode() {
         request.width = static_cast<uint32_t>(ReadRegistryInt("VideoSize", "Width", 640));
         request.height = static_cast<uint32_t>(ReadRegistryInt("VideoSize", "Height", 480));
     }
-    if (SetVideoMode(&request)) return;
+    if (main_prog_calls.set_video_mode(&request)) return;
     request.depth = 8;
-    if (SetVideoMode(&request)) return;
+    if (main_prog_calls.set_video_mode(&request)) return;
     request.kind = kDisplayAnyCompatible;
-    if (SetVideoMode(&request)) return;
+    if (main_prog_calls.set_video_mode(&request)) return;
     request.width = 640;
     request.height = 480;
-    if (SetVideoMode(&request)) return;
+    if (main_prog_calls.set_video_mode(&request)) return;
     request.width = 320;
     request.height = 200;
-    if (SetVideoMode(&request)) return;
-    ReportVideoModeFailure(request);
+    if (main_prog_calls.set_video_mode(&request)) return;
+    main_prog_calls.report_video_mode_failure(request);
 }
 
-// A quarter second after a film stopped with Esc; a second Esc skips the rest.
-bool PauseAfterStoppedFilm() {
-    const uint32_t start = f_ms_since_start();
-    while (f_ms_since_start() - start < 250 && !quit_requested) {
-        f_msg_cb_handler1();
-        while (uint16_t key = GetKeyEvent())
-            if (key == 27) return false;
-        f_msleep(5);
+void PlayStartupSequence() {
+    main_prog_calls.save_video_mode();
+    bool go_on = StartupFilm("Logo");
+    if (go_on) go_on = StartupItem(main_prog_calls.show_logo_screen(false));
+    for (const char* film : {"ZUL", "K5"}) {
+        if (!go_on) break;
+        char file[16];
+        snprintf(file, sizeof file, "%sLq.w7v", film);
+        if (main_prog_calls.file_exists(file)) go_on = StartupFilm(film);
     }
-    return true;
+    // The last item: an Esc in its pause has nothing left to skip.
+    if (go_on) StartupFilm("Intro");
+    main_prog_calls.restore_video_mode();
 }
 
-// The logo film, the animated logo show, the other logo films and the
-// intro; Esc during one of them and again in the pause after it skips what
-// is left.
-void PlayStartupFilms() {
-    SaveVideoMode();
-    const bool logo = PlayCinematic("Logo", false, true);
-    bool go_on = !quit_requested && (logo || PauseAfterStoppedFilm());
-    if (go_on) {
-        const bool shown = ShowLogoScreen(false);
-        go_on = !quit_requested && (shown || PauseAfterStoppedFilm());
+void RunMainLoop() {
+    // A quit during the films ends the run without showing the menu.
+    while (!quit_requested) {
+        if (!direct_level) main_prog_calls.main_menu();
+        if (level_exit_code == 4 || quit_requested) break;
+        main_prog_calls.run_play_session();
+        if (level_exit_code == 4 || quit_requested) break;
     }
-    if (go_on) {
-        for (const char* film : {"ZUL", "K5"}) {
-            char file[16];
-            snprintf(file, sizeof file, "%sLq.w7v", film);
-            if (!fileExists(file)) continue;
-            const bool played = PlayCinematic(film, false, true);
-            if (quit_requested || (!played && !PauseAfterStoppedFilm())) {
-                go_on = false;
-                break;
-            }
-        }
-        if (go_on && !quit_requested && !PlayCinematic("Intro", false, true) && !quit_requested)
-            PauseAfterStoppedFilm();
-    }
-    RestoreVideoMode();
 }
-
-void ExitProgram() {
-    ClearScreenAndFlip();
-    WriteRegistryInt("VideoSize", "Width", render_target.wSrc);
-    WriteRegistryInt("VideoSize", "Height", render_target.hSrc);
-    FlushRegistry();
-    f_log_msg("total memory %u, largest block %u", memTotalFree(), memLargestFree());
-    f_log_msg("Normally exiting program");
-    f_do_exit();
-}
-
-} // namespace
 
 void MainProg() {
     f_msg_cb_handler1();
@@ -101,14 +135,11 @@ void MainProg() {
     for (SndKitSample*& sample : sound_samples) sample = nullptr;
     SetFirstVideoMode();
     InitGame();
-    // The settings file's values until it is read.
-    DefaultSettings();
+    LoadSettings();
     ParseCommandLine();
-    const ShowcaseOptions options = TakeShowcaseOptions();
-    if (options.frame_limit != 0) {
-        if (!options.level[0]) PlayStartupFilms();
-        cinematic_playing = 0;
-        if (!quit_requested) RunDemo(ReadDemoGame(options.level), options.frame_limit, options.tick_limit);
-    }
+    ListMacroFiles();
+    if (!direct_level && level_exit_code != 9) PlayStartupSequence();
+    cinematic_playing = 0;
+    RunMainLoop();
     ExitProgram();
 }

@@ -1,4 +1,5 @@
-// The pause menu, the yes/no prompt and the help screen until they exist.
+// The pause menu, the yes/no prompt and the help screen until they exist:
+// Esc ends the game and the help request is dropped.
 #include "game/game.h"
 #include "platform/platform.h"
 
@@ -7,10 +8,7 @@ int32_t pause_menu_open = 0;
 void HandleConfirmPromptInput() {}
 void HandlePauseMenuInput() {}
 void DrawPauseMenu() {}
-void ShowHelpScreen() {}
+void ShowHelpScreen() { help_screen_request = 0; }
 
-void OpenPauseMenu() {
-    pause_menu_open = 1;
-    level_exit_code = 0;
-    direct_level = 0;
-}
+// Code 3: the game is abandoned and the menu follows.
+void OpenPauseMenu() { level_exit_code = 3; }

@@ -1,4 +1,4 @@
-// The setup menu until it exists.
+// The setup menu until it exists: the request is dropped.
 #include "game/game.h"
 
-void SetupMenu() {}
+void SetupMenu() { setup_menu_request = 0; }

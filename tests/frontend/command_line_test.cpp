@@ -321,7 +321,7 @@ TEST(ParseCommandLine, ASecondCopyEndsWithCodeOne) {
     const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    const ProgramRun run = RunPell2(dir, "-frames=1");
+    const ProgramRun run = RunPell2(dir, "");
     EXPECT_EQ(run.exit_code, 1) << run.stderr_text;
     const ProgramRun server = RunPell2(dir, "-server");
     EXPECT_EQ(server.exit_code, 0) << server.stderr_text;

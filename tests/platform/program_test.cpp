@@ -96,7 +96,7 @@ TEST(Program, FatalErrorEndsWithCodeFour) {
     std::ofstream(dir / "Data.w7d", std::ios::binary) << library.substr(0, library.size() / 2);
     const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" +
                                 (dir / "config").string() + "' XDG_RUNTIME_DIR='" + dir.string() +
-                                "' ./pell2 -frames=10 -nosound 2> stderr.txt";
+                                "' PELL2_TEST_CLOCK=step PELL2_TEST_EXIT_AFTER_MS=0 ./pell2 -nosound 2> stderr.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), kFatalExitCode);

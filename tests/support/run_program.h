@@ -40,11 +40,12 @@ inline void WriteEmptyLibrary(const std::filesystem::path& dir) {
     ASSERT_TRUE(WriteFileBytes((dir / "Data.w7d").string(), library, &error)) << error;
 }
 
-// Unless args set a frame or tick count, the program ends right after its
-// start-up instead of showing the films and playing the demo.
-inline ProgramRun RunPell2(const std::filesystem::path& dir, std::string args, const std::string& env = "") {
-    if (args.find("-frames=") == std::string::npos && args.find("-ticks=") == std::string::npos)
-        args = "-frames=0 " + args;
+// Unless env says otherwise, the clock is stepped and the program is asked to
+// quit at once (PELL2_TEST_EXIT_AFTER_MS=0): it starts up, skips the films and
+// the menu, and runs its exit sequence. A test that plays sets its own time.
+inline ProgramRun RunPell2(const std::filesystem::path& dir, const std::string& args, std::string env = "") {
+    if (env.find("PELL2_TEST_CLOCK=") == std::string::npos) env += " PELL2_TEST_CLOCK=step";
+    if (env.find("PELL2_TEST_EXIT_AFTER_MS=") == std::string::npos) env += " PELL2_TEST_EXIT_AFTER_MS=0";
     std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                           "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " +
                           "XDG_RUNTIME_DIR='" + dir.string() + "' " + env + " '" + PELL2_EXE + "' " + args +

@@ -1,5 +1,5 @@
 // The whole demo data set: written twice it is the same, and every file of it
-// loads through the game's own readers, with what the showcase needs of it.
+// loads through the game's own readers, with what the game needs of it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -1,0 +1,29 @@
+// The first demo level for one player, started and set up as the play
+// sequence does it, without the loading screen (the benchmarks draw into
+// memory frames, with no display).
+#pragma once
+#include <cstring>
+
+#include "frontend/play_sequence.h"
+#include "frontend/screens.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "platform/platform.h"
+#include "render/render.h"
+
+inline bool StartBenchDemoLevel() {
+    game_mode = 0;
+    game_player_count = local_player_count = 1;
+    level_state.difficulty = 1;
+    memset(players, 0, sizeof players);
+    players[0].character = kFormPell;
+    ResetPlayer(0);
+    strcpy(level_state.current_level_file, "DEMO1.W7L");
+    const PlaySequenceCalls saved = play_sequence_calls;
+    play_sequence_calls.show_loading_screen = [](int32_t) {};
+    play_sequence_calls.end_loading_screen = [] {};
+    const bool started = StartLevel();
+    play_sequence_calls = saved;
+    if (started) SetUpLevel();
+    return started;
+}

@@ -1,0 +1,422 @@
+// The main program: its first video mode, the start-up sequence and the
+// menu and play loop with stand-ins for the films, the screens and the
+// clock; and the whole program headless with the data set its build wrote
+// beside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/main_program.h"
+#include "frontend/screens.h"
+#include "game/game.h"
+#include "platform/display/display.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "tests/support/pcx_reader.h"
+#include "tests/support/run_program.h"
+#include "tests/support/run_sim.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void WriteScript(const fs::path& dir, const std::string& script) {
+    std::string error;
+    ASSERT_TRUE(WriteFileBytes((dir / "s.txt").string(), Bytes(script.begin(), script.end()), &error)) << error;
+}
+
+// --- The start-up sequence with stand-ins -----------------------------------------------
+
+std::vector<std::string> calls;
+uint32_t now = 0;
+// One item of the sequence: whether it plays to its end, and what happens
+// when it stops: an Esc esc_after ms later (-1 none), or the quit request.
+struct Item {
+    std::string name;
+    bool played = true;
+    int32_t esc_after = -1;
+    bool quit = false;
+};
+std::vector<Item> items;
+std::vector<std::string> existing_files;
+// The key events still to come, each from its time on.
+std::vector<std::pair<uint32_t, uint16_t>> keys;
+
+bool RunItem(const std::string& name) {
+    calls.push_back(name);
+    for (const Item& item : items) {
+        if (item.name != name) continue;
+        if (item.esc_after >= 0) keys.push_back({now + static_cast<uint32_t>(item.esc_after), 27});
+        if (item.quit) quit_requested = 1;
+        return item.played;
+    }
+    return true;
+}
+
+MainProgCalls RecordingCalls() {
+    MainProgCalls c = DefaultMainProgCalls();
+    c.save_video_mode = [] { calls.push_back("SaveVideoMode"); };
+    c.restore_video_mode = [] { calls.push_back("RestoreVideoMode"); };
+    c.play_cinematic = [](const char* name, bool, bool) { return RunItem(name); };
+    c.show_logo_screen = [](bool) { return RunItem("logo screen"); };
+    c.file_exists = [](const char* path) {
+        for (const std::string& f : existing_files)
+            if (f == path) return true;
+        return false;
+    };
+    c.pump_messages = [] {};
+    c.get_key_event = []() -> uint16_t {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i].first > now) continue;
+            const uint16_t key = keys[i].second;
+            keys.erase(keys.begin() + static_cast<ptrdiff_t>(i));
+            return key;
+        }
+        return 0;
+    };
+    // Every reading of the clock moves it 10 ms on.
+    c.ms_since_start = [] { return now += 10; };
+    c.main_menu = [] {
+        calls.push_back("MainMenu");
+        level_exit_code = calls.size() > 6 ? 4 : 0;
+    };
+    c.run_play_session = [] {
+        calls.push_back("RunPlaySession");
+        direct_level = 0;
+    };
+    return c;
+}
+
+class MainProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        calls.clear();
+        items.clear();
+        keys.clear();
+        existing_files.clear();
+        now = 0;
+        quit_requested = 0;
+        level_exit_code = 0;
+        saved_direct_ = direct_level;
+        saved_safe_ = safe_mode;
+        saved_request_ = video_request;
+        main_prog_calls = RecordingCalls();
+    }
+    void TearDown() override {
+        main_prog_calls = DefaultMainProgCalls();
+        quit_requested = 0;
+        level_exit_code = 0;
+        direct_level = saved_direct_;
+        safe_mode = saved_safe_;
+        video_request = saved_request_;
+    }
+
+private:
+    int32_t saved_direct_ = 0;
+    uint8_t saved_safe_ = 0, saved_request_ = 0;
+};
+
+TEST_F(MainProgramTest, TheStartUpSequenceSkipsByEscAndQuit) {
+    const std::vector<std::string> all = {"SaveVideoMode", "Logo", "logo screen", "ZUL", "K5", "Intro",
+                                          "RestoreVideoMode"};
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        std::vector<std::string> files;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"played out", {}, {"ZULLq.w7v", "K5Lq.w7v"}, all},
+        {"optional films missing", {}, {}, {"SaveVideoMode", "Logo", "logo screen", "Intro", "RestoreVideoMode"}},
+        {"only K5", {}, {"K5Lq.w7v"}, {"SaveVideoMode", "Logo", "logo screen", "K5", "Intro", "RestoreVideoMode"}},
+        // Esc stops the film; the next item follows after the pause.
+        {"Esc", {{"Logo", false}}, {"ZULLq.w7v", "K5Lq.w7v"}, all},
+        // A second Esc inside the 250 ms skips the rest.
+        {"Esc twice", {{"Logo", false, 100}}, {"ZULLq.w7v"}, {"SaveVideoMode", "Logo", "RestoreVideoMode"}},
+        {"Esc too late", {{"Logo", false, 300}}, {"ZULLq.w7v", "K5Lq.w7v"}, all},
+        {"Esc twice on the logo screen", {{"logo screen", false, 0}}, {"ZULLq.w7v"},
+         {"SaveVideoMode", "Logo", "logo screen", "RestoreVideoMode"}},
+        {"Esc twice on ZUL", {{"ZUL", false, 200}}, {"ZULLq.w7v", "K5Lq.w7v"},
+         {"SaveVideoMode", "Logo", "logo screen", "ZUL", "RestoreVideoMode"}},
+        {"Esc twice on the intro", {{"Intro", false, 10}}, {}, {"SaveVideoMode", "Logo", "logo screen", "Intro",
+                                                                  "RestoreVideoMode"}},
+        // The quit request ends the sequence at once, the mode put back.
+        {"quit", {{"Logo", false, -1, true}}, {"ZULLq.w7v"}, {"SaveVideoMode", "Logo", "RestoreVideoMode"}},
+        {"quit on the logo screen", {{"logo screen", false, -1, true}}, {"ZULLq.w7v"},
+         {"SaveVideoMode", "Logo", "logo screen", "RestoreVideoMode"}},
+        {"quit on K5", {{"K5", false, -1, true}}, {"ZULLq.w7v", "K5Lq.w7v"},
+         {"SaveVideoMode", "Logo", "logo screen", "ZUL", "K5", "RestoreVideoMode"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        keys.clear();
+        quit_requested = 0;
+        items = c.items;
+        existing_files = c.files;
+        PlayStartupSequence();
+        EXPECT_EQ(calls, c.expected);
+    }
+}
+
+// A film played to its end is followed at once: nothing waits or reads keys.
+TEST_F(MainProgramTest, NoPauseAfterAnItemPlayedToItsEnd) {
+    existing_files = {"ZULLq.w7v", "K5Lq.w7v"};
+    keys = {{0, 27}};
+    PlayStartupSequence();
+    EXPECT_EQ(now, 0u);
+    EXPECT_EQ(keys.size(), 1u);
+    // Other keys in a pause do not skip.
+    items = {{"Logo", false}};
+    keys = {{0, 'A'}, {0, 32}};
+    calls.clear();
+    PlayStartupSequence();
+    EXPECT_EQ(calls.size(), 7u);
+    EXPECT_GE(now, 250u);
+    EXPECT_TRUE(keys.empty());
+}
+
+TEST_F(MainProgramTest, TheFirstModeFallsBackToPlainerRequests) {
+    static std::vector<std::string> tried;
+    static int accept_at;
+    struct Case {
+        int accept_at; // the attempt that succeeds; 0 none
+        std::vector<std::string> expected;
+        bool reported;
+    } cases[] = {
+        {1, {"640x480x8 kind 1"}, false},
+        {3, {"640x480x8 kind 1", "640x480x8 kind 1", "640x480x8 kind 0"}, false},
+        {5,
+         {"640x480x8 kind 1", "640x480x8 kind 1", "640x480x8 kind 0", "640x480x8 kind 0", "320x200x8 kind 0"},
+         false},
+        {0,
+         {"640x480x8 kind 1", "640x480x8 kind 1", "640x480x8 kind 0", "640x480x8 kind 0", "320x200x8 kind 0",
+          "report 320x200x8 kind 0"},
+         true},
+    };
+    main_prog_calls.set_video_mode = [](VideoModeRecord* r) {
+        tried.push_back(std::to_string(r->width) + "x" + std::to_string(r->height) + "x" + std::to_string(r->depth) +
+                        " kind " + std::to_string(r->kind));
+        // A mode that fails may leave another depth behind.
+        if (tried.size() == 1) r->depth = 16;
+        return static_cast<int>(tried.size()) == accept_at;
+    };
+    main_prog_calls.report_video_mode_failure = [](const VideoModeRecord& r) {
+        tried.push_back("report " + std::to_string(r.width) + "x" + std::to_string(r.height) + "x" +
+                        std::to_string(r.depth) + " kind " + std::to_string(r.kind));
+    };
+    // -safe: the stored size is not read.
+    safe_mode = 1;
+    video_request = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.accept_at);
+        tried.clear();
+        accept_at = c.accept_at;
+        SetFirstVideoMode();
+        // The depth is 8 again from the second attempt on.
+        std::vector<std::string> expected = c.expected;
+        EXPECT_EQ(tried, expected);
+    }
+}
+
+TEST_F(MainProgramTest, TheLoopAlternatesMenuAndPlayUntilQuit) {
+    struct Case {
+        const char* name;
+        int32_t direct;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"menu", 0, {"MainMenu", "RunPlaySession", "MainMenu", "RunPlaySession", "MainMenu", "RunPlaySession", "MainMenu"}},
+        // A level from the command line skips the menu once.
+        {"direct", 1, {"RunPlaySession", "MainMenu", "RunPlaySession", "MainMenu", "RunPlaySession", "MainMenu", "RunPlaySession", "MainMenu"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        direct_level = c.direct;
+        level_exit_code = 0;
+        RunMainLoop();
+        EXPECT_EQ(calls, c.expected);
+    }
+    // A quit during the films: not even the menu.
+    quit_requested = 1;
+    calls.clear();
+    RunMainLoop();
+    EXPECT_TRUE(calls.empty());
+    quit_requested = 0;
+    // Quit in the menu (code 4) or the window's quit request: no play.
+    main_prog_calls.main_menu = [] {
+        calls.push_back("MainMenu");
+        quit_requested = 1;
+    };
+    calls.clear();
+    level_exit_code = 0;
+    RunMainLoop();
+    EXPECT_EQ(calls, (std::vector<std::string>{"MainMenu"}));
+    // Code 4 or the quit request after a game ends the loop.
+    quit_requested = 0;
+    main_prog_calls.main_menu = [] { calls.push_back("MainMenu"); };
+    main_prog_calls.run_play_session = [] {
+        calls.push_back("RunPlaySession");
+        level_exit_code = 4;
+    };
+    calls.clear();
+    RunMainLoop();
+    EXPECT_EQ(calls, (std::vector<std::string>{"MainMenu", "RunPlaySession"}));
+}
+
+// --- The whole program -------------------------------------------------------------------
+
+// The game's own copy with its data in a folder of the test: what the game
+// writes lands in its own folder.
+fs::path CopyOfTheGame(const std::string& name) {
+    const fs::path dir = FreshFolder(name);
+    const fs::path build = fs::path(PELL2_EXE).parent_path();
+    for (const fs::directory_entry& e : fs::directory_iterator(build)) {
+        const std::string file = e.path().filename().string();
+        const bool data = file.find(".w7") != std::string::npos || file.find(".W7") != std::string::npos;
+        if (!e.is_regular_file() || !(data || e.path() == fs::path(PELL2_EXE))) continue;
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".W7M") == 0) continue;
+        std::error_code error;
+        fs::create_hard_link(e.path(), dir / file, error);
+        if (error) fs::copy_file(e.path(), dir / file);
+    }
+    return dir;
+}
+
+// Runs the program in dir with the test variables and an input script.
+ProgramRun RunScripted(const fs::path& dir, const std::string& args, const std::string& script,
+                       const std::string& env) {
+    WriteScript(dir, script);
+    const std::string command = "cd '" + dir.string() +
+                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" +
+                                (dir / "config").string() + "' XDG_RUNTIME_DIR='" + dir.string() +
+                                "' PELL2_TEST_SCRIPT=s.txt " + env + " ./pell2 " + args + " 2> stderr.txt";
+    const int status = std::system(command.c_str());
+    ProgramRun run;
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.stderr_text = ReadWholeFile(dir / "stderr.txt");
+    return run;
+}
+
+// The films, Esc and Esc again skipping them, the stand-in menu's game of two
+// players, Esc in the game ending it, and the menu's quit: the program ends
+// by itself and writes its settings beside itself.
+TEST(MainProgram, FilmsMenuGameAndQuitEndByThemselves) {
+    const fs::path dir = CopyOfTheGame("main_program_game");
+    const ProgramRun run = RunScripted(dir, "-nosound", "screen FILM\nkey Esc\nkey Esc\nscreen LOADING\nwait 60\nkey Esc\n",
+                                       "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    EXPECT_FALSE(Contains(log, "TEST: screen LOGO")) << log;
+    const size_t loading = log.find("Loading level 'Demo Meadow' (Demo1.w7l)\r\n");
+    ASSERT_NE(loading, std::string::npos) << log;
+    EXPECT_LT(log.find("TEST: screen FILM\r\n"), loading) << log;
+    EXPECT_LT(log.find("TEST: screen LOADING\r\n"), loading) << log;
+    const size_t ended = log.find("***gameloop ended after ");
+    ASSERT_NE(ended, std::string::npos) << log;
+    EXPECT_LT(ended, log.find("total memory ")) << log;
+    EXPECT_LT(log.find("total memory "), log.find("Normally exiting program\r\n")) << log;
+    EXPECT_EQ(ReadWholeFile(dir / "PELL2.CFG").size(), 456u);
+    const std::string store = ReadWholeFile(dir / "config" / "pell2" / "user.reg");
+    EXPECT_TRUE(Contains(store, "VideoSize")) << store;
+}
+
+// A custom level named on the command line plays at once, without the films;
+// with its tileset gone the program ends with the level's message.
+TEST(MainProgram, ALevelOnTheCommandLinePlaysAtOnce) {
+    const fs::path dir = CopyOfTheGame("main_program_direct");
+    fs::copy_file(dir / "Demo2.w7l", dir / "MYLEVEL.W7L");
+    ProgramRun run = RunScripted(dir, "-windowed -nosound mylevel", "screen LOADING\nwait 20\nquit\n",
+                                 "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    std::string log = ReadWholeFile(dir / "pell2.log");
+    EXPECT_FALSE(Contains(log, "TEST: screen FILM")) << log;
+    const size_t loading = log.find("Loading level '");
+    ASSERT_NE(loading, std::string::npos) << log;
+    EXPECT_TRUE(Contains(log.substr(loading, log.find('\r', loading) - loading), "' (MYLEVEL.W7L)")) << log;
+    EXPECT_TRUE(Contains(log, "***gameloop ended after ")) << log;
+    EXPECT_TRUE(Contains(log, "Normally exiting program\r\n")) << log;
+
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        const std::string file = e.path().filename().string();
+        if (file.size() > 4 && (file.substr(file.size() - 4) == ".w7t" || file.substr(file.size() - 4) == ".W7T"))
+            fs::remove(e.path());
+    }
+    run = RunScripted(dir, "-windowed -nosound mylevel", "", "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000");
+    EXPECT_NE(run.exit_code, 0);
+    log = ReadWholeFile(dir / "pell2.log");
+    EXPECT_TRUE(Contains(log, "Could not find level file or tileset for level \"MYLEVEL.W7L\".")) << log;
+}
+
+// Four players with -RECORD: F12 shows the four views with the dividers
+// between them, and the level's macro plays back to its end.
+TEST(MainProgram, FourPlayersRecordAMacroAndAScreenshot) {
+    const fs::path dir = CopyOfTheGame("main_program_record");
+    const ProgramRun run = RunScripted(dir, "demo1 -RECORD -PLAYER4 -nosound", "wait 20\nkey F12\nwait 120\nquit\n",
+                                       "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    EXPECT_TRUE(Contains(log, "Macro Recording ON\r\n")) << log;
+    EXPECT_TRUE(Contains(log, "Saving macro: name DEMO1.W7M\r\n")) << log;
+
+    Pcx shot;
+    ASSERT_TRUE(ReadPcx(ReadBytes(dir / "Pell0001.pcx"), true, &shot));
+    ASSERT_EQ(shot.width, 640u);
+    ASSERT_EQ(shot.height, 480u);
+    // The dividers: four black columns in the middle, two black rows under the top views.
+    for (uint32_t y = 0; y < 480; y += 7)
+        for (uint32_t x = 318; x < 322; ++x) ASSERT_EQ(shot.pixels[y * 640 + x], 0) << x << "," << y;
+    for (uint32_t y = 240; y < 242; ++y)
+        for (uint32_t x = 0; x < 640; x += 5) ASSERT_EQ(shot.pixels[y * 640 + x], 0) << x << "," << y;
+    // Each view draws something of the level.
+    for (uint32_t view = 0; view < 4; ++view) {
+        const uint32_t x0 = view % 2 * 320 + 20, y0 = view / 2 * 242 + 40;
+        int lit = 0;
+        for (uint32_t y = y0; y < y0 + 100; ++y)
+            for (uint32_t x = x0; x < x0 + 200; ++x) lit += shot.pixels[y * 640 + x] != 0;
+        EXPECT_GT(lit, 1000) << "view " << view;
+    }
+
+    const ToolRun play = RunSim({"run", "--play", (dir / "DEMO1.W7M").string()});
+    EXPECT_EQ(play.code, 0) << play.err;
+    EXPECT_TRUE(Contains(play.out, "***gameloop ended after ")) << play.out;
+}
+
+// The start-up sequence on a stepped clock of one logo tick a step: the logo
+// show follows the "Logo" film, Esc stops it and the program goes on to the
+// game; the last frame shown is written at the end.
+TEST(MainProgram, TheLogoShowFollowsTheLogoFilmAndEscStopsIt) {
+    const fs::path dir = FreshFolder("main_program_logo");
+    WriteScript(dir, "screen LOGO\nwait 40\nkey Esc\nscreen LOADING\nwait 5\nquit\n");
+    const ProgramRun run = RunPell2(dir, "-nosound",
+                                    "PELL2_TEST_CLOCK=step:15 PELL2_TEST_SCRIPT=s.txt PELL2_TEST_LAST_FRAME=last.pcx "
+                                    "PELL2_TEST_EXIT_AFTER_MS=600000");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    const size_t logo = log.find("TEST: screen LOGO\r\n");
+    ASSERT_NE(logo, std::string::npos) << log;
+    EXPECT_LT(logo, log.find("Loading level '")) << log;
+    EXPECT_TRUE(Contains(log, "***gameloop ended after ")) << log;
+    Pcx last;
+    ASSERT_TRUE(ReadPcx(ReadBytes(dir / "last.pcx"), true, &last));
+    EXPECT_EQ(last.width, 640u);
+    EXPECT_EQ(last.height, 480u);
+}
+
+// The test runs' default: the program quits at once, skipping films and menu.
+TEST(MainProgram, AQuitAtOnceSkipsFilmsAndMenu) {
+    const fs::path dir = FreshFolder("main_program_quit");
+    const ProgramRun run = RunPell2(dir, "-nosound");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    EXPECT_FALSE(Contains(log, "Loading level")) << log;
+    EXPECT_FALSE(Contains(log, "TEST: screen LOGO")) << log;
+    EXPECT_TRUE(Contains(log, "Normally exiting program\r\n")) << log;
+}
+
+} // namespace
