@@ -5,5 +5,3 @@
 uint8_t shield_plasma[kShieldPlasmaSize];
 int32_t game_player_count = 0;
 int32_t level_exit_code = 0;
-
-void InitPlasmaTable() {}
