@@ -131,7 +131,7 @@ bool AttractItem() {
     attract_step = attract_next_macro;
     attract_next_macro = (attract_next_macro + 1) % macro_file_count;
     memset(macro_file_name, 0, sizeof macro_file_name);
-    strncpy(macro_file_name, macro_file_list[attract_step], sizeof macro_file_list[0]);
+    memcpy(macro_file_name, macro_file_list[attract_step], sizeof macro_file_list[0]);
     if (!main_menu_calls.load_macro()) {
         // A demo that cannot be read is skipped, not played as an empty game.
         f_log_msg("Demo \"%s\" cannot be played", macro_file_name);
