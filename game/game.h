@@ -72,8 +72,10 @@ extern int32_t cheat_mode;
 extern int32_t direct_level;
 
 // The front end's screens the game loop opens and draws.
-void HandleConfirmPromptInput();
-void HandlePauseMenuInput();
+// The prompt value after this tick's input.
+int32_t HandleConfirmPromptInput();
+// 2 while the menu stays open, 4 once it closed (also left in camera_reset_count).
+int32_t HandlePauseMenuInput();
 void DrawPauseMenu();
 void WriteSavePreview();
 void SaveLoadMenu();

@@ -3,5 +3,3 @@
 #include "platform/platform.h"
 
 uint8_t shield_plasma[kShieldPlasmaSize];
-
-void InitPlasmaTable() {}
