@@ -1,13 +1,11 @@
 // The front end's in-game screens as the demo stands them in until the menus
 // exist: Esc ends the demo, the continue screen restarts the level, and the
-// save, setup and help requests and the secret level's return snapshot are
-// only logged.
+// setup and help requests are only logged.
 #include <cstring>
 
 #include "frontend/demo.h"
 #include "game/game.h"
 #include "game/player.h"
-#include "game/player_stand_ins.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,11 +14,9 @@ namespace {
 struct Replaced {
     bool installed = false;
     void (*open_pause_menu)() = nullptr;
-    void (*save_load_menu)() = nullptr;
     void (*setup_menu)() = nullptr;
     void (*show_help_screen)() = nullptr;
     void (*show_continue_screen)() = nullptr;
-    void (*save_return_snapshot)() = nullptr;
 };
 Replaced replaced;
 
@@ -28,12 +24,6 @@ Replaced replaced;
 void DemoOpenPauseMenu() {
     f_log_msg("Esc: the demo ends");
     level_exit_code = 4;
-}
-
-void DemoSaveLoadMenu() {
-    f_log_msg("Saving and loading come with the menus; request dropped");
-    if (pending_save_load == 1) pending_save_load = 0;
-    save_menu_request = 0;
 }
 
 void DemoSetupMenu() {
@@ -53,34 +43,26 @@ void DemoShowContinueScreen() {
     level_exit_code = 6;
 }
 
-void DemoSaveReturnSnapshot() { f_log_msg("Return snapshot not kept: save games come with the menus"); }
-
 } // namespace
 
 void InstallDemoStandIns() {
     if (replaced.installed) return;
     replaced = {true,
                 player_input_calls.open_pause_menu,
-                game_loop_calls.save_load_menu,
                 game_loop_calls.setup_menu,
                 game_loop_calls.show_help_screen,
-                game_loop_calls.show_continue_screen,
-                player_stand_in_hooks.save_return_snapshot};
+                game_loop_calls.show_continue_screen};
     player_input_calls.open_pause_menu = DemoOpenPauseMenu;
-    game_loop_calls.save_load_menu = DemoSaveLoadMenu;
     game_loop_calls.setup_menu = DemoSetupMenu;
     game_loop_calls.show_help_screen = DemoShowHelpScreen;
     game_loop_calls.show_continue_screen = DemoShowContinueScreen;
-    player_stand_in_hooks.save_return_snapshot = DemoSaveReturnSnapshot;
 }
 
 void RemoveDemoStandIns() {
     if (!replaced.installed) return;
     player_input_calls.open_pause_menu = replaced.open_pause_menu;
-    game_loop_calls.save_load_menu = replaced.save_load_menu;
     game_loop_calls.setup_menu = replaced.setup_menu;
     game_loop_calls.show_help_screen = replaced.show_help_screen;
     game_loop_calls.show_continue_screen = replaced.show_continue_screen;
-    player_stand_in_hooks.save_return_snapshot = replaced.save_return_snapshot;
     replaced = {};
 }

@@ -281,9 +281,8 @@ TEST_F(DemoTest, LevelsFollowTheExitCodes) {
             game_loop_calls.show_continue_screen();
         },
         [] {
-            // The stand-ins drop what needs the menus.
-            save_menu_request = setup_menu_request = help_screen_request = 1;
-            game_loop_calls.save_load_menu();
+            // The stand-ins drop what needs the menus (the save request has its screen).
+            setup_menu_request = help_screen_request = 1;
             game_loop_calls.setup_menu();
             game_loop_calls.show_help_screen();
             strcpy(level_state.current_level_file, "Nowhere");
@@ -306,7 +305,6 @@ TEST_F(DemoTest, LevelsFollowTheExitCodes) {
                                                 "ResetPlayer 0", "f_game_loop", "ResetPlayer 0", "ResetPlayer 1",
                                                 "f_game_loop"}));
     EXPECT_EQ(level_exit_code, 4);
-    EXPECT_EQ(save_menu_request, 0);
     EXPECT_EQ(setup_menu_request, 0);
     EXPECT_EQ(help_screen_request, 0);
     // The tables are the game's own again.

@@ -1,5 +1,0 @@
-// Save games until they exist: no preview, no load/save screen.
-#include "game/game.h"
-
-void WriteSavePreview() {}
-void SaveLoadMenu() {}
