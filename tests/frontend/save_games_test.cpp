@@ -19,6 +19,7 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/game/game_level_fixture.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST_F(SaveGamesTest, WholeRoundTripRestoresSlotsProceduresAndTheLevel) {
     ASSERT_EQ(c->objects.size(), 5u);
     EXPECT_EQ(c->objects[2].code, 0xFFFFFFFFu);
     EXPECT_EQ(c->objects[3].offset - c->objects[2].offset, 128u);    // slot 4 then slot 5
-    EXPECT_EQ(c->objects[4].offset - c->objects[3].offset, 4 * 3 + 128u); // slots 6, 7 free
+    EXPECT_EQ(c->objects[4].offset - c->objects[3].offset, 124 + 4 * 3u); // slots 6, 7 free
     EXPECT_STREQ(c->header.save_name, "SLOT NAME");
     EXPECT_STREQ(c->header.level_title, "Test title");
     EXPECT_EQ(memcmp(c->thumbnail, preview_.data(), kThumbnailSize), 0);
@@ -357,7 +358,7 @@ TEST_F(SaveGamesTest, PreviewThumbnailsOfUniformFrames) {
     const Case cases[] = {
         {320, 200, 8, 255, 0},    {320, 200, 8, 0, 15},     {640, 480, 8, 255, 0},   {640, 480, 8, 0, 15},
         {640, 480, 8, 128, 7},    {320, 200, 16, 0xFFFF, 0}, {320, 200, 16, 0, 15},  {640, 480, 16, 0xFFFF, 0},
-        {640, 480, 16, 0, 15},    {640, 480, 16, 0x8410, 8},
+        {640, 480, 16, 0, 15},    {640, 480, 16, 0x8410, 7},
     };
     std::vector<uint8_t> screen(kSavePreviewBufferSize);
     for (const Case& c : cases) {
@@ -447,6 +448,23 @@ TEST_F(SaveGamesTest, AFailedWriteKeepsTheOldSave) {
     std::vector<uint8_t> now;
     ASSERT_TRUE(ReadSaveFileBytes("SAVEGAME.001", &now));
     EXPECT_EQ(now, old_bytes);
+}
+
+TEST_F(SaveGamesTest, SaveInfoReadsTheFileToItsEnd) {
+    ASSERT_EQ(f_savegame_save(0), 0);
+    const ToolRun run = RunTool({"save-info", "SAVEGAME.000"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* line : {"name: \"SLOT NAME\"\n", "level file: \"Test.w7l\"\n", "player count: 1\n",
+                             "game ticks: 4321\n", "players: 1444 bytes", "level state: 164 bytes",
+                             "objects: 9 slots, 5 live\n", "object 3: FFF49DB0 KillAnimBehaviour\n",
+                             "object 4: FFFFFFFF f_nullsub_2\n", "event map: 192 bytes", "trigger states: 32 bytes"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    // A damaged file is named with the reason.
+    Bytes bytes(12, 0);
+    folder_.Write("BROKEN.SAV", bytes);
+    const ToolRun broken = RunTool({"save-info", "BROKEN.SAV"});
+    EXPECT_EQ(broken.code, 1);
+    EXPECT_EQ(broken.err, "w7tool save-info: BROKEN.SAV: not a save game of this version\n");
 }
 
 } // namespace

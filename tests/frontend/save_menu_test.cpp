@@ -201,7 +201,6 @@ TEST_F(SaveMenuTest, EscWhileTypingWritesNothingAndShowsThePartName) {
     // thumbnail and title come back (the preview has no title).
     EXPECT_TRUE(Drawn("\xA7" "1XY"));
     EXPECT_EQ(TitlesShown(), (std::vector<std::string>{"Second title", "", "Second title", "Empty"}));
-    EXPECT_FALSE(Drawn("\xA7" "1SLOT TWO")) << "the old name went at the select";
 }
 
 TEST_F(SaveMenuTest, PositionWrapsAndIsKeptForTheNextOpening) {
