@@ -245,4 +245,66 @@ TEST_F(SaveMenuTest, AForeignFileIsAnEmptySlotAndAListedSlotLoads) {
     EXPECT_STREQ(level_state.current_level_file, "Level1.w7l");
 }
 
+// Opened from a running game, the screen shows the menu palette and puts the
+// game's palette and colour tables back when it is left.
+TEST_F(SaveMenuTest, InAGameThePaletteAndTablesComeBack) {
+    Bytes library;
+    std::string error;
+    ASSERT_TRUE(BuildDataLibrary({{"Menu.Palette", Bytes(1024, 0x40)},
+                                  {"Menu.ColorLUT", Bytes(32768, 0x41)},
+                                  {"Menu.Texture.16x16", Bytes(256, 2)},
+                                  {"Menu.Texture.32x32", Bytes(1024, 3)},
+                                  {"Menu.Texture.128x128", Bytes(16384, 4)}},
+                                 {}, &library, &error))
+        << error;
+    folder_.Write(kDataLibraryName, library);
+    auto anims = std::make_unique<AnimLibrarySource>();
+    Bytes anim_file;
+    ASSERT_TRUE(BuildAnimationLibrary(*anims, &anim_file, &error)) << error;
+    folder_.Write(kAnimLibraryName, anim_file);
+    const uint32_t expected_size = anim_library_expected_size, expected_crc = anim_library_expected_crc;
+    CloseAnimationLibrary();
+    AcceptAnimationLibrary(anim_file.data(), anim_file.size());
+
+    for (int i = 0; i < 256; ++i) game_palette[i] = {uint8_t(i), uint8_t(i / 2), uint8_t(255 - i), 0};
+    // Colour matching keeps entry 0 black and entries 15 and 255 white.
+    game_palette[0] = {0, 0, 0, 0};
+    game_palette[15] = game_palette[255] = {255, 255, 255, 0};
+    blend_table[17][200] = 0x33;
+    brightness_table[100][7] = 0x44;
+    shade_table[9][250] = 0x55;
+    auto blend = std::make_unique<uint8_t[]>(sizeof blend_table);
+    memcpy(blend.get(), blend_table, sizeof blend_table);
+    std::vector<uint8_t> brightness(&brightness_table[0][0], &brightness_table[0][0] + 128 * 256);
+    std::vector<uint8_t> shade(&shade_table[0][0], &shade_table[0][0] + sizeof shade_table);
+    PaletteEntry palette[256];
+    memcpy(palette, game_palette, sizeof palette);
+    const uint32_t anims_before = anims_in_use, frames_before = frames_in_use;
+    session_active = 1;
+    camera_reset_count = 0;
+    bool menu_palette_seen = false;
+    static bool* seen = &menu_palette_seen;
+    text_call_observer = [](const char*, int32_t, int32_t, const char*, int32_t) {
+        if (game_palette[10].red == 0x40) *seen = true;
+    };
+    RunScreen("screen SAVE_SCREEN\nwait 2\nkey Esc\n", true);
+    session_active = 0;
+    EXPECT_TRUE(menu_palette_seen);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_TRUE(game_palette[i].red == palette[i].red && game_palette[i].green == palette[i].green &&
+                    game_palette[i].blue == palette[i].blue)
+            << "entry " << i;
+    EXPECT_EQ(memcmp(blend_table, blend.get(), sizeof blend_table), 0);
+    EXPECT_EQ(memcmp(brightness_table, brightness.data(), brightness.size()), 0);
+    EXPECT_EQ(memcmp(shade_table, shade.data(), shade.size()), 0);
+    EXPECT_EQ(camera_reset_count, 4);
+    EXPECT_EQ(anims_in_use, anims_before);
+    EXPECT_EQ(frames_in_use, frames_before);
+    EXPECT_EQ(anim_set_first[61], 0u);
+    CloseAnimationLibrary();
+    CloseDataLibrary();
+    anim_library_expected_size = expected_size;
+    anim_library_expected_crc = expected_crc;
+}
+
 } // namespace
