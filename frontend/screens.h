@@ -60,5 +60,5 @@ void ShowNetErrorScreen();
 int32_t f_savegame_save(int32_t id);
 int32_t f_savegame_load(int32_t id);
 // The secret level's way back: the play sequence restores it when
-// pending_save_load is 512.
-void RestoreReturnSnapshot();
+// pending_save_load is 512. The load's result: 0, or -1 (nothing changed).
+int32_t RestoreReturnSnapshot();

@@ -79,6 +79,9 @@ int32_t HandlePauseMenuInput();
 void DrawPauseMenu();
 void WriteSavePreview();
 void SaveLoadMenu();
+// A player warps into the secret level: keeps the game in "SAVEGAME.666"
+// and names the secret level; 0, or -1 when the snapshot could not be written.
+int32_t SaveReturnSnapshot();
 void SetupMenu();
 void ShowHelpScreen();
 void ShowContinueScreen();

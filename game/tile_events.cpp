@@ -8,7 +8,7 @@
 #include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/player_movement.h"
-#include "game/player_stand_ins.h"
+#include "game/player.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "platform/wrap32.h"

@@ -117,6 +117,10 @@ void HostErrorText(int error, char* buffer, size_t size);
 bool HostFileExists(const char* path);
 // Creates one directory; false when it already exists or cannot be made.
 bool HostMakeDirectory(const char* path);
+// Renames a file over another (replacing it at once); false on failure.
+bool HostRenameFile(const char* from, const char* to);
+// Removes a file; false when it cannot.
+bool HostDeleteFile(const char* path);
 // Names in a folder (a game path) that are not directories, "." and ".."
 // left out, in directory order. False when the folder cannot be read.
 bool HostListFiles(const char* folder, std::vector<std::string>* names);

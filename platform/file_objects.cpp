@@ -125,6 +125,10 @@ bool fileExists(const char* path) { return HostFileExists(path); }
 
 bool f_mkdir(const char* path) { return HostMakeDirectory(path); }
 
+bool fileReplace(const char* from, const char* to) { return HostRenameFile(from, to); }
+
+bool fileDelete(const char* path) { return HostDeleteFile(path); }
+
 // --- File search ------------------------------------------------------------------
 // One search at a time, shared by the whole program: the matching names are
 // taken when the search starts and handed out one by one.

@@ -211,6 +211,11 @@ struct FileObjectCloser {
 };
 bool fileExists(const char* path); // true for an existing file, false for a directory
 bool f_mkdir(const char* path);
+// Puts the file from over the file to in one step, so to is either the old
+// file or the new one, never half of either; false when it cannot.
+bool fileReplace(const char* from, const char* to);
+// Removes a file; false when it cannot.
+bool fileDelete(const char* path);
 // One search at a time: '*' and '?' match ignoring case, "*.*" matches every
 // name; directories are skipped and the names come in a stable case-insensitive
 // order. The name is valid until the next search call; null ends the search.

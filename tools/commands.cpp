@@ -47,6 +47,10 @@ const W7ToolCommand w7tool_commands[] = {
     {"film-encode", "<frames folder> --ms N <out.w7v>",
      "film from the 8-bit BMP or PCX pictures of a folder (in name order, one size), N ms per frame",
      FilmEncodeCommand},
+    {"save-info", "<file>",
+     "checks a save game as the game loads it and prints its header fields, the inflated size of each block and "
+     "the objects by behaviour name",
+     SaveInfoCommand},
     {"demo", "<folder>",
      "the demo data set: data library, animation library, tileset, the demo and mode levels, tunes, films and "
      "language files",

@@ -390,3 +390,4 @@ int TilesetPackCommand(const Args& args, FILE* out, FILE* err);
 int LevelInfoCommand(const Args& args, FILE* out, FILE* err);
 int MusicPackCommand(const Args& args, FILE* out, FILE* err);
 int DemoCommand(const Args& args, FILE* out, FILE* err);
+int SaveInfoCommand(const Args& args, FILE* out, FILE* err);

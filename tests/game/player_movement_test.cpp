@@ -6,7 +6,7 @@
 #include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/player_movement.h"
-#include "game/player_stand_ins.h"
+#include "game/player.h"
 #include "tests/game/game_level_fixture.h"
 
 namespace {
@@ -40,13 +40,11 @@ class PlayerMovementTest : public GameLevelFixture {
 protected:
     void SetUp() override {
         GameLevelFixture::SetUp();
-        player_stand_in_hooks = {};
         no_clip_mode = 0;
         return_snapshot_active = 0;
         pending_save_load = 0;
     }
     void TearDown() override {
-        player_stand_in_hooks = {};
         return_snapshot_active = 0;
         pending_save_load = 0;
         memset(return_level_name, 0, sizeof return_level_name);
