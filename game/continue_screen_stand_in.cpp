@@ -1,4 +1,0 @@
-// The continue screen until it exists.
-#include "game/game.h"
-
-void ShowContinueScreen() {}
