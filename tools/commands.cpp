@@ -1,6 +1,7 @@
 // The w7tool sub-command table: one row per file format command.
 #include <cstring>
 
+#include "tools/episode_writer.h"
 #include "tools/film_writer.h"
 #include "tools/writer.h"
 
@@ -47,6 +48,13 @@ const W7ToolCommand w7tool_commands[] = {
     {"film-encode", "<frames folder> --ms N <out.w7v>",
      "film from the 8-bit BMP or PCX pictures of a folder (in name order, one size), N ms per frame",
      FilmEncodeCommand},
+    {"episode-pack", "<picture1> <picture2> <picture3> <out.w7e> --level <name> [--position N] [--locked] "
+                     "[--name <text>]",
+     "episode file from three 8-bit BMP or PCX pictures (the large one, then the list entry highlighted and not, "
+     "those two of one size; each at most 640 x 480)",
+     EpisodePackCommand},
+    {"episode-info", "<episode file>", "prints an episode's header and whether the game reads it",
+     EpisodeInfoCommand},
     {"demo", "<folder>",
      "the demo data set: data library, animation library, tileset, the demo and mode levels, tunes, films and "
      "language files",

@@ -248,7 +248,9 @@ bool BuildFilms(std::vector<FilmFile>* out, std::string* error) {
     return AddFilm("Logo.w7v", LogoFrames(640, 480), kLogoMsPerFrame, out, error) &&
            AddFilm("Logolq.w7v", LogoFrames(320, 240), kLogoMsPerFrame, out, error) &&
            AddFilm("Intro.w7v", IntroFrames(640, 480), kIntroMsPerFrame, out, error) &&
-           AddFilm("Introlq.w7v", IntroFrames(320, 240), kIntroMsPerFrame, out, error);
+           AddFilm("Introlq.w7v", IntroFrames(320, 240), kIntroMsPerFrame, out, error) &&
+           AddFilm("ENDING.w7v", EndingFrames(640, 480), kEndingMsPerFrame, out, error) &&
+           AddFilm("ENDINGlq.w7v", EndingFrames(320, 240), kEndingMsPerFrame, out, error);
 }
 
 Bytes FilmCueList(const std::string& film) {
