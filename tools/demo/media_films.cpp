@@ -261,6 +261,8 @@ Bytes FilmCueList(const std::string& film) {
     std::vector<Entry> cues;
     if (film == "Logo") {
         cues = {{0, kLogoWhoosh, 64, 32}, {12, kLogoChime, 48, 32}};
+    } else if (film == "ENDING") {
+        cues = {{0, kIntroAmbience, 40, 32}};
     } else {
         cues = {{0, kIntroAmbience, 40, 32}, {kTitleFrame, kIntroTitle, 64, 32}, {kFadeFrame, kIntroFade, 48, 32}};
         for (int hop = 1; hop <= kHops; ++hop) {
