@@ -109,7 +109,9 @@ void MainProg() {
     } else if (screen == "continue") {
         session_active = 1;
         players[0].score = 1234;
-        players[0].local = 0;
+        // Player 0 plays on the first keyboard set, as in a game.
+        players[0].local = 1;
+        PrepareInputAssignments();
         const uint32_t anims = anims_in_use, frames = frames_in_use;
         ShowContinueScreen();
         // Pool 1 is freed in the yes case: a fresh block then comes from its start.

@@ -118,10 +118,12 @@ TEST(EpisodeScreens, ContinueScreen) {
         {"yes", "--screen continue", "screen CONTINUE\nwait 3\nkey Y\nwait 100\n",
          "continue code 6 session 1 local 1 score 0 counters kept"},
         {"no", "--screen continue", "screen CONTINUE\nwait 3\nkey N\nwait 100\n",
-         "continue code 5 session 0 local 0 score 1234 counters kept"},
+         "continue code 5 session 0 local 1 score 1234 counters kept"},
         // A held direction restarts the answer: it ends once released.
         {"right", "--screen continue", "screen CONTINUE\nwait 3\nkey Right down\nwait 20\nkey Right up\nwait 100\n",
          "continue code 6 session 1 local 1 score 0"},
+        {"left", "--screen continue", "screen CONTINUE\nwait 3\nkey Left down\nwait 20\nkey Left up\nwait 100\n",
+         "continue code 5 session 0 local 1 score 1234"},
         // Left held from before the screen opened is not an answer.
         {"held", "--screen continue", "key Left down\nscreen CONTINUE\nwait 40\nkey Left up\nwait 2\nkey Y\nwait 100\n",
          "continue code 6 session 1 local 1 score 0"},
