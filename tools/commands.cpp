@@ -1,6 +1,7 @@
 // The w7tool sub-command table: one row per file format command.
 #include <cstring>
 
+#include "tools/episode_writer.h"
 #include "tools/film_writer.h"
 #include "tools/writer.h"
 
@@ -51,6 +52,13 @@ const W7ToolCommand w7tool_commands[] = {
      "checks a save game as the game loads it and prints its header fields, the inflated size of each block and "
      "the objects by behaviour name",
      SaveInfoCommand},
+    {"episode-pack", "<picture1> <picture2> <picture3> <out.w7e> --level <name> [--position N] [--locked] "
+                     "[--name <text>]",
+     "episode file from three 8-bit BMP or PCX pictures (the large one, then the list entry highlighted and not, "
+     "those two of one size; each at most 640 x 480)",
+     EpisodePackCommand},
+    {"episode-info", "<episode file>", "prints an episode's header and whether the game reads it",
+     EpisodeInfoCommand},
     {"demo", "<folder>",
      "the demo data set: data library, animation library, tileset, the demo and mode levels, tunes, films and "
      "language files",

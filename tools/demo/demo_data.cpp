@@ -2,5 +2,5 @@
 
 bool WriteDemoDataSet(const std::string& folder, std::string* error) {
     return WriteDemoWorld(folder, error) && WriteDemoMedia(folder, error) && WriteDemoAnimations(folder, error) &&
-           WriteDemoTexts(folder, error);
+           WriteDemoTexts(folder, error) && WriteDemoEpisodes(folder, error);
 }

@@ -18,6 +18,9 @@ constexpr const char* kDemoMusicFile = "Demo.w7b";
 constexpr const char* kDemoMenuMusicFile = "MENU.w7b";
 constexpr const char* kDemoOrderMusicFile = "Order.w7b";
 
+// The two playable demo episodes' levels (the meadow's, then the castle's).
+constexpr const char* kDemoEpisodeLevels[] = {"EPMEAD.W7L", "EPCAST.W7L"};
+
 // Writes the whole set into folder (which must exist).
 bool WriteDemoDataSet(const std::string& folder, std::string* error);
 
@@ -26,3 +29,4 @@ bool WriteDemoWorld(const std::string& folder, std::string* error);      // tile
 bool WriteDemoMedia(const std::string& folder, std::string* error);      // Data.w7d, music, films
 bool WriteDemoAnimations(const std::string& folder, std::string* error); // Anims.w7a
 bool WriteDemoTexts(const std::string& folder, std::string* error);      // the .W7S language files
+bool WriteDemoEpisodes(const std::string& folder, std::string* error);   // the .w7e files and their levels

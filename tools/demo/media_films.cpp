@@ -248,7 +248,9 @@ bool BuildFilms(std::vector<FilmFile>* out, std::string* error) {
     return AddFilm("Logo.w7v", LogoFrames(640, 480), kLogoMsPerFrame, out, error) &&
            AddFilm("Logolq.w7v", LogoFrames(320, 240), kLogoMsPerFrame, out, error) &&
            AddFilm("Intro.w7v", IntroFrames(640, 480), kIntroMsPerFrame, out, error) &&
-           AddFilm("Introlq.w7v", IntroFrames(320, 240), kIntroMsPerFrame, out, error);
+           AddFilm("Introlq.w7v", IntroFrames(320, 240), kIntroMsPerFrame, out, error) &&
+           AddFilm("ENDING.w7v", EndingFrames(640, 480), kEndingMsPerFrame, out, error) &&
+           AddFilm("ENDINGlq.w7v", EndingFrames(320, 240), kEndingMsPerFrame, out, error);
 }
 
 Bytes FilmCueList(const std::string& film) {
@@ -259,6 +261,8 @@ Bytes FilmCueList(const std::string& film) {
     std::vector<Entry> cues;
     if (film == "Logo") {
         cues = {{0, kLogoWhoosh, 64, 32}, {12, kLogoChime, 48, 32}};
+    } else if (film == "ENDING") {
+        cues = {{0, kIntroAmbience, 40, 32}};
     } else {
         cues = {{0, kIntroAmbience, 40, 32}, {kTitleFrame, kIntroTitle, 64, 32}, {kFadeFrame, kIntroFade, 48, 32}};
         for (int hop = 1; hop <= kHops; ++hop) {

@@ -496,6 +496,7 @@ void BuildLibraryResources(std::vector<LibraryResource>* resources, std::vector<
         {"Balls.Dump", BallsDump()},
         {"SoundFXList.Logo", FilmCueList("Logo")},
         {"SoundFXList.Intro", FilmCueList("Intro")},
+        {"SoundFXList.ENDING", FilmCueList("ENDING")},
     };
     *aliases = {
         {"zvLogo.Palette", "kvLogo.Palette"},

@@ -34,6 +34,9 @@ struct FilmFile {
     Bytes bytes;
 };
 bool BuildFilms(std::vector<FilmFile>* out, std::string* error);
+// The short "ENDING" film after the last episode, at a frame size.
+std::vector<Image8> EndingFrames(int width, int height);
+constexpr uint16_t kEndingMsPerFrame = 90;
 Bytes FilmCueList(const std::string& film);
 
 // The intro's landscape, also the title picture: sun runs 0..1 as it rises,
