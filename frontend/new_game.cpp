@@ -17,6 +17,7 @@
 #include "resources/resources.h"
 
 ProviderCheck new_game_provider_check = netProviderAvailable;
+NewGameCalls new_game_calls = {PlayerSetupMenu, HostSettingsMenu, JoinGameMenu, SelectCustomLevel};
 
 namespace {
 
@@ -193,7 +194,7 @@ Step LevelScreen() {
 }
 
 Step SetupStep() {
-    PlayerSetupMenu();
+    new_game_calls.player_setup();
     const bool network = MultiplayerConnection != 0;
     if (level_exit_code == 0) {
         if (!network) return game_mode == 1 ? kFinish : kLevel;
@@ -232,8 +233,8 @@ const char* StandardLevelOfMode(int32_t mode) {
 
 void NewGameMenu(int32_t resume) {
     AllocMenuWorkBuffer(kWorkBufferSize);
-    scratch = static_cast<uint8_t*>(memAlloc(kWorkPool, kScratchSize));
-    mode_pictures = static_cast<SmoothPictureCache*>(memAlloc(kWorkPool, kModeCount * sizeof(SmoothPictureCache)));
+    scratch = static_cast<uint8_t*>(memPoolAlloc(kWorkPool, kScratchSize));
+    mode_pictures = static_cast<SmoothPictureCache*>(memPoolAlloc(kWorkPool, kModeCount * sizeof(SmoothPictureCache)));
     if (mode_pictures)
         for (int32_t i = 0; i < kModeCount; ++i) mode_pictures[i].key = 0;
     Step step = resume == 1 ? kSetup : kPlayers;
@@ -247,15 +248,15 @@ void NewGameMenu(int32_t resume) {
         case kLevel: step = LevelScreen(); break;
         case kSetup: step = SetupStep(); break;
         case kHost:
-            HostSettingsMenu();
+            new_game_calls.host_settings();
             step = level_exit_code == 0 ? kSetup : kHostOrJoin;
             break;
         case kJoin:
-            JoinGameMenu();
+            new_game_calls.join_game();
             step = level_exit_code == 0 ? kFinish : kSetup;
             break;
         case kCustom:
-            SelectCustomLevel();
+            new_game_calls.custom_level();
             step = level_exit_code == 1 ? kLevel : kFinish;
             break;
         default: step = kFinish; break;

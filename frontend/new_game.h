@@ -16,6 +16,15 @@ void DrawNewGameScreen(int32_t value, int32_t screen, uint32_t start_ms);
 using ProviderCheck = bool (*)(int32_t provider);
 extern ProviderCheck new_game_provider_check;
 
+// The screens the flow runs between its own; tests put fakes in.
+struct NewGameCalls {
+    void (*player_setup)();
+    void (*host_settings)();
+    void (*join_game)();
+    void (*custom_level)();
+};
+extern NewGameCalls new_game_calls;
+
 // Screen 2's moves: the connection value after an up (-1) or down (+1) move
 // from value with the providers available as given.
 int32_t StepConnection(int32_t value, int32_t vertical, bool ip, bool ipx);

@@ -129,8 +129,12 @@ bool HandleNameKey(SetupScreen& s, uint16_t key) {
     return s.name_entry;
 }
 
-uint16_t NavigationKey(uint16_t event) {
-    if (event & kKeyRelease) return 0;
+// The next key pressed, 0 when none is queued. Releases are passed over, so
+// that keys typed faster than the frames come stay in step with their characters.
+uint16_t NextNameKey() {
+    uint16_t event;
+    do event = GetKeyEvent();
+    while (event & kKeyRelease);
     switch (event) {
     case kKeyExtended | kKeyDown: return kKeyDown;
     case kKeyExtended | kKeyUp: return kKeyUp;
@@ -150,14 +154,17 @@ void NameEntryInput(SetupScreen& s) {
     else if (menu_horizontal < 0) key = kKeyLeft;
     else if (menu_horizontal > 0) key = kKeyRight;
     else if (menu_select > 0) key = kKeyEnter;
-    // Keys left once name entry has ended stay queued for the panel's own input.
-    while (HandleNameKey(s, key)) {
-        if (key == 0) break;
-        key = NavigationKey(GetKeyEvent());
+    // Then every queued key, up to the first pass without one. Keys left once
+    // name entry has ended stay queued for the panel's own input.
+    bool entering = HandleNameKey(s, key);
+    while (entering) {
+        key = NextNameKey();
         if (key == kKeyF12) {
             screenshot_request = 1;
-            key = 0;
+            key = NextNameKey();
         }
+        entering = HandleNameKey(s, key);
+        if (key == 0) break;
     }
 }
 
