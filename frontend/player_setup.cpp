@@ -83,12 +83,31 @@ struct SetupScreen {
     int32_t finish = kRunning;
 };
 
+// Characters typed before the name field opened (the Enter of an earlier
+// menu) are not part of the name.
+void StartNameEntry(SetupScreen& s) {
+    if (!s.name_entry)
+        while (GetTypedChar()) {
+        }
+    s.name_entry = true;
+}
+
 void OpenPanel(SetupScreen& s, int32_t player, int32_t row, int32_t column) {
     s.edited = player;
     s.row = row;
     s.column = column;
-    s.name_entry = row == 0 && column == 0;
+    s.name_entry = false;
+    if (row == 0 && column == 0) StartNameEntry(s);
     TraceTestScreen("PLAYER_PANEL");
+}
+
+// The overview's cursor goes back to the player whose panel closes: the
+// panel's own column could name a player who does not play here.
+void ClosePanel(SetupScreen& s) {
+    if (s.edited >= 0) s.column = s.edited;
+    if (s.row != 2) s.row = 0;
+    s.edited = -1;
+    s.name_entry = false;
 }
 
 size_t NameLength(int32_t player) { return strnlen(players[player].name, kPlayerNameLength + 1); }
@@ -98,8 +117,7 @@ bool HandleNameKey(SetupScreen& s, uint16_t key) {
     char* name = players[s.edited].name;
     const size_t length = NameLength(s.edited);
     if (key == kKeyEsc || quit_requested) {
-        s.edited = -1;
-        s.name_entry = false;
+        ClosePanel(s);
     } else if (key == kKeyBackspace) {
         if (length > 0) {
             PlayMenuSample(kSoundMenuType);
@@ -191,13 +209,13 @@ void PanelMoves(SetupScreen& s) {
         if (s.row == 1 && s.column >= 1) s.column = 1;
     }
     if (menu_horizontal) s.column = Wrap(s.column + menu_horizontal, s.row == 0 ? 5 : 2);
-    if (s.row == 0 && s.column == 0) s.name_entry = true;
+    if (s.row == 0 && s.column == 0) StartNameEntry(s);
 }
 
 void PanelSelect(SetupScreen& s) {
     const int32_t p = s.edited;
     if (s.row == 2) {
-        s.edited = -1;
+        ClosePanel(s);
     } else if (s.row == 1 && s.column == 0) {
         players[p].character = players[p].character == kCharacterPell ? kCharacterRusk : kCharacterPell;
         SetPlayerColour(p, SwitchHeroColour(PlayerColour(p)));
@@ -212,7 +230,7 @@ void PanelSelect(SetupScreen& s) {
 }
 
 void OverviewSelect(SetupScreen& s) {
-    if (s.row == 0) OpenPanel(s, Wrap(s.column, local_player_count - 1), 0, 0);
+    if (s.row == 0) OpenPanel(s, s.column, 0, 0);
     else if (s.row == 1) s.team = s.team >= 1 ? -1 : s.team + 1;
     else if (s.row == 2) s.finish = kDone;
 }
@@ -277,13 +295,11 @@ SetupScreen RunOverview() {
                 level_exit_code = 1;
                 s.finish = kBackedOut;
             } else {
-                s.edited = -1;
-                s.name_entry = false;
+                ClosePanel(s);
             }
         } else if (menu_select > 0) {
             if (s.edited >= 0) {
                 PanelSelect(s);
-                if (s.edited < 0) s.name_entry = false;
             } else {
                 OverviewSelect(s);
             }

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/resources.h"
 #include "tests/render/game_display_fixture.h"
 #include "tests/support/work_folder.h"
 
@@ -219,12 +223,25 @@ TEST_F(StoredSettings, TheCommandLinesNetworkGameKeepsItsPlayerCount) {
 
 // --- Whole screens ----------------------------------------------------------------------------
 
+// Asks the program to quit once a test has run too many frames, so that a
+// script that lost its step fails the test instead of hanging it.
+class FrameLimitPresenter : public RecordingPresenter {
+public:
+    bool Present(const HostFrame& frame) override {
+        if (++frames > kFrameLimit) quit_requested = 1;
+        return RecordingPresenter::Present(frame);
+    }
+    static constexpr uint32_t kFrameLimit = 4000;
+    uint32_t frames = 0;
+};
+
 // The screens on a 320 x 200 window, driven by an input script that ends
 // with the window's close request, so every screen unwinds in the end.
 class ScreenRun : public GameDisplayTest {
 protected:
     void SetUp() override {
         GameDisplayTest::SetUp();
+        HostSetPresenter(&limiter_);
         CreateMemoryPool();
         saved_sound_ = sound_enabled;
         sound_enabled = 0;
@@ -254,6 +271,7 @@ protected:
     }
     void TearDown() override {
         HostSetTestScript({});
+        EXPECT_LE(limiter_.frames, FrameLimitPresenter::kFrameLimit) << "the script lost its step";
         new_game_calls = saved_calls_;
         new_game_provider_check = saved_check_;
         input_records[0] = saved_records_[0];
@@ -315,6 +333,7 @@ protected:
     static inline std::vector<int32_t> seen_score_limits;
     static inline std::vector<std::string> seen_levels;
 
+    FrameLimitPresenter limiter_;
     std::optional<ScopedWorkFolder> folder_;
     uint8_t saved_sound_ = 0;
     bool had_config_ = false;
@@ -578,3 +597,78 @@ TEST_F(ScreenRun, ANetworkServerGivesNoTeamPlayersTeam0ButStoresMinus1) {
 }
 
 } // namespace
+
+// --- Drawing with the data set ------------------------------------------------------------------
+
+// Every screen of the flow and of the set-up drawn with the build's data set
+// (menu pictures, fonts, heads, portraits, swatches and texts) on two sizes.
+class ScreensWithData : public ScreenRun {
+protected:
+    void SetUp() override {
+        ScreenRun::SetUp();
+        const std::filesystem::path build = std::filesystem::path(PELL2_EXE).parent_path();
+        for (const char* file : {"Data.w7d", "Anims.w7a", "ENGLISH.W7S"})
+            std::filesystem::copy_file(build / file, folder_->path() / file);
+        std::ifstream in(kAnimLibraryName, std::ios::binary);
+        const std::vector<uint8_t> library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(AcceptAnimationLibrary(library.data(), library.size()));
+        saved_size_ = anim_library_expected_size;
+        LoadAnimationSet(60, 0);
+        LoadAnimationSet(61, 0);
+        LoadLanguageFile(0);
+        texts.clear();
+        text_call_observer = [](const char*, int32_t, int32_t, const char* text, int32_t) {
+            if (text) texts.insert(text);
+        };
+    }
+    void TearDown() override {
+        text_call_observer = nullptr;
+        ResetGameResources();
+        CloseAnimationLibrary();
+        ScreenRun::TearDown();
+    }
+    static inline std::set<std::string> texts;
+    uint32_t saved_size_ = 0;
+};
+
+TEST_F(ScreensWithData, EveryScreenDrawsItsTexts) {
+    new_game_provider_check = [](int32_t provider) { return provider == 1; };
+    new_game_calls.host_settings = [] { level_exit_code = 1; };
+    new_game_calls.join_game = [] { level_exit_code = 1; };
+    new_game_calls.custom_level = [] { level_exit_code = 1; };
+    for (auto size : {std::pair{320, 200}, std::pair{640, 480}}) {
+        ASSERT_TRUE(Set(kDisplayAnyWindowed, size.first, size.second, 8));
+        texts.clear();
+        quit_requested = 0;
+        level_state.score_limit = 5;
+        // A store of its own, without the names the first pass saved.
+        setenv("XDG_CONFIG_HOME", (folder_->path() / ("config" + std::to_string(size.first))).c_str(), 1);
+        CloseSettingsKey();
+        // Battle on one machine through the count screen, the set-up with a
+        // typed name and a panel, to the level screen; then host or join.
+        Script("key Down\nkey Enter\nkey Enter\nkey Down\nkey Enter\nscreen NEW_GAME_4\nkey Right\nwait 20\nkey Enter\n"
+               "key Enter\nscreen PLAYER_COUNT\nwait 20\nkey Enter\nscreen PLAYER_OVERVIEW\nkey Enter\ntext \"Al\"\n"
+               "key Right\nkey Right\nkey Enter\nkey Down\nkey Right\nkey Enter\nkey Down\nwait 5\nkey Enter\n"
+               "key Right\nkey Enter\ntext \"Bo\"\nkey Enter\nkey Down\nkey Enter\nkey Enter\n"
+               "screen NEW_GAME_6\nkey Down\nwait 5\nkey Escape\nscreen NEW_GAME_3\nkey Escape\nscreen NEW_GAME_2\n"
+               "key Down\nkey Enter\nscreen NEW_GAME_5\nkey Down\nwait 5\nkey Escape\nkey Escape");
+        NewGameMenu(0);
+        for (const char* want : {"#Select Level", "#Custom Level", "#6", "#Al", "#Bo"})
+            EXPECT_TRUE(texts.count(want)) << want << " at " << size.first;
+        // Titles are drawn with their colour-cycling "#" in front.
+        for (uint32_t index : {28u, 31u, 36u, 41u, 280u})
+            EXPECT_TRUE(language_strings[index] && texts.count(std::string("#") + language_strings[index]))
+                << "title " << index << " at " << size.first;
+        for (uint32_t index : {249u, 251u, 283u})
+            EXPECT_TRUE(language_strings[index] && texts.count(language_strings[index]))
+                << "text " << index << " at " << size.first;
+        std::string trace;
+        for (const std::string& name : Screens()) trace += name + " ";
+        SCOPED_TRACE(trace);
+        EXPECT_STREQ(players[0].name, "Al") << trace;
+        EXPECT_EQ(level_exit_code, 1) << trace;
+        HostSetTestScript({});
+        video_lines.clear();
+        ResetState();
+    }
+}
