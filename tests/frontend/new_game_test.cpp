@@ -1,0 +1,674 @@
+// The new-game flow and the local player set-up: screen 2's moves, the
+// colour rules, the stored settings and their ranges, the command line's
+// network game, and whole screens driven by input scripts on the stepped clock.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/frontend.h"
+#include "frontend/new_game.h"
+#include "frontend/screens.h"
+#include "game/game.h"
+#include "host/host.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "resources/resources.h"
+#include "tests/render/game_display_fixture.h"
+#include "tests/support/work_folder.h"
+
+namespace {
+
+// --- Rules without a screen -------------------------------------------------------------------
+
+TEST(NewGameConnection, MovesNeverStopOnAMissingProvider) {
+    struct Case {
+        bool ip, ipx;
+        int32_t up[4], down[4]; // from values 0 to 3
+    };
+    const Case cases[] = {
+        {true, true, {3, 0, 1, 2}, {1, 2, 3, 0}},
+        {true, false, {2, 0, 1, 2}, {1, 2, 0, 0}},
+        {false, true, {3, 0, 0, 0}, {3, 3, 3, 0}},
+        {false, false, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        for (int32_t v = 0; v < 4; ++v) {
+            EXPECT_EQ(StepConnection(v, -1, c.ip, c.ipx), c.up[v]) << "up from " << v << " ip " << c.ip << " ipx " << c.ipx;
+            EXPECT_EQ(StepConnection(v, 1, c.ip, c.ipx), c.down[v]) << "down from " << v << " ip " << c.ip << " ipx " << c.ipx;
+        }
+}
+
+TEST(PlayerColours, TheStepCyclesTheNineRampsAndNumbersThem) {
+    const uint8_t ramps[9] = {16, 24, 32, 40, 48, 64, 72, 80, 88};
+    for (int r = 0; r < 9; ++r) {
+        EXPECT_TRUE(IsOfferedRamp(ramps[r]));
+        EXPECT_EQ(ColourRampNumber(ramps[r]), r);
+        EXPECT_EQ(NextColourRamp(ramps[r]), ramps[(r + 1) % 9]) << int(ramps[r]);
+    }
+    for (uint8_t b : {0, 8, 17, 56, 96, 255}) EXPECT_FALSE(IsOfferedRamp(b)) << int(b);
+}
+
+TEST(PlayerColours, TheHeroSwitchExchangesBytePairsAndTwiceGivesTheColourBack) {
+    EXPECT_EQ(SwitchHeroColour(0x28201810), 0x20281018u);
+    EXPECT_EQ(SwitchHeroColour(0x20281018), 0x28201810u);
+    for (uint32_t c : {0x48482028u, 0x10482058u, 0x12345678u}) EXPECT_EQ(SwitchHeroColour(SwitchHeroColour(c)), c);
+    // The screen's default for player 1 is the load default switched.
+    EXPECT_EQ(player_default_colours[1], SwitchHeroColour(player_load_colours[1]));
+}
+
+TEST(PlayerColours, ThePreviewRemapWritesEachRampIntoItsBlockOnlyWhenStale) {
+    const Player saved = players[2];
+    players[2].character = kCharacterPell;
+    SetPlayerColour(2, 0x58302010); // ramps 0 2 4 8 into blocks 16, 64, 48, 80
+    menu_remap_cache[2] = 0;
+    BuildMenuColourRemap(2);
+    const uint8_t* row = player_remap[2];
+    EXPECT_EQ(row[15], 15);
+    EXPECT_EQ(row[16], 16);
+    EXPECT_EQ(row[31], 31);
+    EXPECT_EQ(row[64], 48);
+    EXPECT_EQ(row[79], 63);
+    EXPECT_EQ(row[48], 64);
+    EXPECT_EQ(row[57], 69);
+    EXPECT_EQ(row[63], 78);
+    EXPECT_EQ(row[80], 112);
+    EXPECT_EQ(row[95], 127);
+    EXPECT_EQ(row[96], 96);
+    EXPECT_EQ(menu_remap_cache[2], 0x58302010u + kCharacterPell);
+    // Same key: nothing is rebuilt.
+    player_remap[2][16] = 99;
+    BuildMenuColourRemap(2);
+    EXPECT_EQ(player_remap[2][16], 99);
+    // A byte outside the ramps leaves its block at the identity.
+    SetPlayerColour(2, 0x58300110);
+    BuildMenuColourRemap(2);
+    EXPECT_EQ(player_remap[2][16], 16);
+    EXPECT_EQ(player_remap[2][64], 64);
+    EXPECT_EQ(player_remap[2][79], 79);
+    players[2] = saved;
+    menu_remap_cache[2] = 0;
+}
+
+// --- Stored settings --------------------------------------------------------------------------
+
+// A settings store of its own for each test.
+class StoredSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        memcpy(saved_players_, players, sizeof players);
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir_ = std::filesystem::path(::testing::TempDir()) / ("pell2_newgame_" + name);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        const char* old = getenv("XDG_CONFIG_HOME");
+        had_config_ = old != nullptr;
+        if (old) old_config_ = old;
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        CloseSettingsKey();
+        safe_mode = 0;
+        MultiplayerConnection = 0;
+    }
+    void TearDown() override {
+        CloseSettingsKey();
+        if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+        memcpy(players, saved_players_, sizeof players);
+        safe_mode = 0;
+        MultiplayerConnection = 0;
+        game_player_count = local_player_count = 1;
+    }
+
+    Player saved_players_[32];
+    std::filesystem::path dir_;
+    bool had_config_ = false;
+    std::string old_config_;
+};
+
+TEST_F(StoredSettings, NothingStoredGivesTheDefaults) {
+    for (int32_t connection : {0, 1}) {
+        MultiplayerConnection = connection;
+        for (int32_t names : {0, 1}) {
+            LoadPlayerSettings(names);
+            EXPECT_EQ(local_player_count, connection == 0 ? 2 : 1);
+            for (int32_t n = 0; n < 4; ++n) {
+                EXPECT_EQ(players[n].character, n % 2 ? kCharacterRusk : kCharacterPell);
+                EXPECT_EQ(players[n].form, players[n].character);
+                EXPECT_EQ(PlayerColour(n), player_load_colours[n]);
+                EXPECT_EQ(players[n].team, -1);
+                EXPECT_EQ(std::string(players[n].name), names ? "Player " + std::to_string(n + 1) : "");
+            }
+        }
+    }
+}
+
+TEST_F(StoredSettings, StoredValuesAreTakenAndOutOfRangeOnesBroughtIn) {
+    WriteRegistryInt("Game", "Team", 1);
+    WriteRegistryString("Player0", "Name", "Anna");
+    WriteRegistryInt("Player0", "Char", kCharacterRusk);
+    WriteRegistryInt("Player0", "Color", 0x58584840);
+    WriteRegistryString("Player1", "Name", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    WriteRegistryInt("Player1", "Char", 7);
+    WriteRegistryInt("Player1", "Color", 0x07FF2018);
+    WriteRegistryInt("Player3", "Char", kCharacterPell);
+    const struct {
+        int32_t stored, count;
+    } counts[] = {{3, 3}, {9, 4}, {0, 1}, {-5, 1}, {4, 4}};
+    for (const auto& c : counts) {
+        WriteRegistryInt("Game", "LocalPlayers", c.stored);
+        LoadPlayerSettings(1);
+        EXPECT_EQ(local_player_count, c.count) << c.stored;
+    }
+    EXPECT_STREQ(players[0].name, "Anna");
+    EXPECT_EQ(players[0].character, kCharacterRusk);
+    EXPECT_EQ(PlayerColour(0), 0x58584840u);
+    EXPECT_STREQ(players[1].name, "ABCDEFGHIJKL");
+    EXPECT_EQ(players[1].name[12], 0);
+    EXPECT_EQ(players[1].character, kCharacterRusk);
+    // The bytes outside the ramps take the load default's bytes.
+    EXPECT_EQ(PlayerColour(1), 0x28202018u);
+    EXPECT_STREQ(players[2].name, "Player 3");
+    EXPECT_EQ(players[3].character, kCharacterPell);
+    for (int32_t n = 0; n < 4; ++n) EXPECT_EQ(players[n].team, 1);
+    WriteRegistryInt("Game", "Team", 5);
+    LoadPlayerSettings(0);
+    EXPECT_EQ(players[0].team, -1);
+    EXPECT_STREQ(players[2].name, "");
+}
+
+TEST_F(StoredSettings, SafeModeReadsNothing) {
+    WriteRegistryInt("Game", "LocalPlayers", 4);
+    WriteRegistryString("Player0", "Name", "Anna");
+    WriteRegistryInt("Player0", "Char", kCharacterRusk);
+    safe_mode = 1;
+    LoadPlayerSettings(0);
+    EXPECT_EQ(local_player_count, 2);
+    EXPECT_STREQ(players[0].name, "");
+    EXPECT_EQ(players[0].character, kCharacterPell);
+}
+
+TEST_F(StoredSettings, TheCommandLinesNetworkGameKeepsItsPlayerCount) {
+    WriteRegistryInt("Game", "LocalPlayers", 1);
+    WriteRegistryString("Player1", "Name", "Bert");
+    players[7].local = 8;
+    players[7].active = 2;
+    game_player_count = 3;
+    EXPECT_EQ(PrepareCommandLineNetGame(), 1);
+    EXPECT_EQ(game_player_count, 3);
+    EXPECT_EQ(local_player_count, 3);
+    EXPECT_EQ(MultiplayerConnection, 2);
+    EXPECT_EQ(net_provider, 1);
+    EXPECT_EQ(net_private_game, 0);
+    EXPECT_EQ(players[7].local, 0);
+    EXPECT_EQ(players[7].active, 0);
+    EXPECT_STREQ(players[0].name, "Player 1");
+    EXPECT_STREQ(players[1].name, "Bert");
+    EXPECT_STREQ(net_server_name, "unknown");
+
+    WriteRegistryString("Game", "NetServerName", std::string(40, 'S').c_str());
+    PrepareCommandLineNetGame();
+    EXPECT_EQ(std::string(net_server_name), std::string(31, 'S'));
+    safe_mode = 1;
+    PrepareCommandLineNetGame();
+    EXPECT_STREQ(net_server_name, "unknown");
+}
+
+// --- Whole screens ----------------------------------------------------------------------------
+
+// Asks the program to quit once a test has run too many frames, so that a
+// script that lost its step fails the test instead of hanging it.
+class FrameLimitPresenter : public RecordingPresenter {
+public:
+    bool Present(const HostFrame& frame) override {
+        if (++frames > kFrameLimit) quit_requested = 1;
+        return RecordingPresenter::Present(frame);
+    }
+    static constexpr uint32_t kFrameLimit = 4000;
+    uint32_t frames = 0;
+};
+
+// The screens on a 320 x 200 window, driven by an input script that ends
+// with the window's close request, so every screen unwinds in the end.
+class ScreenRun : public GameDisplayTest {
+protected:
+    void SetUp() override {
+        GameDisplayTest::SetUp();
+        HostSetPresenter(&limiter_);
+        CreateMemoryPool();
+        saved_sound_ = sound_enabled;
+        sound_enabled = 0;
+        HostMarkMainThread();
+        test_mode = 1;
+        HostUseSteppedClock(5);
+        StartMillisecondClock();
+        folder_.emplace("new_game_" +
+                        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const char* old = getenv("XDG_CONFIG_HOME");
+        had_config_ = old != nullptr;
+        if (old) old_config_ = old;
+        setenv("XDG_CONFIG_HOME", (folder_->path() / "config").c_str(), 1);
+        CloseSettingsKey();
+        ASSERT_TRUE(Set(kDisplayAnyWindowed, 320, 200, 8));
+        saved_calls_ = new_game_calls;
+        saved_check_ = new_game_provider_check;
+        saved_records_[0] = input_records[0];
+        saved_records_[1] = input_records[1];
+        input_records[0].device = 0;
+        input_records[1].device = 1;
+        MultiplayerConnection = 0;
+        is_server = 0;
+        safe_mode = 0;
+        calls.clear();
+        results.clear();
+    }
+    void TearDown() override {
+        HostSetTestScript({});
+        EXPECT_LE(limiter_.frames, FrameLimitPresenter::kFrameLimit) << "the script lost its step";
+        new_game_calls = saved_calls_;
+        new_game_provider_check = saved_check_;
+        input_records[0] = saved_records_[0];
+        input_records[1] = saved_records_[1];
+        MultiplayerConnection = 0;
+        is_server = 0;
+        CloseSettingsKey();
+        if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+        folder_.reset();
+        DestroyMemoryPool();
+        test_mode = 0;
+        sound_enabled = saved_sound_;
+        GameDisplayTest::TearDown();
+    }
+
+    static void Script(const std::string& text) {
+        std::vector<HostScriptAction> actions;
+        uint32_t line = 0;
+        std::string bad;
+        const std::string whole = text + "\nwait 2\nquit\n";
+        ASSERT_TRUE(HostParseTestScript(whole.data(), whole.size(), &actions, &line, &bad)) << line << ": " << bad;
+        HostSetTestScript(actions);
+    }
+
+    // The screens entered, in order, from the log's trace lines.
+    std::vector<std::string> Screens() const {
+        std::vector<std::string> names;
+        for (const std::string& line : video_lines) {
+            const size_t at = line.find("TEST: screen ");
+            if (at != std::string::npos) names.push_back(line.substr(at + 13));
+        }
+        return names;
+    }
+
+    // Fakes of the screens the flow calls: each logs its name and reports the
+    // next queued result (0 when none is left).
+    static inline std::vector<std::string> calls;
+    static inline std::vector<int32_t> results;
+    static void Report(const char* name) {
+        calls.push_back(name);
+        TraceTestScreen(name);
+        level_exit_code = results.empty() ? 0 : results.front();
+        if (!results.empty()) results.erase(results.begin());
+    }
+    void UseFakes() {
+        new_game_calls.player_setup = [] {
+            Report("SETUP");
+            seen_score_limits.push_back(level_state.score_limit);
+        };
+        new_game_calls.host_settings = [] { Report("HOST"); };
+        new_game_calls.join_game = [] { Report("JOIN"); };
+        new_game_calls.custom_level = [] {
+            Report("CUSTOM");
+            seen_levels.push_back(level_state.current_level_file);
+            snprintf(level_state.current_level_file, sizeof level_state.current_level_file, "MINE.W7L");
+        };
+    }
+    static inline std::vector<int32_t> seen_score_limits;
+    static inline std::vector<std::string> seen_levels;
+
+    FrameLimitPresenter limiter_;
+    std::optional<ScopedWorkFolder> folder_;
+    uint8_t saved_sound_ = 0;
+    bool had_config_ = false;
+    std::string old_config_;
+    NewGameCalls saved_calls_{};
+    ProviderCheck saved_check_ = nullptr;
+    InputRecord saved_records_[2]{};
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(ScreenRun, EveryEdgeOfTheFlowOnOneMachine) {
+    UseFakes();
+    new_game_provider_check = [](int32_t) { return false; };
+    const struct {
+        const char* what;
+        std::string script;
+        std::vector<int32_t> results;
+        V screens;
+        int32_t exit_code, mode;
+    } cases[] = {
+        {"back out of the players screen", "key Escape", {}, {"NEW_GAME_1"}, 1, 0},
+        {"one player", "key Enter", {}, {"NEW_GAME_1"}, 0, 0},
+        {"several players, back twice", "key Down\nkey Enter\nkey Escape\nkey Escape", {},
+         {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_1"}, 1, 0},
+        {"the mode screen backs out to the connection", "key Down\nkey Enter\nkey Enter\nkey Escape\nkey Escape\nkey Escape",
+         {}, {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "NEW_GAME_2", "NEW_GAME_1"}, 1, 0},
+        {"cooperative finishes after the set-up", "key Down\nkey Enter\nkey Enter\nkey Enter", {0},
+         {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "SETUP"}, 0, 1},
+        {"backing out of the set-up of race goes to the mode screen",
+         "key Down\nkey Enter\nkey Enter\nkey Down\nkey Down\nkey Enter\nscreen NEW_GAME_3\nkey Escape\nkey Escape\nkey Escape",
+         {1}, {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "SETUP", "NEW_GAME_3", "NEW_GAME_2", "NEW_GAME_1"}, 1, 0},
+        {"battle: count, set-up backed out to the count, level screen backed out to the mode",
+         "key Down\nkey Enter\nkey Enter\nkey Down\nkey Enter\nkey Enter\nkey Enter\nscreen NEW_GAME_4\nkey Down\nkey Enter\n"
+         "screen NEW_GAME_6\nkey Escape\nscreen NEW_GAME_3\nkey Escape\nkey Escape\nkey Escape",
+         {1, 0},
+         {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "NEW_GAME_4", "SETUP", "NEW_GAME_4", "SETUP", "NEW_GAME_6",
+          "NEW_GAME_3", "NEW_GAME_2", "NEW_GAME_1"},
+         1, 0},
+        {"the count screen backs out to the mode screen",
+         "key Down\nkey Enter\nkey Enter\nkey Down\nkey Enter\nscreen NEW_GAME_4\nkey Escape\nkey Escape\nkey Escape\nkey Escape",
+         {}, {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "NEW_GAME_4", "NEW_GAME_3", "NEW_GAME_2", "NEW_GAME_1"}, 1, 0},
+        {"treasure hunt: the custom list backed out shows the level screen again",
+         "key Down\nkey Enter\nkey Enter\nkey Up\nkey Up\nkey Enter\nscreen NEW_GAME_6\nkey Down\nkey Enter\n"
+         "screen NEW_GAME_6\nkey Down\nkey Enter",
+         {0, 1, 0},
+         {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "SETUP", "NEW_GAME_6", "CUSTOM", "NEW_GAME_6", "CUSTOM"}, 0, 4},
+    };
+    for (const auto& c : cases) {
+        video_lines.clear();
+        calls.clear();
+        seen_score_limits.clear();
+        seen_levels.clear();
+        results = c.results;
+        Script(c.script);
+        const uint32_t free_before = memTotalFree();
+        NewGameMenu(0);
+        EXPECT_EQ(Screens(), c.screens) << c.what;
+        EXPECT_EQ(level_exit_code, c.exit_code) << c.what;
+        EXPECT_EQ(menu_work_buffer, nullptr) << c.what;
+        EXPECT_EQ(memTotalFree(), free_before) << c.what << ": pool 9 released";
+        for (const std::string& level : seen_levels) EXPECT_EQ(level, "TREASUR1.W7L") << c.what;
+        if (c.exit_code == 0) {
+            EXPECT_EQ(game_mode, c.mode) << c.what;
+        } else {
+            EXPECT_EQ(MultiplayerConnection, 0) << c.what;
+        }
+        HostSetTestScript({});
+        quit_requested = 0;
+    }
+}
+
+TEST_F(ScreenRun, TheBattleCountWrapsAndIsSetAgainOnEveryConfirmOfTheModeScreen) {
+    UseFakes();
+    new_game_provider_check = [](int32_t) { return false; };
+    results = {1, 1, 0};
+    seen_score_limits.clear();
+    Script("key Down\nkey Enter\nkey Enter\nkey Down\nkey Enter\nscreen NEW_GAME_4\n"
+           "key Left\nkey Left\nkey Left\nkey Left\nkey Left\nkey Enter\nkey Enter\n"
+           "screen NEW_GAME_4\nkey Right\nkey Enter\nkey Enter\n"
+           "screen NEW_GAME_4\nkey Escape\nscreen NEW_GAME_3\nkey Enter\nscreen NEW_GAME_4\nkey Enter\nkey Enter\n"
+           "screen NEW_GAME_6\nkey Enter");
+    NewGameMenu(0);
+    EXPECT_EQ(seen_score_limits, (std::vector<int32_t>{100, 1, 5}));
+    EXPECT_EQ(level_exit_code, 0);
+    EXPECT_EQ(game_mode, 2);
+    EXPECT_STREQ(level_state.current_level_file, "BATTLE1.W7L");
+    EXPECT_EQ(game_player_count, 1) << "the fake set-up leaves the counts alone";
+}
+
+TEST_F(ScreenRun, NetworkHostingAndJoining) {
+    UseFakes();
+    new_game_provider_check = [](int32_t provider) { return provider == 1; };
+    const struct {
+        const char* what;
+        std::string script;
+        std::vector<int32_t> results;
+        V screens;
+        int32_t exit_code, server;
+    } cases[] = {
+        {"host or join backs out to the connection screen",
+         "key Down\nkey Enter\nkey Down\nkey Enter\nkey Escape\nkey Escape\nkey Escape", {},
+         {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_5", "NEW_GAME_2", "NEW_GAME_1"}, 1, 0},
+        {"joining: back from the join screen runs the set-up again, back from the set-up shows host or join",
+         "key Down\nkey Enter\nkey Down\nkey Enter\nkey Enter\nscreen NEW_GAME_5\nkey Enter", {0, 1, 1, 0, 0},
+         {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_5", "SETUP", "JOIN", "SETUP", "NEW_GAME_5", "SETUP", "JOIN"}, 0, 0},
+        {"hosting: back from the host settings shows host or join, back from the set-up the host settings",
+         "key Down\nkey Enter\nkey Down\nkey Enter\nkey Down\nkey Enter\nscreen NEW_GAME_5\nkey Enter", {1, 0, 1, 0, 0},
+         {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_5", "HOST", "NEW_GAME_5", "HOST", "SETUP", "HOST", "SETUP"}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        video_lines.clear();
+        results = c.results;
+        Script(c.script);
+        NewGameMenu(0);
+        EXPECT_EQ(Screens(), c.screens) << c.what;
+        EXPECT_EQ(level_exit_code, c.exit_code) << c.what;
+        if (c.exit_code == 0) {
+            EXPECT_EQ(MultiplayerConnection, 1) << c.what;
+            EXPECT_EQ(is_server, c.server) << c.what;
+            EXPECT_EQ(is_client, 1) << c.what;
+            if (!c.server) {
+                EXPECT_EQ(game_mode, 2) << c.what;
+            }
+        } else {
+            EXPECT_EQ(MultiplayerConnection, 0) << c.what;
+        }
+        HostSetTestScript({});
+        quit_requested = 0;
+    }
+}
+
+TEST_F(ScreenRun, ResumingStartsAtTheSetUpAndBackingOutReachesTheModeScreen) {
+    UseFakes();
+    new_game_provider_check = [](int32_t) { return false; };
+    game_mode = 1;
+    results = {1};
+    Script("screen NEW_GAME_3\nkey Escape\nkey Escape\nkey Escape");
+    NewGameMenu(1);
+    EXPECT_EQ(Screens(), (V{"SETUP", "NEW_GAME_3", "NEW_GAME_2", "NEW_GAME_1"}));
+    EXPECT_EQ(level_exit_code, 1);
+}
+
+TEST_F(ScreenRun, ThePlayersScreenClearsEverySeat) {
+    UseFakes();
+    MultiplayerConnection = 2;
+    for (Player& p : players) p.local = p.active = 1;
+    Script("key Escape");
+    NewGameMenu(0);
+    for (const Player& p : players) {
+        EXPECT_EQ(p.local, 0);
+        EXPECT_EQ(p.active, 0);
+    }
+    EXPECT_EQ(MultiplayerConnection, 0);
+    EXPECT_EQ(local_player_count, 1);
+}
+
+// --- The set-up screen ------------------------------------------------------------------------
+
+TEST_F(ScreenRun, OneMachineNeedsTwoPlayersButANetworkGameTakesOne) {
+    for (int32_t connection : {0, 1}) {
+        video_lines.clear();
+        MultiplayerConnection = connection;
+        WriteRegistryInt("Game", "LocalPlayers", 2);
+        // Down thrice from 2: 3, 4, then 1.
+        Script("key Down\nkey Down\nkey Down\nkey Enter\nwait 3");
+        level_exit_code = 0;
+        PlayerSetupMenu();
+        EXPECT_EQ(local_player_count, 1) << connection;
+        const V want = connection ? V{"PLAYER_COUNT", "PLAYER_OVERVIEW", "PLAYER_COUNT"} : V{"PLAYER_COUNT"};
+        EXPECT_EQ(Screens(), want) << connection;
+        EXPECT_EQ(level_exit_code, 1);
+        HostSetTestScript({});
+        quit_requested = 0;
+    }
+    // Up from 1 wraps to 4.
+    MultiplayerConnection = 0;
+    WriteRegistryInt("Game", "LocalPlayers", 1);
+    Script("key Up\nkey Escape");
+    level_exit_code = 0;
+    PlayerSetupMenu();
+    EXPECT_EQ(local_player_count, 4);
+}
+
+TEST_F(ScreenRun, TypedNamesAreSavedWithTheCount) {
+    Script("screen PLAYER_COUNT\nkey Enter\nscreen PLAYER_OVERVIEW\nkey Enter\n"
+           "text \" A BC D-EFGHIJKLMN\"\nkey Backspace\nkey Enter\nkey Down\nkey Enter\n"
+           "key Right\nkey Enter\ntext \"Bert\"\nkey Enter\nkey Down\nkey Enter\nkey Enter");
+    level_exit_code = 0;
+    PlayerSetupMenu();
+    EXPECT_EQ(level_exit_code, 0);
+    EXPECT_STREQ(players[0].name, "ABC DEFGHIJ");
+    EXPECT_STREQ(players[1].name, "Bert");
+    EXPECT_EQ(local_player_count, 2);
+    EXPECT_EQ(game_player_count, 2);
+    EXPECT_STREQ(ReadRegistryString("Player0", "Name"), "ABC DEFGHIJ");
+    EXPECT_STREQ(ReadRegistryString("Player1", "Name"), "Bert");
+    EXPECT_EQ(ReadRegistryInt("Game", "LocalPlayers", 0), 2);
+    EXPECT_EQ(ReadRegistryInt("Game", "Team", 0), -1);
+    EXPECT_EQ(ReadRegistryInt("Player1", "Char", 0), kCharacterRusk);
+    EXPECT_EQ(static_cast<uint32_t>(ReadRegistryInt("Player1", "Color", 0)), 0x28201810u);
+    EXPECT_TRUE(std::filesystem::exists(folder_->path() / "PELL2.CFG")) << "the devices are saved too";
+}
+
+TEST_F(ScreenRun, TheHeroSwitchAndTheDefaultColourInAPanel) {
+    WriteRegistryString("Player1", "Name", "Bert");
+    // Player 2's panel: name entry ends with Enter on the hero row; switch twice, then once more.
+    Script("screen PLAYER_COUNT\nkey Enter\nscreen PLAYER_OVERVIEW\nkey Right\nkey Enter\nkey Enter\nkey Enter\n"
+           "key Enter\nkey Enter\nkey Escape\nkey Escape\nkey Escape");
+    level_exit_code = 0;
+    PlayerSetupMenu();
+    EXPECT_EQ(players[1].character, kCharacterPell);
+    EXPECT_EQ(PlayerColour(1), 0x20281018u);
+    HostSetTestScript({});
+    quit_requested = 0;
+    // Back on the panel's first row: right to the default colour, which for player 2 is the switched one.
+    SetPlayerColour(1, 0x58585858);
+    level_exit_code = 1;
+    Script("screen PLAYER_OVERVIEW\nkey Right\nkey Enter\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\n"
+           "key Enter\nkey Escape\nkey Escape\nkey Escape");
+    PlayerSetupMenu();
+    EXPECT_EQ(PlayerColour(1), 0x20281018u);
+}
+
+TEST_F(ScreenRun, DoneOpensTheFirstFaultyPanelAtItsField) {
+    // Both on keyboard set 1: player 1's panel opens on the device, which one select steps on.
+    WriteRegistryString("Player0", "Name", "Anna");
+    WriteRegistryString("Player1", "Name", "Bert");
+    input_records[1].device = 0;
+    Script("screen PLAYER_COUNT\nkey Enter\nscreen PLAYER_OVERVIEW\nkey Down\nkey Enter\nscreen PLAYER_PANEL\n"
+           "key Enter\nkey Down\nkey Enter\nkey Enter");
+    level_exit_code = 0;
+    PlayerSetupMenu();
+    EXPECT_EQ(input_records[0].device, 1);
+    EXPECT_EQ(level_exit_code, 0) << "valid once the device was stepped";
+    HostSetTestScript({});
+    video_lines.clear();
+    // An empty second name: its panel opens in name entry.
+    WriteRegistryString("Player1", "Name", "");
+    input_records[0].device = 0;
+    input_records[1].device = 1;
+    quit_requested = 0;
+    Script("screen PLAYER_COUNT\nkey Enter\nscreen PLAYER_OVERVIEW\nkey Down\nkey Enter\nscreen PLAYER_PANEL\n"
+           "text \"Zed\"\nkey Down\nkey Down\nkey Enter\nkey Enter");
+    PlayerSetupMenu();
+    EXPECT_STREQ(players[1].name, "Zed");
+    EXPECT_EQ(level_exit_code, 0);
+}
+
+TEST_F(ScreenRun, ANetworkServerGivesNoTeamPlayersTeam0ButStoresMinus1) {
+    MultiplayerConnection = 1;
+    is_server = 1;
+    WriteRegistryInt("Game", "LocalPlayers", 1);
+    WriteRegistryString("Player0", "Name", "Anna");
+    Script("screen PLAYER_COUNT\nkey Enter\nscreen PLAYER_OVERVIEW\nkey Enter");
+    level_exit_code = 0;
+    PlayerSetupMenu();
+    EXPECT_EQ(level_exit_code, 0);
+    EXPECT_EQ(players[0].team, 0);
+    EXPECT_EQ(ReadRegistryInt("Game", "Team", 7), -1);
+}
+
+} // namespace
+
+// --- Drawing with the data set ------------------------------------------------------------------
+
+// Every screen of the flow and of the set-up drawn with the build's data set
+// (menu pictures, fonts, heads, portraits, swatches and texts) on two sizes.
+class ScreensWithData : public ScreenRun {
+protected:
+    void SetUp() override {
+        ScreenRun::SetUp();
+        const std::filesystem::path build = std::filesystem::path(PELL2_EXE).parent_path();
+        for (const char* file : {"Data.w7d", "Anims.w7a", "ENGLISH.W7S"})
+            std::filesystem::copy_file(build / file, folder_->path() / file);
+        std::ifstream in(kAnimLibraryName, std::ios::binary);
+        const std::vector<uint8_t> library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(AcceptAnimationLibrary(library.data(), library.size()));
+        saved_size_ = anim_library_expected_size;
+        LoadAnimationSet(60, 0);
+        LoadAnimationSet(61, 0);
+        LoadLanguageFile(0);
+        texts.clear();
+        text_call_observer = [](const char*, int32_t, int32_t, const char* text, int32_t) {
+            if (text) texts.insert(text);
+        };
+    }
+    void TearDown() override {
+        text_call_observer = nullptr;
+        ResetGameResources();
+        CloseAnimationLibrary();
+        ScreenRun::TearDown();
+    }
+    static inline std::set<std::string> texts;
+    uint32_t saved_size_ = 0;
+};
+
+TEST_F(ScreensWithData, EveryScreenDrawsItsTexts) {
+    new_game_provider_check = [](int32_t provider) { return provider == 1; };
+    new_game_calls.host_settings = [] { level_exit_code = 1; };
+    new_game_calls.join_game = [] { level_exit_code = 1; };
+    new_game_calls.custom_level = [] { level_exit_code = 1; };
+    for (auto size : {std::pair{320, 200}, std::pair{640, 480}}) {
+        ASSERT_TRUE(Set(kDisplayAnyWindowed, size.first, size.second, 8));
+        texts.clear();
+        quit_requested = 0;
+        level_state.score_limit = 5;
+        // A store of its own, without the names the first pass saved.
+        setenv("XDG_CONFIG_HOME", (folder_->path() / ("config" + std::to_string(size.first))).c_str(), 1);
+        CloseSettingsKey();
+        // Battle on one machine through the count screen, the set-up with a
+        // typed name and a panel, to the level screen; then host or join.
+        Script("key Down\nkey Enter\nkey Enter\nkey Down\nkey Enter\nscreen NEW_GAME_4\nkey Right\nwait 20\nkey Enter\n"
+               "key Enter\nscreen PLAYER_COUNT\nwait 20\nkey Enter\nscreen PLAYER_OVERVIEW\nkey Enter\ntext \"Al\"\n"
+               "key Right\nkey Right\nkey Enter\nkey Down\nkey Right\nkey Enter\nkey Down\nwait 5\nkey Enter\n"
+               "key Right\nkey Enter\ntext \"Bo\"\nkey Enter\nkey Down\nkey Enter\nkey Enter\n"
+               "screen NEW_GAME_6\nkey Down\nwait 5\nkey Escape\nscreen NEW_GAME_3\nkey Escape\nscreen NEW_GAME_2\n"
+               "key Down\nkey Enter\nscreen NEW_GAME_5\nkey Down\nwait 5\nkey Escape\nkey Escape");
+        NewGameMenu(0);
+        for (const char* want : {"#Select Level", "#Custom Level", "#6", "#Al", "#Bo"})
+            EXPECT_TRUE(texts.count(want)) << want << " at " << size.first;
+        // Titles are drawn with their colour-cycling "#" in front.
+        for (uint32_t index : {28u, 31u, 36u, 41u, 280u})
+            EXPECT_TRUE(language_strings[index] && texts.count(std::string("#") + language_strings[index]))
+                << "title " << index << " at " << size.first;
+        for (uint32_t index : {249u, 251u, 283u})
+            EXPECT_TRUE(language_strings[index] && texts.count(language_strings[index]))
+                << "text " << index << " at " << size.first;
+        std::string trace;
+        for (const std::string& name : Screens()) trace += name + " ";
+        SCOPED_TRACE(trace);
+        EXPECT_STREQ(players[0].name, "Al") << trace;
+        EXPECT_EQ(level_exit_code, 1) << trace;
+        HostSetTestScript({});
+        video_lines.clear();
+        ResetState();
+    }
+}
