@@ -1,4 +1,0 @@
-// The setup menu until it exists.
-#include "game/game.h"
-
-void SetupMenu() {}
