@@ -316,11 +316,12 @@ Input Poll(int32_t horizontal_sound) {
     return in;
 }
 
-// A sub-page in its own text transition.
-void RunSubPage(void (*page)()) {
+// A sub-page in its own text transition; the page it returns to is entered again.
+void RunSubPage(void (*page)(), const char* return_screen) {
     EndMenuTextEffect();
     page();
     StartMenuTextEffect(0);
+    TraceTestScreen(return_screen);
 }
 
 // One frame of a capture: true when it has ended. The key press, or the
@@ -489,7 +490,7 @@ void VideoPage() {
             if (row == 0) open_list(current);
         } else if (in.select == 1) {
             if (row == 0) open_list(current);
-            else if (row == 1) RunSubPage(DetailOptionsPage);
+            else if (row == 1) RunSubPage(DetailOptionsPage, "SETUP_VIDEO");
             else break;
         }
     }
@@ -517,7 +518,7 @@ void SoundPage() {
                 *volume = RaiseVolume(*volume);
                 ApplySoundVolumes();
             } else if (row == 2) {
-                RunSubPage(SoundOptionsPage);
+                RunSubPage(SoundOptionsPage, "SETUP_SOUND");
             } else {
                 break;
             }
@@ -828,8 +829,7 @@ void SetupMenu() {
         if (in.select != 1) continue;
         if (item == 4) break;
         static void (*const kPages[4])() = {ControlsPage, VideoPage, SoundPage, LanguagePage};
-        RunSubPage(kPages[item]);
-        TraceTestScreen("SETUP");
+        RunSubPage(kPages[item], "SETUP");
     }
     EndMenuTextEffect();
 

@@ -229,6 +229,7 @@ protected:
     }
     void TearDown() override {
         setup_menu_calls = saved_calls_;
+        find_result_override = 0;
         current_video_mode = saved_mode_;
         render_target = saved_target_;
         bits_per_pixel = saved_bpp_;
@@ -376,6 +377,8 @@ protected:
         set_requests.clear();
         set_results.clear();
         failure_reports.clear();
+        offered_modes.clear();
+        find_result_override = 0;
         text_call_observer = RecordText;
     }
     void TearDown() override {
@@ -516,7 +519,7 @@ TEST_F(SetupPages, AKeyCapturedForFireIsKeptAndWrittenToTheSettingsFile) {
             EXPECT_NE(b.codes[0][slot], 75) << slot;
         }
     EXPECT_EQ(memcmp(&b, &control_bindings, sizeof b), 0);
-    EXPECT_TRUE(Drawn("en61"));
+    EXPECT_TRUE(Drawn("en62"));
 }
 
 TEST_F(SetupPages, EscapeEndsOnlyTheCaptureAndASecondOneDiscardsTheVisit) {
@@ -592,7 +595,7 @@ TEST_F(SetupPages, TheSecondLanguageIsStoredAndItsTextsAreShown) {
     EXPECT_EQ(language_index, 1);
     EXPECT_EQ(ReadRegistryInt("General", "Language", -1), 1);
     EXPECT_STREQ(language_strings[61], "de61");
-    EXPECT_TRUE(Drawn("de61")) << "the main page in the new language";
+    EXPECT_TRUE(Drawn("de62")) << "the main page in the new language";
     EXPECT_TRUE(Drawn("Espa\xF1ol"));
 }
 
@@ -695,7 +698,7 @@ TEST_F(SetupPages, LeavingDuringAPlaySessionRestoresTheLevelsTablesAndSnapsTheCa
     const uint32_t font = anim_set_first[kMenuFontSet], anims = anims_in_use, frames = frames_in_use;
 
     Run("screen SETUP\nkey Esc\n");
-    EXPECT_TRUE(Drawn("en61"));
+    EXPECT_TRUE(Drawn("en62"));
     EXPECT_EQ(memcmp(palette, game_palette, sizeof palette), 0);
     EXPECT_EQ(memcmp(blend, blend_table, sizeof blend), 0);
     EXPECT_EQ(memcmp(bright, brightness_table, sizeof bright), 0);
