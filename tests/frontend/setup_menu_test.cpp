@@ -15,6 +15,7 @@
 #include "frontend/setup_menu.h"
 #include "game/game.h"
 #include "host/host.h"
+#include "host/sound_kit.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "render/render.h"
@@ -571,6 +572,34 @@ TEST_F(SetupPages, VolumesChangeOnTheSoundPageAndTheMusicChoiceIsKept) {
     int32_t stored = 0;
     memcpy(&stored, file.data() + offsetof(SettingsFileRecord, music_volume), 4);
     EXPECT_EQ(stored, 88);
+}
+
+TEST_F(SetupPages, AVolumeChangeReachesTheSoundKitAtOnceAndOptionChangesReopenTheOutput) {
+    const uint8_t saved_music_active = music_active, saved_sfx_active = sfx_active;
+    sound_enabled = 1;
+    music_active = sfx_active = 1;
+    sfx_volume = 64;
+    mixing_rate = 22050;
+    SndKitUseNullDevice(true);
+    f_init_sound();
+    ASSERT_TRUE(f_sound_restart());
+    ApplySoundVolumes();
+    int32_t target = 0;
+    SndKitGetVolumes(nullptr, nullptr, nullptr, &target);
+    EXPECT_EQ(target, 64);
+    Run("screen SETUP\nkey Down\nkey Down\nkey Enter\nscreen SETUP_SOUND\nkey Right\nkey Esc\nscreen SETUP\nkey Esc\n");
+    SndKitGetVolumes(nullptr, nullptr, nullptr, &target);
+    EXPECT_EQ(target, 72);
+    Run("screen SETUP\nkey Down\nkey Down\nkey Enter\nscreen SETUP_SOUND\nkey Down\nkey Down\nkey Enter\n"
+        "screen SETUP_SOUND_OPTIONS\nkey Down\nkey Right\nkey Down\nkey Enter\nkey Esc\nscreen SETUP_SOUND\nkey Esc\n"
+        "screen SETUP\nkey Esc\n");
+    EXPECT_EQ(mixing_rate, 44100u);
+    EXPECT_EQ(sound_output_active, 1) << "closed and opened again with the new values";
+    EXPECT_TRUE(SndKitOutputActive());
+    ShutdownSound();
+    SndKitUseNullDevice(false);
+    music_active = saved_music_active;
+    sfx_active = saved_sfx_active;
 }
 
 TEST_F(SetupPages, SoundOptionsCycleTheRateAndToggleTheOutputChoices) {
