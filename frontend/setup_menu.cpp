@@ -849,12 +849,13 @@ void SetupMenu() {
         BuildPaletteTables();
         BuildBackgroundTexture();
         camera_reset_count = 4;
-        setup_menu_request = 0;
         LayoutViewports();
         // The font loaded for the menu went with the pool; the set's entry
         // points at what was there before, not at freed frames.
         anim_set_first[kMenuFontSet] = kept_font;
     }
+    // Served whoever asked: a request left set would open the menu again at once.
+    setup_menu_request = 0;
     anims_in_use = kept_anims;
     frames_in_use = kept_frames;
     menu_light_count = kept_light_count;
