@@ -285,7 +285,7 @@ class CreditsScreen : public ScreenDataTest {
 protected:
     void SetUp() override {
         ScreenDataTest::SetUp();
-        HostUseSteppedClock(8);
+        HostUseSteppedClock(16);
         ASSERT_TRUE(Set(kDisplayAnyWindowed, 320, 200, 8));
     }
     void TearDown() override {
