@@ -167,6 +167,14 @@ void LoadHighScores() {
     high_score_texture = static_cast<uint8_t*>(memPoolAlloc(kPoolHighScores, kListTextureSize));
     band_scratch = static_cast<uint8_t*>(memPoolAlloc(kPoolHighScores, kBandBytes));
     high_score_mix = static_cast<uint8_t(*)[16][16]>(memPoolAlloc(kPoolHighScores, 16 * 16 * 16));
+    if (!high_scores || !high_score_texture || !band_scratch || !high_score_mix) {
+        // The screens then show nothing and write nothing.
+        f_log_msg("HISCORE: no memory for the high-score table");
+        high_scores = nullptr;
+        high_score_texture = band_scratch = nullptr;
+        high_score_mix = nullptr;
+        return;
+    }
     FillDefaultHighScores(high_scores);
 
     if (FileObject* file = f_fobj_create(kHighScoreFileName)) {
@@ -450,7 +458,9 @@ void ShowHighScores() {
     level_exit_code = 0;
     TraceTestScreen("HISCORES");
 
-    if (attract_step < 0) {
+    if (!high_scores) {
+        // Nothing to show.
+    } else if (attract_step < 0) {
         if (ScrollHighScoresTo(1, 32) != -1) {
             const uint32_t start = f_ms_since_start();
             while (f_ms_since_start() - start < 2000) {
@@ -493,11 +503,11 @@ void EnterHighScore() {
     LoadHighScores();
 
     const uint32_t score = static_cast<uint32_t>(players[0].score);
-    const int32_t place = HighScorePlace(high_scores, score);
+    const int32_t place = high_scores ? HighScorePlace(high_scores, score) : -1;
     if (place < 0) {
         // Below all twenty: the table is shown and nothing is written.
         TraceTestScreen("HISCORES");
-        ScrollHighScoresTo(1, 32);
+        if (high_scores) ScrollHighScoresTo(1, 32);
         FreeHighScores();
         menu_light_count = 0;
         kept.Restore();
