@@ -12,6 +12,7 @@
 #include "bench/bench_frame.h"
 #include "frontend/frontend.h"
 #include "frontend/high_scores.h"
+#include "frontend/screens.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"
