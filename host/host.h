@@ -115,6 +115,8 @@ int64_t HostSeek(int fd, int64_t offset, int origin);
 void HostErrorText(int error, char* buffer, size_t size);
 // True when the game path names something that exists and is not a directory.
 bool HostFileExists(const char* path);
+// Renames the file from over the file to (replacing it at once); false on failure.
+bool HostReplaceFile(const char* from, const char* to);
 // Creates one directory; false when it already exists or cannot be made.
 bool HostMakeDirectory(const char* path);
 // Renames a file over another (replacing it at once); false on failure.

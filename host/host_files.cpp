@@ -144,6 +144,11 @@ bool HostFileExists(const char* path) {
     return stat(HostResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool HostReplaceFile(const char* from, const char* to) {
+    if (!from || !*from || !to || !*to) return false;
+    return rename(HostResolvePath(from).c_str(), HostResolvePath(to).c_str()) == 0;
+}
+
 bool HostMakeDirectory(const char* path) {
     if (!path || !*path) return false;
     return mkdir(HostResolvePath(path).c_str(), 0755) == 0;

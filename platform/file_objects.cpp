@@ -123,6 +123,8 @@ uint32_t f_fobj_get_size(FileObject* f) {
 
 bool fileExists(const char* path) { return HostFileExists(path); }
 
+bool fileReplace(const char* from, const char* to) { return HostReplaceFile(from, to); }
+
 bool f_mkdir(const char* path) { return HostMakeDirectory(path); }
 
 bool fileReplace(const char* from, const char* to) { return HostRenameFile(from, to); }

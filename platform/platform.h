@@ -210,6 +210,9 @@ struct FileObjectCloser {
     }
 };
 bool fileExists(const char* path); // true for an existing file, false for a directory
+// Puts the file from in the place of the file to in one step, so to is either
+// the old file or the whole new one; false (nothing changed) on failure.
+bool fileReplace(const char* from, const char* to);
 bool f_mkdir(const char* path);
 // Puts the file from over the file to in one step, so to is either the old
 // file or the new one, never half of either; false when it cannot.
