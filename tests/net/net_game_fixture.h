@@ -4,6 +4,7 @@
 #pragma once
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,18 @@ struct RawPeer {
     RawSocket socket;
     std::string received;
     bool closed = false;
+
+    RawPeer() = default;
+    RawPeer(RawPeer&& other) noexcept { *this = std::move(other); }
+    RawPeer& operator=(RawPeer&& other) noexcept {
+        if (this == &other) return *this;
+        socket.Close();
+        socket.s = other.socket.s;
+        other.socket.s = -1;
+        received = std::move(other.received);
+        closed = other.closed;
+        return *this;
+    }
 
     bool Send(const std::string& bytes) { return RawSendAll(socket.s, bytes.data(), bytes.size()); }
     // Takes what arrived; notes an ended stream.

@@ -39,6 +39,8 @@ protected:
         std::strcpy(players[0].name, "Me");
         players[0].local = 1;
         players[0].team = -1;
+        const uint8_t fur[4] = {1, 2, 3, 4};
+        std::memcpy(players[0].fur_colours, fur, 4);
         uint16_t port = 0;
         listener_.s = RawListen(4, &port);
         ASSERT_GE(listener_.s, 0);
@@ -204,11 +206,11 @@ TEST_F(StreamClient, DisconnectPacketsForThisClientAndForOthers) {
 }
 
 TEST_F(StreamClient, RefusalBeforeAClientNumberCarriesItsReason) {
-    for (uint8_t reason : {kDropServerFull, uint8_t{0}}) {
+    for (uint8_t reason : {uint8_t{kDropServerFull}, uint8_t{0}}) {
         SCOPED_TRACE(reason);
         ConnectClient();
         Deliver(Disconnect(reason, 255));
-        EXPECT_EQ(net_failure_reason, reason ? reason : kDropBadLogin);
+        EXPECT_EQ(net_failure_reason, reason ? reason : uint8_t{kDropBadLogin});
         EXPECT_EQ(level_exit_code, 8);
         server_.socket.Close();
         server_ = RawPeer{};
@@ -400,7 +402,7 @@ TEST_F(StreamClient, MissingProviderEndsTheStart) {
     MultiplayerConnection = 3;
     EXPECT_EQ(NetStart(), 0);
     EXPECT_TRUE(NetLogHas("Provider 0 not supported! should not happen"));
-    EXPECT_EQ(is_client, 0);
+    EXPECT_EQ(net_game_running, 0);
 }
 
 } // namespace

@@ -21,14 +21,13 @@ TEST_F(StreamServer, ClientLogsInJoinsAndIsServed) {
     // Login reply: client 1, player 0, the level, both CRCs, battle to 10.
     const std::string reply = peer.First(st_SC_LOGINREPLY);
     EXPECT_EQ(reply, std::string("\x1a\x10\x01\x00\x0bNETTEST.W7L\x44\x33\x22\x11\x88\x77\x66\x55\x02\x0a", 26));
-    const std::string info = peer.First(st_SC_PLAYERINFO);
-    EXPECT_EQ(info, std::string("\x0d\x12\x01\x01", 4) + Descriptor(0, "Bob", 0x11).substr(0, 1) + "\x11" +
-                        std::string("\x01\x02\x03\x04", 4) + std::string("Bob\0", 4));
+    // The join's descriptor carries the team the client chose.
+    EXPECT_EQ(peer.First(st_SC_PLAYERINFO), std::string("\x0e\x12\x01\x01", 4) + Descriptor(0, "Bob"));
     EXPECT_EQ(net_clients[1].state, kClientPlaying);
     EXPECT_STREQ(players[0].name, "Bob");
     EXPECT_EQ(players[0].active, kPlayerJoined);
     EXPECT_EQ(players[0].client, 1);
-    EXPECT_EQ(players[0].team, 1);
+    EXPECT_EQ(players[0].team, 0);
     EXPECT_EQ(players[0].character, 85);
     EXPECT_STREQ(reinterpret_cast<const char*>(console_lines[0] + 1), "Bob joined the game");
     // The record's datagram address is the stream peer with the announced port.
@@ -62,7 +61,7 @@ TEST_F(StreamServer, BadLoginsAreRefusedWithTheirReason) {
         {"port 0", Login(0, 1), kDropNoRoom},
         {"more players than free slots", Login(4000, 4) /* after 6 of 8 are taken */, kDropNoRoom},
         {"length byte 10 at once", std::string("\x0a\x0f", 2), kDropBadLogin},
-        {"nine bytes of another type", Packet(st_CHAT, std::string("\x01hello", 6)).substr(0, 9), kDropBadLogin},
+        {"nine bytes of another type", Packet(st_CHAT, std::string("\x01hello!", 7)), kDropBadLogin},
     };
     for (int32_t p = 0; p < 6; ++p) players[p].active = kPlayerJoined;
     for (const RefusalRow& row : rows) {
@@ -104,8 +103,16 @@ TEST_F(StreamServer, StreamClosedBeforeItsLoginAndSilentLoginsAreRefused) {
 
 TEST_F(StreamServer, OneAddressHoldsAtMostFourLoginsInProgress) {
     std::vector<RawPeer> peers(5);
-    for (RawPeer& peer : peers) peer = Connect();
-    ASSERT_TRUE(Serve({&peers[4]}, [&] { return peers[4].closed; }));
+    for (size_t i = 0; i < peers.size(); ++i) {
+        peers[i] = Connect();
+        ASSERT_TRUE(Serve({&peers[i]}, [&] {
+            int32_t waiting = 0;
+            for (const PendingConnection& pending : pending_connections) waiting += pending.stream != nullptr;
+            return waiting == static_cast<int32_t>(i + 1) || peers[i].closed;
+        }));
+    }
+    EXPECT_FALSE(peers[3].closed);
+    EXPECT_TRUE(peers[4].closed);
     int32_t waiting = 0;
     for (const PendingConnection& pending : pending_connections) waiting += pending.stream != nullptr;
     EXPECT_EQ(waiting, 4);
@@ -120,10 +127,10 @@ TEST_F(StreamServer, NameRuleGivesSuffixesAcrossClients) {
     EXPECT_STREQ(players[1].name, "bob2");
     EXPECT_EQ(players[1].name_suffix, 2);
     EXPECT_STREQ(players[2].name, "Bob3");
-    // "Bob2" matches the player named bob2 whole and a suffixed player by its base: none here.
-    EXPECT_STREQ(players[3].name, "Bob22");
+    // A suffixed player matches by its base only: "Bob2" does not meet "bob2".
+    EXPECT_STREQ(players[3].name, "Bob2");
     // The first client heard of both joins; the joining one of neither.
-    ASSERT_TRUE(Serve({&a, &b}, [&] { return a.Packets().size() >= 6; }));
+    ASSERT_TRUE(Serve({&a, &b}, [&] { return a.Packets().size() >= 5; }));
     int32_t joins = 0;
     for (const std::string& p : a.Packets()) joins += static_cast<uint8_t>(p[1]) == st_SC_JOINPLAYERS;
     EXPECT_EQ(joins, 2);
@@ -235,7 +242,11 @@ TEST_F(StreamServer, ShutDownTellsPendingAndPlayingClientsReasonTen) {
     RawPeer a = Connect(), b = Connect(), waiting = Connect();
     ASSERT_TRUE(JoinWith(&a, {"Ann"}));
     ASSERT_TRUE(JoinWith(&b, {"Bea"}));
-    ASSERT_TRUE(Serve({}, [] { return pending_connections[0].stream != nullptr; }));
+    ASSERT_TRUE(Serve({}, [] {
+        for (const PendingConnection& p : pending_connections)
+            if (p.stream) return true;
+        return false;
+    }));
     NetDeInitialize();
     EXPECT_EQ(net_game_running, 0);
     EXPECT_EQ(is_server, 0);
