@@ -55,7 +55,7 @@ bool TakeLevelName(NetBytes name, uint32_t level_crc, uint32_t tileset_crc) {
 void HandleDisconnect(const DisconnectPacket& packet) {
     const uint8_t own = local_client.client_number;
     if (packet.client == own || (packet.client == kNoClient && own == kNoClient)) {
-        net_failure_reason = packet.reason ? packet.reason : kDropBadLogin;
+        net_failure_reason = packet.reason ? packet.reason : uint8_t{kDropBadLogin};
         ClientDisconnect();
         f_log_msg("Killed by Server. Server version %u reason %i", GetU32(packet.tag), packet.reason);
         return;

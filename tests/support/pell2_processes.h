@@ -46,8 +46,11 @@ inline std::filesystem::path PrepareProcessFolder(const std::string& name,
                                                   const std::filesystem::path& program = PELL2_EXE) {
     const std::filesystem::path dir = FreshFolder(name);
     EXPECT_TRUE(LinkOrCopy(program, dir)) << program;
-    for (const auto& entry : std::filesystem::directory_iterator(program.parent_path()))
-        if (entry.is_regular_file() && IsDataSetFile(entry.path())) EXPECT_TRUE(LinkOrCopy(entry.path(), dir));
+    for (const auto& entry : std::filesystem::directory_iterator(program.parent_path())) {
+        if (entry.is_regular_file() && IsDataSetFile(entry.path())) {
+            EXPECT_TRUE(LinkOrCopy(entry.path(), dir)) << entry.path();
+        }
+    }
     std::filesystem::create_directories(dir / "config");
     std::filesystem::create_directories(dir / "run");
     std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
