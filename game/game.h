@@ -600,9 +600,9 @@ inline bool NetworkGameRunning() { return MultiplayerConnection > 0; }
 extern int32_t is_server;
 extern int32_t is_client;
 // This machine's client number; 255 while it has none.
-extern uint8_t own_client;
+extern uint8_t& own_client;
 // The client's stream to the server; null while there is none.
-extern void* client_stream;
+extern NET_HANDLE*& client_stream;
 
 void Server_Do();
 void Client_Do();

@@ -7,6 +7,7 @@
 // Counts the network ids of objects made by other objects (MakeNetObjectId).
 extern int32_t net_object_id_counter;
 
+// 1 while a network game (or the server browser) runs: net_active.
 extern int32_t net_game_running;
 
 // --- What the command line sets up for a network game --------------------------------------
@@ -42,7 +43,7 @@ bool ClientDownloadFile(const char* name);
 // The level name the server announced; the first byte is non-zero once it arrived.
 extern char level_info_received[32];
 // Why the connection ended or what the server answered (6 a file transfer failed).
-extern uint8_t net_failure_reason;
+extern uint8_t& net_failure_reason;
 
 // A file name that came from a server, before it is looked up, requested or
 // written: 1 to 31 characters of letters, digits, "_-~. ", not starting with

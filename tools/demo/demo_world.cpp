@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "tools/demo/demo_data.h"
+#include "tools/demo/net_test_level.h"
 #include "tools/demo/world.h"
 
 namespace demo_world {
@@ -59,5 +60,5 @@ bool WriteDemoWorld(const std::string& folder, std::string* error) {
             *error = std::string(kDemoLevelFiles[i]) + ": " + *error;
             return false;
         }
-    return true;
+    return WriteNetTestLevel(prefix, levels, error);
 }

@@ -1,0 +1,109 @@
+// The network game's start and stop and its stream protocol: the values the
+// running game keeps, the login and join of both sides, dropping clients and
+// the packets of level changes, scores, closing and the object-state sync.
+#pragma once
+#include <cstdint>
+
+#include "net/net.h"
+#include "net/net_records.h"
+#include "net/net_wire.h"
+
+// --- Values of the running network game -----------------------------------------------------
+
+// 1 IP (connections 1 and 2), 0 IPX (connection 3): the socket layer's provider index.
+extern int32_t net_provider;
+// ms of silence after which a client, a pending login or the client's link times out.
+extern int32_t net_timeout;
+// Minimum ms between two state datagrams to one peer, and between full refreshes.
+extern int32_t state_send_interval;
+extern int32_t full_refresh_interval;
+// The server's datagram handle and stream listener, both on the game port.
+extern NET_HANDLE* server_datagram_handle;
+extern NET_HANDLE* server_listen_handle;
+// "21  ": sent in logins, pings and disconnect packets, compared at login.
+extern const uint8_t net_version_tag[4];
+
+constexpr uint16_t kGameDatagramPort = 10052;
+constexpr uint16_t kIpxDatagramSocket = 0x8666;
+constexpr uint16_t kSpxListenSocket = 0x8667;
+constexpr int32_t kNetTimeoutAtLoad = 10000;
+constexpr int32_t kNetTimeoutInGame = 30000;
+constexpr uint8_t kClientPlaying = 5;  // NetClientRecord::state of a client whose players joined
+// Player::active: the player's network state.
+constexpr int32_t kPlayerFree = 0;
+constexpr int32_t kPlayerReserved = 1;
+constexpr int32_t kPlayerJoined = 2;
+
+// Disconnect reasons carried by packet 13.
+enum DisconnectReason : uint8_t {
+    kDropServerFull = 1,
+    kDropWrongVersion = 2,
+    kDropNoRoom = 3,
+    kDropBadLogin = 4,
+    kDropTransfer = 6,
+    kDropStreamClosed = 7,
+    kDropReadFailed = 8,
+    kDropTimeOut = 9,
+    kDropServerStops = 10,
+    kDropKicked = 11,
+    kDropBanned = 12,
+};
+
+// --- Start and stop ----------------------------------------------------------------------------
+
+// Opens the provider's handles (server) or takes its datagram handle
+// (client) and resets every network record: 0, or -1 after its log line.
+int32_t NetProviderInit();
+// The host's local players become client 0 of its own server.
+void ServerAddOwnPlayers();
+
+// --- Stream protocol: both sides ---------------------------------------------------------------
+
+// Sends one packet (its first byte set to length), waiting until it is out;
+// counts it, or logs the failure.
+bool NetSendPrivateSecurePacket(void* stream, uint8_t* packet, uint32_t length);
+// The same without waiting and without a log line (uploads).
+bool NetTrySendSecurePacket(NET_HANDLE* handle, uint8_t* packet, uint32_t length);
+
+// Writes the player's descriptor at out (room for 31 bytes) and returns its length.
+int32_t WritePlayerDescriptor(uint8_t* out, int32_t player);
+// Sets the player (d.player, already checked to be 0..31) from a descriptor:
+// the server applies the name rule, a client takes the name as sent.
+void ReadPlayerDescriptor(const PlayerDescriptor& d, bool server);
+// The server's name rule: name, or name with the first free suffix 2, 3, ...
+void MakeNameUnique(int32_t player, const char* name);
+
+// --- Server ------------------------------------------------------------------------------------
+
+void ServerAcceptConnection(NET_HANDLE* handle);
+void Server_CheckConnection(int32_t slot);
+void RejectPendingConnection(int32_t slot, uint8_t reason);
+// Reads every client's stream once and hands out its packets.
+void Server_GetStream();
+void ServerHandleStreamPacket(int32_t client);
+void ServerSendPlayerInfo(int32_t client);
+void ServerSendLevelChange();
+// Player 32 stands for no player (a capture-the-flag round end).
+void ServerSendScore(int player);
+void ServerSendGameSync(int32_t client);
+// Server_Do's pending-login pass.
+void ServerServePendingConnections();
+// Drops every client silent for longer than net_timeout.
+void ServerDropSilentClients();
+
+// --- Client ------------------------------------------------------------------------------------
+
+// 0 when connected and the login was sent (or a stream exists), -1 on failure.
+int32_t Client_ConnectToServer();
+void ClientHandleStreamPacket();
+void ClientHandleLoginReply(const uint8_t* packet);
+void ClientApplyGameSync(const uint8_t* packet);
+void ClientDisconnect();
+
+// --- What the protocol calls in topics not built yet ---------------------------------------------
+
+void Server_Upload(int32_t client);
+void RegisterWithListServer();
+void UpdateListServerPlayers();
+void CloseListServer();
+

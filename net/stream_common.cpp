@@ -1,0 +1,123 @@
+// What both sides of the stream protocol share: sending a packet, player
+// descriptors and the name rule.
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "game/game.h"
+#include "game/player.h"
+#include "net/net_game.h"
+#include "net/net_wire.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t kPacketOverhead = 40;
+constexpr int32_t kMaxSuffixSteps = 32;
+
+// The character codes of descriptors: 1 set 85, 2 set 46, 3 set 8, 0 any other.
+uint8_t CharacterCode(int32_t character) {
+    switch (character) {
+    case kFormRusk: return 1;
+    case kFormFrog: return 2;
+    case kFormBird: return 3;
+    default: return 0;
+    }
+}
+
+int32_t CharacterOf(uint8_t code) {
+    static const int32_t kSets[4] = {kFormPell, kFormRusk, kFormFrog, kFormBird};
+    return kSets[code & 3];
+}
+
+// The part of an existing player's name that a new name must equal to match it.
+size_t BaseLength(const Player& p) {
+    const size_t length = strnlen(p.name, sizeof p.name);
+    if (p.name_suffix <= 0) return length;
+    const size_t digits = p.name_suffix < 10 ? 1 : 2;
+    return length >= digits ? length - digits : 0;
+}
+
+} // namespace
+
+bool NetSendPrivateSecurePacket(void* stream, uint8_t* packet, uint32_t length) {
+    auto* handle = static_cast<NET_HANDLE*>(stream);
+    if (length < 2 || length > STREAM_PACKET_MAX) return false;
+    packet[0] = static_cast<uint8_t>(length);
+    if (!handle || !netWrite(handle, packet, length, true)) {
+        const NetAddress* peer = handle ? netGetPeerAddress(handle) : nullptr;
+        const char* error = netGetLastError();
+        f_log_msg("NetSendPrivateSecurePacket: netWrite to %s, length %u error %s",
+                  peer ? netAddressToText(peer, true) : "Unknown network address", length, error ? error : "");
+        return false;
+    }
+    const int32_t counted = static_cast<int32_t>(length) + kPacketOverhead;
+    if (is_server) server_net_stats.stream_bytes_sent += counted;
+    else local_client.stream_bytes_sent += counted;
+    return true;
+}
+
+bool NetTrySendSecurePacket(NET_HANDLE* handle, uint8_t* packet, uint32_t length) {
+    if (!handle || length < 2 || length > STREAM_PACKET_MAX) return false;
+    packet[0] = static_cast<uint8_t>(length);
+    if (!netWrite(handle, packet, length, false)) return false;
+    const int32_t counted = static_cast<int32_t>(length) + kPacketOverhead;
+    if (is_server) server_net_stats.stream_bytes_sent += counted;
+    else local_client.stream_bytes_sent += counted;
+    return true;
+}
+
+int32_t WritePlayerDescriptor(uint8_t* out, int32_t player) {
+    if (player < 0 || player >= 32) return 0;
+    const Player& p = players[player];
+    PlayerDescriptor d{};
+    d.player = static_cast<uint8_t>(player);
+    d.character = CharacterCode(p.character);
+    d.team = static_cast<uint8_t>(p.team & 15);
+    std::memcpy(d.fur_colours, p.fur_colours, 4);
+    // A name is never sent with bytes past its end or without one.
+    d.name = {reinterpret_cast<const uint8_t*>(p.name), static_cast<uint32_t>(strnlen(p.name, sizeof p.name - 1))};
+    return EncodePlayerDescriptor(d, out, 7 + static_cast<int32_t>(sizeof p.name));
+}
+
+// Sets the player's fields from a checked descriptor (player 0..31): the
+// server applies the name rule, a client takes the name as sent.
+void ReadPlayerDescriptor(const PlayerDescriptor& d, bool server) {
+    Player& p = players[d.player];
+    p.character = CharacterOf(d.character);
+    p.form = p.character;
+    p.team = d.team == 15 ? -1 : d.team;
+    std::memcpy(p.fur_colours, d.fur_colours, 4);
+    p.active = kPlayerJoined;
+    char name[PLAYER_NAME_SIZE];
+    SanitizePlayerName(d.name, name);
+    if (server) {
+        MakeNameUnique(d.player, name);
+    } else {
+        std::memset(p.name, 0, sizeof p.name);
+        std::memcpy(p.name, name, strnlen(name, sizeof p.name - 1));
+        p.name_suffix = 0;
+    }
+}
+
+void MakeNameUnique(int32_t player, const char* name) {
+    if (player < 0 || player >= 32) return;
+    const size_t length = strnlen(name, PLAYER_NAME_MAX);
+    bool taken[kMaxSuffixSteps + 2] = {};
+    for (int32_t other = 0; other < 32; ++other) {
+        const Player& o = players[other];
+        if (other == player || o.active != kPlayerJoined) continue;
+        const size_t base = BaseLength(o);
+        if (base != length || strncasecmp(o.name, name, length) != 0) continue;
+        if (o.name_suffix >= 0 && o.name_suffix < kMaxSuffixSteps + 2) taken[o.name_suffix] = true;
+    }
+    // 0, then 2, 3, ...: a second "Bob" is "Bob2".
+    int32_t suffix = 0;
+    for (int32_t step = 0; step < kMaxSuffixSteps && taken[suffix]; ++step) suffix = suffix == 0 ? 2 : suffix + 1;
+    Player& p = players[player];
+    std::memset(p.name, 0, sizeof p.name);
+    // The name was cut to leave room for two digits and the NUL.
+    if (suffix > 0) std::snprintf(p.name, sizeof p.name, "%.*s%d", static_cast<int>(length), name, suffix);
+    else std::memcpy(p.name, name, length);
+    p.name_suffix = suffix;
+}

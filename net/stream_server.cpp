@@ -1,0 +1,412 @@
+// The server's side of the stream protocol: accepting and checking logins,
+// reading every client's stream, the join, dropping clients and the packets
+// the server sends to all of them.
+#include <cstring>
+
+#include "game/contacts.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "net/console.h"
+#include "net/net_game.h"
+#include "net/net_wire.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "resources/language_formats.h"
+
+namespace {
+
+constexpr int32_t kLoginSize = 9;
+constexpr int32_t kServerReadMax = 128;
+constexpr int32_t kReadOverhead = 40;
+constexpr int32_t kPlayerInfoCut = 192;
+// One address may hold this many logins in progress; more are closed at once.
+constexpr int32_t kPendingPerAddress = 4;
+constexpr int32_t kJoinedText = 314;
+constexpr int32_t kLeftText = 315;
+constexpr uint8_t kNoClient = 255;
+
+uint32_t Now() { return f_ms_since_start(); }
+
+// Time stamps wrap at 32 bits: compare by the signed difference.
+bool Passed(uint32_t now, uint32_t since, int32_t ms) { return static_cast<int32_t>(now - since) > ms; }
+
+bool SameHost(const NetAddress& a, const NetAddress& b) {
+    if (a.family != b.family) return false;
+    if (a.family == kNetFamilyIp) return a.ip.address == b.ip.address;
+    return std::memcmp(a.ipx.network, b.ipx.network, 4) == 0 && std::memcmp(a.ipx.node, b.ipx.node, 6) == 0;
+}
+
+void AddPlayerLine(int32_t text, int32_t player) {
+    char line[CONSOLE_LINE_SIZE];
+    const FormatArg args[] = {FormatArg(players[player].name)};
+    FormatLanguageText(line, sizeof line, text, args, 1);
+    ConsoleAddLine(line);
+}
+
+void FreePlayer(int32_t player) {
+    players[player].client = kNoClient;
+    players[player].active = kPlayerFree;
+    players[player].client_slot = 0;
+}
+
+void ClearRecord(NetClientRecord& record) {
+    std::memset(&record, 0, sizeof record);
+    std::memset(record.players, NO_PLAYER, sizeof record.players);
+}
+
+void ClearPending(int32_t slot) { std::memset(&pending_connections[slot], 0, sizeof pending_connections[slot]); }
+
+bool RecordHolds(const NetClientRecord& record, int32_t player) {
+    for (uint8_t p : record.players)
+        if (p == player) return true;
+    return false;
+}
+
+void SendToClient(int32_t client, uint8_t* packet, int32_t length) {
+    NetSendPrivateSecurePacket(net_clients[client].stream, packet, static_cast<uint32_t>(length));
+}
+
+// Every client whose login went through (state not 0).
+void SendToLoggedIn(uint8_t* packet, int32_t length) {
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (net_clients[c].state != 0 && net_clients[c].stream) SendToClient(c, packet, length);
+}
+
+int32_t FreePlayerSlots() {
+    int32_t free = 0;
+    for (int32_t p = 0; p < max_players && p < 32; ++p)
+        if (players[p].active == kPlayerFree) ++free;
+    return free;
+}
+
+void HandleJoin(int32_t client, const uint8_t* bytes) {
+    NetClientRecord& record = net_clients[client];
+    StreamPacket packet;
+    if (DecodeStreamPacket(bytes, bytes[0], &packet)) {
+        DropClient(client, kDropNoRoom);
+        return;
+    }
+    for (int32_t i = 0; i < packet.players.count; ++i) {
+        const PlayerDescriptor& d = packet.players.players[i];
+        // Only the players the login reserved for this client, each once.
+        if (d.player > 31 || !RecordHolds(record, d.player) || players[d.player].active != kPlayerReserved) {
+            DropClient(client, kDropNoRoom);
+            return;
+        }
+        ReadPlayerDescriptor(d, true);
+        if (IsPlayerBanned(client, d.player)) {
+            DropClient(client, kDropBanned);
+            return;
+        }
+        BuildPlayerColourRemap(d.player);
+        AddPlayerLine(kJoinedText, d.player);
+    }
+
+    uint8_t join[STREAM_PACKET_MAX];
+    join[1] = st_SC_JOINPLAYERS;
+    join[2] = static_cast<uint8_t>(client);
+    join[3] = 0;
+    int32_t length = 4;
+    for (int32_t i = 0; i < MAX_LOCAL_PLAYERS; ++i) {
+        const uint8_t p = record.players[i];
+        if (p >= 32) continue;
+        players[p].client_slot = i;
+        players[p].active = kPlayerJoined;
+        players[p].client = client;
+        length += WritePlayerDescriptor(join + length, p);
+        ++join[3];
+    }
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (c != client && net_clients[c].stream) SendToClient(c, join, length);
+    ServerSendPlayerInfo(client);
+    UpdateListServerPlayers();
+    record.state = kClientPlaying;
+}
+
+} // namespace
+
+// --- Logins ------------------------------------------------------------------------------------
+
+void ServerAcceptConnection(NET_HANDLE* handle) {
+    const NetAddress* peer_address = netGetPeerAddress(handle);
+    const NetAddress peer = peer_address ? *peer_address : NetAddress{};
+    int32_t free_slot = -1;
+    int32_t same_host = 0;
+    for (int32_t slot = 0; slot < PENDING_CONNECTIONS; ++slot) {
+        const PendingConnection& pending = pending_connections[slot];
+        if (!pending.stream) {
+            if (free_slot < 0) free_slot = slot;
+        } else if (SameHost(pending.peer, peer)) {
+            ++same_host;
+        }
+    }
+    if (free_slot < 0 || same_host >= kPendingPerAddress) {
+        netClose(handle);
+        return;
+    }
+    PendingConnection& pending = pending_connections[free_slot];
+    pending.stream = handle;
+    pending.peer = peer;
+    pending.accept_time = Now();
+    pending.received = 0;
+}
+
+void RejectPendingConnection(int32_t slot, uint8_t reason) {
+    if (slot < 0 || slot >= PENDING_CONNECTIONS) return;
+    PendingConnection& pending = pending_connections[slot];
+    if (pending.stream) {
+        uint8_t packet[8] = {8, st_SC_DISCONNECT, reason, kNoClient};
+        std::memcpy(packet + 4, net_version_tag, 4);
+        netWrite(pending.stream, packet, sizeof packet, true);
+        netClose(pending.stream);
+    }
+    ClearPending(slot);
+}
+
+void Server_CheckConnection(int32_t slot) {
+    PendingConnection& pending = pending_connections[slot];
+    const uint8_t* login = pending.buffer;
+    if (pending.received < kLoginSize) {
+        if (pending.received > 0 && login[0] > kLoginSize) RejectPendingConnection(slot, kDropBadLogin);
+        return;
+    }
+    if (login[0] != kLoginSize || login[1] != st_CS_LOGIN) {
+        RejectPendingConnection(slot, kDropBadLogin);
+        return;
+    }
+
+    int32_t client = 0;
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS && !client; ++c)
+        if (NetAddressEqual(net_clients[c].address, pending.peer)) client = c;
+    const bool takeover = client != 0;
+    if (takeover) {
+        f_log_msg("Server_CheckConnection: Client already active! DUH!");
+    } else {
+        for (int32_t c = 1; c < NET_CLIENT_RECORDS && !client; ++c)
+            if (!net_clients[c].stream) client = c;
+        if (!client) {
+            RejectPendingConnection(slot, kDropServerFull);
+            return;
+        }
+    }
+    if (std::memcmp(login + 4, net_version_tag, 4) != 0) {
+        RejectPendingConnection(slot, kDropWrongVersion);
+        return;
+    }
+    NetClientRecord& record = net_clients[client];
+    const int32_t wanted = login[8];
+    const uint16_t port = GetU16(login + 2);
+    int32_t room = FreePlayerSlots();
+    if (takeover)
+        for (uint8_t p : record.players)
+            if (p < 32 && p < max_players) ++room;
+    if (wanted < 1 || wanted > MAX_LOCAL_PLAYERS || port == 0 || room < wanted) {
+        RejectPendingConnection(slot, kDropNoRoom);
+        return;
+    }
+
+    // A login from the address of a known client replaces that client: its old
+    // stream ends and its players leave.
+    if (takeover) {
+        if (record.stream && record.stream != pending.stream) netClose(record.stream);
+        if (record.second_handle) netClose(record.second_handle);
+        if (record.upload_file) f_fobj_destroy(record.upload_file);
+        for (uint8_t p : record.players)
+            if (p < 32) FreePlayer(p);
+        ClearRecord(record);
+    }
+    record.stream = pending.stream;
+    record.address = pending.peer;
+    if (record.address.family == kNetFamilyIp) record.address.ip.port = port;
+    else record.address.ipx.socket = port;
+    const int32_t extra = pending.received - kLoginSize;
+    std::memcpy(record.stream_buffer, pending.buffer + kLoginSize, static_cast<size_t>(extra));
+    record.stream_fill = extra;
+
+    uint8_t reply[STREAM_PACKET_MAX];
+    reply[1] = st_SC_LOGINREPLY;
+    reply[2] = static_cast<uint8_t>(client);
+    int32_t length = 3;
+    int32_t taken = 0;
+    for (int32_t p = 0; p < max_players && p < 32 && taken < wanted; ++p) {
+        if (players[p].active != kPlayerFree) continue;
+        PreparePlayerForLevel(p);
+        players[p].team = client & 1;
+        players[p].client = client;
+        players[p].active = kPlayerReserved;
+        record.players[taken++] = static_cast<uint8_t>(p);
+        reply[length++] = static_cast<uint8_t>(p);
+    }
+    const char* level = level_state.current_level_file;
+    const size_t name_length = strnlen(level, sizeof level_state.current_level_file - 1);
+    reply[length++] = static_cast<uint8_t>(name_length);
+    std::memcpy(reply + length, level, name_length);
+    length += static_cast<int32_t>(name_length);
+    PutU32(reply + length, level_state.level_crc);
+    PutU32(reply + length + 4, level_state.tileset_crc);
+    reply[length + 8] = static_cast<uint8_t>(game_mode);
+    reply[length + 9] = static_cast<uint8_t>(level_state.score_limit);
+    length += 10;
+    SendToClient(client, reply, length);
+    record.last_heard = Now();
+    ClearPending(slot);
+}
+
+void ServerServePendingConnections() {
+    const uint32_t now = Now();
+    for (int32_t slot = 0; slot < PENDING_CONNECTIONS; ++slot) {
+        PendingConnection& pending = pending_connections[slot];
+        if (!pending.stream) continue;
+        if (netIsClosed(pending.stream)) {
+            RejectPendingConnection(slot, kDropStreamClosed);
+            continue;
+        }
+        const int32_t room = static_cast<int32_t>(sizeof pending.buffer) - pending.received;
+        const int32_t n = netRead(pending.stream, pending.buffer + pending.received, room < kLoginSize ? room : kLoginSize);
+        if (n > 0) pending.received += n;
+        if (!Passed(now, pending.accept_time, net_timeout)) Server_CheckConnection(slot);
+        else RejectPendingConnection(slot, kDropTimeOut);
+    }
+}
+
+// --- Playing clients ---------------------------------------------------------------------------
+
+void Server_GetStream() {
+    for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
+        NetClientRecord& record = net_clients[client];
+        if (!record.stream) continue;
+        if (netIsClosed(record.stream)) {
+            DropClient(client, kDropStreamClosed);
+            continue;
+        }
+        const int32_t room = STREAM_BUFFER_SIZE - record.stream_fill;
+        const int32_t n =
+            netRead(record.stream, record.stream_buffer + record.stream_fill, room < kServerReadMax ? room : kServerReadMax);
+        if (n < 0) {
+            const char* error = netGetLastError();
+            f_log_msg("Server_GetStream: netRead error: %s", error ? error : "");
+            DropClient(client, kDropReadFailed);
+            continue;
+        }
+        if (n > 0) {
+            server_net_stats.stream_bytes_received += n + kReadOverhead;
+            record.stream_bytes += n + kReadOverhead;
+            record.stream_fill += n;
+            record.last_heard = Now();
+        }
+        // Bytes of a login read together with it arrive here without a read.
+        while (record.stream && record.stream_fill > 0 && record.stream_fill >= record.stream_buffer[0]) {
+            const int32_t length = record.stream_buffer[0];
+            // A length below 2 is no packet and would stall the stream for good.
+            if (length < 2) {
+                DropClient(client, kDropReadFailed);
+                break;
+            }
+            ServerHandleStreamPacket(client);
+            if (!record.stream) break;
+            record.stream_fill -= length;
+            std::memmove(record.stream_buffer, record.stream_buffer + length, static_cast<size_t>(record.stream_fill));
+        }
+    }
+}
+
+void ServerHandleStreamPacket(int32_t client) {
+    const uint8_t* bytes = net_clients[client].stream_buffer;
+    switch (bytes[1]) {
+    case st_CS_JOINPLAYERS: HandleJoin(client, bytes); break;
+    case st_CS_STATEREQUEST: ServerSendGameSync(client); break;
+    case st_CHAT:
+        if (bytes[0] >= 3) ReceiveChatPacket(bytes, client);
+        break;
+    default: break;  // file requests come with the file transfer; other types are not the server's
+    }
+}
+
+void ServerSendPlayerInfo(int32_t client) {
+    uint8_t packet[STREAM_PACKET_MAX];
+    packet[1] = st_SC_PLAYERINFO;
+    packet[2] = 0;
+    int32_t length = 3;
+    for (int32_t p = 0; p < 32; ++p) {
+        if (players[p].active != kPlayerJoined) continue;
+        packet[length++] = static_cast<uint8_t>(players[p].client);
+        length += WritePlayerDescriptor(packet + length, p);
+        ++packet[2];
+        if (length > kPlayerInfoCut) {
+            SendToClient(client, packet, length);
+            packet[2] = 0;
+            length = 3;
+        }
+    }
+    if (packet[2] > 0) SendToClient(client, packet, length);
+    uint8_t start[2] = {2, st_SC_STARTPLAYING};
+    SendToClient(client, start, sizeof start);
+}
+
+void DropClient(int32_t client, int32_t reason) {
+    if (client < 0 || client >= NET_CLIENT_RECORDS) return;
+    NetClientRecord& record = net_clients[client];
+    // Nothing to tell and nothing to close: the host's own record and free ones.
+    if (!record.stream) return;
+    for (uint8_t p : record.players) {
+        if (p >= 32) continue;
+        if (record.state == kClientPlaying) AddPlayerLine(kLeftText, p);
+        FreePlayer(p);
+    }
+    uint8_t packet[8] = {8, st_SC_DISCONNECT, static_cast<uint8_t>(reason), static_cast<uint8_t>(client)};
+    std::memcpy(packet + 4, net_version_tag, 4);
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (net_clients[c].stream && !netIsClosed(net_clients[c].stream)) SendToClient(c, packet, sizeof packet);
+    if (record.second_handle) netClose(record.second_handle);
+    netClose(record.stream);
+    if (record.upload_file) f_fobj_destroy(record.upload_file);
+    ClearRecord(record);
+    UpdateListServerPlayers();
+}
+
+void ServerDropSilentClients() {
+    const uint32_t now = Now();
+    for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
+        NetClientRecord& record = net_clients[client];
+        // A client that logged in but never joined would otherwise hold its players for good.
+        if (record.stream && Passed(now, record.last_heard, net_timeout)) {
+            f_log_msg("Server_Do: Disconnecting Client %i after %is non-activity (t %i - t %i)", client,
+                      net_timeout / 1000, static_cast<int32_t>(now), static_cast<int32_t>(record.last_heard));
+            DropClient(client, kDropTimeOut);
+        }
+        if (record.upload_size != 0) Server_Upload(client);
+    }
+}
+
+// --- Packets to every client -------------------------------------------------------------------
+
+void ServerSendLevelChange() {
+    uint8_t packet[STREAM_PACKET_MAX];
+    packet[1] = st_SC_LEVELCHANGE;
+    PutU32(packet + 2, level_state.level_crc);
+    PutU32(packet + 6, level_state.tileset_crc);
+    const char* level = level_state.current_level_file;
+    const size_t name_length = strnlen(level, sizeof level_state.current_level_file - 1);
+    packet[10] = static_cast<uint8_t>(name_length);
+    std::memcpy(packet + 11, level, name_length);
+    SendToLoggedIn(packet, 11 + static_cast<int32_t>(name_length));
+}
+
+void ServerSendScore(int player) {
+    uint8_t packet[23];
+    packet[1] = st_SC_SCORE;
+    packet[2] = static_cast<uint8_t>(player);
+    PutU32(packet + 3, static_cast<uint32_t>(game_ticks));
+    // Player 32 is no player: its fields go out as 0.
+    const bool real = player >= 0 && player < 32;
+    PutU32(packet + 7, real ? static_cast<uint32_t>(players[player].mode_score) : 0);
+    PutU32(packet + 11, real ? static_cast<uint32_t>(players[player].pickup_counts[1]) : 0);
+    PutU32(packet + 15, static_cast<uint32_t>(team_score[0]));
+    PutU32(packet + 19, static_cast<uint32_t>(team_score[1]));
+    SendToLoggedIn(packet, sizeof packet);
+}
+
+void ServerBroadcastClosing() {
+    uint8_t packet[2] = {2, st_SC_SERVERCLOSING};
+    SendToLoggedIn(packet, sizeof packet);
+}
