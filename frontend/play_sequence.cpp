@@ -180,12 +180,21 @@ void NameMacro() {
 
 void PlayLevel() {
     SetUpLevel();
-    if (pending_save_load > 255) {
-        if (pending_save_load == kLoadReturnSnapshot) play_sequence_calls.restore_return_snapshot();
-        else play_sequence_calls.savegame_load(pending_save_load);
-    }
+    const int32_t pending = pending_save_load;
     pending_save_load = 0;
     save_menu_request = 0;
+    if (pending > 255) {
+        const int32_t result = pending == kLoadReturnSnapshot ? play_sequence_calls.restore_return_snapshot()
+                                                              : play_sequence_calls.savegame_load(pending);
+        // A save that passed its header check but does not fit the level: the
+        // game ends rather than playing on with half of it applied.
+        if (result != 0) {
+            f_log_msg("The saved game does not fit its level; the game ends");
+            level_exit_code = kExitAbandoned;
+            play_sequence_calls.reset_game_resources();
+            return;
+        }
+    }
     play_sequence_calls.restart_music();
     play_sequence_calls.clear_screen_and_flip();
     play_sequence_calls.build_palette_tables();

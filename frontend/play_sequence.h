@@ -41,7 +41,7 @@ struct PlaySequenceCalls {
     void (*pump_messages)();
     // The front end's screens.
     int32_t (*savegame_load)(int32_t id);
-    void (*restore_return_snapshot)();
+    int32_t (*restore_return_snapshot)();
     void (*finish_episode)();
     void (*enter_high_score)();
 };

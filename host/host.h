@@ -119,8 +119,6 @@ bool HostFileExists(const char* path);
 bool HostReplaceFile(const char* from, const char* to);
 // Creates one directory; false when it already exists or cannot be made.
 bool HostMakeDirectory(const char* path);
-// Renames a file over another (replacing it at once); false on failure.
-bool HostRenameFile(const char* from, const char* to);
 // Removes a file; false when it cannot.
 bool HostDeleteFile(const char* path);
 // Names in a folder (a game path) that are not directories, "." and ".."

@@ -154,11 +154,6 @@ bool HostMakeDirectory(const char* path) {
     return mkdir(HostResolvePath(path).c_str(), 0755) == 0;
 }
 
-bool HostRenameFile(const char* from, const char* to) {
-    if (!from || !*from || !to || !*to) return false;
-    return std::rename(HostResolvePath(from).c_str(), HostResolvePath(to).c_str()) == 0;
-}
-
 bool HostDeleteFile(const char* path) {
     if (!path || !*path) return false;
     return unlink(HostResolvePath(path).c_str()) == 0;

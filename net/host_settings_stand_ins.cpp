@@ -2,6 +2,5 @@
 // private flag and the server name of the network game being set up.
 #include "frontend/new_game.h"
 
-int32_t net_provider = 1;
 uint8_t net_private_game = 0;
 char net_server_name[kServerNameSize] = {};

@@ -127,8 +127,6 @@ bool fileReplace(const char* from, const char* to) { return HostReplaceFile(from
 
 bool f_mkdir(const char* path) { return HostMakeDirectory(path); }
 
-bool fileReplace(const char* from, const char* to) { return HostRenameFile(from, to); }
-
 bool fileDelete(const char* path) { return HostDeleteFile(path); }
 
 // --- File search ------------------------------------------------------------------

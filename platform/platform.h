@@ -214,9 +214,6 @@ bool fileExists(const char* path); // true for an existing file, false for a dir
 // the old file or the whole new one; false (nothing changed) on failure.
 bool fileReplace(const char* from, const char* to);
 bool f_mkdir(const char* path);
-// Puts the file from over the file to in one step, so to is either the old
-// file or the new one, never half of either; false when it cannot.
-bool fileReplace(const char* from, const char* to);
 // Removes a file; false when it cannot.
 bool fileDelete(const char* path);
 // One search at a time: '*' and '?' match ignoring case, "*.*" matches every

@@ -303,24 +303,30 @@ ProgramRun RunScripted(const fs::path& dir, const std::string& args, const std::
     return run;
 }
 
-// The films, Esc and Esc again skipping them, the stand-in menu's game of two
-// players, Esc in the game ending it, and the menu's quit: the program ends
-// by itself and writes its settings beside itself.
+// The films, Esc and Esc again skipping them, a one-player game through the
+// menus, the pause menu's quit confirmed, the main menu's quit and the
+// credits: the program ends by itself and writes its settings beside itself.
 TEST(MainProgram, FilmsMenuGameAndQuitEndByThemselves) {
     const fs::path dir = CopyOfTheGame("main_program_game");
-    const ProgramRun run = RunScripted(dir, "-nosound", "screen FILM\nkey Esc\nkey Esc\nscreen LOADING\nwait 60\nkey Esc\n",
+    const ProgramRun run = RunScripted(dir, "-nosound", "screen FILM\nkey Esc\nkey Esc\nscreen TITLE\nkey Enter\nscreen MAIN_MENU\nkey Enter\n"
+                                       "screen NEW_GAME_1\nkey Enter\nscreen EPISODES\nkey Enter\nscreen CHARACTER\n"
+                                       "key Enter\nscreen DIFFICULTY\nkey Enter\nscreen LOADING\nwait 60\nkey Esc\n"
+                                       "screen PAUSE\nkey Up\nkey Enter\nscreen PROMPT\nkey Y\nscreen TITLE\n"
+                                       "key Enter\nscreen MAIN_MENU\nkey Esc\nkey Enter\nscreen CREDITS\nkey Enter\n",
                                        "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000");
     EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
     const std::string log = ReadWholeFile(dir / "pell2.log");
     EXPECT_FALSE(Contains(log, "TEST: screen LOGO")) << log;
-    const size_t loading = log.find("Loading level 'Demo Meadow' (Demo1.w7l)\r\n");
+    const size_t loading = log.find("Loading level 'Meadow Trail' (EPMEAD.W7L)\r\n");
     ASSERT_NE(loading, std::string::npos) << log;
     EXPECT_LT(log.find("TEST: screen FILM\r\n"), loading) << log;
     EXPECT_LT(log.find("TEST: screen LOADING\r\n"), loading) << log;
     const size_t ended = log.find("***gameloop ended after ");
     ASSERT_NE(ended, std::string::npos) << log;
+    EXPECT_LT(ended, log.rfind("TEST: screen TITLE\r\n")) << log;
     EXPECT_LT(ended, log.find("total memory ")) << log;
     EXPECT_LT(log.find("total memory "), log.find("Normally exiting program\r\n")) << log;
+    EXPECT_LT(log.find("Normally exiting program\r\n"), log.find("TEST: screen CREDITS\r\n")) << log;
     EXPECT_EQ(ReadWholeFile(dir / "PELL2.CFG").size(), 456u);
     const std::string store = ReadWholeFile(dir / "config" / "pell2" / "user.reg");
     EXPECT_TRUE(Contains(store, "VideoSize")) << store;
@@ -389,10 +395,10 @@ TEST(MainProgram, FourPlayersRecordAMacroAndAScreenshot) {
 
 // The start-up sequence on a stepped clock of one logo tick a step: the logo
 // show follows the "Logo" film, Esc stops it and the program goes on to the
-// game; the last frame shown is written at the end.
+// title; the last frame shown is written at the end.
 TEST(MainProgram, TheLogoShowFollowsTheLogoFilmAndEscStopsIt) {
     const fs::path dir = FreshFolder("main_program_logo");
-    WriteScript(dir, "screen LOGO\nwait 40\nkey Esc\nscreen LOADING\nwait 5\nquit\n");
+    WriteScript(dir, "screen LOGO\nwait 40\nkey Esc\nscreen TITLE\nwait 5\nquit\n");
     const ProgramRun run = RunPell2(dir, "-nosound",
                                     "PELL2_TEST_CLOCK=step:15 PELL2_TEST_SCRIPT=s.txt PELL2_TEST_LAST_FRAME=last.pcx "
                                     "PELL2_TEST_EXIT_AFTER_MS=600000");
@@ -400,8 +406,9 @@ TEST(MainProgram, TheLogoShowFollowsTheLogoFilmAndEscStopsIt) {
     const std::string log = ReadWholeFile(dir / "pell2.log");
     const size_t logo = log.find("TEST: screen LOGO\r\n");
     ASSERT_NE(logo, std::string::npos) << log;
-    EXPECT_LT(logo, log.find("Loading level '")) << log;
-    EXPECT_TRUE(Contains(log, "***gameloop ended after ")) << log;
+    const size_t title = log.find("TEST: screen TITLE\r\n");
+    ASSERT_NE(title, std::string::npos) << log;
+    EXPECT_LT(logo, title) << log;
     Pcx last;
     ASSERT_TRUE(ReadPcx(ReadBytes(dir / "last.pcx"), true, &last));
     EXPECT_EQ(last.width, 640u);

@@ -118,7 +118,10 @@ PlaySequenceCalls RecordingCalls() {
         NoteOf("f_savegame_load", id);
         return 0;
     };
-    c.restore_return_snapshot = [] { Note("RestoreReturnSnapshot"); };
+    c.restore_return_snapshot = [] {
+        Note("RestoreReturnSnapshot");
+        return 0;
+    };
     c.finish_episode = [] {
         Note("FinishEpisode");
         level_exit_code = finish_episode_code;
@@ -391,6 +394,22 @@ TEST_F(PlaySequenceTest, APendingLoadRunsAfterTheSetUp) {
         EXPECT_EQ(pending_save_load, 0);
         EXPECT_EQ(save_menu_request, 0);
     }
+}
+
+// A save that passes the screen's header check but not the full load ends the
+// game instead of playing the level with part of the save applied.
+TEST_F(PlaySequenceTest, AFailedFullLoadEndsTheGameWithCodeThree) {
+    play_sequence_calls.savegame_load = [](int32_t id) {
+        NoteOf("f_savegame_load", id);
+        return -1;
+    };
+    pending_save_load = 257;
+    RunPlaySession();
+    EXPECT_TRUE(Called("f_savegame_load 257"));
+    EXPECT_FALSE(Called("f_game_loop"));
+    EXPECT_EQ(level_exit_code, 3);
+    EXPECT_EQ(pending_save_load, 0);
+    EXPECT_EQ(session_active, 0);
 }
 
 TEST_F(PlaySequenceTest, ANetworkStartThatFailsEndsWithCodeEight) {
