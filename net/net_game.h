@@ -11,6 +11,14 @@
 // --- Values of the running network game -----------------------------------------------------
 
 // 1 IP (connections 1 and 2), 0 IPX (connection 3): the socket layer's provider index.
+// The loading screen NetStart shows while a client connects; tests without
+// the menu's data replace it.
+struct NetStartScreens {
+    void (*show)(int32_t kind);
+    void (*end)();
+};
+extern NetStartScreens net_start_screens;
+
 extern int32_t net_provider;
 // ms of silence after which a client, a pending login or the client's link times out.
 extern int32_t net_timeout;

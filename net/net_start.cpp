@@ -13,6 +13,7 @@
 int32_t MultiplayerConnection = 0;
 int32_t is_server = 0;
 int32_t is_client = 0;
+NetStartScreens net_start_screens = {ShowLoadingScreen, EndLoadingScreen};
 int32_t net_provider = kNetFamilyIp;
 int32_t net_timeout = kNetTimeoutAtLoad;
 int32_t state_send_interval = 42;
@@ -50,7 +51,7 @@ void CloseServerHandles() {
 
 // Ends a start that failed before the connect loop.
 int32_t AbandonStart() {
-    EndLoadingScreen();
+    net_start_screens.end();
     NetDeInitialize();
     return 0;
 }
@@ -172,7 +173,7 @@ int32_t NetStart() {
         return 1;
     }
 
-    ShowLoadingScreen(kLoadingConnect);
+    net_start_screens.show(kLoadingConnect);
     net_failure_reason = 0;
     local_client.login_state = LOGIN_CONNECTING;
     local_client.last_packet_time = 0;
@@ -195,12 +196,12 @@ int32_t NetStart() {
             break;
         }
         if (local_client.login_state > LOGIN_CLIENT_CONNECTED) {
-            EndLoadingScreen();
+            net_start_screens.end();
             return 1;
         }
     }
     level_exit_code = kExitBackToMenu;
-    EndLoadingScreen();
+    net_start_screens.end();
     NetDeInitialize();
     return result;
 }

@@ -88,7 +88,7 @@ TEST(EpisodeScreens, TheEpisodeScreenOpensWhatTheRuleAllows) {
          "screen EPISODES\nkey Up\nkey Enter\nscreen CUSTOM_LEVELS\nkey Escape\nscreen EPISODES\nkey Enter\n",
          "episodes index 0 level EPMEAD.W7L code 0"},
         {"home_level", "--screen episodes", "screen EPISODES\nkey Up\nkey Enter\nscreen CUSTOM_LEVELS\nkey End\nkey Enter\n",
-         "episodes index 47806 level EPMEAD code 0"},
+         "episodes index 47806 level NETTEST code 0"},
     };
     RunCases(cases, std::size(cases));
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/screens.h"
 #include "tests/net/net_game_fixture.h"
 
 namespace net_game_test {
@@ -29,6 +30,7 @@ protected:
     void SetUp() override {
         HostLoopbackReset();
         HostNetSelect(&HostNetLoopback());
+        net_start_screens = {[](int32_t) {}, [] {}};
         NetLogLines().clear();
         SetSpyLineSink([](const char* line) { NetLogLines().push_back(line); });
         network_enabled = 1;
@@ -54,6 +56,7 @@ protected:
         HostNetSelect(nullptr);
         SetSpyLineSink(nullptr);
         ResetNetGameGlobals();
+        net_start_screens = {ShowLoadingScreen, EndLoadingScreen};
     }
 
     // NetProviderInit, the connect and the raw server's accept of it, with the login read.
