@@ -25,7 +25,10 @@ uint8_t* ReadEpisodePicture(FileObject* f, uint32_t width, uint32_t height) {
     uint32_t packed = 0;
     if (!fileRead(f, &packed, 4) || f->error) return nullptr;
     uint32_t produced = 0;
-    if (ReadZlibBlock(f, pixels, size, packed, &produced) != kReadOk) return nullptr;
+    const int result = ReadZlibBlock(f, pixels, size, packed, &produced);
+    // The block reader ends soft errors; the rest of a damaged file must not end the program.
+    fileSoftErrorsOn(f);
+    if (result != kReadOk) return nullptr;
     return pixels;
 }
 
