@@ -128,6 +128,7 @@ TEST_F(EpisodeTest, DamagedFilesAreLeftOutAndNeverEndTheProgram) {
         {"bad zlib stream", bad_stream, -2},
         {"cut in the header", Bytes(good.begin(), good.begin() + 100), -2},
         {"cut in a picture", Bytes(good.begin(), good.end() - 3), -2},
+        {"cut in the next picture's length", Bytes(good.begin(), good.begin() + picture2 + 2), -2},
     };
     for (const Case& c : cases) {
         Write("case.w7e", c.bytes);
