@@ -1,0 +1,67 @@
+// List servers: a hosted game registers with one of them, and the server
+// browser reads the games they list. The pieces below are shared by the
+// registration, the browser, the test list server and their tests.
+#pragma once
+#include <cstdint>
+
+#include "net/net_records.h"
+#include "net/net_socket.h"
+
+constexpr uint16_t kListServerGamePort = 10052;     // the game port a registration announces
+constexpr uint16_t kListServerBrowsePort = 10053;   // the browser reads the list here
+constexpr uint16_t kListServerRegisterPort = 10054; // servers register here
+
+// The machine key whose values "000" to "007" name list servers.
+extern const char kListServersKey[];
+// The two list servers a fresh installation knows. They are ours and lie in
+// the reserved ".invalid" domain, so nothing registers anywhere until the
+// store names a real list server.
+constexpr int32_t kBuiltInListServers = 2;
+extern const char* const built_in_list_servers[kBuiltInListServers];
+
+constexpr int32_t kMaxListServers = 8;
+constexpr int32_t kListServerHostSize = 256; // a store text holds at most 254 characters
+
+// --- Registration ------------------------------------------------------------------------------
+
+// The server's registration stream, null when the game is not listed.
+extern NET_HANDLE* list_server_handle;
+
+// The hosts registration may try: the built-in ones, then the store's values
+// (not in safe mode), each once whatever its capitals; at most eight.
+int32_t ListServerCandidates(char hosts[kMaxListServers][kListServerHostSize]);
+// Draws the next candidate to try from the game's generator: one not tried
+// yet, or -1 when every one was. Each draw is the uniform pick of
+// ((v / 256) mod 128) mod count that the game always made, redrawing on a
+// candidate already tried; a generator that keeps hitting tried ones falls
+// back to the next untried one after a bounded number of draws, so the
+// search ends.
+int32_t DrawListServerCandidate(const bool tried[], int32_t count);
+// Player records 0 to max_players - 1 that are in use.
+uint8_t CountPlayersInUse();
+// The 42-byte record that registers the hosted game.
+void BuildListServerRecord(ListServerRecord* out);
+
+// --- Server browser ----------------------------------------------------------------------------
+
+constexpr int32_t kListServerSlots = 8;
+constexpr int32_t kListServerBuffer = 256;
+constexpr int32_t kListServerReadChunk = 128;
+
+// One list-server stream of the browser.
+struct ListServerSlot {
+    uint8_t in_use;
+    NetAddress address;
+    NET_HANDLE* stream;
+    uint32_t last_received;  // ms of the last data
+    uint8_t buffer[kListServerBuffer];
+    int32_t fill;
+};
+// Eight slots while the browser runs (memory pool 12), else null.
+extern ListServerSlot* list_server_slots;
+
+// Takes every complete reply record from the front of buffer into the list
+// (fill is the buffered count; what stays is moved to the front). False when
+// a record is malformed (a length below 7): the caller closes that stream;
+// its buffered bytes are dropped (fill 0).
+bool ReadListServerRecords(uint8_t* buffer, int32_t* fill, ServerListEntry* list, int32_t* count);
