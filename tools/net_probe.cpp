@@ -2,6 +2,12 @@
 //   net_probe addr <address or host name> <port>   prints the address as the log shows it
 //   net_probe echo [text]                          a listener and a client on 127.0.0.1 pass
 //                                                  the text there and back and print what went
+//   net_probe host --connection <1|2> --seconds <n> [--name <text>]
+//                                                  hosts a game as the network start does (no
+//                                                  level) and serves it for n seconds
+//   net_probe browse --connection <1|2> [--seconds <n>]
+//                                                  runs the server browser for n seconds (3) and
+//                                                  prints each server: name, state, ping in ms
 // Add --loopback to run on the in-process loopback network instead of the system's sockets.
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "frontend/new_game.h"
+#include "game/game.h"
 #include "host/host_net.h"
+#include "net/datagram_protocol.h"
 #include "net/net.h"
+#include "net/net_game.h"
 #include "platform/platform.h"
 
 namespace {
@@ -94,9 +104,96 @@ int Echo(const std::string& text) {
     return std::string(back.begin(), back.end()) == text ? 0 : 1;
 }
 
+// The options after a host or browse command: --connection, --seconds, --name.
+struct GameOptions {
+    int32_t connection = 0;
+    long seconds = -1;
+    std::string name = "net_probe";
+};
+
+bool ParseGameOptions(const std::vector<std::string>& args, GameOptions* out) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (i + 1 >= args.size()) return false;
+        const std::string& option = args[i];
+        const std::string& value = args[++i];
+        char* end = nullptr;
+        if (option == "--connection") {
+            out->connection = static_cast<int32_t>(strtol(value.c_str(), &end, 10));
+            if (value.empty() || *end || out->connection < 1 || out->connection > 2) return false;
+        } else if (option == "--seconds") {
+            out->seconds = strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || out->seconds < 0) return false;
+        } else if (option == "--name") {
+            out->name = value;
+        } else {
+            return false;
+        }
+    }
+    return out->connection != 0;
+}
+
+void PrintLogLine(const char* line) {
+    printf("%s\n", line);
+    fflush(stdout);
+}
+
+bool Elapsed(uint32_t started, long seconds) { return f_ms_since_start() - started >= static_cast<uint32_t>(seconds) * 1000u; }
+
+// A dedicated server: no local players, a battle for up to 16.
+int Host(const GameOptions& options) {
+    if (options.seconds < 0) return 2;
+    MultiplayerConnection = options.connection;
+    is_server = 1;
+    is_client = 0;
+    max_players = 16;
+    game_mode = 2;
+    snprintf(net_server_name, sizeof net_server_name, "%s", options.name.c_str());
+    if (NetStart() != 1) return Fail("host");
+    const uint32_t started = f_ms_since_start();
+    while (!Elapsed(started, options.seconds)) {
+        f_msg_cb_handler1();
+        Server_Do();
+        f_msleep(1);
+    }
+    NetDeInitialize();
+    return 0;
+}
+
+int Browse(const GameOptions& options) {
+    MultiplayerConnection = options.connection;
+    server_selected = -1;
+    const bool started_ok = BrowserStart();
+    if (!started_ok) printf("browser: no list server reachable\n");
+    const uint32_t started = f_ms_since_start();
+    const long seconds = options.seconds < 0 ? 3 : options.seconds;
+    while (!Elapsed(started, seconds)) {
+        f_msg_cb_handler1();
+        if (options.connection == 1) {
+            BrowserReadListServers();
+        } else {
+            BroadcastStatusRequest();
+            ClientReadDatagrams();
+        }
+        PingServerList();
+        f_msleep(5);
+    }
+    for (int32_t i = 0; server_list && i < server_count; ++i) {
+        const ServerListEntry& e = server_list[i];
+        NetAddress address;
+        memcpy(&address, &e.address, sizeof address);
+        printf("server %d: \"%.*s\" %s state %u ping %u ms\n", static_cast<int>(i), static_cast<int>(sizeof e.name),
+               e.name, netAddressToText(&address, true), e.state, e.ping_time);
+    }
+    printf("%d servers\n", static_cast<int>(server_count));
+    BrowserStop();
+    return started_ok || server_count > 0 ? 0 : 1;
+}
+
 int Usage() {
     fprintf(stderr, "usage: net_probe [--loopback] addr <address or host name> <port>\n"
-                    "       net_probe [--loopback] echo [text]\n");
+                    "       net_probe [--loopback] echo [text]\n"
+                    "       net_probe host --connection <1|2> --seconds <n> [--name <text>]\n"
+                    "       net_probe browse --connection <1|2> [--seconds <n>]\n");
     return 2;
 }
 
@@ -109,11 +206,24 @@ int main(int argc, char** argv) {
         else args.push_back(argv[i]);
     }
     if (args.empty()) return Usage();
+    const bool game = args[0] == "host" || args[0] == "browse";
+    GameOptions options;
+    if (game && !ParseGameOptions(args, &options)) return Usage();
     StartMillisecondClock();
+    if (game) {
+        // The game's own start: the settings store (for "List Servers"), the
+        // memory pools the browser takes, and the network.
+        network_enabled = 1;
+        registry_enabled = 1;
+        CreateMemoryPool();
+        SetSpyLineSink(PrintLogLine);
+    }
     f_init_winsock();
     int code = 2;
     if (args[0] == "addr" && args.size() == 3) code = Address(args[1].c_str(), args[2].c_str());
     else if (args[0] == "echo" && args.size() <= 2) code = Echo(args.size() == 2 ? args[1] : "Hello from net_probe");
+    else if (args[0] == "host") code = Host(options);
+    else if (args[0] == "browse") code = Browse(options);
     else code = Usage();
     netCloseSystem();
     return code;
