@@ -1,0 +1,412 @@
+// Registration with a list server: the record, the candidates and their
+// order, and the round trip through the test list server, in-process on the
+// loopback network and as three processes on the machine's ports.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frontend/new_game.h"
+#include "game/game.h"
+#include "net/datagram_protocol.h"
+#include "net/list_server.h"
+#include "net/net_game.h"
+#include "platform/platform.h"
+#include "tests/support/net_fixture.h"
+#include "tests/support/run_program.h"
+#include "tools/list_server_tool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test gets its own settings store, read afresh.
+class ListServerStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = FreshFolder("list_server_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const char* old = getenv("XDG_CONFIG_HOME");
+        had_config_ = old != nullptr;
+        if (old) old_config_ = old;
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        CloseSettingsKey();
+        registry_enabled = 1;
+        safe_mode = 0;
+        std::memset(players, 0, sizeof players);
+        max_players = 8;
+        game_mode = 2;
+        net_private_game = 0;
+        std::strcpy(net_server_name, "Alpha Base");
+    }
+    void TearDown() override {
+        CloseSettingsKey();
+        if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+        safe_mode = 0;
+        std::memset(players, 0, sizeof players);
+        std::memset(net_server_name, 0, sizeof net_server_name);
+        max_players = 16;
+        game_mode = 0;
+    }
+    static void SetListServers(const std::vector<std::pair<const char*, const char*>>& values) {
+        for (const auto& [name, host] : values) WriteRegistryString(kListServersKey, name, host);
+    }
+    static std::vector<std::string> Candidates() {
+        char hosts[kMaxListServers][kListServerHostSize];
+        const int32_t n = ListServerCandidates(hosts);
+        return std::vector<std::string>(hosts, hosts + n);
+    }
+
+    fs::path dir_;
+    bool had_config_ = false;
+    std::string old_config_;
+};
+
+std::string Bytes(const void* data, size_t n) { return std::string(static_cast<const char*>(data), n); }
+
+TEST_F(ListServerStore, TheRegistrationRecord) {
+    players[0].active = kPlayerJoined;
+    players[2].active = kPlayerReserved;
+    players[7].active = kPlayerJoined;
+    players[8].active = kPlayerJoined; // beyond max_players: not counted
+    net_private_game = 1;
+    game_mode = 4;
+    ListServerRecord r;
+    BuildListServerRecord(&r);
+    std::string expected = {static_cast<char>(0x44), 0x27};
+    expected += "Alpha Base";
+    expected += std::string(33 - 10, '\0');
+    expected += {3, 8, static_cast<char>(0x01 | 0x04)};
+    expected += "21  ";
+    EXPECT_EQ(Bytes(&r, sizeof r), expected);
+}
+
+TEST_F(ListServerStore, ModeFlagsAndALongName) {
+    struct Case {
+        int32_t mode;
+        uint8_t flags;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 2}, Case{3, 0}, Case{4, 4}, Case{5, 6}}) {
+        game_mode = c.mode;
+        ListServerRecord r;
+        BuildListServerRecord(&r);
+        EXPECT_EQ(r.flags, c.flags) << "game mode " << c.mode;
+    }
+    std::memset(net_server_name, 'x', 40);
+    net_server_name[40] = '\0';
+    ListServerRecord r;
+    BuildListServerRecord(&r);
+    EXPECT_EQ(strnlen(r.name, sizeof r.name), 32u) << "the name keeps its terminator";
+}
+
+TEST_F(ListServerStore, Candidates) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> values;
+        bool safe;
+        std::vector<std::string> expected;
+    };
+    const std::string b0 = built_in_list_servers[0], b1 = built_in_list_servers[1];
+    const std::vector<Case> cases = {
+        {"none configured", {}, false, {b0, b1}},
+        {"duplicates in other capitals are dropped",
+         {{"000", "LIST1.PELL2.INVALID"}, {"001", "Lists.Example.Org"}, {"002", "lists.example.ORG"}},
+         false,
+         {b0, b1, "Lists.Example.Org"}},
+        {"missing values are skipped", {{"001", "a.test"}, {"005", "b.test"}}, false, {b0, b1, "a.test", "b.test"}},
+        {"at most eight",
+         {{"000", "h0"}, {"001", "h1"}, {"002", "h2"}, {"003", "h3"}, {"004", "h4"}, {"005", "h5"}, {"006", "h6"},
+          {"007", "h7"}},
+         false,
+         {b0, b1, "h0", "h1", "h2", "h3", "h4", "h5"}},
+        {"safe mode reads no store", {{"000", "h0"}}, true, {b0, b1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteRegistryValue(kListServersKey, nullptr);
+        SetListServers(c.values);
+        safe_mode = c.safe ? 1 : 0;
+        EXPECT_EQ(Candidates(), c.expected);
+    }
+}
+
+TEST(ListServerDraw, EveryCandidateIsTriedOnceInTheGeneratorsOrder) {
+    for (uint32_t seed = 0; seed < 64; ++seed) {
+        SCOPED_TRACE(seed);
+        SeedRandom(seed);
+        // The first pick is the game's own: ((v / 256) mod 128) mod count.
+        uint8_t table[sizeof random_table];
+        std::memcpy(table, random_table, sizeof table);
+        const uint32_t index = random_index;
+        const int32_t count = 5;
+        const int32_t first = static_cast<int32_t>(((RandomDraw() >> 8) & 127) % count);
+        std::memcpy(random_table, table, sizeof table);
+        random_index = index;
+
+        bool tried[kMaxListServers] = {};
+        std::set<int32_t> seen;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t pick = DrawListServerCandidate(tried, count);
+            ASSERT_GE(pick, 0);
+            ASSERT_LT(pick, count);
+            if (i == 0) {
+                EXPECT_EQ(pick, first);
+            }
+            EXPECT_FALSE(tried[pick]);
+            tried[pick] = true;
+            seen.insert(pick);
+        }
+        EXPECT_EQ(seen.size(), static_cast<size_t>(count));
+        EXPECT_EQ(DrawListServerCandidate(tried, count), -1);
+    }
+}
+
+TEST(ListServerDraw, AGeneratorStuckOnOneValueStillEnds) {
+    // A table of zeros draws 0 for ever: the game would redraw candidate 0 without end.
+    std::memset(random_table, 0, sizeof random_table);
+    bool tried[kMaxListServers] = {};
+    std::set<int32_t> seen;
+    for (int32_t i = 0; i < 8; ++i) {
+        const int32_t pick = DrawListServerCandidate(tried, 8);
+        ASSERT_GE(pick, 0);
+        tried[pick] = true;
+        seen.insert(pick);
+    }
+    EXPECT_EQ(seen.size(), 8u);
+    EXPECT_EQ(DrawListServerCandidate(tried, 8), -1);
+    SeedRandom(0);
+}
+
+// --- Round trip on the loopback network ---------------------------------------------------------
+
+std::vector<std::string> tool_lines;
+
+class ListServerLoopback : public ListServerStore {
+protected:
+    void SetUp() override {
+        ListServerStore::SetUp();
+        CreateMemoryPoolSized(4u << 20);
+        HostLoopbackReset();
+        HostNetSelect(&HostNetLoopback());
+        NetLogLines().clear();
+        tool_lines.clear();
+        SetSpyLineSink([](const char* line) { NetLogLines().push_back(line); });
+        network_enabled = 1;
+        f_init_winsock();
+        // Addresses other than 127.0.0.1 never answer here: give up on them soon.
+        net_provider_times[1] = {200, 200};
+        ASSERT_TRUE(ListServerToolStart([](const char* line) { tool_lines.push_back(line); }));
+        MultiplayerConnection = 1;
+        server_selected = -1;
+    }
+    void TearDown() override {
+        CloseListServer();
+        BrowserStop();
+        ListServerToolStop();
+        netCloseSystem();
+        HostNetSelect(nullptr);
+        SetSpyLineSink(nullptr);
+        DestroyMemoryPool();
+        net_provider_times[0] = {0, 500};
+        net_provider_times[1] = {10000, 10000};
+        MultiplayerConnection = 0;
+        is_client = 0;
+        ListServerStore::TearDown();
+    }
+    const ListServerRegistration* Registered() {
+        const ListServerRegistration* found = nullptr;
+        WaitUntil([&] {
+            f_msg_cb_handler1();
+            ListServerToolPoll();
+            for (int32_t i = 0; i < kListServerToolSlots; ++i)
+                if (ListServerToolRegistrations()[i].registered) found = &ListServerToolRegistrations()[i];
+            return found != nullptr;
+        });
+        return found;
+    }
+    static int32_t LogCount(const std::string& prefix) {
+        int32_t n = 0;
+        for (const std::string& l : NetLogLines()) n += l.rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+
+TEST_F(ListServerLoopback, RegistersSendsCountUpdatesAndCloses) {
+    SetListServers({{"000", "10.9.9.9"}, {"001", "127.0.0.1"}});
+    players[0].active = kPlayerJoined;
+    RegisterWithListServer();
+    ASSERT_NE(list_server_handle, nullptr);
+    EXPECT_TRUE(NetLogHas("Connected with ListServer 127.0.0.1"));
+    // Whatever the order, nothing is tried twice and the search stopped at the one that answered.
+    EXPECT_LE(LogCount("Warning: Can't resolve hostname for list server '"), 2);
+    EXPECT_LE(LogCount("Warning: Could not connect to List server '10.9.9.9'"), 1);
+
+    const ListServerRegistration* r = Registered();
+    ASSERT_NE(r, nullptr);
+    ListServerRecord expected;
+    BuildListServerRecord(&expected);
+    EXPECT_EQ(Bytes(r->received, sizeof r->received), Bytes(&expected, sizeof expected));
+    EXPECT_EQ(r->record.players, 1);
+
+    players[3].active = kPlayerJoined;
+    UpdateListServerPlayers();
+    EXPECT_TRUE(WaitUntil([&] {
+        f_msg_cb_handler1();
+        ListServerToolPoll();
+        return r->record.players == 2;
+    }));
+
+    // The browser finds the registered game through the same list server.
+    ASSERT_TRUE(BrowserStart());
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        BrowserReadListServers();
+        return server_count > 0;
+    }));
+    ASSERT_EQ(server_count, 1);
+    EXPECT_STREQ(server_list[0].name, "Alpha Base");
+    NetAddress listed;
+    std::memcpy(&listed, &server_list[0].address, sizeof listed);
+    EXPECT_TRUE(NetAddressEqual(listed, NetIpAddress(kNetTestHost, 10052)));
+    EXPECT_EQ(server_list[0].state, 1);
+
+    CloseListServer();
+    EXPECT_EQ(list_server_handle, nullptr);
+    EXPECT_TRUE(WaitUntil([&] {
+        ListServerToolPoll();
+        return !r->stream;
+    }));
+}
+
+TEST_F(ListServerLoopback, WhenNoListServerAnswersEveryCandidateIsTriedOnce) {
+    SetListServers({{"000", "10.9.9.9"}, {"001", "10.9.9.8"}, {"002", "10.9.9.9"}});
+    RegisterWithListServer();
+    EXPECT_EQ(list_server_handle, nullptr);
+    for (const char* host : built_in_list_servers)
+        EXPECT_EQ(LogCount(std::string("Warning: Can't resolve hostname for list server '") + host + "'"), 1);
+    EXPECT_EQ(LogCount("Warning: Could not connect to List server '10.9.9.9'"), 1);
+    EXPECT_EQ(LogCount("Warning: Could not connect to List server '10.9.9.8'"), 1);
+    EXPECT_EQ(LogCount("Connected with ListServer"), 0);
+}
+
+TEST_F(ListServerLoopback, OnlyConnectionOneRegisters) {
+    SetListServers({{"000", "127.0.0.1"}});
+    MultiplayerConnection = 2;
+    RegisterWithListServer();
+    EXPECT_EQ(list_server_handle, nullptr);
+    EXPECT_TRUE(NetLogLines().empty() || !NetLogHas("Connected with ListServer 127.0.0.1"));
+    UpdateListServerPlayers(); // no stream: nothing to send, nothing breaks
+}
+
+TEST_F(ListServerLoopback, TheBrowserTriesTheStoresListServersInTurn) {
+    // Slots 0 and 1 take the store's values in place of the built-in names;
+    // "002" is reached only because the first two do not answer.
+    SetListServers({{"000", "10.9.9.9"}, {"001", "10.9.9.8"}, {"002", "127.0.0.1"}, {"003", "127.0.0.1"}});
+    ASSERT_TRUE(BrowserStart());
+    EXPECT_EQ(list_server_slots[0].in_use, 1);
+    EXPECT_TRUE(NetAddressEqual(list_server_slots[0].address, NetIpAddress(0x0A090909, kListServerBrowsePort)));
+    EXPECT_EQ(list_server_slots[0].stream, nullptr);
+    EXPECT_TRUE(NetAddressEqual(list_server_slots[1].address, NetIpAddress(0x0A090908, kListServerBrowsePort)));
+    EXPECT_NE(list_server_slots[2].stream, nullptr);
+    EXPECT_TRUE(NetAddressEqual(list_server_slots[2].address, NetIpAddress(kNetTestHost, kListServerBrowsePort)));
+    EXPECT_EQ(list_server_slots[3].in_use, 0) << "the browser stops at the first list server that answers";
+}
+
+TEST_F(ListServerLoopback, TheBrowserFailsWhenNoListServerAnswers) {
+    SetListServers({{"000", "10.9.9.9"}});
+    EXPECT_FALSE(BrowserStart());
+    EXPECT_EQ(server_count, 0);
+}
+
+// --- Three processes on the machine's ports ---------------------------------------------------
+
+// A tool run in a folder of its own with its own settings store; its output goes to out.txt.
+struct ToolProcess {
+    pid_t pid = -1;
+    fs::path dir;
+    bool Start(const fs::path& folder, const std::string& program, const std::vector<std::string>& args) {
+        dir = folder;
+        fs::create_directories(dir / "config" / "pell2");
+        const std::string config = "XDG_CONFIG_HOME=" + (dir / "config").string();
+        const std::string runtime = "XDG_RUNTIME_DIR=" + dir.string();
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            putenv(const_cast<char*>(config.c_str()));
+            putenv(const_cast<char*>(runtime.c_str()));
+            std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        return true;
+    }
+    std::string Output() const { return ReadWholeFile(dir / "out.txt"); }
+    bool WaitFor(const std::string& text, uint32_t ms) {
+        return WaitUntil([&] { return Output().find(text) != std::string::npos; }, ms);
+    }
+    int Wait(uint32_t ms) {
+        int status = 0;
+        if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms)) return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~ToolProcess() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+void WriteListServerStore(const fs::path& dir) {
+    fs::create_directories(dir / "config" / "pell2");
+    std::ofstream(dir / "config" / "pell2" / "machine.reg")
+        << "[HKEY_LOCAL_MACHINE\\Software\\Vorn Blastware\\Pell Hobblefoot 2\\1.23\\List Servers]\n"
+        << "\"000\"=\"127.0.0.1\"\n";
+}
+
+TEST(ListServerFixedPorts, AHostRegistersAndABrowserListsIt) {
+    ToolProcess list_server, host, browser;
+    ASSERT_TRUE(list_server.Start(FreshFolder("ls_list_server"), LISTSERVER_EXE, {"--seconds", "30"}));
+    ASSERT_TRUE(list_server.WaitFor("listening for registrations", 10000)) << list_server.Output();
+
+    const fs::path host_dir = FreshFolder("ls_host");
+    WriteListServerStore(host_dir);
+    ASSERT_TRUE(host.Start(host_dir, NET_PROBE_EXE,
+                           {"host", "--connection", "1", "--seconds", "20", "--name", "Three Processes"}));
+    ASSERT_TRUE(host.WaitFor("Connected with ListServer 127.0.0.1", 15000)) << host.Output();
+    ASSERT_TRUE(list_server.WaitFor("registered 127.0.0.1: 42 bytes: 44 27 54 68 72 65 65", 5000))
+        << list_server.Output();
+    // Players 0 of 16, battle, the version tag.
+    EXPECT_NE(list_server.Output().find(" 00 10 02 32 31 20 20\n"), std::string::npos) << list_server.Output();
+
+    const fs::path browse_dir = FreshFolder("ls_browser");
+    WriteListServerStore(browse_dir);
+    ASSERT_TRUE(browser.Start(browse_dir, NET_PROBE_EXE, {"browse", "--connection", "1", "--seconds", "2"}));
+    EXPECT_EQ(browser.Wait(20000), 0) << browser.Output();
+    // State 3 once the server's ping answer is read; the ping has been sent at least.
+    const std::string out = browser.Output();
+    EXPECT_TRUE(out.find("server 0: \"Three Processes\" 127.0.0.1 port 10052 state 3") != std::string::npos ||
+                out.find("server 0: \"Three Processes\" 127.0.0.1 port 10052 state 2") != std::string::npos)
+        << out;
+}
+
+} // namespace
