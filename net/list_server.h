@@ -31,11 +31,10 @@ extern NET_HANDLE* list_server_handle;
 // (not in safe mode), each once whatever its capitals; at most eight.
 int32_t ListServerCandidates(char hosts[kMaxListServers][kListServerHostSize]);
 // Draws the next candidate to try from the game's generator: one not tried
-// yet, or -1 when every one was. Each draw is the uniform pick of
-// ((v / 256) mod 128) mod count that the game always made, redrawing on a
-// candidate already tried; a generator that keeps hitting tried ones falls
-// back to the next untried one after a bounded number of draws, so the
-// search ends.
+// yet, or -1 when every one was. A draw v names candidate
+// ((v / 256) mod 128) mod count and one already tried is drawn again; a
+// generator that keeps naming tried ones gets the next untried one after a
+// bounded number of draws, so the search always ends.
 int32_t DrawListServerCandidate(const bool tried[], int32_t count);
 // Player records 0 to max_players - 1 that are in use.
 uint8_t CountPlayersInUse();

@@ -216,6 +216,7 @@ int main(int argc, char** argv) {
         network_enabled = 1;
         registry_enabled = 1;
         CreateMemoryPool();
+        SeedRandom(0);
         SetSpyLineSink(PrintLogLine);
     }
     f_init_winsock();

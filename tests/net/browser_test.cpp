@@ -277,4 +277,31 @@ TEST_F(BrowserLoopback, AReadErrorClosesThatListServerOnlyAndKeepsTheList) {
     EXPECT_EQ(server_count, 1);
 }
 
+TEST_F(BrowserLoopback, AShortRecordClosesThatListServersStream) {
+    f_init_winsock();
+    ASSERT_TRUE(BrowserStart());
+    AcceptedHandles().clear();
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, RecordAccept);
+    ASSERT_NE(listener, nullptr);
+    ListServerSlot& slot = list_server_slots[2];
+    slot.in_use = 1;
+    slot.stream = netConnect(netGetLocalAddress(listener));
+    ASSERT_NE(slot.stream, nullptr);
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        return !AcceptedHandles().empty();
+    }));
+    const std::string bytes = kRec1 + std::string(1, '\3') + kRec2;
+    ASSERT_TRUE(netWrite(AcceptedHandles()[0], bytes.data(), static_cast<uint32_t>(bytes.size()), true));
+    ASSERT_TRUE(WaitUntil([&] {
+        BrowserReadListServers();
+        return !slot.stream;
+    }));
+    EXPECT_EQ(server_count, 1) << "the record before the short one is kept";
+    EXPECT_EQ(slot.fill, 0);
+    netClose(AcceptedHandles()[0]);
+    netClose(listener);
+}
+
 } // namespace
