@@ -392,7 +392,8 @@ TEST(ListServerFixedPorts, AHostRegistersAndABrowserListsIt) {
     WriteListServerStore(host_dir);
     ASSERT_TRUE(host.Start(host_dir, NET_PROBE_EXE,
                            {"host", "--connection", "1", "--seconds", "20", "--name", "Three Processes"}));
-    ASSERT_TRUE(host.WaitFor("Connected with ListServer 127.0.0.1", 15000)) << host.Output();
+    ASSERT_TRUE(host.WaitFor("Connected with ListServer 127.0.0.1", 15000))
+        << host.Output() << "--- list server:\n" << list_server.Output();
     ASSERT_TRUE(list_server.WaitFor("registered 127.0.0.1: 42 bytes: 44 27 54 68 72 65 65", 5000))
         << list_server.Output();
     // Players 0 of 16, battle, the version tag.
@@ -401,12 +402,12 @@ TEST(ListServerFixedPorts, AHostRegistersAndABrowserListsIt) {
     const fs::path browse_dir = FreshFolder("ls_browser");
     WriteListServerStore(browse_dir);
     ASSERT_TRUE(browser.Start(browse_dir, NET_PROBE_EXE, {"browse", "--connection", "1", "--seconds", "2"}));
-    EXPECT_EQ(browser.Wait(20000), 0) << browser.Output();
+    EXPECT_EQ(browser.Wait(20000), 0) << browser.Output() << "--- host:\n" << host.Output();
     // State 3 once the server's ping answer is read; the ping has been sent at least.
     const std::string out = browser.Output();
     EXPECT_TRUE(out.find("server 0: \"Three Processes\" 127.0.0.1 port 10052 state 3") != std::string::npos ||
                 out.find("server 0: \"Three Processes\" 127.0.0.1 port 10052 state 2") != std::string::npos)
-        << out;
+        << out << "--- host:\n" << host.Output() << "--- list server:\n" << list_server.Output();
 }
 
 } // namespace
