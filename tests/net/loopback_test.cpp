@@ -1,0 +1,455 @@
+// Loopback games: a server and two clients on 127.0.0.1, each a process of
+// its own in a folder of its own (tests/support/pell2_processes.h), headless,
+// on the real clock, driven by input scripts and checked through their logs
+// and their state dumps (PELL2_TEST_DUMP).
+//
+// The suite binds the game's fixed ports: CMakeLists.txt registers it apart,
+// with the label "loopback", the "netports" lock and a time limit per run.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pell2_processes.h"
+
+namespace {
+
+constexpr uint32_t kStartMs = 20000;  // a start under the sanitizers on a busy machine
+constexpr uint32_t kStepMs = 15000;   // one scripted step of a run
+
+// --- The state dump ---------------------------------------------------------------------
+
+struct DumpPlayer {
+    int number = -1, active = 0, client = 0, x = 0, y = 0, energy = 0, score = 0, treasure = 0;
+    std::string name;
+};
+
+struct DumpGem {
+    int slot = 0;
+    unsigned id = 0, proc = 0, type = 0;
+    int x = 0, y = 0;
+};
+
+struct Dump {
+    std::string when;
+    std::vector<DumpPlayer> players;
+    std::vector<std::string> console; // the texts, without byte 0
+    std::vector<DumpGem> gems;
+    int net_failure_reason = -1;
+    int login_state = -1;
+
+    const DumpPlayer* Player(int number) const {
+        for (const DumpPlayer& p : players)
+            if (p.number == number) return &p;
+        return nullptr;
+    }
+    bool ConsoleHas(const std::string& text) const {
+        for (const std::string& line : console)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
+    std::vector<Dump> dumps;
+    std::istringstream in(ReadWholeFile(path));
+    std::string line;
+    Dump* d = nullptr;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "dump") {
+            dumps.emplace_back();
+            d = &dumps.back();
+            d->when = line.size() > 5 ? line.substr(5) : "";
+        } else if (!d) {
+            continue;
+        } else if (word == "player") {
+            DumpPlayer p;
+            std::string key;
+            words >> p.number >> key >> p.active >> key >> p.client >> key >> p.x >> key >> p.y >> key >> p.energy >>
+                key >> p.score >> key >> p.treasure >> key;
+            const size_t name = line.find(" name ");
+            if (name != std::string::npos) p.name = line.substr(name + 6);
+            d->players.push_back(p);
+        } else if (word == "console") {
+            const size_t text = line.find(' ', 8);
+            d->console.push_back(text == std::string::npos ? "" : line.substr(text + 1));
+        } else if (word == "gem") {
+            DumpGem g;
+            std::string key;
+            words >> g.slot >> key >> std::hex >> g.id >> key >> g.proc >> std::dec >> key >> g.type >> key >> g.x >>
+                key >> g.y;
+            d->gems.push_back(g);
+        } else if (word == "net_failure_reason") {
+            words >> d->net_failure_reason;
+        } else if (word == "login_state") {
+            words >> d->login_state;
+        }
+    }
+    return dumps;
+}
+
+// The first dump whose heading holds the text.
+const Dump* FindDump(const std::vector<Dump>& dumps, const std::string& when) {
+    for (const Dump& d : dumps)
+        if (d.when.find(when) != std::string::npos) return &d;
+    return nullptr;
+}
+
+int JoinedCount(const Dump& d) {
+    int n = 0;
+    for (const DumpPlayer& p : d.players) n += p.active == 2;
+    return n;
+}
+
+// --- The processes ------------------------------------------------------------------------
+
+// A peer's peak memory, from the system's account of the running process.
+std::string PeakMemory(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return line.substr(6);
+    return " (ended)";
+}
+
+struct Peer {
+    std::string role;
+    Pell2Process process;
+    std::filesystem::path dump;
+
+    bool Start(const std::string& folder, const std::vector<std::string>& args, const std::string& script,
+               const std::filesystem::path& dir = {}) {
+        const std::filesystem::path where = dir.empty() ? PrepareProcessFolder(folder) : dir;
+        dump = where / "dump.txt";
+        std::filesystem::remove(dump);
+        std::vector<std::string> all = {"-windowed", "-nosound"};
+        all.insert(all.end(), args.begin(), args.end());
+        return process.Start(where, all, script, {"PELL2_TEST_DUMP=" + dump.string()});
+    }
+    // Waits for a log line; the failure names the peer and the step.
+    ::testing::AssertionResult Logs(const std::string& text, uint32_t ms = kStepMs) {
+        if (process.WaitForLog(text, ms)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << role << ": no \"" << text << "\" within " << ms / 1000 << " s\n"
+                                             << "---- " << role << " log tail:\n"
+                                             << Tail(process.Log()) << "---- stderr:\n"
+                                             << Tail(process.Stderr());
+    }
+    // Waits for a dump whose heading holds the text.
+    ::testing::AssertionResult Dumped(const std::string& when, Dump* out, uint32_t ms = kStepMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const std::vector<Dump> dumps = ReadDumps(dump);
+            if (const Dump* d = FindDump(dumps, when)) {
+                *out = *d;
+                return ::testing::AssertionSuccess();
+            }
+            if (std::chrono::steady_clock::now() > end || !process.Running())
+                return ::testing::AssertionFailure() << role << ": no dump \"" << when << "\" within " << ms / 1000
+                                                     << " s\n---- " << role << " log tail:\n"
+                                                     << Tail(process.Log());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    static std::string Tail(const std::string& text) {
+        return text.size() > 3000 ? text.substr(text.size() - 3000) : text;
+    }
+};
+
+// The three peers of a run; each one still running at the end is ended by its id.
+struct Loopback {
+    Peer server{"server"}, client1{"client 1"}, client2{"client 2"};
+
+    ~Loopback() {
+        for (Peer* p : {&server, &client1, &client2}) {
+            if (p->process.pid() > 0) printf("[loopback] %s peak memory%s\n", p->role.c_str(),
+                                             PeakMemory(p->process.pid()).c_str());
+            p->process.Stop();
+        }
+    }
+};
+
+const std::vector<std::string> kServerArgs = {"-SERVER", "-BATTLE", "-COUNTS", "3", "-MAXPLAYERS", "4", "NETTEST"};
+const std::vector<std::string> kClientArgs = {"-CONNECT", "127.0.0.1"};
+
+// Server and client 1 in play, then client 2: the join order gives client 2
+// player index 2 (shown to players as 3).
+void StartThree(Loopback* run, const std::string& name, const std::string& server_script,
+                const std::string& client1_script, const std::string& client2_script) {
+    ASSERT_TRUE(run->server.Start(name + "_server", kServerArgs, server_script));
+    ASSERT_TRUE(run->server.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run->client1.Start(name + "_client1", kClientArgs, client1_script));
+    ASSERT_TRUE(run->client1.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run->client2.Start(name + "_client2", kClientArgs, client2_script));
+    ASSERT_TRUE(run->client2.Logs("***gameloop started***", kStartMs));
+}
+
+// --- Runs over the stream protocol ----------------------------------------------------------
+
+// Chat reaches the other client; the server kicks client 2 by its number as
+// players see it; client 1 is told.
+TEST(LoopbackFixedPorts, ChatAndKick) {
+    Loopback run;
+    StartThree(&run, "chat",
+               "screen PLAY\nplayers 3\ndump\nsleep 4000\nkey T\ntext \"kick 3\"\nkey Enter\n"
+               "players 2\nsleep 300\ndump\nsleep 1500\nquit\n",
+               "screen PLAY\nplayers 3\nsleep 300\nkey T\ntext \"hello\"\nkey Enter\nplayers 2\nsleep 300\ndump\n",
+               "screen PLAY\nplayers 3\nsleep 2500\ndump\n");
+    if (HasFatalFailure()) return;
+
+    Dump joined;
+    ASSERT_TRUE(run.server.Dumped("script line 3", &joined));
+    ASSERT_EQ(JoinedCount(joined), 3);
+    const DumpPlayer* second = joined.Player(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->client, 2) << "client 2 holds player index 2";
+
+    Dump heard;
+    ASSERT_TRUE(run.client2.Dumped("script line 4", &heard));
+    EXPECT_EQ(JoinedCount(heard), 3);
+    const DumpPlayer* speaker = heard.Player(1);
+    ASSERT_NE(speaker, nullptr);
+    EXPECT_TRUE(heard.ConsoleHas(speaker->name + ": hello")) << "client 2's console misses the chat line";
+
+    EXPECT_TRUE(run.server.Logs("Server kicks off player 2"));
+    EXPECT_TRUE(run.client2.Logs("reason 11"));
+    EXPECT_TRUE(run.client2.process.LogHas("Killed by Server. Server version "));
+    Dump kicked;
+    ASSERT_TRUE(run.client2.Dumped("level end", &kicked));
+    EXPECT_EQ(kicked.net_failure_reason, 11);
+
+    Dump told;
+    ASSERT_TRUE(run.client1.Dumped("script line 9", &told));
+    EXPECT_EQ(JoinedCount(told), 2);
+    EXPECT_TRUE(told.ConsoleHas(second->name + " was kicked off")) << "client 1 was not told of the kick";
+    Dump after;
+    ASSERT_TRUE(run.server.Dumped("script line 10", &after));
+    EXPECT_EQ(JoinedCount(after), 2);
+    EXPECT_EQ(after.Player(2), nullptr);
+
+    // The server quits; client 1 ends with reason 10.
+    Dump closed;
+    ASSERT_TRUE(run.client1.Dumped("level end", &closed));
+    EXPECT_EQ(closed.net_failure_reason, 10);
+    EXPECT_GE(run.server.process.WaitExit(kStepMs), 0);
+}
+
+// A ban writes client 2's address to BANLIST.TXT; a server that reads that
+// line from BANLIST.LST drops client 2's next join with reason 12.
+TEST(LoopbackFixedPorts, BanIsKeptAndABannedRejoinIsDropped) {
+    std::string banned_line;
+    {
+        Loopback run;
+        StartThree(&run, "ban", "screen PLAY\nplayers 3\nsleep 500\nkey T\ntext \"ban 3\"\nkey Enter\nplayers 2\n"
+                                "sleep 300\ndump\nquit\n",
+                   "screen PLAY\n", "screen PLAY\n");
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(run.server.Logs("Server bans player 2"));
+        EXPECT_TRUE(run.client2.Logs("reason 12"));
+        Dump after;
+        ASSERT_TRUE(run.server.Dumped("script line 9", &after));
+        EXPECT_EQ(JoinedCount(after), 2);
+        Dump told;
+        ASSERT_TRUE(run.client1.Dumped("level end", &told));
+        EXPECT_TRUE(told.ConsoleHas(" was BANNED"));
+        EXPECT_GE(run.server.process.WaitExit(kStepMs), 0);
+        const std::string list = ReadWholeFile(run.server.process.dir() / "BANLIST.TXT");
+        ASSERT_NE(list.find("127.0.0.1\r\n"), std::string::npos) << list;
+        banned_line = list.substr(0, list.find("\r\n") + 2);
+    }
+    Peer server{"server"}, client{"client 2"};
+    const std::filesystem::path dir = PrepareProcessFolder("ban_server2");
+    std::string error;
+    ASSERT_TRUE(WriteFileBytes((dir / "BANLIST.LST").string(), Bytes(banned_line.begin(), banned_line.end()), &error));
+    ASSERT_TRUE(server.Start("", kServerArgs, "screen PLAY\nsleep 3000\ndump\n", dir));
+    ASSERT_TRUE(server.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(client.Start("ban_client2_again", kClientArgs, ""));
+    EXPECT_TRUE(client.Logs("Killed by Server. Server version "));
+    EXPECT_TRUE(client.Logs("reason 12"));
+    EXPECT_FALSE(client.process.LogHas("***gameloop started***"));
+    Dump alone;
+    ASSERT_TRUE(server.Dumped("script line 3", &alone));
+    EXPECT_EQ(JoinedCount(alone), 1);
+    server.process.Stop();
+    client.process.Stop();
+}
+
+// Run C: the server leaves; both clients end with reason 10.
+TEST(LoopbackFixedPorts, ServerLeavesAndClientsEndWithReason10) {
+    Loopback run;
+    StartThree(&run, "leave", "screen PLAY\nplayers 3\nsleep 500\nquit\n", "screen PLAY\n", "screen PLAY\n");
+    if (HasFatalFailure()) return;
+    for (Peer* client : {&run.client1, &run.client2}) {
+        Dump d;
+        ASSERT_TRUE(client->Dumped("level end", &d));
+        EXPECT_EQ(d.net_failure_reason, 10) << client->role;
+    }
+    EXPECT_EQ(run.server.process.WaitExit(kStepMs), 0);
+}
+
+// Run D: a client killed hard is dropped by the server, at once when its
+// stream closes (reason 7) or after net_timeout (reason 9); the other
+// client sees it leave.
+TEST(LoopbackFixedPorts, ClientKilledHardIsDropped) {
+    Loopback run;
+    StartThree(&run, "killed", "screen PLAY\nplayers 3\nplayers 2\nsleep 300\ndump\n",
+               "screen PLAY\nplayers 3\nplayers 2\nsleep 300\ndump\n", "screen PLAY\n");
+    if (HasFatalFailure()) return;
+    // The server's count reaches 3 before client 2 is killed.
+    ASSERT_TRUE(run.client2.Logs("***gameloop started***"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(run.client2.process.pid(), SIGKILL);
+    run.client2.process.WaitExit(kStepMs);
+    Dump server_after, client_after;
+    ASSERT_TRUE(run.server.Dumped("script line 5", &server_after, 40000));
+    EXPECT_EQ(JoinedCount(server_after), 2);
+    ASSERT_TRUE(run.client1.Dumped("script line 5", &client_after, kStepMs));
+    EXPECT_EQ(JoinedCount(client_after), 2);
+}
+
+// Run E, the stream half: rogue peers against a running server. It stays up
+// and then serves a good client.
+int ConnectToServer() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(10052);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+void SendAndClose(const std::vector<uint8_t>& bytes) {
+    const int s = ConnectToServer();
+    ASSERT_GE(s, 0);
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(s, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+    close(s);
+}
+
+TEST(LoopbackFixedPorts, RogueStreamPeersLeaveTheServerServing) {
+    Peer server{"server"}, client{"client 1"};
+    ASSERT_TRUE(server.Start("rogue_server", kServerArgs, "screen PLAY\nplayers 2\nsleep 300\ndump\nquit\n"));
+    ASSERT_TRUE(server.Logs("***gameloop started***", kStartMs));
+    // Logins of every bad length and tag, a zero-length packet, 0 and 5 players.
+    const std::vector<std::vector<uint8_t>> rogues = {
+        {0},
+        {1, 15},
+        {2, 15},
+        {255, 15, 1, 2, 3},
+        {10, 15, 'X', 'X', 'X', 'X', 0, 0, 0, 0},
+        {12, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {12, 15, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0},
+        {4, 99, 1, 2},
+    };
+    for (const auto& bytes : rogues) SendAndClose(bytes);
+    // More logins in progress from one address than it may hold.
+    std::vector<int> held;
+    for (int i = 0; i < 8; ++i) held.push_back(ConnectToServer());
+    // A megabyte of garbage.
+    std::vector<uint8_t> garbage(1 << 20);
+    uint32_t seed = 12345;
+    for (uint8_t& b : garbage) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    SendAndClose(garbage);
+    for (int s : held)
+        if (s >= 0) close(s);
+    EXPECT_TRUE(server.process.Running()) << server.process.Log();
+    ASSERT_TRUE(client.Start("rogue_client", kClientArgs, ""));
+    EXPECT_TRUE(client.Logs("***gameloop started***", kStartMs));
+    Dump served;
+    ASSERT_TRUE(server.Dumped("script line 4", &served, kStepMs));
+    EXPECT_EQ(JoinedCount(served), 2);
+    printf("[loopback] server peak memory%s\n", PeakMemory(server.process.pid()).c_str());
+    EXPECT_EQ(server.process.WaitExit(kStepMs), 0);
+    client.process.Stop();
+}
+
+// --- Runs that wait for the datagram protocol and the file transfer ------------------------
+
+// Run A: clients download the arena, play, and see each other move; the
+// server leaves first. Waits for the file transfer (downloads) and the
+// datagram protocol (positions, PACKETSTATS).
+TEST(LoopbackFixedPorts, DISABLED_JoinDownloadPlayLeave) {
+    Loopback run;
+    const std::filesystem::path c1 = PrepareProcessFolder("a_client1"), c2 = PrepareProcessFolder("a_client2");
+    for (const auto& dir : {c1, c2}) std::filesystem::remove(dir / "NETTEST.W7L");
+    ASSERT_TRUE(run.server.Start("a_server", kServerArgs,
+                                 "screen PLAY\nplayers 3\nsleep 3000\ndump\nsleep 1000\nquit\n"));
+    ASSERT_TRUE(run.server.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run.client1.Start("", kClientArgs,
+                                  "screen PLAY\nplayers 3\nkey Right down\nkey Ctrl down\nsleep 800\nkey Ctrl up\n"
+                                  "key Right up\nsleep 2200\ndump\n",
+                                  c1));
+    ASSERT_TRUE(run.client1.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run.client2.Start("", kClientArgs,
+                                  "screen PLAY\nplayers 3\nkey Up\nsleep 500\nkey Up\nsleep 2500\ndump\n", c2));
+    ASSERT_TRUE(run.client2.Logs("***gameloop started***", kStartMs));
+    for (Peer* c : {&run.client1, &run.client2}) {
+        EXPECT_TRUE(c->process.LogHas("Downloading [NETTEST.W7L]")) << c->role;
+        EXPECT_TRUE(c->process.LogHas("Loading level")) << c->role;
+        EXPECT_EQ(ReadWholeFile(c->process.dir() / "cache" / "NETTEST.W7L"),
+                  ReadWholeFile(run.server.process.dir() / "NETTEST.W7L"))
+            << c->role;
+    }
+    Dump s, d1, d2;
+    ASSERT_TRUE(run.server.Dumped("script line 4", &s));
+    ASSERT_TRUE(run.client1.Dumped("script line 8", &d1));
+    ASSERT_TRUE(run.client2.Dumped("script line 7", &d2));
+    for (const Dump* d : {&s, &d1, &d2}) EXPECT_EQ(JoinedCount(*d), 3);
+    const DumpPlayer* own = d1.Player(1);
+    const DumpPlayer* seen = d2.Player(1);
+    ASSERT_TRUE(own && seen);
+    EXPECT_LE(std::abs(own->x - seen->x), 64);
+    EXPECT_LE(std::abs(own->y - seen->y), 64);
+    EXPECT_EQ(run.server.process.WaitExit(kStepMs), 0);
+    EXPECT_TRUE(run.server.process.LogHas("PACKETSTATS"));
+    for (Peer* c : {&run.client1, &run.client2}) {
+        Dump end;
+        ASSERT_TRUE(c->Dumped("level end", &end));
+        EXPECT_EQ(end.net_failure_reason, 10) << c->role;
+    }
+}
+
+// Run F: a client leaves a treasure hunt holding gems; the server drops them
+// with its network ids and the remaining client sees them. Waits for the
+// datagram protocol (game states) and the net actions (gem pickups and drops).
+TEST(LoopbackFixedPorts, DISABLED_DepartedPlayersGemsAreDropped) {
+    Loopback run;
+    const std::vector<std::string> treasure = {"-SERVER", "-TREASURE", "-MAXPLAYERS", "4", "TREASUR1"};
+    ASSERT_TRUE(run.server.Start("f_server", treasure, "screen PLAY\nplayers 3\nplayers 2\nsleep 1200\ndump\n"));
+    ASSERT_TRUE(run.server.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run.client1.Start("f_client1", kClientArgs, "screen PLAY\nplayers 3\nplayers 2\nsleep 1200\ndump\n"));
+    ASSERT_TRUE(run.client1.Logs("***gameloop started***", kStartMs));
+    // Client 2 runs right over the row of gems, then leaves.
+    ASSERT_TRUE(run.client2.Start("f_client2", kClientArgs, "screen PLAY\nplayers 3\nkey Right down\nsleep 2500\ndump\n"
+                                                            "quit\n"));
+    Dump left;
+    ASSERT_TRUE(run.client2.Dumped("script line 4", &left));
+    const DumpPlayer* own = left.Player(2);
+    ASSERT_NE(own, nullptr);
+    ASSERT_GT(own->treasure, 0);
+    Dump after;
+    ASSERT_TRUE(run.client1.Dumped("script line 5", &after));
+    int dropped = 0;
+    for (const DumpGem& g : after.gems) dropped += (g.id & 0xFC00) == 0x8000 + 0x400 * 2;
+    EXPECT_EQ(dropped, std::min(own->treasure, 31));
+}
+
+} // namespace
