@@ -23,6 +23,7 @@
 #include "net/net.h"
 #include "net/net_game.h"
 #include "net/net_records.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 //
 // The suite binds the game's fixed ports: CMakeLists.txt registers it apart,
 // with the label "loopback", the "netports" lock and a time limit per run.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,7 +43,7 @@ struct DumpGem {
 struct Dump {
     std::string when;
     std::vector<DumpPlayer> players;
-    std::vector<std::string> console; // the texts, without byte 0
+    std::vector<std::pair<unsigned, std::string>> console; // byte 0 (255 or a chat's sender) and the text
     std::vector<DumpGem> gems;
     int net_failure_reason = -1;
     int login_state = -1;
@@ -52,9 +54,19 @@ struct Dump {
         return nullptr;
     }
     bool ConsoleHas(const std::string& text) const {
-        for (const std::string& line : console)
-            if (line.find(text) != std::string::npos) return true;
+        for (const auto& line : console)
+            if (line.second.find(text) != std::string::npos) return true;
         return false;
+    }
+    // A chat line as the console shows it: the sender's name, ": " and the
+    // text; the line keeps the sender's client number in bits 0-3 of byte 0.
+    std::string ChatShown(const std::string& text) const {
+        for (const auto& line : console) {
+            if (line.first == 255 || line.second.find(text) == std::string::npos) continue;
+            for (const DumpPlayer& p : players)
+                if (p.client == static_cast<int>(line.first & 0x0F)) return p.name + ": " + line.second;
+        }
+        return "";
     }
 };
 
@@ -82,8 +94,10 @@ std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
             if (name != std::string::npos) p.name = line.substr(name + 6);
             d->players.push_back(p);
         } else if (word == "console") {
+            unsigned first = 255;
+            words >> first;
             const size_t text = line.find(' ', 8);
-            d->console.push_back(text == std::string::npos ? "" : line.substr(text + 1));
+            d->console.emplace_back(first, text == std::string::npos ? "" : line.substr(text + 1));
         } else if (word == "gem") {
             DumpGem g;
             std::string key;
@@ -124,6 +138,7 @@ std::string PeakMemory(pid_t pid) {
 }
 
 struct Peer {
+    explicit Peer(std::string name) : role(std::move(name)) {}
     std::string role;
     Pell2Process process;
     std::filesystem::path dump;
@@ -219,7 +234,7 @@ TEST(LoopbackFixedPorts, ChatAndKick) {
     EXPECT_EQ(JoinedCount(heard), 3);
     const DumpPlayer* speaker = heard.Player(1);
     ASSERT_NE(speaker, nullptr);
-    EXPECT_TRUE(heard.ConsoleHas(speaker->name + ": hello")) << "client 2's console misses the chat line";
+    EXPECT_EQ(heard.ChatShown("hello"), speaker->name + ":  hello") << "client 2's console misses the chat line";
 
     EXPECT_TRUE(run.server.Logs("Server kicks off player 2"));
     EXPECT_TRUE(run.client2.Logs("reason 11"));
@@ -264,8 +279,9 @@ TEST(LoopbackFixedPorts, BanIsKeptAndABannedRejoinIsDropped) {
         EXPECT_TRUE(told.ConsoleHas(" was BANNED"));
         EXPECT_GE(run.server.process.WaitExit(kStepMs), 0);
         const std::string list = ReadWholeFile(run.server.process.dir() / "BANLIST.TXT");
-        ASSERT_NE(list.find("127.0.0.1\r\n"), std::string::npos) << list;
-        banned_line = list.substr(0, list.find("\r\n") + 2);
+        // Each entry is written after a line end of its own.
+        ASSERT_EQ(list, "\r\n127.0.0.1");
+        banned_line = "127.0.0.1\r\n";
     }
     Peer server{"server"}, client{"client 2"};
     const std::filesystem::path dir = PrepareProcessFolder("ban_server2");
