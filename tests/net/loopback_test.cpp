@@ -216,10 +216,10 @@ void StartThree(Loopback* run, const std::string& name, const std::string& serve
 TEST(LoopbackFixedPorts, ChatAndKick) {
     Loopback run;
     StartThree(&run, "chat",
-               "screen PLAY\nplayers 3\ndump\nsleep 4000\nkey T\ntext \"kick 3\"\nkey Enter\n"
-               "players 2\nsleep 300\ndump\nsleep 1500\nquit\n",
+               "screen PLAY\nplayers 3\ndump\nsleep 3000\nkey T\ntext \"kick 3\"\nkey Enter\n"
+               "players 2\nsleep 300\ndump\nsleep 500\nquit\n",
                "screen PLAY\nplayers 3\nsleep 300\nkey T\ntext \"hello\"\nkey Enter\nplayers 2\nsleep 300\ndump\n",
-               "screen PLAY\nplayers 3\nsleep 2500\ndump\n");
+               "screen PLAY\nplayers 3\nsleep 1800\ndump\n");
     if (HasFatalFailure()) return;
 
     Dump joined;
@@ -398,6 +398,71 @@ TEST(LoopbackFixedPorts, RogueStreamPeersLeaveTheServerServing) {
 }
 
 // --- Runs that wait for the datagram protocol and the file transfer ------------------------
+
+// The resident memory of a running process, in kB; 0 when it is gone.
+long ResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+void SendDatagram(int s, const std::vector<uint8_t>& bytes) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(10052);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+}
+
+// Run E, the datagram and file-request half: truncated and forged datagrams
+// of every type, a flood of status requests and file requests for names
+// outside the game's files. The server stays up, its memory bounded, and
+// then serves a good client. Waits for the datagram readers (w3-15a) and the
+// file transfer's request checks (w3-18); until then it passes without
+// reaching them.
+TEST(LoopbackFixedPorts, DISABLED_RogueDatagramsAndFileRequestsLeaveTheServerServing) {
+    Peer server{"server"}, client{"client 1"};
+    ASSERT_TRUE(server.Start("rogue_dg_server", kServerArgs, "screen PLAY\nplayers 2\nsleep 300\ndump\nquit\n"));
+    ASSERT_TRUE(server.Logs("***gameloop started***", kStartMs));
+    const long before = ResidentKb(server.process.pid());
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    uint32_t seed = 777;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (uint8_t type = 0; type <= 12; ++type) {
+        for (size_t length = 0; length <= 24; ++length) {
+            std::vector<uint8_t> bytes(length);
+            for (uint8_t& b : bytes) b = static_cast<uint8_t>(next());
+            if (length > 0) bytes[0] = type;
+            if (length > 1) bytes[1] = type;
+            SendDatagram(s, bytes);
+        }
+    }
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<uint8_t> bytes(1 + next() % 550);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(next());
+        if (i % 2 == 0 && bytes.size() > 2) bytes[0] = bytes[1] = 5; // status requests
+        SendDatagram(s, bytes);
+    }
+    close(s);
+    for (const std::string name : {"../pell2.log", "/etc/passwd", "BANLIST.LST", "pell2", "cache/../x", ""}) {
+        std::vector<uint8_t> request = {static_cast<uint8_t>(2 + name.size()), 21};
+        request.insert(request.end(), name.begin(), name.end());
+        SendAndClose(request);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(server.process.Running()) << server.process.Log();
+    EXPECT_LT(ResidentKb(server.process.pid()) - before, 32 * 1024) << "kB grown under the flood";
+    ASSERT_TRUE(client.Start("rogue_dg_client", kClientArgs, ""));
+    EXPECT_TRUE(client.Logs("***gameloop started***", kStartMs));
+    Dump served;
+    ASSERT_TRUE(server.Dumped("script line 4", &served, kStepMs));
+    EXPECT_EQ(JoinedCount(served), 2);
+    EXPECT_EQ(server.process.WaitExit(kStepMs), 0);
+    client.process.Stop();
+}
 
 // Run A: clients download the arena, play, and see each other move; the
 // server leaves first. Waits for the file transfer (downloads) and the
