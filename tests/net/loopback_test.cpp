@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -128,13 +129,14 @@ int JoinedCount(const Dump& d) {
 
 // --- The processes ------------------------------------------------------------------------
 
-// A peer's peak memory, from the system's account of the running process.
-std::string PeakMemory(pid_t pid) {
+// A running process's peak memory in kB, from the system's account; 0 when it is gone.
+long PeakMemoryKb(pid_t pid) {
+    if (pid <= 0) return 0;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return line.substr(6);
-    return " (ended)";
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 struct Peer {
@@ -142,6 +144,9 @@ struct Peer {
     std::string role;
     Pell2Process process;
     std::filesystem::path dump;
+    long peak_kb = 0; // the highest peak seen while the driver watched it
+
+    void NotePeak() { peak_kb = std::max(peak_kb, PeakMemoryKb(process.pid())); }
 
     bool Start(const std::string& folder, const std::vector<std::string>& args, const std::string& script,
                const std::filesystem::path& dir = {}) {
@@ -154,6 +159,7 @@ struct Peer {
     }
     // Waits for a log line; the failure names the peer and the step.
     ::testing::AssertionResult Logs(const std::string& text, uint32_t ms = kStepMs) {
+        NotePeak();
         if (process.WaitForLog(text, ms)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << role << ": no \"" << text << "\" within " << ms / 1000 << " s\n"
                                              << "---- " << role << " log tail:\n"
@@ -164,6 +170,7 @@ struct Peer {
     ::testing::AssertionResult Dumped(const std::string& when, Dump* out, uint32_t ms = kStepMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
+            NotePeak();
             const std::vector<Dump> dumps = ReadDumps(dump);
             if (const Dump* d = FindDump(dumps, when)) {
                 *out = *d;
@@ -187,8 +194,8 @@ struct Loopback {
 
     ~Loopback() {
         for (Peer* p : {&server, &client1, &client2}) {
-            if (p->process.pid() > 0) printf("[loopback] %s peak memory%s\n", p->role.c_str(),
-                                             PeakMemory(p->process.pid()).c_str());
+            p->NotePeak();
+            if (p->peak_kb) printf("[loopback] %s peak memory %ld kB\n", p->role.c_str(), p->peak_kb);
             p->process.Stop();
         }
     }
@@ -392,7 +399,8 @@ TEST(LoopbackFixedPorts, RogueStreamPeersLeaveTheServerServing) {
     Dump served;
     ASSERT_TRUE(server.Dumped("script line 4", &served, kStepMs));
     EXPECT_EQ(JoinedCount(served), 2);
-    printf("[loopback] server peak memory%s\n", PeakMemory(server.process.pid()).c_str());
+    server.NotePeak();
+    printf("[loopback] server peak memory %ld kB\n", server.peak_kb);
     EXPECT_EQ(server.process.WaitExit(kStepMs), 0);
     client.process.Stop();
 }
