@@ -126,10 +126,16 @@ TEST(LoadTestFixedPorts, FullHouse) {
     std::map<Peer*, double> cpu_at_end;
 
     // Everyone plays, then stands still and dumps.
+    // One deadline for all of them, so a run that went wrong still ends in time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(play_ms + 30000);
+    const auto left = [&deadline] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<uint32_t>(std::max<int64_t>(ms.count(), 1));
+    };
     std::vector<Dump> last(peers.size());
     for (size_t i = 1; i < peers.size(); ++i)
-        EXPECT_TRUE(peers[i]->Dumped("script line", &last[i], play_ms + 30000)) << peers[i]->role;
-    EXPECT_TRUE(server.Dumped("script line 5", &last[0], 30000));
+        EXPECT_TRUE(peers[i]->Dumped("script line", &last[i], left())) << peers[i]->role;
+    EXPECT_TRUE(server.Dumped("script line 5", &last[0], left() + 5000));
     const long end_kb = ResidentKb(server.process.pid());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     for (auto& p : peers) {
