@@ -1,9 +1,12 @@
 # make run   - install what is missing, build the game (which writes the demo data) and start it
 # make test  - install what is missing, build with ASan+UBSan and run every test
+# make loadtest - a full network game of 32 players over loopback on the release
+#                 build, for LOADTEST_SECONDS (default 120); not part of make test
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+LOADTEST_SECONDS ?= 120
 
-.PHONY: deps build run test fuzz-build fuzz bench clean
+.PHONY: deps build run test loadtest fuzz-build fuzz bench clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -27,6 +30,12 @@ ifeq ($(CI),true)
 	$(MAKE) fuzz-build
 	./scripts/fuzz-run.sh 10 -detect_leaks=0
 endif
+
+loadtest: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target pell2 pell2_tests
+	cd build/default && PELL2_LOADTEST=1 LOADTEST_SECONDS=$(LOADTEST_SECONDS) \
+		SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./pell2_tests --gtest_filter='LoadTestFixedPorts.*'
 
 fuzz-build: deps
 	cmake --preset fuzz >/dev/null

@@ -8,6 +8,7 @@
 #include "frontend/main_program.h"
 #include "frontend/screens.h"
 #include "frontend/settings.h"
+#include "frontend/test_dump.h"
 #include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
@@ -128,6 +129,7 @@ void RunMainLoop() {
 }
 
 void MainProg() {
+    StartTestDump();
     f_msg_cb_handler1();
     f_set_cwd();
     LoadLanguageFile(-1);

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "frontend/screens.h"
+#include "frontend/test_dump.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "net/net.h"
@@ -199,6 +200,8 @@ void PlayLevel() {
     play_sequence_calls.clear_screen_and_flip();
     play_sequence_calls.build_palette_tables();
     play_sequence_calls.game_loop();
+    // Test runs see the level as it ended, before its console and objects go.
+    WriteTestDump("level end");
     play_sequence_calls.clear_screen_and_flip();
     if (sound_enabled) play_sequence_calls.stop_all_sounds();
     play_sequence_calls.reset_game_resources();

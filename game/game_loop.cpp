@@ -224,6 +224,7 @@ void f_game_loop() {
         }
     }
     f_log_msg("***gameloop started***");
+    TraceTestScreen("PLAY");
 
     do {
         if (game_loop_observer.pass_start) game_loop_observer.pass_start();

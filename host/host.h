@@ -323,7 +323,20 @@ bool HostReadJoystick(uint32_t number, HostJoystickInfo* info);
 //   quit                                the window's close request
 //   wait <frames>                       frames without input
 //   screen <NAME>                       waits until the game enters that screen
-enum HostScriptOp : uint8_t { kScriptKey, kScriptText, kScriptJoy, kScriptQuit, kScriptWait, kScriptScreen };
+//   sleep <ms>                          waits that long on the game's clock (real runs: real time)
+//   players <n>                         waits until exactly n players are in the game (1..32)
+//   dump                                writes the test state dump (takes no frame)
+enum HostScriptOp : uint8_t {
+    kScriptKey,
+    kScriptText,
+    kScriptJoy,
+    kScriptQuit,
+    kScriptWait,
+    kScriptScreen,
+    kScriptSleep,
+    kScriptPlayers,
+    kScriptDump,
+};
 enum HostScriptKeyMode : uint8_t { kScriptPress, kScriptDown, kScriptUp };
 struct HostScriptAction {
     HostScriptOp op = kScriptWait;
@@ -334,7 +347,7 @@ struct HostScriptAction {
     uint32_t joystick = 0;
     int32_t x = 0, y = 0;
     uint32_t buttons = 0;
-    uint32_t frames = 0;
+    uint32_t frames = 0;  // wait: frames; sleep: milliseconds; players: the count
     std::string text; // text: the characters; screen: the name
 };
 // Parses a whole script; on a bad line false, with its number and its text.
@@ -354,3 +367,11 @@ bool HostTestScriptRunning();
 void HostTestScriptFramePresented();
 void HostTestScriptPumpPass();
 void HostTestScriptScreenEntered(const char* name);
+// What the script asks of the game, which the host cannot see: the count of
+// players in the game and the state dump. Unset, a players line waits for
+// ever and a dump line does nothing.
+struct HostScriptGameHooks {
+    uint32_t (*players_in_game)();
+    void (*dump)(uint32_t line);
+};
+void HostSetTestScriptGameHooks(const HostScriptGameHooks& hooks);

@@ -20,6 +20,7 @@ namespace {
 
 constexpr size_t kMaxScriptBytes = 1u << 20;
 constexpr uint32_t kMaxWaitFrames = 1000000;
+constexpr uint32_t kMaxSleepMs = 3600000;
 constexpr size_t kMaxScreenName = 63;
 constexpr uint32_t kScriptJoysticks = 4;
 
@@ -269,6 +270,18 @@ bool ParseLine(const std::string& line, HostScriptAction* a) {
         a->frames = static_cast<uint32_t>(frames);
         return true;
     }
+    if (SameName(op, "sleep") || SameName(op, "players")) {
+        const bool sleep = SameName(op, "sleep");
+        a->op = sleep ? kScriptSleep : kScriptPlayers;
+        int64_t value;
+        if (w.size() != 2 || !ParseNumber(w[1], sleep ? 0 : 1, sleep ? kMaxSleepMs : 32, &value)) return false;
+        a->frames = static_cast<uint32_t>(value);
+        return true;
+    }
+    if (SameName(op, "dump")) {
+        a->op = kScriptDump;
+        return w.size() == 1;
+    }
     if (SameName(op, "screen")) {
         a->op = kScriptScreen;
         if (w.size() != 2 || w[1].size() > kMaxScreenName) return false;
@@ -306,6 +319,8 @@ uint32_t passes_since_feed = 0;
 // Screens entered since the action before the current one began.
 std::deque<std::string> screens_entered;
 SDL_Joystick* virtual_sticks[kScriptJoysticks] = {};
+HostScriptGameHooks game_hooks = {};
+uint32_t sleep_started = 0; // the tick count a sleep line began at
 
 void Post(uint32_t message, uint32_t wParam, uint32_t lParam) {
     HostMessage m{};
@@ -448,6 +463,25 @@ void Feed() {
             }
             if (++step >= a.frames) Advance();
             return;
+        case kScriptSleep:
+            if (step == 0) {
+                sleep_started = HostGetTickCount();
+                step = 1;
+            }
+            if (HostGetTickCount() - sleep_started < a.frames) return;
+            Advance();
+            continue;
+        case kScriptPlayers:
+            if (!game_hooks.players_in_game || game_hooks.players_in_game() != a.frames) {
+                step = 1;
+                return;
+            }
+            Advance();
+            continue;
+        case kScriptDump:
+            if (game_hooks.dump) game_hooks.dump(a.line);
+            Advance();
+            continue;
         case kScriptScreen: return;
         }
     }
@@ -532,6 +566,8 @@ void HostTestScriptPumpPass() {
     }
     ++passes_since_feed;
 }
+
+void HostSetTestScriptGameHooks(const HostScriptGameHooks& hooks) { game_hooks = hooks; }
 
 void HostTestScriptScreenEntered(const char* name) {
     if (screens_entered.size() >= kScreenHistory) screens_entered.pop_front();

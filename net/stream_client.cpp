@@ -260,11 +260,10 @@ void ClientHandleStreamPacket() {
 int32_t ClientReadStream() {
     LocalClient& c = local_client;
     if (!c.stream) return 0;
-    if (netIsClosed(c.stream)) {
-        ClientDisconnect();
-        net_failure_reason = kDropStreamClosed;
-        return level_exit_code;
-    }
+    // The server's last packets (a disconnect with its reason, the closing
+    // notice) may still be queued behind the close: they are read first, so
+    // the close counts only when they did not end the connection.
+    const bool closed = netIsClosed(c.stream);
     const int32_t reads = netGetQueueInfo(c.stream).bytes / kClientReadMax + 1;
     for (int32_t r = 0; r <= reads; ++r) {
         // Packets left from the last call come first, so a full buffer never stalls.
@@ -286,6 +285,11 @@ int32_t ClientReadStream() {
         if (n <= 0) continue;
         c.stream_bytes_received += n + kReadOverhead;
         c.stream_fill += n;
+    }
+    if (closed && c.stream) {
+        ClientDisconnect();
+        net_failure_reason = kDropStreamClosed;
+        return level_exit_code;
     }
     return 0;
 }

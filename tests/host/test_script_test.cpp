@@ -99,6 +99,13 @@ TEST(TestScriptParser, NamesTheFirstBadLine) {
         {"screen", "screen"},
         {"screen A B", "screen A B"},
         {"screen MENU!", "screen MENU!"},
+        {"sleep", "sleep"},
+        {"sleep -5", "sleep -5"},
+        {"sleep 3600001", "sleep 3600001"},
+        {"players 0", "players 0"},
+        {"players 33", "players 33"},
+        {"players 2 3", "players 2 3"},
+        {"dump now", "dump now"},
         {std::string("key\x01Up"), "key?Up"},
         {std::string("wait 1\0", 7), "wait 1?"},
         {"key " + std::string(300, 'x'), "key " + std::string(196, 'x') + "..."},
@@ -225,6 +232,44 @@ TEST_F(TestScriptFeed, WithoutPresentsEverySixteenPumpPassesFeedOne) {
     EXPECT_TRUE(TakePosted().empty());
     HostTestScriptPumpPass();
     EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYUP, 0x44, kUp}}));
+}
+
+// The lines of real-clock runs: sleep on the clock, players on the game's
+// count (exactly), dump at once, without taking a frame.
+uint32_t players_in_game = 0;
+std::vector<uint32_t> dumped_lines;
+uint32_t fake_now = 1000;
+uint32_t FakeClock() { return fake_now; }
+
+TEST_F(TestScriptFeed, SleepPlayersAndDumpLinesWaitForTheGame) {
+    HostSetTestScriptGameHooks({[] { return players_in_game; }, [](uint32_t line) { dumped_lines.push_back(line); }});
+    HostSetTimeSource(FakeClock);
+    players_in_game = 1;
+    dumped_lines.clear();
+    Run("players 3\ndump\nkey A\nsleep 500\nplayers 2\ndump\nkey B down\n");
+    HostTestScriptFramePresented();
+    players_in_game = 4;
+    HostTestScriptFramePresented();
+    EXPECT_TRUE(dumped_lines.empty()) << "players waits for exactly its count";
+    EXPECT_TRUE(TakePosted().empty());
+    players_in_game = 3;
+    HostTestScriptFramePresented();
+    EXPECT_EQ(dumped_lines, (std::vector<uint32_t>{2}));
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x41, kDown}})) << "the dump took no frame";
+    HostTestScriptFramePresented();
+    TakePosted();
+    HostTestScriptFramePresented(); // the sleep starts
+    fake_now += 499;
+    players_in_game = 2;
+    HostTestScriptFramePresented();
+    EXPECT_EQ(dumped_lines.size(), 1u) << "499 ms of 500";
+    fake_now += 1;
+    HostTestScriptFramePresented();
+    EXPECT_EQ(dumped_lines, (std::vector<uint32_t>{2, 6}));
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x42, kDown}}));
+    EXPECT_FALSE(HostTestScriptRunning());
+    HostSetTimeSource(nullptr);
+    HostSetTestScriptGameHooks({});
 }
 
 // --- Stepped clock ------------------------------------------------------------------------------

@@ -28,12 +28,11 @@ TEST(NetProcessesFixedPorts, RunnerStartsCopiesSideBySide) {
     EXPECT_NE(server.Log(), client.Log());
 }
 
-// The two-process game: runs once the play sequence and the command line's
-// network start are in (run with --gtest_also_run_disabled_tests until then).
-TEST(NetProcessesFixedPorts, DISABLED_ClientPlaysOnAServerAndEndsWhenItCloses) {
+// The two-process game: the server quits once the client has joined.
+TEST(NetProcessesFixedPorts, ClientPlaysOnAServerAndEndsWhenItCloses) {
     Pell2Process server, client;
     ASSERT_TRUE(server.Start(PrepareProcessFolder("play_server"), {"-windowed", "-SERVER", "-BATTLE", "NETTEST"},
-                             "wait 900\nquit\n"));
+                             "screen PLAY\nplayers 2\nsleep 500\nquit\n"));
     ASSERT_TRUE(server.WaitForLog("***gameloop started***", kStartMs)) << server.Log();
     for (const char* line : {"NetStart", "Computer is CLIENT", "Computer is SERVER", "Starting TCP Network"})
         EXPECT_TRUE(server.LogHas(line)) << line;

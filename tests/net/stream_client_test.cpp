@@ -283,10 +283,16 @@ TEST_F(StreamClient, BadLengthByteClosedStreamAndClosingNotice) {
         {"length byte 0", std::string("\x00\x13", 2), false, kDropReadFailed},
         {"the server closed", "", true, kDropStreamClosed},
         {"the server closes the game", Packet(st_SC_SERVERCLOSING), false, kDropServerStops},
+        // The last packets before the close still count: their reasons are the real ones.
+        {"a kick, then the close", Disconnect(kDropKicked, 3), true, kDropKicked},
+        {"the closing notice, then the close", Packet(st_SC_SERVERCLOSING), true, kDropServerStops},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Playing();
+        if (row.close && !row.bytes.empty()) {
+            ASSERT_TRUE(server_.Send(row.bytes));
+        }
         if (row.close) server_.socket.Close();
         const int32_t result = row.close ? (WaitUntil([] {
                                                f_msg_cb_handler1();

@@ -195,6 +195,27 @@ TEST_F(DemoDataSet, LevelsLoadWithTheirTilesetTextsAndTune) {
     }
 }
 
+// The network test arena serves every mode: gems, both exits and a flag base per team.
+TEST_F(DemoDataSet, NetworkArenaHoldsGemsExitsAndFlagBases) {
+    ResetGameResources();
+    ASSERT_EQ(LoadLevel("NETTEST.W7L"), 0);
+    std::map<uint32_t, int> found;
+    std::set<int32_t> teams;
+    for (uint32_t row = 0; row < layer_height[kMainLayer]; ++row) {
+        for (uint32_t column = 0; column < layer_width[kMainLayer]; ++column) {
+            const uint32_t type = GetEventType(static_cast<int>(column), static_cast<int>(row));
+            ++found[type];
+            if (type == 244) teams.insert(GetEventParam(static_cast<int>(column), static_cast<int>(row), 0, 1));
+        }
+    }
+    for (uint32_t gem = 63; gem <= 66; ++gem) EXPECT_GT(found[gem], 0) << gem;
+    EXPECT_GT(found[17], 0);
+    EXPECT_GT(found[18], 0);
+    EXPECT_EQ(found[244], 2);
+    EXPECT_EQ(teams, (std::set<int32_t>{0, 1}));
+    EXPECT_GT(found[31], 2) << "starts for every player";
+}
+
 // The tunes load as the game loads them (the front end's by their bare
 // names) and are heard once they start.
 TEST_F(DemoDataSet, TunePlaysAloud) {

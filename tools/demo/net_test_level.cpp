@@ -1,9 +1,40 @@
 // NETTEST.W7L: the battle arena under a name of its own, so that network
-// tests keep their level whatever the demo's mode levels become.
+// tests keep their level whatever the demo's mode levels become. It also
+// holds what the other modes need: gems, the two exits and a flag base per
+// team, so treasure and capture-the-flag games can be played on it too.
 #include <cstring>
 
 #include "tools/demo/demo_data.h"
 #include "tools/demo/net_test_level.h"
+
+namespace {
+
+// The mode levels' ground row (the field's surface lies on it).
+constexpr uint32_t kArenaGround = 30;
+constexpr uint32_t kFirstExit = 17, kSecondExit = 18, kFlagBase = 244;
+
+// An event in a free cell of the event layer; a taken cell keeps its event.
+void AddEvent(LevelDescription* level, uint32_t x, uint32_t y, uint32_t word) {
+    const uint32_t width = level->layers[3].width;
+    const size_t at = size_t(y) * width + x;
+    if (x < width && at < level->events.size() && level->events[at] == 0) level->events[at] = word;
+}
+
+void AddModeEvents(LevelDescription* level) {
+    // A row of gems of every colour above the ground, left of the middle.
+    const uint32_t gems[] = {63, 64, 65, 66};
+    for (uint32_t x = 26, n = 0; x < 90; x += 3, ++n) AddEvent(level, x, kArenaGround - 2, gems[n % 4]);
+    // The exits at the far right, where a treasure hunt's winner ends it.
+    for (uint32_t y : {kArenaGround - 1, kArenaGround - 2}) {
+        AddEvent(level, 184, y, kFirstExit);
+        AddEvent(level, 185, y, kSecondExit);
+    }
+    // The flag bases: bit 0 of the parameter the team, bit 1 a base facing right.
+    AddEvent(level, 12, kArenaGround - 1, kFlagBase | (0u | 2u) << 12);
+    AddEvent(level, 179, kArenaGround - 1, kFlagBase | 1u << 12);
+}
+
+} // namespace
 
 bool WriteNetTestLevel(const std::string& prefix, const std::vector<LevelDescription>& levels, std::string* error) {
     for (int i = 0; i < kDemoLevelCount && i < static_cast<int>(levels.size()); ++i) {
@@ -11,6 +42,7 @@ bool WriteNetTestLevel(const std::string& prefix, const std::vector<LevelDescrip
         LevelDescription level = levels[static_cast<size_t>(i)];
         level.title = "Net Test";
         level.next_level = "NETTEST";
+        AddModeEvents(&level);
         Bytes file;
         if (!BuildLevelFile(level, &file, error) || !WriteFileBytes(prefix + kNetTestLevelFile, file, error)) {
             *error = std::string(kNetTestLevelFile) + ": " + *error;

@@ -1,0 +1,89 @@
+// The state dump of network test runs: what each block holds, and that
+// names and texts from peers cannot forge a line of it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "frontend/test_dump.h"
+#include "game/contacts.h"
+#include "game/game.h"
+#include "game/records.h"
+#include "net/console.h"
+#include "net/net.h"
+#include "net/net_records.h"
+
+namespace {
+
+class TestDump : public ::testing::Test {
+protected:
+    void SetUp() override {
+        memset(players, 0, sizeof(Player) * 32);
+        ConsoleClear();
+        saved_objects_ = objects;
+        saved_ids_ = object_net_ids;
+        saved_capacity_ = object_capacity;
+        saved_high_ = object_high_water;
+        memset(slots_, 0, sizeof slots_);
+        objects = slots_;
+        object_net_ids = ids_;
+        object_capacity = 8;
+        object_high_water = 8;
+        net_failure_reason = 0;
+    }
+    void TearDown() override {
+        objects = saved_objects_;
+        object_net_ids = saved_ids_;
+        object_capacity = saved_capacity_;
+        object_high_water = saved_high_;
+        memset(players, 0, sizeof(Player) * 32);
+        ConsoleClear();
+    }
+    GameObject slots_[8];
+    uint16_t ids_[8] = {};
+    GameObject* saved_objects_ = nullptr;
+    uint16_t* saved_ids_ = nullptr;
+    int32_t saved_capacity_ = 0, saved_high_ = 0;
+};
+
+TEST_F(TestDump, ListsPlayersConsoleGemsAndTheNetworksEnd) {
+    Player& p = players[2];
+    p.active = 2;
+    p.client = 1;
+    p.x = 100 << 16;
+    p.y = 40 << 16;
+    p.energy = 5;
+    p.mode_score = 3;
+    p.pickup_counts[1] = 7;
+    strcpy(p.name, "Ann\nplayer 9 active 2");
+    players[3].active = 1;
+    strcpy(players[3].name, "Bo");
+    ConsoleAddLine("Ann joined the game");
+    // A gem with its network id, and an object that is no gem.
+    slots_[3].proc = Behaviour::EjectedPickupBehaviour;
+    slots_[3].type = 63;
+    slots_[3].x = 12 << 16;
+    slots_[3].y = 34 << 16;
+    ids_[3] = 0x8801;
+    slots_[4].proc = Behaviour::PickupBehaviour;
+    slots_[4].type = 33;
+    net_failure_reason = 11;
+    const uint8_t login_state = local_client.login_state;
+    local_client.login_state = LOGIN_PLAYING;
+
+    const std::string text = TestDumpText("script line 4");
+    EXPECT_EQ(text,
+              "dump script line 4\n"
+              "player 2 active 2 client 1 x 100 y 40 energy 5 score 3 treasure 7 name Ann?player 9 active 2\n"
+              "player 3 active 1 client 0 x 0 y 0 energy 0 score 0 treasure 0 name Bo\n"
+              "console 255 Ann joined the game\n"
+              "gem 3 id 0x8801 proc 0xFFF4C810 type 63 x 12 y 34\n"
+              "net_failure_reason 11\n"
+              "login_state 5\n"
+              "end\n")
+        << text;
+    local_client.login_state = login_state;
+    EXPECT_EQ(PlayersInGame(), 1u) << "only joined players count";
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+// Loopback games: a server and two clients on 127.0.0.1, each a process of
+// its own in a folder of its own, headless, on the real clock, driven by
+// input scripts and checked through their logs and their state dumps
+// (tests/support/loopback_driver.h).
+//
+// The suite binds the game's fixed ports: CMakeLists.txt registers it apart,
+// with the label "loopback", the "netports" lock and a time limit per run.
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/loopback_driver.h"
+
+namespace {
+
+using namespace loopback;
+
+// Server and client 1 in play, then client 2: the join order gives client 2
+// player index 2 (shown to players as 3).
+void StartThree(Loopback* run, const std::string& name, const std::string& server_script,
+                const std::string& client1_script, const std::string& client2_script) {
+    ASSERT_TRUE(run->server.Start(name + "_server", kServerArgs, server_script));
+    ASSERT_TRUE(run->server.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run->client1.Start(name + "_client1", kClientArgs, client1_script));
+    ASSERT_TRUE(run->client1.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run->client2.Start(name + "_client2", kClientArgs, client2_script));
+    ASSERT_TRUE(run->client2.Logs("***gameloop started***", kStartMs));
+}
+
+// --- Runs over the stream protocol ----------------------------------------------------------
+
+// Chat reaches the other client; the server kicks client 2 by its number as
+// players see it; client 1 is told.
+TEST(LoopbackFixedPorts, ChatAndKick) {
+    Loopback run;
+    StartThree(&run, "chat",
+               "screen PLAY\nplayers 3\ndump\nsleep 3000\nkey T\ntext \"kick 3\"\nkey Enter\n"
+               "players 2\nsleep 300\ndump\nsleep 500\nquit\n",
+               "screen PLAY\nplayers 3\nsleep 300\nkey T\ntext \"hello\"\nkey Enter\nplayers 2\nsleep 300\ndump\n",
+               "screen PLAY\nplayers 3\nsleep 1800\ndump\n");
+    if (HasFatalFailure()) return;
+
+    Dump joined;
+    ASSERT_TRUE(run.server.Dumped("script line 3", &joined));
+    ASSERT_EQ(JoinedCount(joined), 3);
+    const DumpPlayer* second = joined.Player(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->client, 2) << "client 2 holds player index 2";
+
+    Dump heard;
+    ASSERT_TRUE(run.client2.Dumped("script line 4", &heard));
+    EXPECT_EQ(JoinedCount(heard), 3);
+    const DumpPlayer* speaker = heard.Player(1);
+    ASSERT_NE(speaker, nullptr);
+    EXPECT_EQ(heard.ChatShown("hello"), speaker->name + ":  hello") << "client 2's console misses the chat line";
+
+    EXPECT_TRUE(run.server.Logs("Server kicks off player 2"));
+    EXPECT_TRUE(run.client2.Logs("reason 11"));
+    EXPECT_TRUE(run.client2.process.LogHas("Killed by Server. Server version "));
+    Dump kicked;
+    ASSERT_TRUE(run.client2.Dumped("level end", &kicked));
+    EXPECT_EQ(kicked.net_failure_reason, 11);
+
+    Dump told;
+    ASSERT_TRUE(run.client1.Dumped("script line 9", &told));
+    EXPECT_EQ(JoinedCount(told), 2);
+    EXPECT_TRUE(told.ConsoleHas(second->name + " was kicked off")) << "client 1 was not told of the kick";
+    Dump after;
+    ASSERT_TRUE(run.server.Dumped("script line 10", &after));
+    EXPECT_EQ(JoinedCount(after), 2);
+    EXPECT_EQ(after.Player(2), nullptr);
+
+    // The server quits; client 1 ends with reason 10.
+    Dump closed;
+    ASSERT_TRUE(run.client1.Dumped("level end", &closed));
+    EXPECT_EQ(closed.net_failure_reason, 10);
+    EXPECT_GE(run.server.process.WaitExit(kStepMs), 0);
+}
+
+// A ban writes client 2's address to BANLIST.TXT; a server that reads that
+// line from BANLIST.LST drops client 2's next join with reason 12.
+TEST(LoopbackFixedPorts, BanIsKeptAndABannedRejoinIsDropped) {
+    std::string banned_line;
+    {
+        Loopback run;
+        StartThree(&run, "ban", "screen PLAY\nplayers 3\nsleep 500\nkey T\ntext \"ban 3\"\nkey Enter\nplayers 2\n"
+                                "sleep 300\ndump\nquit\n",
+                   "screen PLAY\n", "screen PLAY\n");
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(run.server.Logs("Server bans player 2"));
+        EXPECT_TRUE(run.client2.Logs("reason 12"));
+        Dump after;
+        ASSERT_TRUE(run.server.Dumped("script line 9", &after));
+        EXPECT_EQ(JoinedCount(after), 2);
+        Dump told;
+        ASSERT_TRUE(run.client1.Dumped("level end", &told));
+        EXPECT_TRUE(told.ConsoleHas(" was BANNED"));
+        EXPECT_GE(run.server.process.WaitExit(kStepMs), 0);
+        const std::string list = ReadWholeFile(run.server.process.dir() / "BANLIST.TXT");
+        // Each entry is written after a line end of its own.
+        ASSERT_EQ(list, "\r\n127.0.0.1");
+        banned_line = "127.0.0.1\r\n";
+    }
+    Peer server{"server"}, client{"client 2"};
+    const std::filesystem::path dir = PrepareProcessFolder("ban_server2");
+    std::string error;
+    ASSERT_TRUE(WriteFileBytes((dir / "BANLIST.LST").string(), Bytes(banned_line.begin(), banned_line.end()), &error));
+    ASSERT_TRUE(server.Start("", kServerArgs, "screen PLAY\nsleep 3000\ndump\n", dir));
+    ASSERT_TRUE(server.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(client.Start("ban_client2_again", kClientArgs, ""));
+    EXPECT_TRUE(client.Logs("Killed by Server. Server version "));
+    EXPECT_TRUE(client.Logs("reason 12"));
+    EXPECT_FALSE(client.process.LogHas("***gameloop started***"));
+    Dump alone;
+    ASSERT_TRUE(server.Dumped("script line 3", &alone));
+    EXPECT_EQ(JoinedCount(alone), 1);
+    server.process.Stop();
+    client.process.Stop();
+}
+
+// Run C: the server leaves; both clients end with reason 10.
+TEST(LoopbackFixedPorts, ServerLeavesAndClientsEndWithReason10) {
+    Loopback run;
+    StartThree(&run, "leave", "screen PLAY\nplayers 3\nsleep 500\nquit\n", "screen PLAY\n", "screen PLAY\n");
+    if (HasFatalFailure()) return;
+    for (Peer* client : {&run.client1, &run.client2}) {
+        Dump d;
+        ASSERT_TRUE(client->Dumped("level end", &d));
+        EXPECT_EQ(d.net_failure_reason, 10) << client->role;
+    }
+    EXPECT_EQ(run.server.process.WaitExit(kStepMs), 0);
+}
+
+// Run D: a client killed hard is dropped by the server, at once when its
+// stream closes (reason 7) or after net_timeout (reason 9); the other
+// client sees it leave.
+TEST(LoopbackFixedPorts, ClientKilledHardIsDropped) {
+    Loopback run;
+    StartThree(&run, "killed", "screen PLAY\nplayers 3\nplayers 2\nsleep 300\ndump\n",
+               "screen PLAY\nplayers 3\nplayers 2\nsleep 300\ndump\n", "screen PLAY\n");
+    if (HasFatalFailure()) return;
+    // The server's count reaches 3 before client 2 is killed.
+    ASSERT_TRUE(run.client2.Logs("***gameloop started***"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(run.client2.process.pid(), SIGKILL);
+    run.client2.process.WaitExit(kStepMs);
+    Dump server_after, client_after;
+    ASSERT_TRUE(run.server.Dumped("script line 5", &server_after, 40000));
+    EXPECT_EQ(JoinedCount(server_after), 2);
+    ASSERT_TRUE(run.client1.Dumped("script line 5", &client_after, kStepMs));
+    EXPECT_EQ(JoinedCount(client_after), 2);
+}
+
+// Run E, the stream half: rogue peers against a running server. It stays up
+
+TEST(LoopbackFixedPorts, RogueStreamPeersLeaveTheServerServing) {
+    Peer server{"server"}, client{"client 1"};
+    ASSERT_TRUE(server.Start("rogue_server", kServerArgs, "screen PLAY\nplayers 2\nsleep 300\ndump\nquit\n"));
+    ASSERT_TRUE(server.Logs("***gameloop started***", kStartMs));
+    // Logins of every bad length and tag, a zero-length packet, 0 and 5 players.
+    const std::vector<std::vector<uint8_t>> rogues = {
+        {0},
+        {1, 15},
+        {2, 15},
+        {255, 15, 1, 2, 3},
+        {10, 15, 'X', 'X', 'X', 'X', 0, 0, 0, 0},
+        {12, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {12, 15, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0},
+        {4, 99, 1, 2},
+    };
+    for (const auto& bytes : rogues) SendAndClose(bytes);
+    // More logins in progress from one address than it may hold.
+    std::vector<int> held;
+    for (int i = 0; i < 8; ++i) held.push_back(ConnectToServer());
+    // A megabyte of garbage.
+    std::vector<uint8_t> garbage(1 << 20);
+    uint32_t seed = 12345;
+    for (uint8_t& b : garbage) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    SendAndClose(garbage);
+    for (int s : held)
+        if (s >= 0) close(s);
+    EXPECT_TRUE(server.process.Running()) << server.process.Log();
+    ASSERT_TRUE(client.Start("rogue_client", kClientArgs, ""));
+    EXPECT_TRUE(client.Logs("***gameloop started***", kStartMs));
+    Dump served;
+    ASSERT_TRUE(server.Dumped("script line 4", &served, kStepMs));
+    EXPECT_EQ(JoinedCount(served), 2);
+    server.NotePeak();
+    printf("[loopback] server peak memory %ld kB\n", server.peak_kb);
+    EXPECT_EQ(server.process.WaitExit(kStepMs), 0);
+    client.process.Stop();
+}
+
+// --- Runs that wait for the datagram protocol and the file transfer ------------------------
+
+// reaching them.
+TEST(LoopbackFixedPorts, DISABLED_RogueDatagramsAndFileRequestsLeaveTheServerServing) {
+    Peer server{"server"}, client{"client 1"};
+    ASSERT_TRUE(server.Start("rogue_dg_server", kServerArgs, "screen PLAY\nplayers 2\nsleep 300\ndump\nquit\n"));
+    ASSERT_TRUE(server.Logs("***gameloop started***", kStartMs));
+    const long before = ResidentKb(server.process.pid());
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    uint32_t seed = 777;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (uint8_t type = 0; type <= 12; ++type) {
+        for (size_t length = 0; length <= 24; ++length) {
+            std::vector<uint8_t> bytes(length);
+            for (uint8_t& b : bytes) b = static_cast<uint8_t>(next());
+            if (length > 0) bytes[0] = type;
+            if (length > 1) bytes[1] = type;
+            SendDatagram(s, bytes);
+        }
+    }
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<uint8_t> bytes(1 + next() % 550);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(next());
+        if (i % 2 == 0 && bytes.size() > 2) bytes[0] = bytes[1] = 5; // status requests
+        SendDatagram(s, bytes);
+    }
+    close(s);
+    for (const std::string name : {"../pell2.log", "/etc/passwd", "BANLIST.LST", "pell2", "cache/../x", ""}) {
+        std::vector<uint8_t> request = {static_cast<uint8_t>(2 + name.size()), 21};
+        request.insert(request.end(), name.begin(), name.end());
+        SendAndClose(request);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(server.process.Running()) << server.process.Log();
+    EXPECT_LT(ResidentKb(server.process.pid()) - before, 32 * 1024) << "kB grown under the flood";
+    ASSERT_TRUE(client.Start("rogue_dg_client", kClientArgs, ""));
+    EXPECT_TRUE(client.Logs("***gameloop started***", kStartMs));
+    Dump served;
+    ASSERT_TRUE(server.Dumped("script line 4", &served, kStepMs));
+    EXPECT_EQ(JoinedCount(served), 2);
+    EXPECT_EQ(server.process.WaitExit(kStepMs), 0);
+    client.process.Stop();
+}
+
+// Run A: clients download the arena, play, and see each other move; the
+// server leaves first. Waits for the file transfer (downloads) and the
+// datagram protocol (positions, PACKETSTATS).
+TEST(LoopbackFixedPorts, DISABLED_JoinDownloadPlayLeave) {
+    Loopback run;
+    const std::filesystem::path c1 = PrepareProcessFolder("a_client1"), c2 = PrepareProcessFolder("a_client2");
+    for (const auto& dir : {c1, c2}) std::filesystem::remove(dir / "NETTEST.W7L");
+    ASSERT_TRUE(run.server.Start("a_server", kServerArgs,
+                                 "screen PLAY\nplayers 3\nsleep 3000\ndump\nsleep 1000\nquit\n"));
+    ASSERT_TRUE(run.server.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run.client1.Start("", kClientArgs,
+                                  "screen PLAY\nplayers 3\nkey Right down\nkey Ctrl down\nsleep 800\nkey Ctrl up\n"
+                                  "key Right up\nsleep 2200\ndump\n",
+                                  c1));
+    ASSERT_TRUE(run.client1.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run.client2.Start("", kClientArgs,
+                                  "screen PLAY\nplayers 3\nkey Up\nsleep 500\nkey Up\nsleep 2500\ndump\n", c2));
+    ASSERT_TRUE(run.client2.Logs("***gameloop started***", kStartMs));
+    for (Peer* c : {&run.client1, &run.client2}) {
+        EXPECT_TRUE(c->process.LogHas("Downloading [NETTEST.W7L]")) << c->role;
+        EXPECT_TRUE(c->process.LogHas("Loading level")) << c->role;
+        EXPECT_EQ(ReadWholeFile(c->process.dir() / "cache" / "NETTEST.W7L"),
+                  ReadWholeFile(run.server.process.dir() / "NETTEST.W7L"))
+            << c->role;
+    }
+    Dump s, d1, d2;
+    ASSERT_TRUE(run.server.Dumped("script line 4", &s));
+    ASSERT_TRUE(run.client1.Dumped("script line 8", &d1));
+    ASSERT_TRUE(run.client2.Dumped("script line 7", &d2));
+    for (const Dump* d : {&s, &d1, &d2}) EXPECT_EQ(JoinedCount(*d), 3);
+    const DumpPlayer* own = d1.Player(1);
+    const DumpPlayer* seen = d2.Player(1);
+    ASSERT_TRUE(own && seen);
+    EXPECT_LE(std::abs(own->x - seen->x), 64);
+    EXPECT_LE(std::abs(own->y - seen->y), 64);
+    EXPECT_EQ(run.server.process.WaitExit(kStepMs), 0);
+    EXPECT_TRUE(run.server.process.LogHas("PACKETSTATS"));
+    for (Peer* c : {&run.client1, &run.client2}) {
+        Dump end;
+        ASSERT_TRUE(c->Dumped("level end", &end));
+        EXPECT_EQ(end.net_failure_reason, 10) << c->role;
+    }
+}
+
+// Run F: a client leaves a treasure hunt holding gems; the server drops them
+// with its network ids and the remaining client sees them. Waits for the
+// datagram protocol (game states) and the net actions (gem pickups and drops).
+TEST(LoopbackFixedPorts, DISABLED_DepartedPlayersGemsAreDropped) {
+    Loopback run;
+    const std::vector<std::string> treasure = {"-SERVER", "-TREASURE", "-MAXPLAYERS", "4", "TREASUR1"};
+    ASSERT_TRUE(run.server.Start("f_server", treasure, "screen PLAY\nplayers 3\nplayers 2\nsleep 1200\ndump\n"));
+    ASSERT_TRUE(run.server.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run.client1.Start("f_client1", kClientArgs, "screen PLAY\nplayers 3\nplayers 2\nsleep 1200\ndump\n"));
+    ASSERT_TRUE(run.client1.Logs("***gameloop started***", kStartMs));
+    // Client 2 runs right over the row of gems, then leaves.
+    ASSERT_TRUE(run.client2.Start("f_client2", kClientArgs, "screen PLAY\nplayers 3\nkey Right down\nsleep 2500\ndump\n"
+                                                            "quit\n"));
+    Dump left;
+    ASSERT_TRUE(run.client2.Dumped("script line 4", &left));
+    const DumpPlayer* own = left.Player(2);
+    ASSERT_NE(own, nullptr);
+    ASSERT_GT(own->treasure, 0);
+    Dump after;
+    ASSERT_TRUE(run.client1.Dumped("script line 5", &after));
+    int dropped = 0;
+    for (const DumpGem& g : after.gems) dropped += (g.id & 0xFC00) == 0x8000 + 0x400 * 2;
+    EXPECT_EQ(dropped, std::min(own->treasure, 31));
+}
+
+} // namespace
