@@ -14,6 +14,7 @@
 #include "net/console.h"
 #include "net/net_actions.h"
 #include "objects/objects.h"
+#include "resources/resources.h"
 #include "tests/net/net_test_bytes.h"
 #include "tests/support/object_level_fixture.h"
 
@@ -35,7 +36,7 @@ std::vector<Queued>& QueuedActions() {
 
 std::vector<uint8_t> Datagram(const std::string& records, uint8_t type) {
     std::vector<uint8_t> d = {0, 0, type, 0};
-    std::vector<uint8_t> r = FromHex(records);
+    std::vector<uint8_t> r = Hex(records);
     d.insert(d.end(), r.begin(), r.end());
     return d;
 }
@@ -178,7 +179,7 @@ TEST_F(ActionEffects, ObjectActionsOnBothSides) {
                         EXPECT_EQ(q[0].skipped, 2);
                         EXPECT_EQ(q[0].bytes, record);
                         EXPECT_EQ(server_action_buffers[2].fill, 4);
-                        EXPECT_EQ(server_action_buffers[1].fill, 4 + static_cast<int>(FromHex(record).size()));
+                        EXPECT_EQ(server_action_buffers[1].fill, 4 + static_cast<int>(Hex(record).size()));
                     }
                 } else {
                     FromServer(record);
@@ -251,7 +252,9 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
         ASSERT_EQ(q.size(), 1u) << record;
         EXPECT_EQ(q[0].bytes, c.relayed);
         EXPECT_EQ(players[2].pickup_counts[1], c.after) << record;
-        if (slot) EXPECT_EQ(objects[slot].proc, Behaviour::KillAnimBehaviour);
+        if (slot) {
+            EXPECT_EQ(objects[slot].proc, Behaviour::KillAnimBehaviour);
+        }
     }
     // A client takes the server's count, gem or no gem.
     Reset(4);
@@ -316,6 +319,9 @@ TEST_F(ActionEffects, ActionsAboutSomebodyElsesPlayersAreDropped) {
 // --- Players ------------------------------------------------------------------------------------------
 
 TEST_F(ActionEffects, KillsOnAClient) {
+    const char* saved[2] = {language_strings[309], language_strings[312]};
+    language_strings[309] = "%s got %s";
+    language_strings[312] = "%s died";
     AsClient();
     players[1].mode_score = 0;
     FromServer("0e 01 fd ff 00");
@@ -324,8 +330,7 @@ TEST_F(ActionEffects, KillsOnAClient) {
     EXPECT_EQ(players[1].energy, 0);
     EXPECT_EQ(players[1].respawn_wait, 70);
     EXPECT_EQ(players[1].hurt, 70);
-    EXPECT_NE(ConsoleText(), "");
-    const std::string first = ConsoleText();
+    EXPECT_EQ(ConsoleText(), "Hero1 died|");
 
     Reset();
     AsClient();
@@ -334,8 +339,9 @@ TEST_F(ActionEffects, KillsOnAClient) {
     EXPECT_EQ(players[0].mode_score, 7);
     EXPECT_EQ(players[1].energy, 0);
     EXPECT_EQ(players[0].energy, 5);
-    EXPECT_NE(ConsoleText(), "");
-    EXPECT_NE(ConsoleText(), first);
+    EXPECT_EQ(ConsoleText(), "Hero0 got Hero1|");
+    language_strings[309] = saved[0];
+    language_strings[312] = saved[1];
 }
 
 TEST_F(ActionEffects, HitsAndStompsOnAClient) {
@@ -374,7 +380,7 @@ TEST_F(ActionEffects, HitsAndStompsOnAClient) {
     FromServer("0a 02 21 09 04");
     EXPECT_EQ(players[2].freeze, 0x21);
 
-    FromServer("09 62");
+    FromServer("09 42");
     EXPECT_EQ(players[2].form, kFormBird);
     // The server takes a character change of the client's own player, no further.
     Reset();
