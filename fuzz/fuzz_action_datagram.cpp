@@ -132,6 +132,9 @@ bool Setup() {
         objects[7 + f].proc = Behaviour::FlagBaseBehaviour;
         flag_slot[f] = 7 + f;
     }
+    // The harness itself: every object is there and found by its id.
+    for (int i = 0; i < 8; ++i)
+        if (objects[1 + i].proc == Behaviour::None || object_net_ids[1 + i] != 0x060A + i) abort();
     std::memcpy(saved_objects, object_slots, sizeof saved_objects);
     std::memcpy(saved_ids, id_slots, sizeof saved_ids);
     std::memcpy(saved_players, players, sizeof saved_players);
