@@ -192,6 +192,30 @@ TEST_F(ActionEffects, ObjectActionsOnBothSides) {
     }
 }
 
+// A touch and a hit explosion of a client's own player are applied and relayed.
+TEST_F(ActionEffects, TouchesAndHitExplosions) {
+    int bat = Object(kBat, kId, 180, 100);
+    std::vector<Queued> q = FromClient(2, "01 0a 06 22");
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].bytes, "01 0a 06 22");
+    EXPECT_TRUE(FromClient(2, "01 0b 06 22").empty());
+
+    Reset();
+    bat = Object(kBat, kId, 180, 100);
+    q = FromClient(2, "18 0a 06 02");
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].bytes, "18 0a 06 02");
+    EXPECT_EQ(players[2].hurt, 70);
+    EXPECT_EQ(objects[bat].state, STATE_EXPLODE);
+
+    Reset();
+    AsClient();
+    bat = Object(kBat, kId, 180, 100);
+    FromServer("18 0a 06 01");
+    EXPECT_EQ(players[1].hurt, 70);
+    EXPECT_EQ(objects[bat].state, STATE_EXPLODE);
+}
+
 // --- Pickups ------------------------------------------------------------------------------------------
 
 TEST_F(ActionEffects, PickupIsRelayedOnlyWhenTheServerTakesIt) {
