@@ -2,15 +2,22 @@
 // server's type 7, else a client's type 8), then the actions; the header and
 // checksum are made around them. Each record a reader takes must write back
 // and read again as the same action, and the datagram as the same datagram.
-// Then the readers apply it: every handler must get a whole record inside the
-// datagram, and the server's relays must keep each buffer within 250 bytes.
+// Then the game's own handlers apply it to a small battle with live objects
+// and players (the same game again for every input): every handler must get a
+// whole record inside the datagram, the server must relay only what it
+// applied (and only about the sender's own players), and its buffers must
+// stay within 250 bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
+#include "game/game.h"
+#include "net/action_effects.h"
+#include "net/console.h"
 #include "net/net_actions.h"
 #include "net/net_wire.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -22,26 +29,131 @@ void CheckInside(const uint8_t* record) {
     if (at < DATAGRAM_HEADER_SIZE || at + net_action_size[record[0] & NET_ACTION_ID_MASK] > datagram_length) abort();
 }
 
-// Applies every other action and rewrites a byte of what it applies, as a
-// server handler may before the relay.
-bool ServerApplies(uint8_t* record, int32_t) {
-    CheckInside(record);
-    record[net_action_size[record[0] & NET_ACTION_ID_MASK] - 1] ^= 0x5A;
-    return record[0] & 1;
+constexpr int32_t kSlots = 96;
+GameObject object_slots[kSlots], saved_objects[kSlots];
+uint16_t id_slots[kSlots], saved_ids[kSlots];
+Player saved_players[32];
+int32_t saved_high_water;
+
+ServerActionHandler game_server_handlers[actLAST];
+ClientActionHandler game_client_handlers[actLAST];
+int32_t sender = -1;
+bool last_applied = false;
+
+// The record an action names as its player, for those a client may only send
+// about its own players; -1 for the others.
+int32_t NamedPlayer(const uint8_t* a) {
+    switch (a[0] & NET_ACTION_ID_MASK) {
+    case actOBJECTCOLLISION: return a[3] & 31;
+    case actPLAYERSTOMP: return a[2];
+    case actOBJECTPICKUP: case actOBJECTPICKUPGEM: case actOBJECTHITEXPLODE: return a[3];
+    case actADDBULLET: return (a[1] | a[2] << 8) >> 10 & 31;
+    default: return -1;
+    }
 }
 
-void ClientApplies(const uint8_t* record) { CheckInside(record); }
+bool ServerApplies(uint8_t* record, int32_t client) {
+    CheckInside(record);
+    ServerActionHandler h = game_server_handlers[record[0] & NET_ACTION_ID_MASK];
+    last_applied = h && h(record, client);
+    return last_applied;
+}
 
+void ClientApplies(const uint8_t* record) {
+    CheckInside(record);
+    if (ClientActionHandler h = game_client_handlers[record[0] & NET_ACTION_ID_MASK]) h(record);
+}
+
+// Sees every queued record: a relay (a record of the datagram itself) must
+// follow an applied action; anything queued while a client's datagram is
+// read may only name that client's players.
+void Watch(bool, int32_t, const uint8_t* action, uint32_t) {
+    if (sender < 0) return;
+    const bool relay = action >= datagram_start && action < datagram_start + datagram_length;
+    if (relay && !last_applied) abort();
+    const int32_t n = NamedPlayer(action);
+    if (n >= 0 && (n >= 32 || players[n].client != sender)) abort();
+}
+
+// A battle on the server's side: the host plays player 0, client 1 player 1,
+// client 2 players 2 and 3, client 7 player 4; live objects of several kinds
+// carry the ids the seeds use (060Ah up).
 bool Setup() {
+    InstallNetActionHandlers();
     for (int id = 0; id < actLAST; ++id) {
+        game_server_handlers[id] = server_action_handlers[id];
+        game_client_handlers[id] = client_action_handlers[id];
         server_action_handlers[id] = ServerApplies;
         client_action_handlers[id] = ClientApplies;
     }
     for (int c : {1, 2, 7, 15}) net_clients[c].state = 5;
     net_action_sends = {[](int32_t, uint8_t*, int32_t n) { return n <= ACTION_DATAGRAM_MAX || (abort(), false); },
                         [](uint8_t*, int32_t n) { return n <= ACTION_DATAGRAM_MAX || (abort(), false); }};
-    InitNetActions();
+    net_action_sink = Watch;
+    sound_enabled = 0;
+    MultiplayerConnection = 1;
+    game_mode = 2;
+    level_state.level_max_px_x = 2047;
+    level_state.level_max_px_y = 1023;
+    level_state.score_limit = 50;
+    InitShotTypes();
+    InitObjectTypes();
+    objects = object_slots;
+    object_net_ids = id_slots;
+    object_capacity = kSlots;
+    object_high_water = object_free_hint = 1;
+    const int clients[5] = {0, 1, 2, 2, 7};
+    for (int n = 0; n < 5; ++n) {
+        Player& p = players[n];
+        p.active = 1;
+        p.local = n == 0;
+        p.client = clients[n];
+        p.energy = 5;
+        p.lives = 3;
+        p.x = (100 + 50 * n) << 16;
+        p.y = 100 << 16;
+        p.pickup_counts[1] = 12;
+        p.shield_ticks = n == 3 ? 400 : 0;
+    }
+    // A bat, a gem, an energy pickup, a copter held by player 2, a coin, a
+    // frozen bat and two flags.
+    const int types[] = {108, 63, 72, 226, 44, 108, 244, 244};
+    for (int i = 0; i < 8; ++i) {
+        const int slot = SpawnObject((200 + 20 * i) << 16, 100 << 16, types[i], CREATOR_EVENT_MAP);
+        if (!slot) continue;
+        object_net_ids[slot] = static_cast<uint16_t>(0x060A + i);
+        if (objects[slot].proc == Behaviour::None) objects[slot].proc = Behaviour::KillAnimBehaviour;
+    }
+    objects[4].aux1 = CREATOR_PLAYER + 2;
+    objects[4].state = STATE_HELD;
+    players[2].carrier = 5;
+    objects[6].freeze = 40;
+    for (int f = 0; f < 2; ++f) {
+        objects[7 + f].proc = Behaviour::FlagBaseBehaviour;
+        flag_slot[f] = 7 + f;
+    }
+    // The harness itself: every object is there and found by its id.
+    for (int i = 0; i < 8; ++i)
+        if (objects[1 + i].proc == Behaviour::None || object_net_ids[1 + i] != 0x060A + i) abort();
+    std::memcpy(saved_objects, object_slots, sizeof saved_objects);
+    std::memcpy(saved_ids, id_slots, sizeof saved_ids);
+    std::memcpy(saved_players, players, sizeof saved_players);
+    saved_high_water = object_high_water;
     return true;
+}
+
+// Every input starts from the same game.
+void Restore() {
+    std::memcpy(object_slots, saved_objects, sizeof saved_objects);
+    std::memcpy(id_slots, saved_ids, sizeof saved_ids);
+    std::memcpy(players, saved_players, sizeof saved_players);
+    object_high_water = saved_high_water;
+    object_free_hint = 1;
+    ClearTeamScores();
+    ConsoleClear();
+    InitNetActions();
+    game_ticks = 0;
+    SeedRandom(1);
 }
 
 } // namespace
@@ -75,12 +187,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static bool ready = Setup();
     (void)ready;
+    Restore();
     datagram_start = datagram;
     datagram_length = length;
-    if (datagram[2] == dg_CS_ACTIONS)
+    if (datagram[2] == dg_CS_ACTIONS) {
+        is_server = 1;
+        sender = 2;
         ApplyClientActions(datagram, length, 2);
-    else
+        sender = -1;
+    } else {
+        is_server = 0;
         ApplyServerActions(datagram, length);
+    }
     for (const NetActionBuffer& b : server_action_buffers)
         if (b.fill < DATAGRAM_HEADER_SIZE || b.fill > ACTION_DATAGRAM_MAX) abort();
     return 0;

@@ -32,7 +32,10 @@ extern char typed_text[32];
 extern int32_t team_score[2];
 extern int32_t flag_holder[2];
 extern int32_t flag_slot[2];
-// Both team scores to 0 (between levels).
+// Set once the level has seen a flags-and-scores action from the server; the
+// score lines are shown from the second one on.
+extern int32_t team_scores_seen;
+// Both team scores to 0 and the note above cleared (between levels).
 void ClearTeamScores();
 // 1 while DeactivateAllObjects runs the behaviours.
 extern int32_t deactivating_all;

@@ -7,6 +7,7 @@
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "net/action_effects.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -113,8 +114,9 @@ void DropTreasureGems(int n, int32_t attacker) {
                                     static_cast<uint8_t>(py >> 8),
                                     static_cast<uint8_t>((dx & 15) | ((dy & 15) << 4))};
         QueueActionForClients(action, 0);
-        // The clients seed their generator alike and throw the same gems.
-        SeedRandom(seed);
+        // The clients run the same drop from the same record and throw the same gems.
+        DropTreasureGemsFromAction(n, seed, static_cast<uint32_t>(id), count, px, py, dx, dy);
+        return;
     }
     for (int32_t i = 0; i < count; ++i) {
         const int s = SpawnObject(p.x, p.y, kGemType, CREATOR_PLAYER + n);

@@ -19,9 +19,11 @@ char typed_text[32];
 int32_t team_score[2];
 int32_t flag_holder[2];
 int32_t flag_slot[2];
+int32_t team_scores_seen = 0;
 
 void ClearTeamScores() {
     team_score[0] = team_score[1] = 0;
+    team_scores_seen = 0;
 }
 GameObject ObjectTypeTable[256];
 EventMapStorage event_map;

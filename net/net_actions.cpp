@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "net/action_effects.h"
 #include "platform/platform.h"
 
 NetActionBuffer server_action_buffers[NET_CLIENT_RECORDS];
 NetActionBuffer client_action_buffer;
 NetActionSends net_action_sends = {nullptr, nullptr};
-ServerActionHandler server_action_handlers[actLAST];
-ClientActionHandler client_action_handlers[actLAST];
+// The handler tables are filled where the handlers are (net/action_effects.cpp).
 NetActionSink net_action_sink = nullptr;
 
 namespace {
@@ -84,6 +84,7 @@ void InitNetActions() {
     std::memset(&client_action_buffer, 0, sizeof client_action_buffer);
     for (NetActionBuffer& b : server_action_buffers) Reset(b, dg_SC_ACTIONS);
     Reset(client_action_buffer, dg_CS_ACTIONS);
+    ResetClientActionBudgets();
 }
 
 void QueueActionForClients(const uint8_t* action, int32_t skipped_client) {
@@ -127,6 +128,7 @@ void ClearClientActionFlushTime() { local_client.last_action_flush = 0; }
 
 void ApplyClientActions(uint8_t* datagram, int32_t length, int32_t client) {
     SettleReserved();
+    BeginClientActionDatagram(client);
     for (int32_t at = DATAGRAM_HEADER_SIZE; ActionReadable(datagram, length, at, ActionReader::server, nullptr);) {
         uint8_t* record = datagram + at;
         uint8_t id = record[0] & NET_ACTION_ID_MASK;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/action_effects.h"
 #include "net/net_actions.h"
 #include "resources/resources.h"
 #include "tests/net/net_test_bytes.h"
@@ -51,8 +52,7 @@ protected:
     void TearDown() override {
         net_action_sends = {nullptr, nullptr};
         net_action_sink = nullptr;
-        for (auto& h : server_action_handlers) h = nullptr;
-        for (auto& h : client_action_handlers) h = nullptr;
+        InstallNetActionHandlers();
         std::memset(net_clients, 0, sizeof net_clients);
         InitNetActions();
     }

@@ -1,0 +1,652 @@
+// What the net actions do on receipt. The server takes what a client reports
+// of its own players (touches, pickups, stomps, shots) and relays what it
+// applied; a client repeats what the server decided. Every field comes from a
+// peer: players are checked before use, objects are found by network id, and
+// positions are kept inside the level.
+#include "net/action_effects.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "game/contacts.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "game/weapons.h"
+#include "net/net_actions.h"
+#include "objects/objects.h"
+#include "objects/sound_ids.h"
+#include "platform/platform.h"
+#include "platform/wrap32.h"
+#include "resources/language_formats.h"
+
+namespace {
+
+constexpr int kModeTreasure = 4;
+constexpr int kGemType = 63, kCrateGemType = 25;
+constexpr int32_t kPlayerIdStep = 0x400;
+constexpr int32_t kFiringUp = 8;
+constexpr int32_t kFastGem = 0x2000;
+constexpr int32_t kProtectTicks = -210;
+constexpr int32_t kShieldHitCost = 350;
+constexpr int32_t kRespawnTicks = 70;
+constexpr int kTakenText = 308, kScoreText = 324;
+// The largest treasure one gem is worth (a colour-3 gem).
+constexpr int32_t kLargestGemValue = 10;
+
+// actCHANGECHARACTER's own codes; the join descriptors number the characters
+// differently (net/stream_common.cpp).
+constexpr int32_t kActionCharacterSets[4] = {kFormPell, kFormRusk, kFormBird, kFormFrog};
+
+// The player-hit mode of actOBJECTCOLLISION's bits 5-6.
+constexpr int32_t kTouchModes[4] = {0, 1, -1, -101};
+
+// The client's previous action datagram and the shots each of its players
+// may still fire in the datagram being read.
+struct ShotBudget {
+    bool seen;
+    int32_t last_tick;
+    int32_t allowed;
+    int32_t used[32];
+};
+ShotBudget shot_budgets[NET_CLIENT_RECORDS];
+
+uint16_t ObjectIdAt(const uint8_t* record) { return GetU16(record + 1); }
+
+// The live object with the network id, or 0.
+int FindObject(uint16_t id) {
+    if (!objects || !object_net_ids) return 0;
+    const int end = std::min(object_high_water, object_capacity);
+    for (int s = 1; s < end; ++s)
+        if (object_net_ids[s] == id && objects[s].proc != Behaviour::None) return s;
+    return 0;
+}
+
+bool InUse(int32_t n) { return n >= 0 && n < 32 && players[n].active != 0; }
+// A player the sending client plays; the server takes nothing a client says
+// about anybody else's players.
+bool OwnedBy(int32_t n, int32_t client) { return InUse(n) && players[n].client == client; }
+
+int32_t PlayerOfWireId(uint16_t value) { return (value - 0x8000) >> 10; }
+
+int32_t LevelX(uint16_t px) { return std::clamp<int32_t>(px, 0, std::max(level_state.level_max_px_x, 0)); }
+int32_t LevelY(uint16_t px) { return std::clamp<int32_t>(px, 0, std::max(level_state.level_max_px_y, 0)); }
+int32_t Fixed(int32_t px) { return static_cast<int32_t>(static_cast<uint32_t>(px) << 16); }
+
+uint8_t EnergyBits(int32_t energy) { return static_cast<uint8_t>(energy > 0 ? (energy & 7) << 5 : 0); }
+
+bool IsGemType(int type) {
+    switch (type) {
+    case 25: case 63: case 64: case 65: case 66: case 97: case 98: case 99: return true;
+    default: return false;
+    }
+}
+// What picking the gem up adds to a treasure hunter's count (PlayerTouchesObject).
+int32_t GemValue(const GameObject& o) {
+    if (!IsGemType(o.type)) return 0;
+    return o.aux1 == 2 ? 5 : o.aux1 == 3 ? 10 : 1;
+}
+
+void StartKillAnim(GameObject& o) {
+    o.frame_index = 0;
+    o.proc = Behaviour::KillAnimBehaviour;
+}
+
+// --- Shared by both sides ---------------------------------------------------------------------
+
+// A shot of a player who is not played here, as actADDBULLET describes it.
+void FireRemoteShot(const uint8_t* r, int32_t n, int32_t id_base) {
+    Player& p = players[n];
+    if (p.local != 0) return;
+    const uint8_t bits = r[3];
+    const int32_t weapon = bits & 31;
+    int32_t powered = 0;
+    p.fire_pose = (bits & 0x40) ? kFiringUp : 0;
+    p.direction = (bits & 0x20) ? 1 : -1;
+    if (weapon < 9) {
+        powered = bits >> 7;
+        p.weapon = weapon;
+        p.powered[weapon] = static_cast<uint8_t>(powered);
+    } else {
+        p.weapon = 0;
+    }
+    const int32_t id = (id_base + kPlayerIdStep * n + (GetU16(r + 1) & 0x3FF)) & 0xFFFF;
+    FireWeapon(Fixed(LevelX(GetU16(r + 4))), Fixed(LevelY(GetU16(r + 6))), n, id, weapon, powered);
+}
+
+// The seeking shot's new target; false when the shot is not here.
+bool ChangeTarget(const uint8_t* r, bool set_procedure) {
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    GameObject& o = objects[slot];
+    const uint16_t target = GetU16(r + 3);
+    if (target >= 0x8000) {
+        o.aux1 = CREATOR_PLAYER + PlayerOfWireId(target);
+        if (set_procedure) o.aux2 = 0;
+    } else if (const int t = FindObject(target)) {
+        o.aux1 = t;
+        if (set_procedure) o.aux2 = static_cast<int32_t>(objects[t].proc);
+    }
+    return true;
+}
+
+// The player the copter's aux1 names as its holder, or -1.
+int32_t RecordedHolder(const GameObject& o) {
+    const Player* p = PlayerFromId(o.aux1);
+    return p ? static_cast<int32_t>(p - players) : -1;
+}
+
+// A release lets go of the holder this machine recorded; the record itself
+// names nobody (the sender cleared its holder before sending).
+void ApplyCopterState(int slot, uint8_t bits) {
+    GameObject& o = objects[slot];
+    const int32_t holder = bits & 31;
+    const bool held = (bits & 0x80) != 0;
+    switch ((bits >> 5) & 3) {
+    case 0:
+        if (const int32_t h = RecordedHolder(o); h >= 0 && players[h].carrier == slot + 1) players[h].carrier = 0;
+        o.aux1 = 0;
+        o.state = STATE_DONE;
+        break;
+    case 1: o.state = STATE_KILL; break;
+    case 2:
+        o.state = STATE_HELD;
+        if (held) {
+            players[holder].carrier = slot + 1;
+            o.aux1 = CREATOR_PLAYER + holder;
+        }
+        break;
+    default: break;
+    }
+}
+
+// --- Server: a client's actions -----------------------------------------------------------------
+
+bool ServerObjectCollision(uint8_t* r, int32_t client) {
+    const int32_t n = r[3] & 31;
+    if (!OwnedBy(n, client)) return false;
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    PlayerTouchesObject(slot, n, kTouchModes[(r[3] >> 5) & 3]);
+    return true;
+}
+
+bool ServerAddBullet(uint8_t* r, int32_t client) {
+    const int32_t n = (GetU16(r + 1) >> 10) & 31;
+    if (!OwnedBy(n, client)) return false;
+    ShotBudget& b = shot_budgets[client];
+    if (b.used[n] >= b.allowed) return false;
+    ++b.used[n];
+    // FireWeapon queues the shot for the other clients itself.
+    FireRemoteShot(r, n, 0x8012);
+    return false;
+}
+
+bool ServerChangeCharacter(uint8_t* r, int32_t client) {
+    const int32_t n = r[1] & 31;
+    if (OwnedBy(n, client)) players[n].form = kActionCharacterSets[(r[1] >> 5) & 3];
+    return false;
+}
+
+bool ServerPlayerStomp(uint8_t* r, int32_t client) {
+    const int32_t victim = r[1] & 31, stomper = r[2];
+    if (!OwnedBy(stomper, client)) return false;
+    HurtPlayer(victim, CREATOR_PLAYER + stomper);
+    r[1] = static_cast<uint8_t>(victim | EnergyBits(players[victim].energy));
+    return true;
+}
+
+bool ServerObjectKill(uint8_t* r, int32_t) {
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    RemoveObject(slot);
+    return true;
+}
+
+bool ServerObjectStomp(uint8_t* r, int32_t) {
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    objects[slot].state = STATE_KILL;
+    objects[slot].energy = -1;
+    return true;
+}
+
+bool ServerObjectUnfreeze(uint8_t* r, int32_t) {
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    ShatterFrozenObject(slot, 1);
+    objects[slot].hit_flash = 5;
+    objects[slot].state = STATE_EXPLODE;
+    return true;
+}
+
+bool ServerObjectUnfreezeKill(uint8_t* r, int32_t) {
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    ShatterFrozenObject(slot, 1);
+    objects[slot].state = STATE_KILL;
+    return true;
+}
+
+bool ServerObjectPickup(uint8_t* r, int32_t client) {
+    const int32_t n = r[3];
+    if (!OwnedBy(n, client)) return false;
+    const int slot = FindObject(ObjectIdAt(r));
+    // Refused here (taken already, not collectable yet): nobody else takes it either.
+    if (!slot || PlayerTouchesObject(slot, n, 0) == 0) return false;
+    StartKillAnim(objects[slot]);
+    return true;
+}
+
+// The gem may be gone here already; the count is still the player's, as far
+// as one gem can have raised it.
+bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
+    const int32_t n = r[3];
+    if (!OwnedBy(n, client)) return false;
+    int32_t value = kLargestGemValue;
+    if (const int slot = FindObject(ObjectIdAt(r))) {
+        value = GemValue(objects[slot]);
+        StartKillAnim(objects[slot]);
+    }
+    Player& p = players[n];
+    if (r[4] <= int64_t{p.pickup_counts[1]} + value) p.pickup_counts[1] = r[4];
+    else r[4] = static_cast<uint8_t>(std::clamp(p.pickup_counts[1], 0, 255));
+    return true;
+}
+
+bool ServerObjectExplode(uint8_t* r, int32_t) {
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    objects[slot].state = STATE_EXPLODE;
+    return true;
+}
+
+bool ServerObjectHitExplode(uint8_t* r, int32_t client) {
+    const int32_t n = r[3];
+    if (!OwnedBy(n, client)) return false;
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    HurtPlayer(n, slot);
+    objects[slot].state = STATE_EXPLODE;
+    return true;
+}
+
+bool ServerChangeTarget(uint8_t* r, int32_t) { return ChangeTarget(r, false); }
+
+bool ServerCopterState(uint8_t* r, int32_t client) {
+    const uint8_t bits = r[3];
+    if ((bits & 0x80) && !OwnedBy(bits & 31, client)) return false;
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    // Only the client whose player hangs from it (or anybody, when nobody
+    // does) may let the copter go.
+    if (((bits >> 5) & 3) == 0) {
+        const int32_t h = RecordedHolder(objects[slot]);
+        if (h >= 0 && players[h].client != client) return false;
+    }
+    ApplyCopterState(slot, bits);
+    return false;
+}
+
+bool ServerTreasureFinish(uint8_t* r, int32_t client) {
+    const int32_t n = r[1] & 31;
+    if (OwnedBy(n, client) && r[2] <= players[n].pickup_counts[1]) players[n].pickup_counts[1] = r[2];
+    return false;
+}
+
+// --- Client: the server's actions -----------------------------------------------------------------
+
+void ClientObjectCollision(const uint8_t* r) {
+    if (const int slot = FindObject(ObjectIdAt(r))) PlayerTouchesObject(slot, r[3] & 31, kTouchModes[(r[3] >> 5) & 3]);
+}
+
+void ClientAddBullet(const uint8_t* r) { FireRemoteShot(r, (GetU16(r + 1) >> 10) & 31, 0x8000); }
+
+void ClientChangeCharacter(const uint8_t* r) { players[r[1] & 31].form = kActionCharacterSets[(r[1] >> 5) & 3]; }
+
+void ClientPlayerFreeze(const uint8_t* r) {
+    if (r[1] < 32) players[r[1]].freeze = r[2];
+}
+
+void ClientPlayerFreezeExplode(const uint8_t* r) {
+    if (const int slot = FindObject(ObjectIdAt(r))) objects[slot].state = STATE_EXPLODE;
+    if (r[3] < 32) players[r[3]].freeze = r[4];
+}
+
+void ClientPlayerHit(const uint8_t* r) {
+    const uint16_t from = ObjectIdAt(r);
+    int attacking = 0;
+    int32_t attacker;
+    if (from < 0x8000) {
+        attacking = FindObject(from);
+        attacker = attacking;
+    } else {
+        attacker = CREATOR_PLAYER + PlayerOfWireId(from);
+    }
+    const int32_t victim = r[3] & 31;
+    Player& p = players[victim];
+    if (r[4] & 2) p.freeze = 0;
+    HurtPlayer(victim, attacker);
+    p.energy = static_cast<int8_t>(r[3] >> 5);
+    if (attacking && (r[4] & 1)) objects[attacking].state = STATE_EXPLODE;
+}
+
+void ClientPlayerHitShield(const uint8_t* r) {
+    Player& p = players[r[1] & 31];
+    if (p.shield_ticks <= 0) return;
+    p.shield_ticks -= kShieldHitCost;
+    p.invulnerable = p.blink = kProtectTicks;
+    p.idle_ticks = 0;
+    if (p.shield_ticks < 1) {
+        PlaySoundAt(p.x, p.y, sound_id::COMMON_SHLDOF3, 0, 0);
+        p.shield_ticks = -1;
+    }
+}
+
+void ClientPlayerKill(const uint8_t* r) {
+    const int32_t victim = r[1], killer = r[3];
+    if (victim < 32) players[victim].mode_score = static_cast<int8_t>(r[2]);
+    if (killer < 32) players[killer].mode_score = static_cast<int8_t>(r[4]);
+    if (victim < 32) {
+        Player& p = players[victim];
+        p.energy = 0;
+        p.respawn_wait = kRespawnTicks;
+        p.idle_ticks = 0;
+        if (killer >= 32) HurtPlayer(victim, CREATOR_PLAYER + victim);
+    }
+    ConsoleAddKillMessage(killer < 32 ? killer : -1, victim);
+}
+
+void ClientPlayerStomp(const uint8_t* r) {
+    const int32_t victim = r[1] & 31, stomper = r[2];
+    if (!InUse(stomper)) return;
+    HurtPlayer(victim, CREATOR_PLAYER + stomper);
+    players[victim].energy = static_cast<int8_t>(r[1] >> 5);
+}
+
+void ClientObjectKill(const uint8_t* r) {
+    if (const int slot = FindObject(ObjectIdAt(r))) RemoveObject(slot);
+}
+
+void ClientObjectStomp(const uint8_t* r) {
+    uint8_t copy[3] = {r[0], r[1], r[2]};
+    ServerObjectStomp(copy, 0);
+}
+
+void ClientObjectUnfreeze(const uint8_t* r) {
+    uint8_t copy[3] = {r[0], r[1], r[2]};
+    ServerObjectUnfreeze(copy, 0);
+}
+
+void ClientObjectUnfreezeKill(const uint8_t* r) {
+    if (const int slot = FindObject(ObjectIdAt(r))) {
+        ShatterFrozenObject(slot, 1);
+        RemoveObject(slot);
+    }
+}
+
+void ClientObjectPickup(const uint8_t* r) {
+    if (!InUse(r[3])) return;
+    if (const int slot = FindObject(ObjectIdAt(r))) StartKillAnim(objects[slot]);
+}
+
+void ClientObjectPickupGem(const uint8_t* r) {
+    if (!InUse(r[3])) return;
+    if (const int slot = FindObject(ObjectIdAt(r))) StartKillAnim(objects[slot]);
+    players[r[3]].pickup_counts[1] = r[4];
+}
+
+void ClientObjectExplode(const uint8_t* r) {
+    if (const int slot = FindObject(ObjectIdAt(r))) objects[slot].state = STATE_EXPLODE;
+}
+
+void ClientObjectHitExplode(const uint8_t* r) {
+    if (!InUse(r[3])) return;
+    if (const int slot = FindObject(ObjectIdAt(r))) {
+        HurtPlayer(r[3], slot);
+        objects[slot].state = STATE_EXPLODE;
+    }
+}
+
+void ClientChangeTarget(const uint8_t* r) { ChangeTarget(r, true); }
+
+void ClientTriggerGenerator(const uint8_t* r) {
+    if (const int slot = FindObject(ObjectIdAt(r))) objects[slot].aux6 |= r[3];
+}
+
+void ClientPlayerAddTreasure(const uint8_t* r) {
+    const uint32_t word = GetU32(r + 1);
+    const auto nibble = [](uint32_t v) { return static_cast<int32_t>(v & 7) - static_cast<int32_t>(v & 8); };
+    DropTreasureGemsFromAction(static_cast<int32_t>(word & 31), (word >> 5) & 0x7FF, (word >> 16) & 0x3FF,
+                               static_cast<int32_t>((word >> 26) & 31), LevelX(GetU16(r + 5)), LevelY(GetU16(r + 7)),
+                               nibble(r[9]), nibble(r[9] >> 4));
+}
+
+void ClientObjectAddTreasure(const uint8_t* r) {
+    const int crate = FindObject(ObjectIdAt(r));
+    if (!crate) return;
+    const uint16_t owner = GetU16(r + 3), ids = GetU16(r + 5);
+    const int32_t player = owner & 31;
+    uint32_t id = ids & 0x3FF;
+    const int32_t count = (ids >> 10) & 31;
+    const int32_t x = Fixed(LevelX(GetU16(r + 7))), y = Fixed(LevelY(GetU16(r + 9)));
+    SeedRandom(owner >> 5);
+    PlaySoundAt(x, y, sound_id::COMMON_GEMSMSH1, 0, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t r1 = RandomDraw(), r2 = RandomDraw();
+        const int gem = SpawnObject(WrapAdd(x, (static_cast<int32_t>(r2 & 0x7FFF) - 0x3FFF) * 16),
+                                    WrapSub(y, static_cast<int32_t>(r1 & 0x7FFF) * 16), kCrateGemType,
+                                    CREATOR_PLAYER + player);
+        if (!gem) continue;
+        GameObject& g = objects[gem];
+        g.speed_x = (static_cast<int32_t>(RandomDraw() & 0x7FFF) - 0x3FFF) * 32;
+        g.speed_y = -static_cast<int32_t>(RandomDraw() & 0x7FFF) * 16;
+        g.aux3 = 17;
+        g.kind = CLASS_PICKUP_NOT_YET;
+        if (game_mode == kModeTreasure) g.proc = Behaviour::EjectedPickupBehaviour;
+        if (object_net_ids) object_net_ids[gem] = static_cast<uint16_t>(CREATOR_PLAYER + kPlayerIdStep * player + (id & 0x3FF));
+        ++id;
+    }
+    objects[crate].state = STATE_DONE;
+}
+
+void ClientCopterState(const uint8_t* r) {
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return;
+    ApplyCopterState(slot, r[3]);
+    if (!(r[3] & 0x80)) objects[slot].aux1 = 0;
+}
+
+bool IsFlag(int32_t slot) {
+    const GameObject* o = ObjectFromSlot(slot);
+    return o && o->proc == Behaviour::FlagBaseBehaviour;
+}
+
+void AddCarrierLine(const Player& carrier) {
+    // The name came from a peer: at most the record's bytes.
+    char name[sizeof carrier.name + 1] = {};
+    std::copy(carrier.name, carrier.name + sizeof carrier.name, name);
+    const FormatArg args[] = {name};
+    char line[128];
+    FormatLanguageText(line, sizeof line, kTakenText, args, 1);
+    ConsoleAddLine(line);
+}
+
+void ClientCaptureTheFlag(const uint8_t* r) {
+    if (!IsFlag(flag_slot[0]) || !IsFlag(flag_slot[1])) return;
+    for (int t = 0; t < 2; ++t) {
+        const int32_t score = static_cast<int8_t>(r[3 + t]);
+        if (score == team_score[t]) continue;
+        team_score[t] = score;
+        if (team_scores_seen) {
+            char line[128];
+            FormatLanguageText(line, sizeof line, kScoreText + t, nullptr, 0);
+            ConsoleAddLine(line);
+        }
+    }
+    team_scores_seen = 1;
+    if (team_score[0] >= level_state.score_limit)
+        for (Player& p : players)
+            if (p.active && p.local && p.finished_ticks == 0) p.finished_ticks = 1;
+    for (int f = 0; f < 2; ++f) {
+        const int32_t slot = flag_slot[f];
+        GameObject& flag = objects[slot];
+        for (Player& p : players)
+            if (p.carried_flag == slot) p.carried_flag = 0;
+        const uint8_t carrier = r[1 + f];
+        if ((carrier >> 5) == 1) {
+            const int32_t n = carrier & 31;
+            flag.state = STATE_STILL;
+            players[n].carried_flag = slot;
+            if (flag.aux1 != CREATOR_PLAYER + n) {
+                flag.aux1 = CREATOR_PLAYER + n;
+                AddCarrierLine(players[n]);
+            }
+        } else {
+            flag.state = STATE_REST;
+            flag.x = flag.origin_x;
+            flag.y = WrapAdd(flag.origin_y, 0x100000);
+            flag.aux1 = 0;
+        }
+    }
+}
+
+// A gem still flying fast keeps its own course on that axis.
+void ClientDiamondUpdate(const uint8_t* r) {
+    const uint16_t id = ObjectIdAt(r);
+    const int32_t x = Fixed(LevelX(GetU16(r + 3))), y = Fixed(LevelY(GetU16(r + 5)));
+    const int slot = FindObject(id);
+    if (slot) {
+        GameObject& g = objects[slot];
+        if (g.proc == Behaviour::EjectedPickupBehaviour || g.proc == Behaviour::KillAnimBehaviour) {
+            if (std::abs(int64_t{g.speed_x}) < kFastGem) g.x = x;
+            if (std::abs(int64_t{g.speed_y}) < kFastGem) g.y = y;
+            return;
+        }
+    }
+    const int gem = SpawnObject(x, y, kGemType, CREATOR_PLAYER);
+    if (!gem) return;
+    objects[gem].kind = CLASS_PICKUP_NOT_YET;
+    objects[gem].proc = Behaviour::EjectedPickupBehaviour;
+    if (object_net_ids) object_net_ids[gem] = id;
+}
+
+constexpr ServerActionHandler kServerHandlers[actLAST] = {
+    nullptr,                 // actNONE
+    ServerObjectCollision,   // actOBJECTCOLLISION
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+    ServerAddBullet,         // actADDBULLET
+    nullptr,                 // actUPDATEENERGY
+    ServerChangeCharacter,   // actCHANGECHARACTER
+    nullptr, nullptr, nullptr, nullptr, nullptr,  // 10..14: the server decides these itself
+    ServerPlayerStomp,       // actPLAYERSTOMP
+    nullptr,                 // actOBJECTADD
+    ServerObjectKill,        // actOBJECTKILL
+    ServerObjectStomp,       // actOBJECTSTOMP
+    ServerObjectUnfreeze,    // actOBJECTUNFREEZE
+    ServerObjectUnfreezeKill,// actOBJECTUNFREEZEKILL
+    ServerObjectPickup,      // actOBJECTPICKUP
+    ServerObjectPickupGem,   // actOBJECTPICKUPGEM
+    ServerObjectExplode,     // actOBJECTEXPLODE
+    ServerObjectHitExplode,  // actOBJECTHITEXPLODE
+    ServerChangeTarget,      // actCHANGETARGET
+    nullptr, nullptr, nullptr,  // 26..28: the server's own
+    ServerCopterState,       // actCOPTERSTATE
+    nullptr,                 // actCAPTURETHEFLAG
+    ServerTreasureFinish,    // actTREASUREFINISH
+    nullptr,                 // actDIAMONDUPDATE: the server stops reading before it
+};
+
+constexpr ClientActionHandler kClientHandlers[actLAST] = {
+    nullptr,                    // actNONE
+    ClientObjectCollision,      // actOBJECTCOLLISION
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+    ClientAddBullet,            // actADDBULLET
+    nullptr,                    // actUPDATEENERGY
+    ClientChangeCharacter,      // actCHANGECHARACTER
+    ClientPlayerFreeze,         // actPLAYERFREEZE
+    ClientPlayerFreezeExplode,  // actPLAYERFREEZEEXPLODE
+    ClientPlayerHit,            // actPLAYERHIT
+    ClientPlayerHitShield,      // actPLAYERHITSHIELD
+    ClientPlayerKill,           // actPLAYERKILL
+    ClientPlayerStomp,          // actPLAYERSTOMP
+    nullptr,                    // actOBJECTADD
+    ClientObjectKill,           // actOBJECTKILL
+    ClientObjectStomp,          // actOBJECTSTOMP
+    ClientObjectUnfreeze,       // actOBJECTUNFREEZE
+    ClientObjectUnfreezeKill,   // actOBJECTUNFREEZEKILL
+    ClientObjectPickup,         // actOBJECTPICKUP
+    ClientObjectPickupGem,      // actOBJECTPICKUPGEM
+    ClientObjectExplode,        // actOBJECTEXPLODE
+    ClientObjectHitExplode,     // actOBJECTHITEXPLODE
+    ClientChangeTarget,         // actCHANGETARGET
+    ClientTriggerGenerator,     // actTRIGGERGENERATOR
+    ClientPlayerAddTreasure,    // actPLAYERADDTREASUREDIAMONDS
+    ClientObjectAddTreasure,    // actOBJECTADDTREASUREDIAMONDS
+    ClientCopterState,          // actCOPTERSTATE
+    ClientCaptureTheFlag,       // actCAPTURETHEFLAG
+    nullptr,                    // actTREASUREFINISH: the client stops reading at it
+    ClientDiamondUpdate,        // actDIAMONDUPDATE
+};
+
+} // namespace
+
+ServerActionHandler server_action_handlers[actLAST] = {
+    kServerHandlers[0],  kServerHandlers[1],  kServerHandlers[2],  kServerHandlers[3],  kServerHandlers[4],
+    kServerHandlers[5],  kServerHandlers[6],  kServerHandlers[7],  kServerHandlers[8],  kServerHandlers[9],
+    kServerHandlers[10], kServerHandlers[11], kServerHandlers[12], kServerHandlers[13], kServerHandlers[14],
+    kServerHandlers[15], kServerHandlers[16], kServerHandlers[17], kServerHandlers[18], kServerHandlers[19],
+    kServerHandlers[20], kServerHandlers[21], kServerHandlers[22], kServerHandlers[23], kServerHandlers[24],
+    kServerHandlers[25], kServerHandlers[26], kServerHandlers[27], kServerHandlers[28], kServerHandlers[29],
+    kServerHandlers[30], kServerHandlers[31], kServerHandlers[32],
+};
+ClientActionHandler client_action_handlers[actLAST] = {
+    kClientHandlers[0],  kClientHandlers[1],  kClientHandlers[2],  kClientHandlers[3],  kClientHandlers[4],
+    kClientHandlers[5],  kClientHandlers[6],  kClientHandlers[7],  kClientHandlers[8],  kClientHandlers[9],
+    kClientHandlers[10], kClientHandlers[11], kClientHandlers[12], kClientHandlers[13], kClientHandlers[14],
+    kClientHandlers[15], kClientHandlers[16], kClientHandlers[17], kClientHandlers[18], kClientHandlers[19],
+    kClientHandlers[20], kClientHandlers[21], kClientHandlers[22], kClientHandlers[23], kClientHandlers[24],
+    kClientHandlers[25], kClientHandlers[26], kClientHandlers[27], kClientHandlers[28], kClientHandlers[29],
+    kClientHandlers[30], kClientHandlers[31], kClientHandlers[32],
+};
+static_assert(actLAST == 33);
+
+void InstallNetActionHandlers() {
+    std::copy(std::begin(kServerHandlers), std::end(kServerHandlers), server_action_handlers);
+    std::copy(std::begin(kClientHandlers), std::end(kClientHandlers), client_action_handlers);
+}
+
+void ResetClientActionBudgets() {
+    for (ShotBudget& b : shot_budgets) b = {};
+}
+
+void BeginClientActionDatagram(int32_t client) {
+    if (client < 0 || client >= NET_CLIENT_RECORDS) return;
+    ShotBudget& b = shot_budgets[client];
+    // A new level restarts the tick count: no more than one shot a player then.
+    const int64_t since = b.seen ? std::max<int64_t>(int64_t{game_ticks} - b.last_tick, 0) : 0;
+    b.allowed = static_cast<int32_t>(std::min<int64_t>(since + 1, 0x7FFFFFFF));
+    b.seen = true;
+    b.last_tick = game_ticks;
+    std::fill(std::begin(b.used), std::end(b.used), 0);
+}
+
+void DropTreasureGemsFromAction(int32_t player, uint32_t seed, uint32_t first_id, int32_t count, int32_t x_px,
+                                int32_t y_px, int32_t x_factor, int32_t y_factor) {
+    if (player < 0 || player >= 32) return;
+    Player& p = players[player];
+    SeedRandom(seed);
+    uint32_t id = first_id;
+    for (int32_t i = 0; i < count; ++i) {
+        const int slot = SpawnObject(Fixed(x_px), Fixed(y_px), kGemType, CREATOR_PLAYER + player);
+        if (!slot) break;
+        GameObject& g = objects[slot];
+        g.speed_x = WrapMul(WrapMul(static_cast<int32_t>(RandomDraw() & 0x3F), x_factor), 0x1000);
+        g.speed_y = WrapSub(WrapMul(y_factor, 0x20000), static_cast<int32_t>((RandomDraw() & 0x7FFF) * 16));
+        g.kind = CLASS_PICKUP_NOT_YET;
+        g.proc = Behaviour::EjectedPickupBehaviour;
+        if (object_net_ids) object_net_ids[slot] = static_cast<uint16_t>(CREATOR_PLAYER + kPlayerIdStep * player + (id & 0x3FF));
+        ++id;
+        p.pickup_counts[1] = WrapSub(p.pickup_counts[1], 1);
+    }
+    if (p.pickup_counts[1] < 0) p.pickup_counts[1] = 0;
+}

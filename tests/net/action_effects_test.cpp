@@ -1,0 +1,704 @@
+// What the net actions do where they arrive: the server applying a client's
+// actions and relaying what it applied, a client repeating the server's, and
+// the actions built for a shot and a seeking shot's target.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/behaviours.h"
+#include "game/contacts.h"
+#include "game/player.h"
+#include "net/action_effects.h"
+#include "net/console.h"
+#include "net/net_actions.h"
+#include "objects/objects.h"
+#include "resources/resources.h"
+#include "tests/net/net_test_bytes.h"
+#include "tests/support/object_level_fixture.h"
+
+namespace {
+
+using namespace game_test;
+
+constexpr int kBat = 108, kGem = 63, kEnergy = 72, kCopter = 226, kFlag = 244;
+constexpr uint16_t kId = 0x060A, kOtherId = 0x060B;
+
+struct Queued {
+    int32_t skipped;  // -1: to the server
+    std::string bytes;
+};
+std::vector<Queued>& QueuedActions() {
+    static std::vector<Queued> q;
+    return q;
+}
+
+std::vector<uint8_t> Datagram(const std::string& records, uint8_t type) {
+    std::vector<uint8_t> d = {0, 0, type, 0};
+    std::vector<uint8_t> r = Hex(records);
+    d.insert(d.end(), r.begin(), r.end());
+    return d;
+}
+
+// A battle on the server's side: the host plays player 0, client 1 player 1,
+// client 2 players 2 and 3; clients 1 to 3 are playing.
+class ActionEffects : public ObjectLevelFixture {
+protected:
+    void BeforeTemplates() override { game_mode = 2; }
+    void SetUp() override {
+        ObjectLevelFixture::SetUp();
+        body_ = AddFrame(SolidFrame(24, 32, -12, -16));
+        saved_sink_ = net_action_sink;
+        net_action_sink = [](bool to_server, int32_t skipped, const uint8_t* a, uint32_t size) {
+            QueuedActions().push_back({to_server ? -1 : skipped, ToHex(a, size)});
+        };
+        Reset();
+    }
+    void TearDown() override {
+        net_action_sink = saved_sink_;
+        std::memset(net_clients, 0, sizeof net_clients);
+        MultiplayerConnection = 0;
+        is_server = is_client = 0;
+        flag_slot[0] = flag_slot[1] = 0;
+        ClearTeamScores();
+        InitNetActions();
+        ConsoleClear();
+        ObjectLevelFixture::TearDown();
+    }
+    void Reset(int mode = 2) {
+        ClearPlayersAndObjects();
+        game_mode = mode;
+        MultiplayerConnection = 1;
+        is_server = 1;
+        is_client = 0;
+        level_state.score_limit = 10;
+        std::memset(net_clients, 0, sizeof net_clients);
+        for (int c : {1, 2, 3}) net_clients[c].state = 5;
+        InstallNetActionHandlers();
+        InitNetActions();
+        ClearTeamScores();
+        flag_slot[0] = flag_slot[1] = 0;
+        ConsoleClear();
+        QueuedActions().clear();
+        FreeChannels();
+        SeedRandom(7);
+        const int clients[4] = {0, 1, 2, 2};
+        for (int n = 0; n < 4; ++n) {
+            Player& p = players[n];
+            p.active = 1;
+            p.local = n == 0 ? 1 : 0;
+            p.client = clients[n];
+            p.form = p.character = 54;
+            p.stomp_phase = 50;
+            p.energy = 5;
+            p.lives = 3;
+            p.x = Px(100 + 40 * n);
+            p.y = Px(100);
+            p.frame = body_;
+            std::snprintf(p.name, sizeof p.name, "Hero%d", n);
+        }
+    }
+    // This machine as client 2, playing players 2 and 3.
+    void AsClient() {
+        is_server = 0;
+        is_client = 1;
+        for (int n = 0; n < 4; ++n) players[n].local = n >= 2 ? n - 1 : 0;
+    }
+    int Object(int type, uint16_t id, int32_t x = 200, int32_t y = 100) {
+        const int slot = SpawnObject(Px(x), Px(y), type, CREATOR_EVENT_MAP);
+        EXPECT_NE(slot, 0);
+        objects[slot].frame = body_;
+        object_net_ids[slot] = id;
+        return slot;
+    }
+    // The server reads a client's datagram; what it queued comes back.
+    std::vector<Queued> FromClient(int client, const std::string& records) {
+        QueuedActions().clear();
+        std::vector<uint8_t> d = Datagram(records, dg_CS_ACTIONS);
+        ApplyClientActions(d.data(), static_cast<int32_t>(d.size()), client);
+        return QueuedActions();
+    }
+    void FromServer(const std::string& records) {
+        QueuedActions().clear();
+        std::vector<uint8_t> d = Datagram(records, dg_SC_ACTIONS);
+        ApplyServerActions(d.data(), static_cast<int32_t>(d.size()));
+    }
+    static std::string ConsoleText() {
+        std::string all;
+        for (int i = 0; i < CONSOLE_LINES; ++i)
+            if (console_lines[i][0]) all += std::string(reinterpret_cast<const char*>(console_lines[i] + 1)) + "|";
+        return all;
+    }
+
+    int32_t body_ = 0;
+    NetActionSink saved_sink_ = nullptr;
+};
+
+// --- Object actions, found and not found, on both sides ------------------------------------------
+
+TEST_F(ActionEffects, ObjectActionsOnBothSides) {
+    struct Case {
+        const char* record;  // "%s" is the object id
+        bool server_applies;
+        // What the object has become (freed: proc None).
+        bool (*server_effect)(const GameObject&);
+        bool (*client_effect)(const GameObject&);
+    };
+    auto freed = [](const GameObject& o) { return o.proc == Behaviour::None; };
+    auto stomped = [](const GameObject& o) { return o.state == STATE_KILL && o.energy == -1; };
+    auto exploding = [](const GameObject& o) { return o.state == STATE_EXPLODE; };
+    auto thawed = [](const GameObject& o) { return o.state == STATE_EXPLODE && o.hit_flash == 5; };
+    auto killed = [](const GameObject& o) { return o.state == STATE_KILL; };
+    auto triggered = [](const GameObject& o) { return o.aux6 == 0x15; };
+    auto untouched = [](const GameObject& o) { return o.proc != Behaviour::None && o.state == 0 && o.aux6 == 0x10; };
+    const Case cases[] = {
+        {"11 %s", true, freed, freed},
+        {"12 %s", true, stomped, stomped},
+        {"13 %s", true, thawed, thawed},
+        {"14 %s", true, killed, freed},
+        {"17 %s", true, exploding, exploding},
+        {"1a %s 05", false, untouched, triggered},
+    };
+    for (const Case& c : cases) {
+        for (bool found : {true, false}) {
+            for (bool server : {true, false}) {
+                Reset();
+                if (!server) AsClient();
+                const int slot = Object(kBat, kId);
+                objects[slot].state = 0;
+                objects[slot].aux6 = 0x10;
+                char record[64];
+                std::snprintf(record, sizeof record, c.record, found ? "0a 06" : "0b 06");
+                SCOPED_TRACE(std::string(record) + (server ? " on the server" : " on a client"));
+                if (server) {
+                    const std::vector<Queued> q = FromClient(2, record);
+                    const bool relays = found && c.server_applies;
+                    ASSERT_EQ(q.size(), relays ? 1u : 0u);
+                    if (relays) {
+                        EXPECT_EQ(q[0].skipped, 2);
+                        EXPECT_EQ(q[0].bytes, record);
+                        EXPECT_EQ(server_action_buffers[2].fill, 4);
+                        EXPECT_EQ(server_action_buffers[1].fill, 4 + static_cast<int>(Hex(record).size()));
+                    }
+                } else {
+                    FromServer(record);
+                    EXPECT_TRUE(QueuedActions().empty());
+                }
+                if (found) EXPECT_TRUE((server ? c.server_effect : c.client_effect)(objects[slot]));
+                else EXPECT_TRUE(untouched(objects[slot]));
+            }
+        }
+    }
+}
+
+// A touch and a hit explosion of a client's own player are applied and relayed.
+TEST_F(ActionEffects, TouchesAndHitExplosions) {
+    int bat = Object(kBat, kId, 180, 100);
+    std::vector<Queued> q = FromClient(2, "01 0a 06 22");
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].bytes, "01 0a 06 22");
+    EXPECT_TRUE(FromClient(2, "01 0b 06 22").empty());
+
+    Reset();
+    bat = Object(kBat, kId, 180, 100);
+    q = FromClient(2, "18 0a 06 02");
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].bytes, "18 0a 06 02");
+    EXPECT_EQ(players[2].hurt, 70);
+    EXPECT_EQ(objects[bat].state, STATE_EXPLODE);
+
+    Reset();
+    AsClient();
+    bat = Object(kBat, kId, 180, 100);
+    FromServer("18 0a 06 01");
+    EXPECT_EQ(players[1].hurt, 70);
+    EXPECT_EQ(objects[bat].state, STATE_EXPLODE);
+}
+
+// --- Pickups ------------------------------------------------------------------------------------------
+
+TEST_F(ActionEffects, PickupIsRelayedOnlyWhenTheServerTakesIt) {
+    for (int8_t energy : {4, 5}) {
+        Reset(0);
+        MultiplayerConnection = 1;
+        players[2].energy = energy;
+        const int slot = Object(kEnergy, kId, 180, 100);
+        const std::vector<Queued> q = FromClient(2, "15 0a 06 02");
+        if (energy == 4) {
+            ASSERT_EQ(q.size(), 1u);
+            EXPECT_EQ(q[0].bytes, "15 0a 06 02");
+            EXPECT_EQ(objects[slot].proc, Behaviour::KillAnimBehaviour);
+            EXPECT_EQ(players[2].energy, 5);
+        } else {
+            // Full energy refuses it: nothing happens and nobody hears of it.
+            EXPECT_TRUE(q.empty());
+            EXPECT_NE(objects[slot].proc, Behaviour::KillAnimBehaviour);
+        }
+    }
+    // A client plays the pickup's end.
+    Reset();
+    AsClient();
+    const int slot = Object(kEnergy, kId);
+    FromServer("15 0a 06 01");
+    EXPECT_EQ(objects[slot].proc, Behaviour::KillAnimBehaviour);
+    EXPECT_EQ(objects[slot].frame_index, 0);
+}
+
+TEST_F(ActionEffects, GemCountsFromAClient) {
+    struct Case {
+        bool gem_here;
+        int32_t colour;
+        int32_t before;
+        uint8_t claimed;
+        int32_t after;
+        const char* relayed;
+    } cases[] = {
+        // A gem already gone here still counts, up to the largest gem value.
+        {false, 0, 20, 30, 30, "16 0a 06 02 1e"},
+        {false, 0, 20, 31, 20, "16 0a 06 02 14"},
+        {true, 1, 20, 21, 21, "16 0a 06 02 15"},
+        {true, 1, 20, 25, 20, "16 0a 06 02 14"},
+        {true, 2, 20, 25, 25, "16 0a 06 02 19"},
+        {true, 3, 20, 30, 30, "16 0a 06 02 1e"},
+    };
+    for (const Case& c : cases) {
+        Reset(4);
+        players[2].pickup_counts[1] = c.before;
+        int slot = 0;
+        if (c.gem_here) {
+            slot = Object(kGem, kId);
+            objects[slot].aux1 = c.colour;
+        }
+        char record[32];
+        std::snprintf(record, sizeof record, "16 0a 06 02 %02x", c.claimed);
+        const std::vector<Queued> q = FromClient(2, record);
+        ASSERT_EQ(q.size(), 1u) << record;
+        EXPECT_EQ(q[0].bytes, c.relayed);
+        EXPECT_EQ(players[2].pickup_counts[1], c.after) << record;
+        if (slot) {
+            EXPECT_EQ(objects[slot].proc, Behaviour::KillAnimBehaviour);
+        }
+    }
+    // A client takes the server's count, gem or no gem.
+    Reset(4);
+    AsClient();
+    FromServer("16 0a 06 01 2a");
+    EXPECT_EQ(players[1].pickup_counts[1], 42);
+
+    // A treasure finish may lower the count, never raise it, and goes nowhere.
+    Reset(4);
+    players[2].pickup_counts[1] = 20;
+    EXPECT_TRUE(FromClient(2, "1f 02 25").empty());
+    EXPECT_EQ(players[2].pickup_counts[1], 20);
+    EXPECT_TRUE(FromClient(2, "1f 02 12").empty());
+    EXPECT_EQ(players[2].pickup_counts[1], 18);
+}
+
+// --- Ownership and players a peer names --------------------------------------------------------------
+
+// Client 2 speaking for client 1's player 1, for a player not in the game or
+// one beyond 31: nothing changes and nothing is relayed.
+TEST_F(ActionEffects, ActionsAboutSomebodyElsesPlayersAreDropped) {
+    const char* records[] = {
+        "01 0a 06 01",           // touch
+        "01 0a 06 05",           // touch by a player not in the game
+        "07 00 04 00 c8 00 64 00", // shot of player 1
+        "09 41",                 // character of player 1
+        "0f 02 01",              // stomp by player 1
+        "0f 02 28",              // stomp by player 40
+        "15 0a 06 01",           // pickup by player 1
+        "15 0a 06 28",           // pickup by player 40
+        "16 0a 06 01 09",        // gem by player 1
+        "18 0a 06 01",           // hit explosion of player 1
+        "1d 0a 06 c1",           // copter grabbed by player 1
+        "1f 01 00",              // treasure finish of player 1
+    };
+    for (const char* r : records) {
+        Reset(4);
+        const int slot = Object(kEnergy, kId, 140, 100);
+        objects[slot].type = kEnergy;
+        players[1].energy = 3;
+        players[1].pickup_counts[1] = 7;
+        std::vector<Player> before(players, players + 32);
+        std::vector<GameObject> objects_before(objects, objects + object_capacity);
+        EXPECT_TRUE(FromClient(2, r).empty()) << r;
+        EXPECT_EQ(std::memcmp(before.data(), players, sizeof players), 0) << r;
+        EXPECT_EQ(std::memcmp(objects_before.data(), objects, sizeof(GameObject) * object_capacity), 0) << r;
+    }
+    // A client ignores full-byte players beyond 31 or not in the game.
+    for (const char* r : {"15 0a 06 28", "16 0a 06 05 09", "18 0a 06 28", "0f 02 28", "0a 28 05", "0b 0b 06 28 05"}) {
+        Reset();
+        AsClient();
+        const int slot = Object(kEnergy, kId);
+        std::vector<Player> before(players, players + 32);
+        std::vector<GameObject> objects_before(objects, objects + object_capacity);
+        FromServer(r);
+        EXPECT_EQ(std::memcmp(before.data(), players, sizeof players), 0) << r;
+        EXPECT_EQ(std::memcmp(objects_before.data(), objects, sizeof(GameObject) * object_capacity), 0) << r;
+        (void)slot;
+    }
+}
+
+// --- Players ------------------------------------------------------------------------------------------
+
+TEST_F(ActionEffects, KillsOnAClient) {
+    const char* saved[2] = {language_strings[309], language_strings[312]};
+    language_strings[309] = "%s got %s";
+    language_strings[312] = "%s died";
+    AsClient();
+    players[1].mode_score = 0;
+    FromServer("0e 01 fd ff 00");
+    // No killer: the victim hurts itself, and the kill line is there.
+    EXPECT_EQ(players[1].mode_score, -3);
+    EXPECT_EQ(players[1].energy, 0);
+    EXPECT_EQ(players[1].respawn_wait, 70);
+    EXPECT_EQ(players[1].hurt, 70);
+    EXPECT_EQ(ConsoleText(), "Hero1 died|");
+
+    Reset();
+    AsClient();
+    FromServer("0e 01 02 00 07");
+    EXPECT_EQ(players[1].mode_score, 2);
+    EXPECT_EQ(players[0].mode_score, 7);
+    EXPECT_EQ(players[1].energy, 0);
+    EXPECT_EQ(players[0].energy, 5);
+    EXPECT_EQ(ConsoleText(), "Hero0 got Hero1|");
+    language_strings[309] = saved[0];
+    language_strings[312] = saved[1];
+}
+
+TEST_F(ActionEffects, HitsAndStompsOnAClient) {
+    AsClient();
+    const int shot = Object(1, kId);
+    players[2].freeze = 9;
+    // Shot kId hits player 2, leaving 3 energy, explodes and thaws him.
+    FromServer("0c 0a 06 62 03");
+    EXPECT_EQ(players[2].energy, 3);
+    EXPECT_EQ(players[2].freeze, 0);
+    EXPECT_EQ(players[2].hurt, 70);
+    EXPECT_EQ(objects[shot].state, STATE_EXPLODE);
+
+    Reset();
+    AsClient();
+    FromServer("0f 41 00");
+    EXPECT_EQ(players[1].energy, 2);
+    EXPECT_EQ(players[1].hurt, 70);
+
+    // A stomp from a client: the server's hurt decides the energy it relays.
+    Reset();
+    players[1].energy = 5;
+    const std::vector<Queued> q = FromClient(2, "0f e1 02");
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(players[1].energy, 3);
+    EXPECT_EQ(q[0].bytes, "0f 61 02");
+
+    Reset();
+    AsClient();
+    players[3].shield_ticks = 300;
+    FromServer("0d 03");
+    EXPECT_EQ(players[3].shield_ticks, -1);
+    EXPECT_EQ(players[3].invulnerable, -210);
+    EXPECT_EQ(SoundsOnChannels(), std::vector<int32_t>{sound_id::COMMON_SHLDOF3});
+
+    FromServer("0a 02 21 09 04");
+    EXPECT_EQ(players[2].freeze, 0x21);
+
+    FromServer("09 42");
+    EXPECT_EQ(players[2].form, kFormBird);
+    // The server takes a character change of the client's own player, no further.
+    Reset();
+    EXPECT_TRUE(FromClient(2, "09 63").empty());
+    EXPECT_EQ(players[3].form, kFormFrog);
+}
+
+// --- Shots -------------------------------------------------------------------------------------------
+
+TEST_F(ActionEffects, ShotsBuiltForTheOtherMachines) {
+    // The server numbers a shot from the shooter's counter and leaves out his client.
+    players[2].net_id = 0x405;
+    players[2].direction = 1;
+    players[2].fire_pose = 8;
+    players[2].powered[3] = 1;
+    QueueAddBulletAction(2, 3, Px(200) + 0x8000, Px(90));
+    ASSERT_EQ(QueuedActions().size(), 1u);
+    EXPECT_EQ(QueuedActions()[0].skipped, 2);
+    EXPECT_EQ(QueuedActions()[0].bytes, "07 05 08 e3 c8 00 5a 00");
+
+    // A client tells of its own players only, numbered by the player.
+    AsClient();
+    QueuedActions().clear();
+    players[3].direction = -1;
+    QueueAddBulletAction(3, 10, Px(20), Px(30));
+    QueueAddBulletAction(1, 0, Px(20), Px(30));
+    ASSERT_EQ(QueuedActions().size(), 1u);
+    EXPECT_EQ(QueuedActions()[0].bytes, "07 03 0c 0a 14 00 1e 00");
+
+    // A seeking shot's target: a player's id takes his counter, which moves on.
+    Reset();
+    const int seeker = Object(1, kId);
+    const int target = Object(kBat, kOtherId);
+    players[3].net_id = 0x7FF;
+    QueueChangeTargetAction(seeker, CREATOR_PLAYER + 3);
+    QueueChangeTargetAction(seeker, target);
+    ASSERT_EQ(QueuedActions().size(), 2u);
+    EXPECT_EQ(QueuedActions()[0].bytes, "19 0a 06 ff 8f");
+    EXPECT_EQ(players[3].net_id, 0x800);
+    EXPECT_EQ(QueuedActions()[1].bytes, "19 0a 06 0b 06");
+}
+
+TEST_F(ActionEffects, ShotsFromAClientAndOnAClient) {
+    // The server fires client 2's shot and tells the other clients.
+    const std::vector<Queued> q = FromClient(2, "07 03 08 e0 c8 00 5a 00");
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].skipped, 2);
+    EXPECT_EQ(players[2].weapon, 0);
+    EXPECT_EQ(players[2].fire_pose, 8);
+    EXPECT_EQ(players[2].direction, 1);
+    int shots = 0;
+    for (int s = 1; s < object_high_water; ++s)
+        if (objects[s].proc != Behaviour::None && objects[s].creator == CREATOR_PLAYER + 2) {
+            ++shots;
+            EXPECT_EQ(object_net_ids[s], 0x8012 + 0x800 + 3);
+        }
+    EXPECT_EQ(shots, 1);
+
+    // On a client, a remote player's shot gets the id the server gave it.
+    Reset();
+    AsClient();
+    FromServer("07 05 04 20 c8 00 5a 00");
+    EXPECT_TRUE(QueuedActions().empty());
+    shots = 0;
+    for (int s = 1; s < object_high_water; ++s)
+        if (objects[s].proc != Behaviour::None && objects[s].creator == CREATOR_PLAYER + 1) {
+            ++shots;
+            EXPECT_EQ(object_net_ids[s], 0x8000 + 0x400 + 5);
+        }
+    EXPECT_EQ(shots, 1);
+}
+
+// The shots of one player taken from a datagram: the ticks since the client's
+// previous datagram, plus one.
+TEST_F(ActionEffects, ShotBurstsWithinTheTickBudget) {
+    const std::string shot = "07 03 08 20 c8 00 5a 00 ";
+    auto fired = [](const std::vector<Queued>& q) {
+        int n = 0;
+        for (const Queued& e : q)
+            if (e.bytes.rfind("07", 0) == 0) ++n;
+        return n;
+    };
+    game_ticks = 100;
+    EXPECT_EQ(fired(FromClient(2, shot + shot)), 1);
+    game_ticks = 102;
+    EXPECT_EQ(fired(FromClient(2, shot + shot + shot)), 3);
+    game_ticks = 103;
+    EXPECT_EQ(fired(FromClient(2, shot + shot + shot)), 2);
+    // Each player has a budget of his own.
+    game_ticks = 103;
+    EXPECT_EQ(fired(FromClient(2, shot + "07 03 0c 20 c8 00 5a 00")), 2);
+}
+
+TEST_F(ActionEffects, SeekingShotTargets) {
+    const int seeker = Object(1, kId);
+    const int target = Object(kBat, kOtherId);
+    std::vector<Queued> q = FromClient(2, "19 0a 06 0b 06");
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(objects[seeker].aux1, target);
+    q = FromClient(2, "19 0a 06 05 8c");
+    EXPECT_EQ(objects[seeker].aux1, CREATOR_PLAYER + 3);
+    // An unknown target leaves the shot's; an unknown shot relays nothing.
+    FromClient(2, "19 0a 06 0c 06");
+    EXPECT_EQ(objects[seeker].aux1, CREATOR_PLAYER + 3);
+    EXPECT_TRUE(FromClient(2, "19 0c 06 0b 06").empty());
+
+    AsClient();
+    objects[seeker].aux2 = 7;
+    FromServer("19 0a 06 0b 06");
+    EXPECT_EQ(objects[seeker].aux1, target);
+    EXPECT_EQ(objects[seeker].aux2, static_cast<int32_t>(objects[target].proc));
+    FromServer("19 0a 06 00 84");
+    EXPECT_EQ(objects[seeker].aux1, CREATOR_PLAYER + 1);
+    EXPECT_EQ(objects[seeker].aux2, 0);
+}
+
+// --- Reading -------------------------------------------------------------------------------------------
+
+TEST_F(ActionEffects, ClientStopsAtTheTreasureFinish) {
+    AsClient();
+    const int a = Object(kBat, kId), b = Object(kBat, kOtherId);
+    FromServer("11 0a 06 1f 02 05 11 0b 06");
+    EXPECT_EQ(objects[a].proc, Behaviour::None);
+    EXPECT_NE(objects[b].proc, Behaviour::None);
+}
+
+// --- Gems ----------------------------------------------------------------------------------------------
+
+TEST_F(ActionEffects, GemPositionUpdates) {
+    AsClient();
+    const int gem = Object(kGem, kId, 50, 60);
+    objects[gem].proc = Behaviour::EjectedPickupBehaviour;
+    objects[gem].speed_x = 0x2000;
+    objects[gem].speed_y = -0x1FFF;
+    FromServer("20 0a 06 64 00 c8 00");
+    // Still flying fast across: x stays.
+    EXPECT_EQ(objects[gem].x, Px(50));
+    EXPECT_EQ(objects[gem].y, Px(200));
+
+    // A gem this machine lacks is made.
+    FromServer("20 0b 06 10 00 20 00");
+    int made = 0;
+    for (int s = 1; s < object_high_water; ++s)
+        if (object_net_ids[s] == kOtherId && objects[s].proc == Behaviour::EjectedPickupBehaviour) made = s;
+    ASSERT_NE(made, 0);
+    EXPECT_EQ(objects[made].type, kGem);
+    EXPECT_EQ(objects[made].kind, CLASS_PICKUP_NOT_YET);
+    EXPECT_EQ(objects[made].x, Px(16));
+    EXPECT_EQ(objects[made].y, Px(32));
+}
+
+struct Gem {
+    int32_t x, y, speed_x, speed_y;
+    uint16_t id;
+    bool operator==(const Gem&) const = default;
+};
+std::vector<Gem> Gems() {
+    std::vector<Gem> gems;
+    for (int s = 1; s < object_high_water; ++s)
+        if (objects[s].proc == Behaviour::EjectedPickupBehaviour && objects[s].type == kGem)
+            gems.push_back({objects[s].x, objects[s].y, objects[s].speed_x, objects[s].speed_y, object_net_ids[s]});
+    return gems;
+}
+
+// The server's drop and the client's from the record are the same gems.
+TEST_F(ActionEffects, GemDropIsTheSameOnEveryMachine) {
+    Reset(4);
+    players[2].pickup_counts[1] = 6;
+    players[2].net_id = 0x3FE;
+    players[2].x = Px(180) + 0x4321;
+    players[1].speed_x = -Px(6);
+    players[1].speed_y = Px(4);
+    ASSERT_EQ(HurtPlayer(2, CREATOR_PLAYER + 1), 1);
+    ASSERT_EQ(QueuedActions().size(), 1u);
+    const std::string record = QueuedActions()[0].bytes;
+    const std::vector<Gem> on_server = Gems();
+    ASSERT_EQ(on_server.size(), 6u);
+    EXPECT_EQ(players[2].pickup_counts[1], 0);
+    // Ids wrap within the player's range.
+    EXPECT_EQ(on_server[0].id, 0x8000 + 0x800 + 0x3FE);
+    EXPECT_EQ(on_server[2].id, 0x8000 + 0x800 + 0x000);
+
+    Reset(4);
+    AsClient();
+    players[2].pickup_counts[1] = 6;
+    players[2].net_id = 0x3FE;
+    SeedRandom(99);
+    FromServer(record);
+    EXPECT_EQ(Gems(), on_server);
+    EXPECT_EQ(players[2].pickup_counts[1], 0);
+
+    // More gems than treasure: the count ends at 0, not below.
+    Reset(4);
+    AsClient();
+    players[1].pickup_counts[1] = 2;
+    FromServer("1b 21 00 00 10 64 00 64 00 00");
+    EXPECT_EQ(Gems().size(), 4u);
+    EXPECT_EQ(players[1].pickup_counts[1], 0);
+}
+
+TEST_F(ActionEffects, CrateGemsOnAClient) {
+    Reset(4);
+    AsClient();
+    const int crate = Object(kBat, kId, 100, 100);
+    // Player 1, seed 0x123, ids from 5, 3 gems, at (100, 80).
+    FromServer("1c 0a 06 61 24 05 0c 64 00 50 00");
+    EXPECT_EQ(objects[crate].state, STATE_DONE);
+    std::vector<uint16_t> ids;
+    for (int s = 1; s < object_high_water; ++s)
+        if (objects[s].type == 25 && objects[s].proc == Behaviour::EjectedPickupBehaviour) {
+            ids.push_back(object_net_ids[s]);
+            EXPECT_EQ(objects[s].aux3, 17);
+            EXPECT_EQ(objects[s].kind, CLASS_PICKUP_NOT_YET);
+            EXPECT_EQ(objects[s].creator, CREATOR_PLAYER + 1);
+        }
+    EXPECT_EQ(ids, (std::vector<uint16_t>{0x8405, 0x8406, 0x8407}));
+    EXPECT_EQ(SoundsOnChannels(), std::vector<int32_t>{sound_id::COMMON_GEMSMSH1});
+}
+
+// --- Copters ---------------------------------------------------------------------------------------------
+
+TEST_F(ActionEffects, CopterReleaseLetsGoOfTheRecordedHolderOnly) {
+    const int a = Object(kCopter, kId), b = Object(kCopter, kOtherId);
+    objects[a].state = objects[b].state = STATE_HELD;
+    objects[a].aux1 = CREATOR_PLAYER + 0;
+    players[0].carrier = a + 1;
+    objects[b].aux1 = CREATOR_PLAYER + 2;
+    players[2].carrier = b + 1;
+    // Client 1 may not let go of client 2's copter.
+    EXPECT_TRUE(FromClient(1, "1d 0b 06 00").empty());
+    EXPECT_EQ(objects[b].state, STATE_HELD);
+    // Client 2 releases it: the record names nobody, yet only player 2 lets go.
+    EXPECT_TRUE(FromClient(2, "1d 0b 06 00").empty());
+    EXPECT_EQ(objects[b].state, STATE_DONE);
+    EXPECT_EQ(objects[b].aux1, 0);
+    EXPECT_EQ(players[2].carrier, 0);
+    EXPECT_EQ(players[0].carrier, a + 1);
+    EXPECT_EQ(objects[a].aux1, CREATOR_PLAYER);
+
+    // A grab names the holder, whom the copter records; a kill ends it.
+    AsClient();
+    FromServer("1d 0b 06 c1");
+    EXPECT_EQ(objects[b].state, STATE_HELD);
+    EXPECT_EQ(objects[b].aux1, CREATOR_PLAYER + 1);
+    EXPECT_EQ(players[1].carrier, b + 1);
+    FromServer("1d 0b 06 20");
+    EXPECT_EQ(objects[b].state, STATE_KILL);
+    EXPECT_EQ(objects[b].aux1, 0);
+}
+
+// --- Capture the flag ------------------------------------------------------------------------------------
+
+TEST_F(ActionEffects, FlagsAndScoresOnAClient) {
+    Reset(5);
+    AsClient();
+    // Without the flags the action means nothing.
+    FromServer("1e 21 00 01 00");
+    EXPECT_EQ(team_score[0], 0);
+    EXPECT_EQ(players[1].carried_flag, 0);
+
+    const int f0 = Object(kFlag, 0x0101, 40, 100), f1 = Object(kFlag, 0x0102, 300, 100);
+    for (int f : {f0, f1}) objects[f].proc = Behaviour::FlagBaseBehaviour;
+    flag_slot[0] = f0;
+    flag_slot[1] = f1;
+    // The first action of a level sets the scores without a line.
+    FromServer("1e 21 00 01 00");
+    EXPECT_EQ(team_score[0], 1);
+    EXPECT_EQ(objects[f0].state, STATE_STILL);
+    EXPECT_EQ(objects[f0].aux1, CREATOR_PLAYER + 1);
+    EXPECT_EQ(players[1].carried_flag, f0);
+    EXPECT_EQ(objects[f1].state, STATE_REST);
+    EXPECT_EQ(objects[f1].y, objects[f1].origin_y + Px(16));
+    EXPECT_EQ(ConsoleText(), "Hero1 took a flag!|");
+    // The same carrier again adds no line; scores that change do.
+    FromServer("1e 21 00 01 02");
+    EXPECT_EQ(ConsoleText(), "Hero1 took a flag!|Red team scores!|");
+    // Player 1 loses the flag and player 3 takes the other one.
+    FromServer("1e 00 23 01 02");
+    EXPECT_EQ(players[1].carried_flag, 0);
+    EXPECT_EQ(objects[f0].state, STATE_REST);
+    EXPECT_EQ(objects[f0].aux1, 0);
+    EXPECT_EQ(players[3].carried_flag, f1);
+    // Team 0 reaching the limit ends the round for this machine's players.
+    FromServer("1e 00 00 0a 02");
+    EXPECT_EQ(players[2].finished_ticks, 1);
+    EXPECT_EQ(players[3].finished_ticks, 1);
+    EXPECT_EQ(players[1].finished_ticks, 0);
+    EXPECT_EQ(players[3].carried_flag, 0);
+    // A new level forgets the scores and the first action.
+    ClearTeamScores();
+    ConsoleClear();
+    FromServer("1e 00 00 03 00");
+    EXPECT_EQ(team_score[0], 3);
+    EXPECT_EQ(ConsoleText(), "");
+}
+
+} // namespace
