@@ -40,12 +40,6 @@ int FindNearestObjectOfType(int32_t x, int32_t y, int32_t limit, int32_t type, i
 int FindNearestPlayer(int slot, int32_t limit);
 extern int32_t nearest_player_dist2;
 
-// Throws up to count of player n's gems from (x, y) (16.16) with the random
-// table as it stands (the caller seeds it alike on every machine); the gems'
-// network ids count up from first_id, factors dx and dy steer the throw.
-// Each gem takes one of the player's treasure; the count never goes below 0.
-void ThrowTreasureGems(int n, int32_t x, int32_t y, int32_t count, int32_t first_id, int32_t dx, int32_t dy);
-
 // HurtPlayer, then the push whatever it returned.
 void HurtPlayerWithKnockback(int player, int32_t attacker, int32_t push_x, int32_t push_y);
 // Pushes players within the radius away from (x, y) and hurts the close ones;

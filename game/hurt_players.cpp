@@ -116,7 +116,18 @@ void DropTreasureGems(int n, int32_t attacker) {
         // The clients seed their generator alike and throw the same gems.
         SeedRandom(seed);
     }
-    ThrowTreasureGems(n, p.x, p.y, count, id, dx, dy);
+    for (int32_t i = 0; i < count; ++i) {
+        const int s = SpawnObject(p.x, p.y, kGemType, CREATOR_PLAYER + n);
+        if (!s) break;
+        GameObject& g = objects[s];
+        g.speed_x = WrapMul(WrapMul(dx, static_cast<int32_t>(RandomDraw() & 63)), kPx / 16);
+        g.speed_y = WrapSub(WrapMul(dy, 2 * kPx), static_cast<int32_t>((RandomDraw() & 0x7FFF) * 16));
+        g.kind = CLASS_PICKUP_NOT_YET;
+        g.proc = Behaviour::EjectedPickupBehaviour;
+        if (object_net_ids) object_net_ids[s] = static_cast<uint16_t>((id & 0x3FF) + ((n + 32) << 10));
+        ++id;
+        --p.pickup_counts[1];
+    }
 }
 
 void QueuePlayerKill(int victim, int killer) {
@@ -192,25 +203,6 @@ bool BlastStarts(int slot, int32_t attacker, int32_t radius2, bool* hurts, int* 
 }
 
 } // namespace
-
-void ThrowTreasureGems(int n, int32_t x, int32_t y, int32_t count, int32_t first_id, int32_t dx, int32_t dy) {
-    if (n < 0 || n >= 32) return;
-    Player& p = players[n];
-    int32_t id = first_id;
-    for (int32_t i = 0; i < count; ++i) {
-        const int s = SpawnObject(x, y, kGemType, CREATOR_PLAYER + n);
-        if (!s) break;
-        GameObject& g = objects[s];
-        g.speed_x = WrapMul(WrapMul(dx, static_cast<int32_t>(RandomDraw() & 63)), kPx / 16);
-        g.speed_y = WrapSub(WrapMul(dy, 2 * kPx), static_cast<int32_t>((RandomDraw() & 0x7FFF) * 16));
-        g.kind = CLASS_PICKUP_NOT_YET;
-        g.proc = Behaviour::EjectedPickupBehaviour;
-        if (object_net_ids) object_net_ids[s] = static_cast<uint16_t>((id & 0x3FF) + ((n + 32) << 10));
-        ++id;
-        --p.pickup_counts[1];
-    }
-    if (p.pickup_counts[1] < 0) p.pickup_counts[1] = 0;
-}
 
 int32_t HurtPlayer(int n, int32_t attacker) {
     if (n < 0 || n >= 32) return 0;

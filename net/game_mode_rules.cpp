@@ -4,7 +4,6 @@
 // their updates.
 #include <algorithm>
 
-#include "game/contacts.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/player_movement.h"
@@ -13,6 +12,7 @@
 #include "net/net_game.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
+#include "platform/wrap32.h"
 #include "resources/resources.h"
 
 int32_t treasure_update_cursor = 0;
@@ -24,6 +24,7 @@ constexpr int32_t kModeBattle = 2, kModeTreasure = 4, kModeFlag = 5;
 constexpr int32_t kNoFinish = 0xFFFF;
 constexpr uint32_t kExitEvent = 17, kSecretExitEvent = 18;
 constexpr int32_t kMaxDepartedGems = 31;
+constexpr int kGemType = 63;
 constexpr int32_t kRespawnProtection = -210;
 constexpr int8_t kFlagEnergy = 3, kEnergy = 5;
 constexpr uint8_t kCarriedMark = 0x20;
@@ -89,8 +90,23 @@ void DropDepartedGems(int32_t n) {
                                 static_cast<uint8_t>(y >> 8),
                                 static_cast<uint8_t>((dx & 15) | (dy & 15) << 4)};
     QueueForAll(action);
+    // The clients' drop of the action, run here with the same values so both
+    // sides draw the same random numbers.
     SeedRandom(seed);
-    ThrowTreasureGems(n, x << 16, y << 16, count, first_id, dx, dy);
+    int32_t id = first_id;
+    for (int32_t i = 0; i < count; ++i) {
+        const int slot = SpawnObject(x << 16, y << 16, kGemType, CREATOR_PLAYER + n);
+        if (!slot) break;
+        GameObject& g = objects[slot];
+        g.speed_x = WrapMul(WrapMul(static_cast<int32_t>(RandomDraw() & 0x3F), dx), 0x1000);
+        g.speed_y = WrapSub(WrapMul(dy, 0x20000), static_cast<int32_t>((RandomDraw() & 0x7FFF) * 16));
+        g.kind = CLASS_PICKUP_NOT_YET;
+        g.proc = Behaviour::EjectedPickupBehaviour;
+        if (object_net_ids) object_net_ids[slot] = static_cast<uint16_t>(CREATOR_PLAYER + 0x400 * n + (id & 0x3FF));
+        ++id;
+        --p.pickup_counts[1];
+    }
+    if (p.pickup_counts[1] < 0) p.pickup_counts[1] = 0;
 }
 
 void TreasureHuntTick() {
