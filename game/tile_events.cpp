@@ -27,23 +27,6 @@ constexpr int32_t kRace = 3;
 int32_t Anim(int set, int offset) { return static_cast<int32_t>(anim_set_first[set]) + offset; }
 int32_t TileCentre(int tile) { return tile * 0x200000 + 15 * kPx; }
 
-// A level's next-level or return name goes into current_level_file only as a
-// bare file name: the level's bytes must not steer a path. The copy is
-// bounded and always ends in a NUL.
-void SetCurrentLevelFile(const char* name, size_t size) {
-    char copy[sizeof level_state.current_level_file] = {};
-    size_t n = 0;
-    while (n < size && n + 1 < sizeof copy && name[n]) {
-        copy[n] = name[n];
-        ++n;
-    }
-    if (std::strpbrk(copy, "/\\:") || std::strcmp(copy, "..") == 0 || std::strcmp(copy, ".") == 0) {
-        f_log_msg("Level name \"%s\" is not a plain file name; ignored", copy);
-        copy[0] = 0;
-    }
-    std::memcpy(level_state.current_level_file, copy, sizeof copy);
-}
-
 void NextLevelName() { SetCurrentLevelFile(level_info.next_level, sizeof level_info.next_level); }
 
 // The treasure-hunt rule of the exits: false while the gems fall short.
@@ -172,6 +155,23 @@ void BossMusic(Player& p, int column, int row) {
 }
 
 } // namespace
+
+// A level's next-level or return name goes into current_level_file only as a
+// bare file name: the level's bytes must not steer a path. The copy is
+// bounded and always ends in a NUL.
+void SetCurrentLevelFile(const char* name, size_t size) {
+    char copy[sizeof level_state.current_level_file] = {};
+    size_t n = 0;
+    while (n < size && n + 1 < sizeof copy && name[n]) {
+        copy[n] = name[n];
+        ++n;
+    }
+    if (std::strpbrk(copy, "/\\:") || std::strcmp(copy, "..") == 0 || std::strcmp(copy, ".") == 0) {
+        f_log_msg("Level name \"%s\" is not a plain file name; ignored", copy);
+        copy[0] = 0;
+    }
+    std::memcpy(level_state.current_level_file, copy, sizeof copy);
+}
 
 void HandleCentreEvent(int player) {
     if (player < 0 || player >= 32) return;

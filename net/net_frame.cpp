@@ -1,13 +1,22 @@
-// The network game's work once per game-loop pass: the server reads its
-// clients' streams, drops silent ones and serves the logins in progress; the
-// client reads the server's stream. The datagram steps join them here.
+// The network game's work once per game-loop pass. The server reads its
+// clients' datagrams and streams, drops silent ones, serves the logins in
+// progress and sends each playing client its game state; the client reads
+// the server's datagrams and stream and, once it plays, sends its state.
 #include "game/game.h"
+#include "net/datagram_protocol.h"
 #include "net/net_game.h"
 
 void Server_Do() {
+    ServerReadDatagrams();
     Server_GetStream();
+    // Every record with a stream times out, also one whose login never joined.
     ServerDropSilentClients();
     ServerServePendingConnections();
+    ServerSendGameState();
 }
 
-void Client_Do() { ClientReadStream(); }
+void Client_Do() {
+    ClientReadDatagrams();
+    ClientReadStream();
+    if (local_client.login_state == LOGIN_PLAYING) ClientSendState();
+}

@@ -163,8 +163,11 @@ struct NetClientRecord {
     int32_t datagrams_out_of_order;
     int32_t datagrams_counted;
     uint8_t reserved_184[4];
+    // ms, by player number: when that player's state last went to this
+    // client. One stamp per destination, so a far player reaches every client.
+    uint32_t player_state_sent[32];
 };
-static_assert(sizeof(NetClientRecord) == 0x188);
+static_assert(sizeof(NetClientRecord) == 0x208);
 PELL2_NET_AT(NetClientRecord, players, 0x00);
 PELL2_NET_AT(NetClientRecord, address, 0x04);
 PELL2_NET_AT(NetClientRecord, second_handle, 0x18);
@@ -187,6 +190,7 @@ PELL2_NET_AT(NetClientRecord, datagram_bytes_received, 0x174);
 PELL2_NET_AT(NetClientRecord, datagrams_lost, 0x178);
 PELL2_NET_AT(NetClientRecord, datagrams_out_of_order, 0x17C);
 PELL2_NET_AT(NetClientRecord, datagrams_counted, 0x180);
+PELL2_NET_AT(NetClientRecord, player_state_sent, 0x188);
 
 // An accepted stream whose login is not complete.
 struct PendingConnection {

@@ -1,0 +1,90 @@
+// The client's state datagrams: its own players' state to the server, the
+// server's game state applied, and the remote players moved on by prediction
+// between the server's updates.
+#include <cstdlib>
+#include <cstring>
+
+#include "game/game.h"
+#include "game/player_movement.h"
+#include "net/datagram_protocol.h"
+#include "net/frame_work.h"
+#include "net/net_actions.h"
+#include "net/net_game.h"
+#include "net/net_wire.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t kPlayerStateHeader = 6;
+// Players moving faster than half a pixel per tick are sent every interval,
+// standing ones every fourth.
+constexpr int32_t kMovingSpeed = 0x8000;
+constexpr int32_t kStandingFactor = 4;
+
+int32_t Since(uint32_t now, uint32_t then) { return static_cast<int32_t>(now - then); }
+
+bool OwnPlayer(const Player& p) { return p.active != kPlayerFree && p.local != 0; }
+
+bool AnyOwnPlayerMoving() {
+    for (const Player& p : players)
+        if (OwnPlayer(p) && (std::abs(int64_t{p.speed_x}) > kMovingSpeed || std::abs(int64_t{p.speed_y}) > kMovingSpeed))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void ClientSendState() {
+    const uint32_t now = f_ms_since_start();
+    if (Since(now, local_client.last_action_flush) > state_send_interval) {
+        local_client.last_action_flush = now;
+        FlushActionsToServer();
+    }
+    const int32_t factor = AnyOwnPlayerMoving() ? 1 : kStandingFactor;
+    if (Since(now, local_client.last_state_sent) <= factor * state_send_interval) return;
+    local_client.last_state_sent = now;
+
+    uint8_t datagram[kPlayerStateHeader + MAX_LOCAL_PLAYERS * PLAYER_ENTRY_SIZE] = {};
+    datagram[2] = dg_CS_PLAYERSTATE;
+    datagram[5] = static_cast<uint8_t>(game_ticks & 0xFF);
+    uint8_t mask = 0;
+    int32_t length = kPlayerStateHeader;
+    for (int32_t n = 0; n < 32; ++n) {
+        const Player& p = players[n];
+        if (!OwnPlayer(p)) continue;
+        // The mask has one bit per index within the client; the reader walks it in bit order.
+        if (p.client_slot < 0 || p.client_slot >= MAX_LOCAL_PLAYERS || (mask & 1 << p.client_slot)) continue;
+        mask = static_cast<uint8_t>(mask | 1 << p.client_slot);
+        WriteClientPlayerEntry(n, datagram + length);
+        length += PLAYER_ENTRY_SIZE;
+    }
+    datagram[4] = mask;
+    if (mask != 0 && state_datagram_calls.to_server) state_datagram_calls.to_server(datagram, length);
+}
+
+void ClientReadGameState(const NetDatagram* record) {
+    if (!record) return;
+    Datagram d;
+    if (DecodeDatagram(record->data, record->length, &d) != nullptr || d.type != dg_SC_GAMESTATE) return;
+    const GameStateDatagram& g = d.game_state;
+    if (g.away) ApplyAwaySign();
+    for (int32_t i = 0; i < g.count; ++i) {
+        const GameStateEntry& e = g.entries[i];
+        // The server leaves our own players out; one naming them is not taken.
+        if (players[e.player].local != 0) continue;
+        ApplyClientPlayerEntry(e.player, e.energy, reinterpret_cast<const uint8_t*>(&e.entry));
+    }
+}
+
+void RecordRemotePlayerPositions() {
+    for (int32_t n = 0; n < 32; ++n) {
+        Player& p = players[n];
+        if (p.active != kPlayerJoined || p.local != 0) continue;
+        // A player whose entry arrived in this tick is not predicted in it.
+        if (p.net_update_tick != game_ticks) {
+            p.net_update_tick = game_ticks;
+            PredictRemotePlayer(n);
+        }
+        RecordPositionHistory(n);
+    }
+}

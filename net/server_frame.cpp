@@ -1,0 +1,157 @@
+// The server's state datagrams: which players each playing client hears of
+// and when, and the player states the clients send in.
+#include <cstdlib>
+#include <cstring>
+
+#include "game/game.h"
+#include "net/datagram_protocol.h"
+#include "net/frame_work.h"
+#include "net/net_actions.h"
+#include "net/net_game.h"
+#include "net/net_wire.h"
+#include "platform/display/display.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t kGameStateHeader = 6;
+constexpr int32_t kFarPlayerInterval = 500;
+constexpr int32_t kFreshMs = 1000;
+// A player is near one of the destination's players inside this box (whole pixels).
+constexpr int64_t kNearX = 640;
+constexpr int64_t kNearY = 0x1E00000;  // 480 px in 16.16
+constexpr int32_t kRecordZero = 0;
+
+// Time stamps wrap at 32 bits: compare by the signed difference.
+int32_t Since(uint32_t now, uint32_t then) { return static_cast<int32_t>(now - then); }
+
+bool Playing(int32_t client) { return net_clients[client].state == kClientPlaying; }
+
+// The player number at index i of a client record, or -1.
+int32_t PlayerOf(int32_t client, int32_t index) {
+    const uint8_t p = net_clients[client].players[index];
+    return p < 32 ? p : -1;
+}
+
+bool Near(const Player& a, const Player& b) {
+    const int64_t dx = std::llabs(int64_t{a.x >> 16} - (b.x >> 16));
+    const int64_t dy = std::llabs(int64_t{a.y} - b.y);
+    return dx < kNearX && dy < kNearY;
+}
+
+// Interval by the number of joined players on the list-server network:
+// 48 ms up to 3 players, 16 ms more per 4 players, at most 144 ms.
+void AdjustSendInterval() {
+    if (MultiplayerConnection != 1) return;
+    int32_t joined = 0;
+    for (const Player& p : players)
+        if (p.active == kPlayerJoined) ++joined;
+    const int32_t steps = joined / 4 + 3;
+    state_send_interval = steps < 10 ? 16 * steps : 144;
+}
+
+// One game state under construction for a destination.
+struct GameState {
+    uint8_t bytes[NET_ACTION_BUFFER_SIZE];
+    int32_t length;
+    int32_t count;
+    bool sent;
+};
+
+void StartGameState(GameState& g, bool away) {
+    std::memset(g.bytes, 0, kGameStateHeader);
+    g.bytes[2] = dg_SC_GAMESTATE;
+    g.bytes[5] = static_cast<uint8_t>(game_ticks & 0xFF);
+    g.length = kGameStateHeader;
+    g.count = 0;
+    if (away) {
+        g.bytes[6] = 0;
+        g.bytes[7] = AWAY_SIGN;
+        g.length += 2;
+        g.count = 1;
+    }
+}
+
+void SendGameState(GameState& g, int32_t destination) {
+    g.bytes[4] = static_cast<uint8_t>(g.count);
+    if (state_datagram_calls.to_client) state_datagram_calls.to_client(destination, g.bytes, g.length);
+    g.sent = true;
+}
+
+void ServeDestination(int32_t d, uint32_t now, bool minimised) {
+    NetClientRecord& dest = net_clients[d];
+    const bool full_refresh = Since(now, dest.last_game_state_sent) > full_refresh_interval;
+    GameState g;
+    g.sent = false;
+    StartGameState(g, minimised);
+    // A minimised host leaves its own players out: they show as away.
+    for (int32_t s = minimised ? 1 : 0; s < NET_CLIENT_RECORDS; ++s) {
+        if (s == d || !Playing(s)) continue;
+        const bool fresh = s == kRecordZero || Since(now, net_clients[s].last_heard) <= kFreshMs;
+        for (int32_t i = 0; i < MAX_LOCAL_PLAYERS; ++i) {
+            const int32_t p = PlayerOf(s, i);
+            if (p < 0) continue;
+            if (!full_refresh && !ShouldSendPlayerState(s, i, d, static_cast<int32_t>(now))) continue;
+            dest.player_state_sent[p] = now;
+            players[p].net_sent_time = static_cast<int32_t>(now);
+            WriteGameStateEntry(p, fresh, g.bytes + g.length);
+            g.length += GAME_STATE_ENTRY_SIZE;
+            ++g.count;
+            if (g.length > GAME_STATE_CUT) {
+                SendGameState(g, d);
+                StartGameState(g, false);
+            }
+        }
+    }
+    if (g.count > 0) SendGameState(g, d);
+    if (g.sent) dest.last_game_state_sent = now;
+    FlushActionsToClient(d);
+}
+
+} // namespace
+
+StateDatagramCalls DefaultStateDatagramCalls() { return {Server_SendPrivatePacket, Client_SendPrivatePacket, f_is_iconic}; }
+StateDatagramCalls state_datagram_calls = DefaultStateDatagramCalls();
+
+bool ShouldSendPlayerState(int32_t source_client, int32_t index, int32_t destination_client, int32_t now) {
+    if (source_client < 0 || source_client >= NET_CLIENT_RECORDS || destination_client < 0 ||
+        destination_client >= NET_CLIENT_RECORDS || index < 0 || index >= MAX_LOCAL_PLAYERS)
+        return false;
+    const int32_t p = PlayerOf(source_client, index);
+    if (p < 0) return false;
+    uint32_t& stamp = net_clients[destination_client].player_state_sent[p];
+    if (Since(static_cast<uint32_t>(now), stamp) > kFarPlayerInterval) {
+        stamp = static_cast<uint32_t>(now);
+        return true;
+    }
+    for (int32_t j = 0; j < MAX_LOCAL_PLAYERS; ++j) {
+        const int32_t q = PlayerOf(destination_client, j);
+        if (q >= 0 && Near(players[p], players[q])) return true;
+    }
+    return false;
+}
+
+void ServerSendGameState() {
+    AdjustSendInterval();
+    const uint32_t now = f_ms_since_start();
+    const bool minimised = state_datagram_calls.is_iconic && state_datagram_calls.is_iconic();
+    for (int32_t d = 1; d < NET_CLIENT_RECORDS; ++d) {
+        if (!Playing(d) || Since(now, net_clients[d].last_game_state_sent) <= state_send_interval) continue;
+        ServeDestination(d, now, minimised);
+    }
+}
+
+void ServerReadPlayerState(const NetDatagram* record, int32_t client) {
+    if (!record || client < 1 || client >= NET_CLIENT_RECORDS) return;
+    Datagram d;
+    if (DecodeDatagram(record->data, record->length, &d) != nullptr || d.type != dg_CS_PLAYERSTATE) return;
+    net_clients[client].player_state_tick = static_cast<uint32_t>(game_ticks);
+    int32_t entry = 0;
+    for (int32_t i = 0; i < MAX_LOCAL_PLAYERS; ++i) {
+        if (!(d.player_state.mask & 1 << i)) continue;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&d.player_state.entries[entry++]);
+        // An index the client was never given has no player to apply to.
+        const int32_t p = PlayerOf(client, i);
+        if (p >= 0) ApplyServerPlayerEntry(p, bytes);
+    }
+}
