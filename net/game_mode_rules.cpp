@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/player_movement.h"
+#include "net/action_effects.h"
 #include "net/frame_work.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
@@ -92,21 +93,7 @@ void DropDepartedGems(int32_t n) {
     QueueForAll(action);
     // The clients' drop of the action, run here with the same values so both
     // sides draw the same random numbers.
-    SeedRandom(seed);
-    int32_t id = first_id;
-    for (int32_t i = 0; i < count; ++i) {
-        const int slot = SpawnObject(x << 16, y << 16, kGemType, CREATOR_PLAYER + n);
-        if (!slot) break;
-        GameObject& g = objects[slot];
-        g.speed_x = WrapMul(WrapMul(static_cast<int32_t>(RandomDraw() & 0x3F), dx), 0x1000);
-        g.speed_y = WrapSub(WrapMul(dy, 0x20000), static_cast<int32_t>((RandomDraw() & 0x7FFF) * 16));
-        g.kind = CLASS_PICKUP_NOT_YET;
-        g.proc = Behaviour::EjectedPickupBehaviour;
-        if (object_net_ids) object_net_ids[slot] = static_cast<uint16_t>(CREATOR_PLAYER + 0x400 * n + (id & 0x3FF));
-        ++id;
-        --p.pickup_counts[1];
-    }
-    if (p.pickup_counts[1] < 0) p.pickup_counts[1] = 0;
+    DropTreasureGemsFromAction(n, seed, static_cast<uint32_t>(first_id), count, x, y, dx, dy);
 }
 
 void TreasureHuntTick() {
