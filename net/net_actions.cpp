@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "net/datagram_protocol.h"
 #include "platform/platform.h"
 
 NetActionBuffer server_action_buffers[NET_CLIENT_RECORDS];
 NetActionBuffer client_action_buffer;
-NetActionSends net_action_sends = {nullptr, nullptr};
+NetActionSends net_action_sends = {Server_SendPrivatePacket, Client_SendPrivatePacket};
 ServerActionHandler server_action_handlers[actLAST];
 ClientActionHandler client_action_handlers[actLAST];
 NetActionSink net_action_sink = nullptr;

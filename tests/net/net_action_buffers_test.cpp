@@ -34,6 +34,7 @@ protected:
         std::memset(net_clients, 0, sizeof net_clients);
         for (int c : {2, 3, 5}) net_clients[c].state = 5;
         net_clients[4].state = 1;  // logging in
+        saved_sends_ = net_action_sends;
         net_action_sends = {
             [](int32_t client, uint8_t* d, int32_t n) {
                 sent.push_back({client, {d, d + n}});
@@ -49,13 +50,14 @@ protected:
         InitNetActions();
     }
     void TearDown() override {
-        net_action_sends = {nullptr, nullptr};
+        net_action_sends = saved_sends_;
         net_action_sink = nullptr;
         for (auto& h : server_action_handlers) h = nullptr;
         for (auto& h : client_action_handlers) h = nullptr;
         std::memset(net_clients, 0, sizeof net_clients);
         InitNetActions();
     }
+    NetActionSends saved_sends_{};
 };
 
 const uint8_t kKill[] = {actOBJECTKILL, 0x0A, 0x06};
