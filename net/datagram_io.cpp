@@ -47,7 +47,7 @@ constexpr uint32_t kAdmissionMs = 60000;
 constexpr int32_t kAdmissions = 64;
 
 struct RateSlot {
-    NetAddress host;  // the sender without its port
+    NetAddress host;  // the sender; for password answers without its port
     uint32_t window_start;
     uint8_t queries;
     uint8_t passwords;
@@ -74,8 +74,12 @@ NetAddress HostOf(const NetAddress& address) {
 
 enum class Answer { query, password };
 
+// Queries count per sender address; password guesses per machine, whatever
+// port they come from.
 bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
-    const NetAddress host = HostOf(sender);
+    NetAddress host = kind == Answer::password ? HostOf(sender) : sender;
+    // The two kinds keep apart slots: a machine's queries never use up its guesses.
+    if (kind == Answer::password) host.family = static_cast<uint16_t>(host.family | 0x8000);
     RateSlot* slot = nullptr;
     for (RateSlot& s : rate_slots)
         if (s.used && NetAddressEqual(s.host, host)) slot = &s;
