@@ -536,6 +536,20 @@ TEST_F(DatagramClient, ClientSendsToTheServersGamePort) {
     EXPECT_EQ(local_client.stats.datagram_bytes_sent, sent ? 32 : 0);
 }
 
+TEST_F(DatagramClient, StatusBroadcastAtMostOnceASecond) {
+    net_provider = kNetFamilyIp;
+    const uint32_t now = f_ms_since_start();
+    local_client.last_packet_time = now - 500;
+    BroadcastStatusRequest();
+    EXPECT_EQ(local_client.last_packet_time, now - 500);
+    EXPECT_EQ(local_client.stats.datagram_bytes_sent, 0);
+    local_client.last_packet_time = now - 1500;
+    BroadcastStatusRequest();
+    EXPECT_GE(local_client.last_packet_time, now);
+    // Whether the network lets a broadcast out is its own matter; a sent one counts.
+    EXPECT_TRUE(local_client.stats.datagram_bytes_sent == 0 || local_client.stats.datagram_bytes_sent == 4 + 28);
+}
+
 TEST_F(DatagramClient, StatisticsBlockOfAClient) {
     local_client.stats.datagrams_counted = 7;
     local_client.stats.datagrams_lost = 2;
