@@ -10,6 +10,7 @@
 
 #include "frontend/new_game.h"
 #include "game/game.h"
+#include "net/datagram_io.h"
 #include "net/net_game.h"
 #include "platform/platform.h"
 
@@ -87,7 +88,7 @@ void BuildListServerRecord(ListServerRecord* out) {
     std::memcpy(out->name, net_server_name, strnlen(net_server_name, sizeof out->name - 1));
     out->players = CountPlayersInUse();
     out->max_players = static_cast<uint8_t>(max_players);
-    if (net_private_game) out->flags |= kFlagPrivate;
+    if (NetGameHasPassword()) out->flags |= kFlagPrivate;
     for (const ModeFlag& m : kModeFlags)
         if (game_mode == m.game_mode) out->flags |= m.bits;
     std::memcpy(out->tag, net_version_tag, sizeof out->tag);

@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "net/action_effects.h"
+#include "net/datagram_protocol.h"
 #include "platform/platform.h"
 
 NetActionBuffer server_action_buffers[NET_CLIENT_RECORDS];
 NetActionBuffer client_action_buffer;
-NetActionSends net_action_sends = {nullptr, nullptr};
+NetActionSends net_action_sends = {Server_SendPrivatePacket, Client_SendPrivatePacket};
 // The handler tables are filled where the handlers are (net/action_effects.cpp).
 NetActionSink net_action_sink = nullptr;
 

@@ -5,6 +5,7 @@
 #include "frontend/screens.h"
 #include "game/game.h"
 #include "net/console.h"
+#include "net/datagram_io.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "platform/platform.h"
@@ -130,6 +131,7 @@ int32_t NetProviderInit() {
     std::memset(pending_connections, 0, sizeof pending_connections);
     ConsoleClear();
     InitNetActions();
+    ResetDatagramGuards();
     return 0;
 }
 

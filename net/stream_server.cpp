@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "net/console.h"
+#include "net/datagram_io.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
@@ -202,6 +203,13 @@ void Server_CheckConnection(int32_t slot) {
             if (p < 32 && p < max_players) ++room;
     if (wanted < 1 || wanted > MAX_LOCAL_PLAYERS || port == 0 || room < wanted) {
         RejectPendingConnection(slot, kDropNoRoom);
+        return;
+    }
+
+    // A game with a password admits only a machine that passed the password
+    // query; each pass is good for one login.
+    if (NetGameHasPassword() && !TakePasswordAdmission(pending.peer, Now())) {
+        RejectPendingConnection(slot, kDropBadLogin);
         return;
     }
 

@@ -46,6 +46,7 @@ protected:
         max_players = 8;
         game_mode = 2;
         net_private_game = 0;
+        net_password[0] = 0;
         std::strcpy(net_server_name, "Alpha Base");
     }
     void TearDown() override {
@@ -80,6 +81,7 @@ TEST_F(ListServerStore, TheRegistrationRecord) {
     players[7].active = kPlayerJoined;
     players[8].active = kPlayerJoined; // beyond max_players: not counted
     net_private_game = 1;
+    std::strcpy(net_password, "gate");
     game_mode = 4;
     ListServerRecord r;
     BuildListServerRecord(&r);

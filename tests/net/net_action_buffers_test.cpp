@@ -35,6 +35,7 @@ protected:
         std::memset(net_clients, 0, sizeof net_clients);
         for (int c : {2, 3, 5}) net_clients[c].state = 5;
         net_clients[4].state = 1;  // logging in
+        saved_sends_ = net_action_sends;
         net_action_sends = {
             [](int32_t client, uint8_t* d, int32_t n) {
                 sent.push_back({client, {d, d + n}});
@@ -50,12 +51,13 @@ protected:
         InitNetActions();
     }
     void TearDown() override {
-        net_action_sends = {nullptr, nullptr};
+        net_action_sends = saved_sends_;
         net_action_sink = nullptr;
         InstallNetActionHandlers();
         std::memset(net_clients, 0, sizeof net_clients);
         InitNetActions();
     }
+    NetActionSends saved_sends_{};
 };
 
 const uint8_t kKill[] = {actOBJECTKILL, 0x0A, 0x06};

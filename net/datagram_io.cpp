@@ -1,0 +1,469 @@
+// Sending and reading datagrams: the three senders, the server's and the
+// client's readers with their checks, sequence accounting and dispatch, the
+// ping, status and join-password answers and the browser's reading of them.
+#include "net/datagram_io.h"
+
+#include <cstring>
+
+#include "frontend/new_game.h"
+#include "game/game.h"
+#include "net/datagram_protocol.h"
+#include "net/net_actions.h"
+#include "net/net_game.h"
+#include "net/net_wire.h"
+#include "platform/platform.h"
+
+namespace {
+
+// What each datagram costs on the wire beyond its bytes (IP and UDP headers).
+constexpr int32_t kDatagramOverhead = 28;
+constexpr int32_t kNotAClient = 16;
+constexpr int32_t kPingSize = 12;
+constexpr int32_t kPingReplySize = 9;
+constexpr int32_t kStatusHeaderSize = 17;
+constexpr int32_t kStatusNameMax = 31;
+constexpr uint8_t kPingFlagAnswer = 0x80;
+constexpr uint8_t kPingFlagOtherVersion = 0x40;
+constexpr uint8_t kPingFlagPassword = 0x20;
+constexpr uint8_t kNoListIndex = 255;
+constexpr uint32_t kStatusBroadcastMs = 1000;
+constexpr uint8_t kFailPasswordRefused = 3;
+constexpr uint8_t kFailPasswordAccepted = 4;
+constexpr uint8_t kFailNoHandle = 7;
+constexpr uint8_t kFailLinkTimeOut = 9;
+constexpr uint8_t kEntryToPing = 1;
+constexpr uint8_t kEntryAnswered = 3;
+constexpr uint8_t kEntryOtherVersion = 4;
+constexpr uint8_t kNotStoredSlot = 255;
+
+// Answers per sender address and second: a flood of queries with forged
+// senders must not turn the server into an amplifier.
+constexpr uint32_t kRateWindowMs = 1000;
+constexpr uint8_t kQueryAnswersPerWindow = 10;
+constexpr uint8_t kPasswordAnswersPerWindow = 4;
+constexpr int32_t kRateSlots = 64;
+// Addresses that passed the password query, each good for one login.
+constexpr uint32_t kAdmissionMs = 60000;
+constexpr int32_t kAdmissions = 64;
+
+struct RateSlot {
+    NetAddress host;  // the sender; for password answers without its port
+    uint32_t window_start;
+    uint8_t queries;
+    uint8_t passwords;
+    bool used;
+};
+RateSlot rate_slots[kRateSlots];
+
+struct Admission {
+    NetAddress host;
+    uint32_t time;
+};
+Admission admissions[kAdmissions];
+int32_t admission_count = 0;
+
+uint32_t Now() { return f_ms_since_start(); }
+
+// The address without its port (IP) or socket (IPX): one machine.
+NetAddress HostOf(const NetAddress& address) {
+    NetAddress host = address;
+    if (host.family == kNetFamilyIp) host.ip.port = 0;
+    else host.ipx.socket = 0;
+    return host;
+}
+
+enum class Answer { query, password };
+
+// Queries count per sender address; password guesses per machine, whatever
+// port they come from.
+bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
+    NetAddress host = kind == Answer::password ? HostOf(sender) : sender;
+    // The two kinds keep apart slots: a machine's queries never use up its guesses.
+    if (kind == Answer::password) host.family = static_cast<uint16_t>(host.family | 0x8000);
+    RateSlot* slot = nullptr;
+    for (RateSlot& s : rate_slots)
+        if (s.used && NetAddressEqual(s.host, host)) slot = &s;
+    if (!slot) {
+        // A free slot, else the one whose window began longest ago.
+        slot = &rate_slots[0];
+        for (RateSlot& s : rate_slots) {
+            if (!s.used) {
+                slot = &s;
+                break;
+            }
+            if (now - s.window_start > now - slot->window_start) slot = &s;
+        }
+        *slot = {host, now, 0, 0, true};
+    }
+    if (now - slot->window_start >= kRateWindowMs) {
+        slot->window_start = now;
+        slot->queries = slot->passwords = 0;
+    }
+    uint8_t& count = kind == Answer::query ? slot->queries : slot->passwords;
+    const uint8_t limit = kind == Answer::query ? kQueryAnswersPerWindow : kPasswordAnswersPerWindow;
+    if (count >= limit) return false;
+    ++count;
+    return true;
+}
+
+void RememberAdmission(const NetAddress& sender, uint32_t now) {
+    const NetAddress host = HostOf(sender);
+    for (int32_t i = 0; i < admission_count; ++i)
+        if (NetAddressEqual(admissions[i].host, host)) {
+            admissions[i].time = now;
+            return;
+        }
+    if (admission_count == kAdmissions) {
+        std::memmove(admissions, admissions + 1, sizeof admissions[0] * (kAdmissions - 1));
+        --admission_count;
+    }
+    admissions[admission_count++] = {host, now};
+}
+
+NetStats& OwnStats() { return is_server ? server_net_stats : local_client.stats; }
+
+void CountReceived(NetStats& stats, int32_t length) { stats.datagram_bytes_received += length + kDatagramOverhead; }
+
+// Sequence accounting of one received datagram against the last number kept.
+void AccountSequence(uint8_t* last, uint8_t received, NetStats& total, int32_t* peer_lost, int32_t* peer_out) {
+    const SequenceCount count = CountSequence(*last, received);
+    total.datagrams_lost += count.lost;
+    total.datagrams_out_of_order += count.out_of_order;
+    if (peer_lost) *peer_lost += count.lost;
+    if (peer_out) *peer_out += count.out_of_order;
+    *last = received;
+}
+
+bool Send(const NetAddress* to, uint8_t* datagram, int32_t length, NET_HANDLE* handle, NetStats& stats,
+          const char* name) {
+    if (netSendTo(to, datagram, static_cast<uint32_t>(length), handle)) {
+        stats.datagram_bytes_sent += length + kDatagramOverhead;
+        return true;
+    }
+    if (const char* error = netGetLastError()) f_log_msg("%s Error: %s", name, error);
+    return false;
+}
+
+bool Sendable(const uint8_t* datagram, int32_t length) {
+    return datagram && length >= DATAGRAM_HEADER_SIZE && length <= DATAGRAM_MAX_SIZE;
+}
+
+// --- Server answers ------------------------------------------------------------------------------
+
+void AnswerPing(const NetDatagram* ping, uint32_t now) {
+    const uint8_t* in = ping->data;
+    // A ping cut before its send time echoes what it holds.
+    uint8_t sent[4] = {};
+    std::memcpy(sent, in + 4, ping->length >= 8 ? 4 : static_cast<size_t>(ping->length - 4));
+    // A ping without the whole tag comes from another version.
+    const bool other_version = ping->length < kPingSize || std::memcmp(in + 8, net_version_tag, 4) != 0;
+    uint8_t reply[kPingReplySize];
+    reply[2] = dg_PINGREPLY;
+    reply[3] = in[3];
+    PutU32(reply + 4, GetU32(sent) - (now - ping->time));
+    reply[8] = static_cast<uint8_t>(kPingFlagAnswer | (game_mode & 0x0F) |
+                                    (NetGameHasPassword() ? kPingFlagPassword : 0) |
+                                    (other_version ? kPingFlagOtherVersion : 0));
+    NetSendPacket(&ping->sender, reply, sizeof reply, true);
+}
+
+bool PasswordMatches(const NetDatagram* query) {
+    if (!NetGameHasPassword()) return true;
+    const int32_t length = query->data[3];
+    if (length < 1 || length > PASSWORD_MAX || DATAGRAM_HEADER_SIZE + length > query->length) return false;
+    if (static_cast<size_t>(length) != strnlen(net_password, kNetPasswordSize)) return false;
+    for (int32_t i = 0; i < length; ++i) {
+        uint8_t a = query->data[DATAGRAM_HEADER_SIZE + i];
+        uint8_t b = static_cast<uint8_t>(net_password[i]);
+        if (a >= 'a' && a <= 'z') a = static_cast<uint8_t>(a - 32);
+        if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+void AnswerPassword(const NetDatagram* query, uint32_t now) {
+    const bool accepted = PasswordMatches(query);
+    if (accepted && NetGameHasPassword()) RememberAdmission(query->sender, now);
+    uint8_t reply[DATAGRAM_HEADER_SIZE];
+    reply[2] = dg_PASSWORDREPLY;
+    reply[3] = accepted ? 1 : 0;
+    NetSendPacket(&query->sender, reply, sizeof reply, true);
+}
+
+// --- Client side ----------------------------------------------------------------------------------
+
+bool FromServer(const NetDatagram* record) {
+    const NetAddress server = ServerGameAddress();
+    return NetAddressEqual(record->sender, server);
+}
+
+// The browser entry the password entry asked, when one is highlighted.
+bool FromAskedEntry(const NetDatagram* record) {
+    if (!server_list || server_selected < 0 || server_selected >= server_count ||
+        server_selected >= kServerListEntries)
+        return false;
+    return NetAddressEqual(record->sender, server_list[server_selected].address);
+}
+
+void ReadPingReply(const NetDatagram* record, uint32_t now) {
+    const uint8_t index = record->data[3];
+    if (record->length < kPingReplySize || index == kNoListIndex || index >= server_count ||
+        index >= kServerListEntries)
+        return;
+    ServerListEntry& entry = server_list[index];
+    if (!NetAddressEqual(record->sender, entry.address)) return;
+    const uint8_t flags = record->data[8];
+    entry.ping_time = record->time - GetU32(record->data + 4);
+    entry.last_answer = now;
+    entry.game_mode = flags & 0x0F;
+    entry.password = (flags & kPingFlagPassword) ? 1 : 0;
+    entry.state = (flags & kPingFlagOtherVersion) ? kEntryOtherVersion : kEntryAnswered;
+    entry.top_flag = flags >> 7;
+}
+
+} // namespace
+
+// --- Senders ----------------------------------------------------------------------------------------
+
+bool Server_SendPrivatePacket(int32_t client, uint8_t* datagram, int32_t length) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS || !Sendable(datagram, length) || !server_datagram_handle)
+        return false;
+    NetClientRecord& record = net_clients[client];
+    StampDatagram(datagram, length, &record.next_sequence);
+    return Send(&record.address, datagram, length, server_datagram_handle, server_net_stats,
+                "Server_SendPrivatePacket");
+}
+
+bool Client_SendPrivatePacket(uint8_t* datagram, int32_t length) {
+    if (!Sendable(datagram, length) || !local_client.PacketHandle) return false;
+    StampDatagram(datagram, length, &local_client.next_sequence);
+    const NetAddress server = ServerGameAddress();
+    return Send(&server, datagram, length, local_client.PacketHandle, local_client.stats,
+                "Client_SendPrivatePacket");
+}
+
+bool NetSendPacket(const NetAddress* address, uint8_t* datagram, int32_t length, bool through_server_handle) {
+    if (!address || !Sendable(datagram, length)) return false;
+    // The server's own answers never leave through another port.
+    if (through_server_handle && !server_datagram_handle) return false;
+    StampDatagramChecksum(datagram, length);
+    return Send(address, datagram, length, through_server_handle ? server_datagram_handle : nullptr, OwnStats(),
+                "NetSendPacket");
+}
+
+NetAddress ServerGameAddress() {
+    NetAddress address = server_address;
+    if (address.family == kNetFamilyIp) address.ip.port = kGameDatagramPort;
+    else address.ipx.socket = kIpxDatagramSocket;
+    return address;
+}
+
+// --- Readers ------------------------------------------------------------------------------------------
+
+void ServerReadDatagram(NetDatagram* record) {
+    const int32_t length = record->length;
+    if (length < DATAGRAM_HEADER_SIZE || length > DATAGRAM_MAX_SIZE) return;
+    CountReceived(server_net_stats, length);
+    if (!VerifyDatagramChecksum(record->data, length)) return;
+
+    int32_t client = kNotAClient;
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (NetAddressEqual(record->sender, net_clients[c].address)) {
+            client = c;
+            break;
+        }
+    const bool known = client != kNotAClient;
+    if (known) {
+        NetClientRecord& r = net_clients[client];
+        AccountSequence(&r.last_sequence_received, record->data[3], server_net_stats, &r.datagrams_lost,
+                        &r.datagrams_out_of_order);
+        ++server_net_stats.datagrams_counted;
+        ++r.datagrams_counted;
+        r.datagram_bytes_received += length + kDatagramOverhead;
+    }
+
+    const uint32_t now = Now();
+    switch (record->data[2]) {
+    case dg_CS_PLAYERSTATE:
+        if (known) ServerReadPlayerState(record, client);
+        break;
+    case dg_PING:
+        if (MayAnswer(record->sender, Answer::query, now)) AnswerPing(record, now);
+        break;
+    case dg_STATUSREQUEST:
+        if (MayAnswer(record->sender, Answer::query, now)) ServerSendStatus(record);
+        break;
+    case dg_CS_ACTIONS:
+        if (known) ApplyClientActions(record->data, length, client);
+        break;
+    case dg_PASSWORD:
+        if (MayAnswer(record->sender, Answer::password, now)) AnswerPassword(record, now);
+        break;
+    default:
+        break;
+    }
+    if (known) net_clients[client].last_heard = Now();
+}
+
+void ServerReadDatagrams() {
+    NET_HANDLE* handle = server_datagram_handle;
+    if (!handle) return;
+    // A frame reads at most what one full queue holds, so a flood cannot keep it here.
+    for (int32_t n = 0; n < kNetQueueLimit; ++n) {
+        NetDatagram* record = netRecv(handle);
+        if (!record) break;
+        ServerReadDatagram(record);
+        if (server_datagram_handle != handle) break;
+    }
+}
+
+void ClientReadDatagram(NetDatagram* record) {
+    LocalClient& c = local_client;
+    ++c.stats.datagrams_counted;
+    const int32_t length = record->length;
+    if (length < DATAGRAM_HEADER_SIZE || length > DATAGRAM_MAX_SIZE) return;
+    CountReceived(c.stats, length);
+    if (!VerifyDatagramChecksum(record->data, length)) return;
+    AccountSequence(&c.last_sequence_received, record->data[3], c.stats, nullptr, nullptr);
+    // What the browser keeps is the server's game address, whatever port answered.
+    if (record->sender.family == kNetFamilyIp) record->sender.ip.port = kGameDatagramPort;
+    else record->sender.ipx.socket = kIpxDatagramSocket;
+    const uint32_t now = Now();
+    c.last_packet_time = now;
+
+    switch (record->data[2]) {
+    case dg_SC_GAMESTATE:
+        if (c.login_state == LOGIN_PLAYING && FromServer(record)) ClientReadGameState(record);
+        break;
+    case dg_PINGREPLY:
+        if (server_list) ReadPingReply(record, now);
+        break;
+    case dg_STATUSREPLY:
+        if (server_list) ClientReadServerStatus(record);
+        break;
+    case dg_SC_ACTIONS:
+        if (c.login_state == LOGIN_PLAYING && FromServer(record)) ApplyServerActions(record->data, length);
+        break;
+    case dg_PASSWORDREPLY:
+        if (FromAskedEntry(record))
+            net_failure_reason = record->data[3] == 1 ? kFailPasswordAccepted : kFailPasswordRefused;
+        break;
+    default:
+        break;
+    }
+}
+
+void ClientReadDatagrams() {
+    LocalClient& c = local_client;
+    if (!c.PacketHandle) {
+        f_log_msg("LocalClient.PacketHandle==NULL");
+        // Keep a reason already given (a link time-out), which is what the player must see.
+        const uint8_t earlier = net_failure_reason;
+        ClientDisconnect();
+        net_failure_reason = earlier ? earlier : kFailNoHandle;
+        return;
+    }
+    NET_HANDLE* handle = c.PacketHandle;
+    for (int32_t n = 0; n < kNetQueueLimit && c.PacketHandle == handle; ++n) {
+        NetDatagram* record = netRecv(handle);
+        if (!record) break;
+        ClientReadDatagram(record);
+    }
+    if ((c.login_state == LOGIN_CLIENT_CONNECTED || c.login_state == LOGIN_PLAYING) &&
+        static_cast<int32_t>(Now() - c.last_packet_time) > net_timeout) {
+        ClientDisconnect();
+        net_failure_reason = kFailLinkTimeOut;
+    }
+}
+
+// --- Status ----------------------------------------------------------------------------------------
+
+void BroadcastStatusRequest() {
+    const uint32_t now = Now();
+    if (now - local_client.last_packet_time <= kStatusBroadcastMs) return;
+    NetAddress broadcast = {};
+    broadcast.family = static_cast<uint16_t>(net_provider);
+    if (net_provider == kNetFamilyIp) {
+        broadcast.ip.address = 0xFFFFFFFF;
+        broadcast.ip.port = kGameDatagramPort;
+    } else {
+        std::memset(broadcast.ipx.node, 0xFF, sizeof broadcast.ipx.node);
+        broadcast.ipx.socket = kIpxDatagramSocket;
+    }
+    uint8_t request[DATAGRAM_HEADER_SIZE] = {0, 0, dg_STATUSREQUEST, 0};
+    NetSendPacket(&broadcast, request, sizeof request, false);
+    local_client.last_packet_time = now;
+}
+
+void ServerSendStatus(const NetDatagram* request) {
+    uint8_t reply[kStatusHeaderSize + kServerNameSize];
+    reply[2] = dg_STATUSREPLY;
+    reply[3] = 0;
+    PutU32(reply + 4, Now() / 1000);
+    std::memcpy(reply + 8, net_version_tag, 4);
+    int32_t clients = 0, in_game = 0;
+    for (const NetClientRecord& r : net_clients) clients += r.state != 0;
+    for (const Player& p : players) in_game += p.active != 0;
+    reply[12] = static_cast<uint8_t>(clients);
+    reply[13] = static_cast<uint8_t>(in_game);
+    reply[14] = static_cast<uint8_t>(game_mode);
+    reply[15] = static_cast<uint8_t>(max_players);
+    const size_t name = strnlen(net_server_name, kServerNameSize - 1);
+    reply[16] = static_cast<uint8_t>(name);
+    std::memcpy(reply + kStatusHeaderSize, net_server_name, name);
+    reply[kStatusHeaderSize + name] = 0;
+    NetSendPacket(&request->sender, reply, kStatusHeaderSize + static_cast<int32_t>(name) + 1, true);
+}
+
+void ClientReadServerStatus(const NetDatagram* datagram) {
+    if (!server_list) {
+        f_log_msg("Warning: Client: Serverstatus received while already logging in");
+        return;
+    }
+    Datagram status;
+    if (DecodeDatagram(datagram->data, datagram->length, &status) || status.type != dg_STATUSREPLY) return;
+    for (int32_t i = 0; i < kServerListEntries; ++i)
+        if (NetAddressEqual(server_list[i].address, datagram->sender)) return;
+    for (int32_t i = 0; i < kServerListEntries; ++i) {
+        ServerListEntry& entry = server_list[i];
+        if (entry.state != 0) continue;
+        const StatusReplyDatagram& s = status.status_reply;
+        std::memset(&entry, 0, sizeof entry);
+        entry.address = datagram->sender;
+        entry.state = kEntryToPing;
+        entry.uptime = s.uptime;
+        std::memcpy(entry.tag, s.tag, sizeof entry.tag);
+        entry.clients = s.clients;
+        entry.players = s.players;
+        entry.game_mode = s.game_mode;
+        entry.max_players = s.max_players;
+        SanitizePeerText(s.name, entry.name, kStatusNameMax + 1);
+        entry.stored_slot = kNotStoredSlot;
+        if (local_client.login_state < LOGIN_CONNECTING) local_client.login_state = LOGIN_CONNECTING;
+        if (server_count < i + 1) server_count = i + 1;
+        return;
+    }
+}
+
+// --- Join password ---------------------------------------------------------------------------------
+
+bool NetGameHasPassword() { return net_private_game != 0 && net_password[0] != 0; }
+
+bool TakePasswordAdmission(const NetAddress& peer, uint32_t now) {
+    const NetAddress host = HostOf(peer);
+    for (int32_t i = 0; i < admission_count; ++i) {
+        if (!NetAddressEqual(admissions[i].host, host)) continue;
+        const bool fresh = now - admissions[i].time <= kAdmissionMs;
+        std::memmove(admissions + i, admissions + i + 1, sizeof admissions[0] * (admission_count - i - 1));
+        --admission_count;
+        return fresh;
+    }
+    return false;
+}
+
+void ResetDatagramGuards() {
+    std::memset(rate_slots, 0, sizeof rate_slots);
+    std::memset(admissions, 0, sizeof admissions);
+    admission_count = 0;
+}

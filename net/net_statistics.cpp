@@ -1,0 +1,113 @@
+// The packet statistics: the log block written when a network game ends and
+// the F9 overlay with every player and the link's rates.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "game/anim_sets.h"
+#include "game/game.h"
+#include "net/net.h"
+#include "net/net_game.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "resources/resources.h"
+
+namespace {
+
+constexpr int32_t kModeBattle = 2;
+constexpr int32_t kModeTreasure = 4;
+constexpr int32_t kModeFlag = 5;
+constexpr int32_t kLineStep = 10;
+constexpr uint32_t kRateSampleMs = 1000;
+// Team colours of the text drawer's colour-offset steps: team 0, team 1.
+constexpr const char* kTeamColours[2] = {"|||", "||"};
+constexpr char kTightSpacing[] = "\xA7" "1";
+
+// A client's stream bytes are kept beside its datagram counters.
+int32_t StreamSent(const NetStats& s) { return is_server ? s.stream_bytes_sent : local_client.stream_bytes_sent; }
+int32_t StreamReceived(const NetStats& s) {
+    return is_server ? s.stream_bytes_received : local_client.stream_bytes_received;
+}
+
+NetStats& OwnStats() { return is_server ? server_net_stats : local_client.stats; }
+
+// The rates in bytes per second, taken again once a second.
+void SampleRates(NetStats& s) {
+    const uint32_t now = f_ms_since_start();
+    const uint32_t elapsed = now - static_cast<uint32_t>(s.rate_time);
+    if (elapsed <= kRateSampleMs) return;
+    const int32_t received = s.datagram_bytes_received + StreamReceived(s);
+    const int32_t sent = s.datagram_bytes_sent + StreamSent(s);
+    // Wide enough that a long first interval cannot overflow.
+    s.receive_rate = static_cast<int32_t>(static_cast<int64_t>(received - s.received_at_rate_time) * 1000 / elapsed);
+    s.send_rate = static_cast<int32_t>(static_cast<int64_t>(sent - s.sent_at_rate_time) * 1000 / elapsed);
+    s.received_at_rate_time = received;
+    s.sent_at_rate_time = sent;
+    s.rate_time = static_cast<int32_t>(now);
+    camera_reset_count = 2;
+}
+
+} // namespace
+
+void LogPacketStats() {
+    if (!net_game_running) return;
+    const NetStats& s = OwnStats();
+    f_log_msg("PACKETSTATS");
+    f_log_msg("Total Packets %i", s.datagrams_counted);
+    f_log_msg("Total Bytes Send %i", s.datagram_bytes_sent);
+    f_log_msg("Total Secure Bytes Send %i", StreamSent(s));
+    f_log_msg("Total Bytes Recv %i", s.datagram_bytes_received);
+    f_log_msg("Total Secure Bytes Recv %i", StreamReceived(s));
+    if (!is_server) {
+        f_log_msg("Packets Lost: total:%i", s.datagrams_lost);
+        f_log_msg("Packets out-of-order: total:%i", s.datagrams_out_of_order);
+        return;
+    }
+    f_log_msg("Total Packets Lost %i", s.datagrams_lost);
+    f_log_msg("Total Packets outoforder %i", s.datagrams_out_of_order);
+    for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
+        const NetClientRecord& r = net_clients[client];
+        if (!r.stream) continue;
+        f_log_msg("CLIENT %i", client);
+        f_log_msg("- Total Packets %i", r.datagrams_counted);
+        f_log_msg("- Packets Lost %2d", r.datagrams_lost);
+        f_log_msg("- Packets outoforder %2d", r.datagrams_out_of_order);
+    }
+}
+
+void DrawNetStatistics() {
+    if (!NetworkGameRunning() || info_display == 0) return;
+    NetStats& s = OwnStats();
+    SampleRates(s);
+    if (anim_set_first[anim_set::FONT] == 0) return;
+    const int32_t font = static_cast<int32_t>(anim_set_first[anim_set::FONT]) + 1;
+    const int32_t w = render_target.wSrc;
+    const int32_t count_x = w / 2 + 135 < w - 32 ? w / 2 + 135 : w - 32;
+    char text[64];
+    int32_t y = 8;
+    for (int32_t p = 0; p < 32; ++p) {
+        const Player& player = players[p];
+        if (player.active == 0 || (player.client == 0 && player.hidden)) continue;
+        if (is_server && info_display == 2 && player.client >= 1 && player.client < NET_CLIENT_RECORDS)
+            DrawText(w / 4, y, netAddressToText(&net_clients[player.client].address, true), font);
+        std::snprintf(text, sizeof text, "%i", p + 1);
+        DrawText(w / 2, y, text, font);
+        std::string line = kTightSpacing;
+        if (game_mode == kModeFlag && (player.team == 0 || player.team == 1)) line += kTeamColours[player.team];
+        line.append(player.name, strnlen(player.name, sizeof player.name));
+        DrawText(w / 2 + 20, y, line.c_str(), font);
+        if (game_mode == kModeBattle || game_mode == kModeTreasure) {
+            std::snprintf(text, sizeof text, "%i ",
+                          game_mode == kModeBattle ? player.mode_score : player.pickup_counts[1]);
+            DrawText(count_x, y, text, font);
+        }
+        y += kLineStep;
+    }
+    DrawText(w / 2, y, "-------------", font);
+    y += kLineStep;
+    std::snprintf(text, sizeof text, "recv %i baud", s.receive_rate * 8);
+    DrawText(w / 2, y, text, font);
+    y += kLineStep;
+    std::snprintf(text, sizeof text, "send %i baud", s.send_rate * 8);
+    DrawText(w / 2, y, text, font);
+}

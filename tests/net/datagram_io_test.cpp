@@ -1,0 +1,623 @@
+// Sending and reading datagrams on both sides: checks, sender lookup,
+// sequence accounting, dispatch, ping, status and password answers, the
+// browser's reading of them, the link time-out, the statistics log block and
+// the F9 overlay. The server runs on the loopback network; replies are caught
+// by a raw datagram socket that stands for the querying machine.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frontend/new_game.h"
+#include "game/anim_sets.h"
+#include "net/datagram_io.h"
+#include "net/datagram_protocol.h"
+#include "render/render.h"
+#include "resources/resources.h"
+#include "tests/net/net_game_fixture.h"
+
+namespace net_game_test {
+namespace {
+
+// A received record from the sender, its checksum stamped unless told otherwise.
+NetDatagram Record(const NetAddress& from, std::vector<uint8_t> bytes, bool stamp = true) {
+    NetDatagram r{};
+    r.sender = from;
+    r.time = f_ms_since_start();
+    r.length = static_cast<int32_t>(bytes.size());
+    std::memcpy(r.data, bytes.data(), bytes.size());
+    if (stamp && r.length >= 2) StampDatagramChecksum(r.data, r.length);
+    return r;
+}
+
+// Every datagram waiting at the raw socket (waiting up to ms for the first).
+std::vector<std::vector<uint8_t>> Replies(int s, uint32_t ms = 200) {
+    std::vector<std::vector<uint8_t>> out;
+    HostNetPollEntry entry = {s, kHostNetReadable, 0};
+    if (HostNet().poll(&entry, 1, static_cast<int>(ms), false) < 1) return out;
+    for (;;) {
+        uint8_t buffer[600];
+        HostNetEndpoint from{};
+        int error = 0;
+        const int n = HostNet().receive_from(s, buffer, sizeof buffer, &from, &error);
+        if (n < 0) break;
+        out.emplace_back(buffer, buffer + n);
+    }
+    return out;
+}
+
+int32_t recorded_client = -1;
+int32_t recorded_calls = 0;
+bool RecordRestart(uint8_t*, int32_t client) {
+    recorded_client = client;
+    ++recorded_calls;
+    return false;
+}
+void RecordCollision(const uint8_t*) { ++recorded_calls; }
+
+// The server with client 3 known at the raw socket's address and a querying
+// machine at a second raw socket.
+class DatagramServer : public NetServerFixture {
+protected:
+    void SetUp() override {
+        NetServerFixture::SetUp();
+        client_socket_.s = RawDatagram(&client_port_);
+        stranger_socket_.s = RawDatagram(&stranger_port_);
+        ASSERT_GE(client_socket_.s, 0);
+        ASSERT_GE(stranger_socket_.s, 0);
+        client_ = NetIpAddress(kNetTestHost, client_port_);
+        stranger_ = NetIpAddress(kNetTestHost, stranger_port_);
+        net_clients[3].address = client_;
+        net_clients[3].state = kClientPlaying;
+        recorded_client = -1;
+        recorded_calls = 0;
+        net_private_game = 0;
+        std::memset(net_password, 0, sizeof net_password);
+        std::memset(net_server_name, 0, sizeof net_server_name);
+    }
+    void TearDown() override {
+        server_action_handlers[actRESTART] = nullptr;
+        net_private_game = 0;
+        std::memset(net_password, 0, sizeof net_password);
+        std::memset(net_server_name, 0, sizeof net_server_name);
+        NetServerFixture::TearDown();
+    }
+    void Read(const NetAddress& from, const std::vector<uint8_t>& bytes, bool stamp = true) {
+        NetDatagram r = Record(from, bytes, stamp);
+        ServerReadDatagram(&r);
+    }
+    // The flags byte of the answer to a ping of these bytes.
+    int PingFlags(const std::vector<uint8_t>& ping) {
+        Read(stranger_, ping);
+        const auto replies = Replies(stranger_socket_.s);
+        if (replies.size() != 1 || replies[0].size() != 9) return -1;
+        EXPECT_TRUE(VerifyDatagramChecksum(replies[0].data(), 9));
+        EXPECT_EQ(replies[0][2], dg_PINGREPLY);
+        EXPECT_EQ(replies[0][3], ping[3]);
+        return replies[0][8];
+    }
+    // Each answer as the first of its second, past the limit on guesses.
+    int PasswordAnswer(uint8_t length, const std::string& text) {
+        ResetDatagramGuards();
+        std::vector<uint8_t> query = {0, 0, dg_PASSWORD, length};
+        query.insert(query.end(), text.begin(), text.end());
+        Read(stranger_, query);
+        const auto replies = Replies(stranger_socket_.s);
+        if (replies.size() != 1 || replies[0].size() != 4) return -1;
+        EXPECT_TRUE(VerifyDatagramChecksum(replies[0].data(), 4));
+        EXPECT_EQ(replies[0][2], dg_PASSWORDREPLY);
+        return replies[0][3];
+    }
+
+    RawSocket client_socket_, stranger_socket_;
+    uint16_t client_port_ = 0, stranger_port_ = 0;
+    NetAddress client_{}, stranger_{};
+};
+
+TEST_F(DatagramServer, SequenceNumbersCountLossAndDisorderPerClientAndInAll) {
+    struct Case {
+        uint8_t last, received;
+        int32_t lost, out_of_order;
+    };
+    const Case cases[] = {{5, 8, 2, 0}, {8, 6, 0, 1}, {255, 0, 0, 0}, {254, 1, 0, 1}, {7, 8, 0, 0}, {9, 9, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.last) + " then " + std::to_string(c.received));
+        NetClientRecord& r = net_clients[3];
+        r.last_sequence_received = c.last;
+        r.datagrams_lost = r.datagrams_out_of_order = 0;
+        server_net_stats.datagrams_lost = server_net_stats.datagrams_out_of_order = 0;
+        Read(client_, {0, 0, dg_SC_IGNORED, c.received});
+        EXPECT_EQ(r.datagrams_lost, c.lost);
+        EXPECT_EQ(r.datagrams_out_of_order, c.out_of_order);
+        EXPECT_EQ(server_net_stats.datagrams_lost, c.lost);
+        EXPECT_EQ(server_net_stats.datagrams_out_of_order, c.out_of_order);
+        EXPECT_EQ(r.last_sequence_received, c.received);
+    }
+}
+
+TEST_F(DatagramServer, KnownClientIsCountedAndHeardUnknownSenderIsNot) {
+    const int32_t before = server_net_stats.datagram_bytes_received;
+    Read(client_, {0, 0, dg_SC_IGNORED, 1, 0xAA});
+    EXPECT_EQ(net_clients[3].datagrams_counted, 1);
+    EXPECT_EQ(net_clients[3].datagram_bytes_received, 5 + 28);
+    EXPECT_EQ(server_net_stats.datagrams_counted, 1);
+    EXPECT_NE(net_clients[3].last_heard, 0u);
+    Read(stranger_, {0, 0, dg_SC_IGNORED, 1});
+    EXPECT_EQ(server_net_stats.datagrams_counted, 1);
+    EXPECT_EQ(server_net_stats.datagram_bytes_received - before, 5 + 28 + 4 + 28);
+}
+
+TEST_F(DatagramServer, ShortAndDamagedDatagramsAreDropped) {
+    // Too short: not even its bytes are counted.
+    Read(client_, {0, 0, dg_STATUSREQUEST}, false);
+    EXPECT_EQ(server_net_stats.datagram_bytes_received, 0);
+    // Bad checksum: its bytes count, nothing else happens.
+    NetDatagram r = Record(stranger_, {0, 0, dg_STATUSREQUEST, 0});
+    r.data[0] ^= 1;
+    ServerReadDatagram(&r);
+    EXPECT_EQ(server_net_stats.datagram_bytes_received, 4 + 28);
+    r = Record(client_, {0, 0, dg_SC_IGNORED, 9});
+    r.data[4 - 1] ^= 0x10;
+    ServerReadDatagram(&r);
+    EXPECT_EQ(net_clients[3].datagrams_counted, 0);
+    EXPECT_EQ(net_clients[3].last_sequence_received, 0);
+    EXPECT_TRUE(Replies(stranger_socket_.s, 20).empty());
+}
+
+TEST_F(DatagramServer, FourByteDatagramIsDispatched) {
+    Read(stranger_, {0, 0, dg_STATUSREQUEST, 0});
+    EXPECT_EQ(Replies(stranger_socket_.s).size(), 1u);
+}
+
+TEST_F(DatagramServer, ActionsAndPlayerStatesOnlyFromKnownClients) {
+    server_action_handlers[actRESTART] = RecordRestart;
+    Read(stranger_, {0, 0, dg_CS_ACTIONS, 0, actRESTART, 0});
+    EXPECT_EQ(recorded_calls, 0);
+    Read(client_, {0, 0, dg_CS_ACTIONS, 0, actRESTART, 0});
+    EXPECT_EQ(recorded_calls, 1);
+    EXPECT_EQ(recorded_client, 3);
+
+    // A player state from a stranger leaves the players as they are.
+    players[5].active = kPlayerJoined;
+    players[5].client = 3;
+    const Player before = players[5];
+    std::vector<uint8_t> state = {0, 0, dg_CS_PLAYERSTATE, 0, 1, 0};
+    for (int i = 0; i < 10; ++i) state.push_back(0x55);
+    Read(stranger_, state);
+    EXPECT_EQ(std::memcmp(&before, &players[5], sizeof before), 0);
+}
+
+TEST_F(DatagramServer, PingAnswerCarriesModePasswordAndVersionFlags) {
+    std::vector<uint8_t> ping = {0, 0, dg_PING, 7, 0x10, 0x27, 0, 0};
+    ping.insert(ping.end(), net_version_tag, net_version_tag + 4);
+    EXPECT_EQ(PingFlags(ping), 0x80 | 2);
+
+    net_private_game = 1;
+    std::strcpy(net_password, "Gate");
+    EXPECT_EQ(PingFlags(ping), 0x80 | 0x20 | 2);
+    // The private flag alone is no password.
+    net_password[0] = 0;
+    EXPECT_EQ(PingFlags(ping), 0x80 | 2);
+
+    std::vector<uint8_t> other = ping;
+    other[11] ^= 1;
+    EXPECT_EQ(PingFlags(other), 0x80 | 0x40 | 2);
+    EXPECT_EQ(PingFlags({0, 0, dg_PING, 7, 0x10, 0x27, 0, 0}), 0x80 | 0x40 | 2);
+    // Part of a tag is another version's ping too.
+    EXPECT_EQ(PingFlags({0, 0, dg_PING, 7, 0x10, 0x27, 0, 0, '2', '1'}), 0x80 | 0x40 | 2);
+}
+
+TEST_F(DatagramServer, PingAnswerEchoesTheSendTimeLessTheQueueWait) {
+    std::vector<uint8_t> ping = {0, 0, dg_PING, 3, 0x10, 0x27, 0, 0};
+    ping.insert(ping.end(), net_version_tag, net_version_tag + 4);
+    NetDatagram r = Record(stranger_, ping);
+    r.time -= 30;
+    ServerReadDatagram(&r);
+    const auto replies = Replies(stranger_socket_.s);
+    ASSERT_EQ(replies.size(), 1u);
+    const uint32_t echoed = GetU32(replies[0].data() + 4);
+    EXPECT_LE(echoed, 10000u - 30);
+    EXPECT_GE(echoed, 10000u - 30 - 1000);
+}
+
+TEST_F(DatagramServer, PasswordAnswer) {
+    // No password: anything is accepted.
+    EXPECT_EQ(PasswordAnswer(3, "abc"), 1);
+    net_private_game = 1;
+    EXPECT_EQ(PasswordAnswer(3, "abc"), 1);
+
+    std::strcpy(net_password, "Fourteen.Chars");  // 14 characters
+    EXPECT_EQ(PasswordAnswer(14, "FOURTEEN.CHARS"), 1);
+    EXPECT_EQ(PasswordAnswer(14, "Fourteen.Charz"), 0);
+    // Only the length byte's characters count: no prefix, no terminator.
+    EXPECT_EQ(PasswordAnswer(15, "Fourteen.CharsX"), 0);
+    EXPECT_EQ(PasswordAnswer(13, "Fourteen.Chars"), 0);
+    // A length beyond the datagram is refused, not read.
+    EXPECT_EQ(PasswordAnswer(14, "Fourteen"), 0);
+}
+
+TEST_F(DatagramServer, PasswordAdmitsOneLoginFromTheMachineThatPassed) {
+    net_private_game = 1;
+    std::strcpy(net_password, "Gate");
+    const uint32_t now = f_ms_since_start();
+    const NetAddress later_port = NetIpAddress(kNetTestHost, 4000);
+    EXPECT_FALSE(TakePasswordAdmission(later_port, now));
+    ASSERT_EQ(PasswordAnswer(4, "gate"), 1);
+    EXPECT_FALSE(TakePasswordAdmission(NetIpAddress(0x7F000002, 4000), now));
+    EXPECT_TRUE(TakePasswordAdmission(later_port, now));
+    EXPECT_FALSE(TakePasswordAdmission(later_port, now));
+    // An admission is good for 60 seconds.
+    ASSERT_EQ(PasswordAnswer(4, "GATE"), 1);
+    EXPECT_FALSE(TakePasswordAdmission(later_port, now + 61000));
+    // A refusal admits nothing.
+    ASSERT_EQ(PasswordAnswer(4, "gata"), 0);
+    EXPECT_FALSE(TakePasswordAdmission(later_port, now));
+}
+
+TEST_F(DatagramServer, PrivateServerRefusesALoginThatSkippedThePassword) {
+    net_private_game = 1;
+    std::strcpy(net_password, "Gate");
+    RawPeer peer = Connect();
+    ASSERT_TRUE(peer.Send(Login(4000, 1)));
+    ASSERT_TRUE(Serve({&peer}, [&] { return peer.HasType(st_SC_DISCONNECT) || peer.closed; }));
+    const std::string refusal = peer.First(st_SC_DISCONNECT);
+    ASSERT_GE(refusal.size(), 3u);
+    EXPECT_EQ(refusal[2], kDropBadLogin);
+
+    ASSERT_EQ(PasswordAnswer(4, "gate"), 1);
+    RawPeer admitted = Connect();
+    EXPECT_TRUE(JoinWith(&admitted, {"Pass"}));
+}
+
+TEST_F(DatagramServer, StatusAnswerOfAFiveLetterNameIs23Bytes) {
+    std::strcpy(net_server_name, "Pelly");
+    players[0].active = kPlayerJoined;
+    players[4].active = kPlayerReserved;
+    Read(stranger_, {0, 0, dg_STATUSREQUEST, 0});
+    const auto replies = Replies(stranger_socket_.s);
+    ASSERT_EQ(replies.size(), 1u);
+    const std::vector<uint8_t>& a = replies[0];
+    ASSERT_EQ(a.size(), 23u);
+    EXPECT_TRUE(VerifyDatagramChecksum(a.data(), 23));
+    EXPECT_EQ(a[2], dg_STATUSREPLY);
+    EXPECT_EQ(a[3], 0);
+    EXPECT_EQ(std::memcmp(a.data() + 8, net_version_tag, 4), 0);
+    EXPECT_EQ(a[12], 1);  // client 3's record
+    EXPECT_EQ(a[13], 2);
+    EXPECT_EQ(a[14], 2);
+    EXPECT_EQ(a[15], 8);
+    EXPECT_EQ(a[16], 5);
+    EXPECT_EQ(std::string(a.begin() + 17, a.begin() + 22), "Pelly");
+    EXPECT_EQ(a[22], 0);
+}
+
+TEST_F(DatagramServer, AnswersPerSenderAreLimitedEachSecond) {
+    for (int i = 0; i < 100; ++i) Read(stranger_, {0, 0, dg_STATUSREQUEST, 0});
+    size_t answered = 0;
+    for (auto r = Replies(stranger_socket_.s); !r.empty(); r = Replies(stranger_socket_.s, 20)) answered += r.size();
+    EXPECT_EQ(answered, 10u);
+    // Guesses count per machine, whatever port they come from.
+    for (int i = 0; i < 10; ++i) Read(i % 2 ? stranger_ : NetIpAddress(kNetTestHost, 1), {0, 0, dg_PASSWORD, 1, 'x'});
+    size_t passwords = 0;
+    for (auto r = Replies(stranger_socket_.s); !r.empty(); r = Replies(stranger_socket_.s, 20)) passwords += r.size();
+    // Four answers in all, two of them to this port.
+    EXPECT_EQ(passwords, 2u);
+    // Queries count per sender address.
+    Read(client_, {0, 0, dg_STATUSREQUEST, 0});
+    EXPECT_EQ(Replies(client_socket_.s).size(), 1u);
+}
+
+TEST_F(DatagramServer, SendersStampSequenceAndChecksumAndCount) {
+    uint8_t d[6] = {0, 0, dg_SC_IGNORED, 0x77, 1, 2};
+    net_clients[3].next_sequence = 255;
+    ASSERT_TRUE(Server_SendPrivatePacket(3, d, sizeof d));
+    ASSERT_TRUE(Server_SendPrivatePacket(3, d, sizeof d));
+    EXPECT_EQ(net_clients[3].next_sequence, 1);
+    EXPECT_EQ(server_net_stats.datagram_bytes_sent, 2 * (6 + 28));
+    const auto got = Replies(client_socket_.s);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0][3], 255);
+    EXPECT_EQ(got[1][3], 0);
+    EXPECT_TRUE(VerifyDatagramChecksum(got[1].data(), 6));
+    // NetSendPacket keeps byte 3.
+    d[3] = 0x42;
+    ASSERT_TRUE(NetSendPacket(&stranger_, d, 4, true));
+    const auto answer = Replies(stranger_socket_.s);
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0][3], 0x42);
+    EXPECT_FALSE(Server_SendPrivatePacket(16, d, 4));
+    EXPECT_FALSE(Server_SendPrivatePacket(3, d, 3));
+}
+
+TEST_F(DatagramServer, StatisticsBlockNamesEveryClientWithAStream) {
+    RawPeer peer = Connect();
+    ASSERT_TRUE(JoinWith(&peer, {"Stat"}));
+    const int32_t client = ClientOf(peer);
+    net_clients[client].datagrams_counted = 12;
+    net_clients[client].datagrams_lost = 3;
+    NetLogLines().clear();
+    LogPacketStats();
+    const std::vector<std::string> expected = {
+        "PACKETSTATS", "CLIENT " + std::to_string(client), "- Total Packets 12", "- Packets Lost  3",
+        "- Packets outoforder  0"};
+    for (const std::string& line : expected) EXPECT_TRUE(NetLogHas(line)) << line;
+    EXPECT_FALSE(NetLogHas("CLIENT 3"));  // a datagram address alone is no client
+}
+
+// --- Client and browser --------------------------------------------------------------------------
+
+class DatagramClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostLoopbackReset();
+        HostNetSelect(&HostNetLoopback());
+        NetLogLines().clear();
+        SetSpyLineSink([](const char* line) { NetLogLines().push_back(line); });
+        network_enabled = 1;
+        f_init_winsock();
+        ResetNetGameGlobals();
+        MultiplayerConnection = 2;
+        is_client = 1;
+        net_game_running = 1;
+        net_timeout = kNetTimeoutInGame;
+        local_client.PacketHandle = netGetProviderHandle(kNetFamilyIp);
+        ASSERT_NE(local_client.PacketHandle, nullptr);
+        server_address = NetIpAddress(0x0A000001, kGameStreamPort);
+        server_ = NetIpAddress(0x0A000001, 10052);
+        std::memset(list_, 0, sizeof list_);
+        recorded_calls = 0;
+    }
+    void TearDown() override {
+        client_action_handlers[actOBJECTCOLLISION] = nullptr;
+        server_list = nullptr;
+        server_count = 0;
+        server_selected = -1;
+        netCloseSystem();
+        HostNetSelect(nullptr);
+        SetSpyLineSink(nullptr);
+        ResetNetGameGlobals();
+    }
+    void Read(const NetAddress& from, const std::vector<uint8_t>& bytes) {
+        NetDatagram r = Record(from, bytes);
+        ClientReadDatagram(&r);
+    }
+    void Browse(int32_t count) {
+        server_list = list_;
+        server_count = count;
+    }
+    static std::vector<uint8_t> Status(const std::string& name) {
+        std::vector<uint8_t> s = {0, 0, dg_STATUSREPLY, 0, 10, 0, 0, 0, '2', '1', ' ', ' ', 3, 5, 4, 16,
+                                  static_cast<uint8_t>(name.size())};
+        s.insert(s.end(), name.begin(), name.end());
+        s.push_back(0);
+        return s;
+    }
+
+    NetAddress server_{};
+    ServerListEntry list_[kServerListEntries];
+};
+
+TEST_F(DatagramClient, SequenceAndCountsOfEveryDatagram) {
+    local_client.last_sequence_received = 5;
+    Read(server_, {0, 0, dg_SC_IGNORED, 8});
+    EXPECT_EQ(local_client.stats.datagrams_lost, 2);
+    Read(server_, {0, 0, dg_SC_IGNORED, 6});
+    EXPECT_EQ(local_client.stats.datagrams_out_of_order, 1);
+    // Every record is counted, a short one too.
+    NetDatagram shortest = Record(server_, {0, 0, 9}, false);
+    ClientReadDatagram(&shortest);
+    EXPECT_EQ(local_client.stats.datagrams_counted, 3);
+    EXPECT_EQ(local_client.stats.datagram_bytes_received, 2 * (4 + 28));
+}
+
+TEST_F(DatagramClient, GameDatagramsOnlyFromTheServerWhilePlaying) {
+    client_action_handlers[actOBJECTCOLLISION] = RecordCollision;
+    const std::vector<uint8_t> actions = {0, 0, dg_SC_ACTIONS, 0, actOBJECTCOLLISION, 1, 2, 3};
+    local_client.login_state = LOGIN_CLIENT_CONNECTED;
+    Read(server_, actions);
+    EXPECT_EQ(recorded_calls, 0);
+    local_client.login_state = LOGIN_PLAYING;
+    Read(NetIpAddress(0x0A000002, 10052), actions);
+    EXPECT_EQ(recorded_calls, 0);
+    // Any port of the server's machine is taken as its game port.
+    Read(NetIpAddress(0x0A000001, 999), actions);
+    EXPECT_EQ(recorded_calls, 1);
+    EXPECT_NE(local_client.last_packet_time, 0u);
+}
+
+TEST_F(DatagramClient, PingAnswerFillsTheBrowserEntryThatAsked) {
+    Browse(2);
+    list_[1].address = NetIpAddress(0x0A000009, 10052);
+    list_[1].state = 2;
+    NetDatagram r = Record(list_[1].address, {0, 0, dg_PINGREPLY, 1, 100, 0, 0, 0, 0x80 | 0x20 | 4});
+    r.time = 160;
+    ClientReadDatagram(&r);
+    EXPECT_EQ(list_[1].ping_time, 60u);
+    EXPECT_EQ(list_[1].state, 3);
+    EXPECT_EQ(list_[1].game_mode, 4);
+    EXPECT_EQ(list_[1].password, 1);
+    EXPECT_EQ(list_[1].top_flag, 1);
+    EXPECT_NE(list_[1].last_answer, 0u);
+
+    Read(list_[1].address, {0, 0, dg_PINGREPLY, 1, 0, 0, 0, 0, 0x80 | 0x40 | 2});
+    EXPECT_EQ(list_[1].state, 4);
+    // Another machine, an index past the list, the no-entry index: nothing changes.
+    const ServerListEntry before = list_[1];
+    Read(NetIpAddress(0x0A000008, 10052), {0, 0, dg_PINGREPLY, 1, 0, 0, 0, 0, 0x85});
+    Read(list_[1].address, {0, 0, dg_PINGREPLY, 2, 0, 0, 0, 0, 0x85});
+    Read(list_[1].address, {0, 0, dg_PINGREPLY, 255, 0, 0, 0, 0, 0x85});
+    EXPECT_EQ(std::memcmp(&before, &list_[1], sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&list_[2], &list_[3], sizeof list_[2]), 0);
+}
+
+TEST_F(DatagramClient, StatusAnswerAddsAServerOnce) {
+    Browse(1);
+    list_[0].address = NetIpAddress(0x0A000005, 10052);
+    list_[0].state = 3;
+    std::strcpy(list_[0].name, "Kept");
+    const ServerListEntry kept = list_[0];
+    Read(NetIpAddress(0x0A000005, 10052), Status("Other"));
+    EXPECT_EQ(std::memcmp(&kept, &list_[0], sizeof kept), 0);
+    EXPECT_EQ(server_count, 1);
+
+    // A new server, its name cleaned and cut.
+    Read(NetIpAddress(0x0A000006, 5555), Status(std::string("Bad\x01") + std::string(40, 'n')));
+    EXPECT_EQ(server_count, 2);
+    const ServerListEntry& added = list_[1];
+    EXPECT_EQ(added.state, 1);
+    EXPECT_EQ(added.address.ip.port, 10052);
+    EXPECT_EQ(added.stored_slot, 255);
+    EXPECT_EQ(added.players, 5);
+    EXPECT_EQ(added.clients, 3);
+    EXPECT_EQ(added.max_players, 16);
+    EXPECT_EQ(strnlen(added.name, sizeof added.name), 31u);
+    EXPECT_EQ(std::string(added.name, 4), "Bad?");
+    EXPECT_EQ(local_client.login_state, LOGIN_CONNECTING);
+
+    // Not browsing: nothing is kept.
+    server_list = nullptr;
+    Read(NetIpAddress(0x0A000007, 10052), Status("Late"));
+    EXPECT_EQ(server_count, 2);
+    NetDatagram direct = Record(server_, Status("Late"));
+    ClientReadServerStatus(&direct);
+    EXPECT_TRUE(NetLogHas("Warning: Client: Serverstatus received while already logging in"));
+}
+
+TEST_F(DatagramClient, PasswordAnswerOnlyFromTheEntryAsked) {
+    Browse(3);
+    list_[2].address = NetIpAddress(0x0A000003, 10052);
+    server_selected = 2;
+    Read(NetIpAddress(0x0A000004, 10052), {0, 0, dg_PASSWORDREPLY, 1});
+    EXPECT_EQ(net_failure_reason, 0);
+    Read(list_[2].address, {0, 0, dg_PASSWORDREPLY, 0});
+    EXPECT_EQ(net_failure_reason, 3);
+    Read(list_[2].address, {0, 0, dg_PASSWORDREPLY, 1});
+    EXPECT_EQ(net_failure_reason, 4);
+}
+
+TEST_F(DatagramClient, SilentLinkTimesOut) {
+    local_client.login_state = LOGIN_PLAYING;
+    local_client.last_packet_time = f_ms_since_start() - 1000;
+    ClientReadDatagrams();
+    EXPECT_EQ(local_client.login_state, LOGIN_PLAYING);
+    local_client.last_packet_time = f_ms_since_start() - kNetTimeoutInGame - 100;
+    ClientReadDatagrams();
+    EXPECT_EQ(local_client.login_state, LOGIN_NOT_CONNECTED);
+    EXPECT_EQ(net_failure_reason, 9);
+    // The next frame finds no handle; the reason the player sees stays.
+    ClientReadDatagrams();
+    EXPECT_TRUE(NetLogHas("LocalClient.PacketHandle==NULL"));
+    EXPECT_EQ(net_failure_reason, 9);
+}
+
+TEST_F(DatagramClient, MissingHandleEndsTheConnection) {
+    local_client.PacketHandle = nullptr;
+    local_client.login_state = LOGIN_PLAYING;
+    ClientReadDatagrams();
+    EXPECT_TRUE(NetLogHas("LocalClient.PacketHandle==NULL"));
+    EXPECT_EQ(net_failure_reason, 7);
+    EXPECT_EQ(local_client.login_state, LOGIN_NOT_CONNECTED);
+}
+
+TEST_F(DatagramClient, ClientSendsToTheServersGamePort) {
+    uint16_t port = 0;
+    RawSocket server(RawDatagram(&port));
+    ASSERT_GE(server.s, 0);
+    // The raw socket stands at the game port's place through the stream port's address.
+    server_address = NetIpAddress(kNetTestHost, 0);
+    EXPECT_EQ(ServerGameAddress().ip.port, 10052);
+    uint8_t d[4] = {0, 0, dg_CS_ACTIONS, 0};
+    local_client.next_sequence = 9;
+    const bool sent = Client_SendPrivatePacket(d, 4);
+    EXPECT_EQ(local_client.next_sequence, 10);
+    EXPECT_EQ(d[3], 9);
+    EXPECT_TRUE(VerifyDatagramChecksum(d, 4));
+    EXPECT_EQ(local_client.stats.datagram_bytes_sent, sent ? 32 : 0);
+}
+
+TEST_F(DatagramClient, StatusBroadcastAtMostOnceASecond) {
+    net_provider = kNetFamilyIp;
+    const uint32_t now = f_ms_since_start();
+    local_client.last_packet_time = now - 500;
+    BroadcastStatusRequest();
+    EXPECT_EQ(local_client.last_packet_time, now - 500);
+    EXPECT_EQ(local_client.stats.datagram_bytes_sent, 0);
+    local_client.last_packet_time = now - 1500;
+    BroadcastStatusRequest();
+    EXPECT_GE(local_client.last_packet_time, now);
+    // Whether the network lets a broadcast out is its own matter; a sent one counts.
+    EXPECT_TRUE(local_client.stats.datagram_bytes_sent == 0 || local_client.stats.datagram_bytes_sent == 4 + 28);
+}
+
+TEST_F(DatagramClient, StatisticsBlockOfAClient) {
+    local_client.stats.datagrams_counted = 7;
+    local_client.stats.datagrams_lost = 2;
+    local_client.stream_bytes_sent = 90;
+    LogPacketStats();
+    for (const char* line : {"PACKETSTATS", "Total Packets 7", "Total Secure Bytes Send 90", "Packets Lost: total:2",
+                             "Packets out-of-order: total:0"})
+        EXPECT_TRUE(NetLogHas(line)) << line;
+    NetLogLines().clear();
+    net_game_running = 0;
+    LogPacketStats();
+    EXPECT_TRUE(NetLogLines().empty());
+}
+
+// --- F9 overlay -----------------------------------------------------------------------------------
+
+struct TextCall {
+    int32_t x, y;
+    std::string text;
+};
+std::vector<TextCall>& TextCalls() {
+    static std::vector<TextCall> calls;
+    return calls;
+}
+
+TEST_F(DatagramClient, OverlayListsPlayersAndRates) {
+    const uint32_t saved_font = anim_set_first[anim_set::FONT];
+    const int32_t saved_width = render_target.wSrc, saved_display = info_display, saved_mode = game_mode;
+    anim_set_first[anim_set::FONT] = 0;  // no font loaded: nothing drawn, the rates still sampled
+    MultiplayerConnection = 2;
+    info_display = 1;
+    game_mode = 2;
+    local_client.stats.datagram_bytes_received = 1000;
+    local_client.stats.rate_time = static_cast<int32_t>(f_ms_since_start()) - 2000;
+    camera_reset_count = 0;
+    DrawNetStatistics();
+    EXPECT_EQ(camera_reset_count, 2);
+    EXPECT_GT(local_client.stats.receive_rate, 0);
+    EXPECT_LE(local_client.stats.receive_rate, 500);
+
+    TextCalls().clear();
+    text_call_observer = [](const char*, int32_t x, int32_t y, const char* text, int32_t) {
+        TextCalls().push_back({x, y, text});
+    };
+    anim_set_first[anim_set::FONT] = 100;
+    render_target.wSrc = 320;
+    players[2].active = kPlayerJoined;
+    players[2].client = 1;
+    players[2].mode_score = 4;
+    std::strcpy(players[2].name, "Ann");
+    players[3].active = kPlayerJoined;
+    players[3].client = 0;
+    players[3].hidden = 1;  // the host, away
+    DrawNetStatistics();
+    text_call_observer = nullptr;
+    anim_set_first[anim_set::FONT] = saved_font;
+    render_target.wSrc = saved_width;
+    info_display = saved_display;
+    game_mode = saved_mode;
+
+    std::vector<std::string> texts;
+    for (const TextCall& c : TextCalls()) texts.push_back(std::to_string(c.x) + "," + std::to_string(c.y) + " " + c.text);
+    const std::vector<std::string> expected = {"160,8 3", "180,8 \xA7" "1Ann", "288,8 4 ", "160,18 -------------",
+                                               "160,28 recv " + std::to_string(local_client.stats.receive_rate * 8) +
+                                                   " baud",
+                                               "160,38 send 0 baud"};
+    EXPECT_EQ(texts, expected);
+}
+
+} // namespace
+} // namespace net_game_test
