@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,10 +121,12 @@ protected:
         folder_.reset();
     }
     fs::path Path(const char* name) const { return folder_->path() / name; }
-    // A raw client that joined; its packets so far are dropped.
-    RawPeer Joined() {
+    // A raw client that joined, and its number; its packets so far are dropped.
+    RawPeer Joined(int32_t* client) {
         RawPeer peer = Connect();
         EXPECT_TRUE(JoinWith(&peer, {"Getter"}));
+        *client = ClientOf(peer);
+        EXPECT_GT(*client, 0);
         peer.received.clear();
         return peer;
     }
@@ -141,8 +144,8 @@ protected:
 // Sizes at the chunk boundary and one above, an empty file and a longer one;
 // the level asked for without its extension and in another case.
 TEST_F(FileTransferServer, SendsTheRunningLevelInChunksOfAtMostEightAFrame) {
-    RawPeer peer = Joined();
-    const int32_t client = ClientOf(peer);
+    int32_t client = 0;
+    RawPeer peer = Joined(&client);
     ASSERT_GT(client, 0);
     for (size_t size : {124u, 125u, 0u, 2000u}) {
         SCOPED_TRACE(size);
@@ -204,8 +207,9 @@ TEST_F(FileTransferServer, RefusedRequestsDropTheClientWithReasonSix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.packet.substr(2));
         NetLogLines().clear();
-        RawPeer peer = Joined();
-        const int32_t client = ClientOf(peer);
+        int32_t client = 0;
+        RawPeer peer = Joined(&client);
+        ASSERT_GT(client, 0);
         ASSERT_TRUE(peer.Send(c.packet));
         ASSERT_TRUE(Serve({&peer}, [&] { return !net_clients[client].stream; }));
         ASSERT_TRUE(Serve({&peer}, [&] { return peer.HasType(st_SC_DISCONNECT) || peer.closed; }));
@@ -230,8 +234,9 @@ TEST_F(FileTransferServer, RefusedRequestsDropTheClientWithReasonSix) {
         fs::remove_all(Path("NETTEST.W7L"));
         c.make(Path("NETTEST.W7L"));
         NetLogLines().clear();
-        RawPeer peer = Joined();
-        const int32_t client = ClientOf(peer);
+        int32_t client = 0;
+        RawPeer peer = Joined(&client);
+        ASSERT_GT(client, 0);
         ASSERT_TRUE(peer.Send(Request("NETTEST.W7L")));
         ASSERT_TRUE(Serve({&peer}, [&] { return peer.HasType(st_SC_DISCONNECT) || peer.closed; }));
         EXPECT_EQ(peer.First(st_SC_DISCONNECT), Disconnect(6, static_cast<uint8_t>(client)));
@@ -244,8 +249,9 @@ TEST_F(FileTransferServer, RefusedRequestsDropTheClientWithReasonSix) {
 TEST_F(FileTransferServer, ASecondRequestClosesTheFirstFile) {
     WriteFile(Path("NETTEST.W7L"), Content(20000));
     WriteFile(Path("Demo.w7t"), Content(500, 9));
-    RawPeer peer = Joined();
-    const int32_t client = ClientOf(peer);
+    int32_t client = 0;
+    RawPeer peer = Joined(&client);
+    ASSERT_GT(client, 0);
     const size_t descriptors = OpenDescriptors();
     ASSERT_TRUE(peer.Send(Request("NETTEST.W7L")));
     ASSERT_TRUE(Serve({&peer}, [&] { return net_clients[client].upload_file != nullptr; }));
@@ -267,8 +273,9 @@ TEST_F(FileTransferServer, ASecondRequestClosesTheFirstFile) {
 TEST_F(FileTransferServer, ARefusedChunkIsReadAgainFromTheSamePlace) {
     const std::string content = Content(70000);
     WriteFile(Path("NETTEST.W7L"), content);
-    RawPeer peer = Joined();
-    const int32_t client = ClientOf(peer);
+    int32_t client = 0;
+    RawPeer peer = Joined(&client);
+    ASSERT_GT(client, 0);
     NetClientRecord& record = net_clients[client];
     ASSERT_TRUE(peer.Send(Request("NETTEST.W7L")));
     ASSERT_TRUE(WaitUntil([&] {
@@ -311,7 +318,6 @@ protected:
         folder_.emplace("file_transfer_client");
         HostLoopbackReset();
         HostNetSelect(&HostNetLoopback());
-        net_start_screens = {[](int32_t) {}, [] {}};
         NetLogLines().clear();
         SetSpyLineSink([](const char* line) { NetLogLines().push_back(line); });
         network_enabled = 1;
@@ -347,7 +353,6 @@ protected:
         HostNetSelect(nullptr);
         SetSpyLineSink(nullptr);
         ResetNetGameGlobals();
-        net_start_screens = {ShowLoadingScreen, EndLoadingScreen};
         folder_.reset();
     }
     fs::path Path(const char* name) const { return folder_->path() / name; }
@@ -423,9 +428,12 @@ TEST_P(FileTransferBadServer, EndsTheDownloadWithReasonSix) {
     EXPECT_EQ(net_failure_reason, 6);
     EXPECT_EQ(local_client.stream, nullptr);
     EXPECT_EQ(local_client.download_file, nullptr);
-    for (const std::string& path : Tree())
+    for (const std::string& path : Tree()) {
         EXPECT_TRUE(path == "cache" || path == "cache/NETTEST.W7L" || (c.cache_is_link && path == "outside")) << path;
-    if (c.cache_is_link) EXPECT_TRUE(fs::is_empty(Path("outside")));
+    }
+    if (c.cache_is_link) {
+        EXPECT_TRUE(fs::is_empty(Path("outside")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -455,6 +463,38 @@ TEST_F(FileTransferClient, QuitAborts) {
     EXPECT_EQ(net_failure_reason, 6);
     EXPECT_EQ(local_client.stream, nullptr);
     EXPECT_FALSE(fs::exists(Path("cache")));
+}
+
+// An upload chunk goes whole or not at all: a stream without room takes
+// nothing; one that takes only part of it gets the rest after a wait.
+TEST_F(FileTransferClient, PacketSendsNeverLeaveHalfAPacket) {
+    NET_HANDLE* stream = local_client.stream;
+    std::string fill(64 * 1024 - 100, 'f');
+    ASSERT_TRUE(netWrite(stream, fill.data(), static_cast<uint32_t>(fill.size()), true));
+    const std::string big(101, 'b');
+    std::string packet = Data(1, Content(124));
+    // 100 bytes of room: the first 100 go, the rest waits for the reader.
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (server_.received.size() < fill.size() + packet.size()) {
+            server_.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_TRUE(netWritePacket(stream, packet.data(), static_cast<uint32_t>(packet.size())));
+    reader.join();
+    EXPECT_EQ(server_.received.substr(fill.size()), packet);
+    // A full stream takes nothing and is not ended.
+    server_.received.clear();
+    ASSERT_TRUE(netWrite(stream, fill.data(), static_cast<uint32_t>(fill.size()), true));
+    ASSERT_TRUE(netWrite(stream, big.data(), 100, true));
+    EXPECT_FALSE(netWritePacket(stream, packet.data(), static_cast<uint32_t>(packet.size())));
+    EXPECT_FALSE(netIsClosed(stream));
+    EXPECT_TRUE(WaitUntil([&] {
+        server_.Poll();
+        return server_.received.size() == 64u * 1024u;
+    }));
+    EXPECT_TRUE(netWritePacket(stream, packet.data(), static_cast<uint32_t>(packet.size())));
 }
 
 // The tileset is asked for in the form its reader opens.
