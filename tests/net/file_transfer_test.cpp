@@ -182,6 +182,15 @@ TEST_F(FileTransferServer, SendsTheRunningLevelInChunksOfAtMostEightAFrame) {
     ASSERT_TRUE(Serve({&peer}, [&] { return ReadUpload(peer.Packets()).data.size() == 300; }));
     EXPECT_EQ(ReadUpload(peer.Packets()).name, "DEMO.W7T");
     EXPECT_TRUE(ReadUpload(peer.Packets()).data == Content(300, 5));
+    // A level hosted under a name without extension is served as its ".w7l" file.
+    std::strcpy(level_state.current_level_file, "nettest");
+    peer.received.clear();
+    net_clients[client].upload_chunk = 0;
+    ASSERT_TRUE(peer.Send(Request("NETTEST.W7L")));
+    ASSERT_TRUE(ServeUpload(&peer, client));
+    ASSERT_TRUE(Serve({&peer}, [&] { return ReadUpload(peer.Packets()).data.size() == 2000; }));
+    EXPECT_EQ(ReadUpload(peer.Packets()).name, "NETTEST.W7L");
+    EXPECT_TRUE(ReadUpload(peer.Packets()).data == Content(2000));
 }
 
 // Anything but the running level and its tileset drops the client with
