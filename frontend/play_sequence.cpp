@@ -13,6 +13,7 @@
 #include "frontend/test_dump.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "net/file_transfer.h"
 #include "net/net.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -71,8 +72,6 @@ constexpr int kEscKey = 27;
 constexpr int32_t kLoadingLevel = 0;
 constexpr int32_t kLoadingWaiting = 1;
 constexpr int32_t kLoadingDownload = 2;
-// The folder a client keeps what it downloaded from servers.
-constexpr char kCacheFolder[] = "cache";
 
 // "cache", the separator, the name; the name was checked, so it stays in the folder.
 void CachePath(const char* file, char* out, size_t size) { snprintf(out, size, "%s/%s", kCacheFolder, file); }
@@ -291,6 +290,8 @@ bool StartLevel() {
     snprintf(name, sizeof name, "%s", tileset);
     if (NetworkClient()) {
         if (RefuseServerName("tileset", tileset)) return false;
+        // Asked for and cached under the name the tileset reader opens.
+        TilesetTransferName(tileset, tileset, sizeof tileset);
         // A missing tileset reads 0 and passes only when the server announced 0.
         auto crc_of = [](char* candidate) { return play_sequence_calls.tileset_file_crc(candidate); };
         if (!FindServerFile("tileset", tileset, level_state.tileset_crc, false, crc_of, name, sizeof name))

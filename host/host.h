@@ -105,6 +105,12 @@ int HostOpenRead(const char* path);
 int HostOpenWriteTruncate(const char* path);
 // Opens (creating it when missing) for writing at its end; -1 on failure.
 int HostOpenAppend(const char* path);
+// Opens the file name inside folder (a game path; null or empty: the working
+// folder) for files that peers name: the folder must be a real folder and the
+// file a regular file, neither reached through a link. name is one plain name
+// (no separator) matched ignoring case as above. create: write-only, created
+// when missing and emptied; else read-only. -1 on failure or refusal.
+int HostOpenPlainFile(const char* folder, const char* name, bool create);
 int HostRead(int fd, void* buffer, uint32_t count, uint32_t* moved, int* error);
 int HostWrite(int fd, const void* buffer, uint32_t count, uint32_t* moved, int* error);
 bool HostFlush(int fd);

@@ -83,6 +83,58 @@ int HostOpenWriteTruncate(const char* path) {
     return open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
+// Finds name in the open folder ignoring case when the exact entry is missing.
+static std::string PlainEntryName(int dir, const char* name) {
+    struct stat st;
+    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    const int copy = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0) return name;
+    DIR* d = fdopendir(copy);
+    if (!d) {
+        close(copy);
+        return name;
+    }
+    std::string found = name;
+    while (struct dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+int HostOpenPlainFile(const char* folder, const char* name, bool create) {
+    if (!name || !*name || strchr(name, '/') || strchr(name, '\\') || strcmp(name, ".") == 0 ||
+        strcmp(name, "..") == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    int dir = AT_FDCWD;
+    if (folder && *folder) {
+        dir = open(HostResolvePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir < 0) return -1;
+    }
+    const std::string entry = PlainEntryName(dir, name);
+    // Non-blocking, so that a FIFO or device never holds the open; it is refused below.
+    const int flags = (create ? O_WRONLY | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = openat(dir, entry.c_str(), flags, 0644);
+    if (dir != AT_FDCWD) close(dir);
+    if (fd < 0) return -1;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) ok = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    // Emptied only once it is known to be a regular file.
+    if (ok && create) ok = ftruncate(fd, 0) == 0;
+    if (!ok) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 int HostOpenAppend(const char* path) {
     std::string real = HostResolvePath(path);
     return open(real.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

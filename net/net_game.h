@@ -70,7 +70,8 @@ void ServerAddOwnPlayers();
 // Sends one packet (its first byte set to length), waiting until it is out;
 // counts it, or logs the failure.
 bool NetSendPrivateSecurePacket(void* stream, uint8_t* packet, uint32_t length);
-// The same without waiting and without a log line (uploads).
+// The same without a log line, sending the whole packet or, when the stream
+// cannot take it now, nothing (uploads).
 bool NetTrySendSecurePacket(NET_HANDLE* handle, uint8_t* packet, uint32_t length);
 
 // Writes the player's descriptor at out (room for 31 bytes) and returns its length.
@@ -110,6 +111,7 @@ void ClientDisconnect();
 
 // --- What the protocol calls in topics not built yet ---------------------------------------------
 
+// Sends the next chunks of the client's active upload (net/file_transfer.cpp).
 void Server_Upload(int32_t client);
 void RegisterWithListServer();
 void UpdateListServerPlayers();

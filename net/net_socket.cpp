@@ -325,7 +325,21 @@ void NetCloseAllHandles() {
 
 // --- Streams ---------------------------------------------------------------------------------
 
+namespace {
+enum class WriteWait { kNever, kAlways, kOnceStarted };
+bool WriteStream(NET_HANDLE* handle, const void* data, uint32_t length, WriteWait wait);
+} // namespace
+
 bool netWrite(NET_HANDLE* handle, const void* data, uint32_t length, bool wait) {
+    return WriteStream(handle, data, length, wait ? WriteWait::kAlways : WriteWait::kNever);
+}
+
+bool netWritePacket(NET_HANDLE* handle, const void* data, uint32_t length) {
+    return WriteStream(handle, data, length, WriteWait::kOnceStarted);
+}
+
+namespace {
+bool WriteStream(NET_HANDLE* handle, const void* data, uint32_t length, WriteWait wait) {
     int socket = -1;
     uint32_t refused = 0;
     {
@@ -340,6 +354,7 @@ bool netWrite(NET_HANDLE* handle, const void* data, uint32_t length, bool wait) 
     }
     const HostNetOps& net = HostNet();
     const auto* bytes = static_cast<const uint8_t*>(data);
+    const auto* first = bytes;
     const uint32_t started = f_ms_since_start();
     while (length > 0) {
         int error = 0;
@@ -354,7 +369,7 @@ bool netWrite(NET_HANDLE* handle, const void* data, uint32_t length, bool wait) 
             NetRecordSystemError(handle, error);
             return false;
         }
-        if (!wait) return false;
+        if (wait == WriteWait::kNever || (wait == WriteWait::kOnceStarted && bytes == first)) return false;
         // A peer that stops reading must not hold the game thread: after the
         // wait its stream counts as ended.
         const uint32_t spent = f_ms_since_start() - started;
@@ -370,6 +385,7 @@ bool netWrite(NET_HANDLE* handle, const void* data, uint32_t length, bool wait) 
     }
     return true;
 }
+} // namespace
 
 int32_t netRead(NET_HANDLE* handle, void* buffer, int32_t size) {
     std::unique_lock<std::mutex> lock(net_socket_mutex);

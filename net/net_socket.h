@@ -171,6 +171,10 @@ bool netClose(NET_HANDLE* handle);
 // error; with wait it waits for room at most net_write_wait_ms in all, then
 // counts the stream as ended.
 bool netWrite(NET_HANDLE* handle, const void* data, uint32_t length, bool wait);
+// Sends a whole packet or nothing: false at once, with no error, when the
+// stream takes no byte now; once a first part went, it waits for the rest as
+// a waiting netWrite does, so the stream never carries half a packet.
+bool netWritePacket(NET_HANDLE* handle, const void* data, uint32_t length);
 // Copies up to size queued stream bytes; 0 when none, -1 for an invalid handle.
 int32_t netRead(NET_HANDLE* handle, void* buffer, int32_t size);
 // The oldest queued datagram, valid until the next netRecv or netClose of the handle.

@@ -6,6 +6,7 @@
 #include "game/contacts.h"
 #include "game/game.h"
 #include "net/console.h"
+#include "net/file_transfer.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
@@ -253,7 +254,8 @@ void ClientHandleStreamPacket() {
         level_exit_code = kExitNetworkEnded;
         break;
     case st_CHAT: ReceiveChatPacket(bytes, 0); break;
-    default: break;  // file data comes with the file transfer; the rest is not the client's
+    case st_SC_FILEDATA: ClientReceiveFileChunk(); break;
+    default: break;  // the rest is not the client's
     }
 }
 

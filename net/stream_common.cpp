@@ -60,7 +60,7 @@ bool NetSendPrivateSecurePacket(void* stream, uint8_t* packet, uint32_t length) 
 bool NetTrySendSecurePacket(NET_HANDLE* handle, uint8_t* packet, uint32_t length) {
     if (!handle || length < 2 || length > STREAM_PACKET_MAX) return false;
     packet[0] = static_cast<uint8_t>(length);
-    if (!netWrite(handle, packet, length, false)) return false;
+    if (!netWritePacket(handle, packet, length)) return false;
     const int32_t counted = static_cast<int32_t>(length) + kPacketOverhead;
     if (is_server) server_net_stats.stream_bytes_sent += counted;
     else local_client.stream_bytes_sent += counted;

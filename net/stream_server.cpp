@@ -8,6 +8,7 @@
 #include "game/player.h"
 #include "net/console.h"
 #include "net/datagram_io.h"
+#include "net/file_transfer.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
@@ -326,7 +327,8 @@ void ServerHandleStreamPacket(int32_t client) {
     case st_CHAT:
         if (bytes[0] >= 3) ReceiveChatPacket(bytes, client);
         break;
-    default: break;  // file requests come with the file transfer; other types are not the server's
+    case st_CS_FILEREQUEST: ServerHandleFileRequest(client); break;
+    default: break;  // the other types are not the server's
     }
 }
 

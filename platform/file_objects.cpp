@@ -41,6 +41,18 @@ FileObject* f_fobj_create_append(const char* path) {
     return fd < 0 ? nullptr : NewFileObject(path, fd, 1);
 }
 
+static FileObject* OpenPlain(const char* folder, const char* name, bool create) {
+    if (!name) return nullptr;
+    int fd = HostOpenPlainFile(folder, name, create);
+    if (fd < 0) return nullptr;
+    char path[300];
+    snprintf(path, sizeof path, "%s%s%s", folder ? folder : "", folder && *folder ? "/" : "", name);
+    return NewFileObject(path, fd, create ? 1 : 0);
+}
+
+FileObject* f_fobj_open_plain(const char* folder, const char* name) { return OpenPlain(folder, name, false); }
+FileObject* f_fobj_create_plain(const char* folder, const char* name) { return OpenPlain(folder, name, true); }
+
 // Shared failure rule of reads and writes: soft mode records the error,
 // otherwise it is fatal with the reason.
 static bool FileFailure(FileObject* f, const char* operation, int error, const char* short_reason) {

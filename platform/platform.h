@@ -190,6 +190,11 @@ FileObject* f_fobj_create(const char* path);
 FileObject* f_fobj_create_1(const char* path);
 // Opens a file for writing after its last byte (created when missing); null on failure.
 FileObject* f_fobj_create_append(const char* path);
+// Files a network peer names: name (one plain name) inside folder (null: the
+// working folder), opened only as a regular file reached without a link.
+// Reading, or created/emptied for writing; null on failure or refusal.
+FileObject* f_fobj_open_plain(const char* folder, const char* name);
+FileObject* f_fobj_create_plain(const char* folder, const char* name);
 bool fileRead(FileObject* f, void* buffer, uint32_t count);
 bool fileWrite(FileObject* f, const void* buffer, uint32_t count);
 void fileSoftErrorsOn(FileObject* f);
