@@ -237,8 +237,7 @@ void HostSettingsMenu() {
     for (;;) {
         DrawNetMenuScreen(kNetScreenHostSettings, 0, state.item, state.editing, nullptr);
         MenuFrameInput in;
-        in.key = PollMenuInput(0, 1);
-        in.typed = GetTypedChar();
+        in.key = PollTypingMenuInput(1, &in.typed);
         in.vertical = menu_vertical;
         in.horizontal = menu_horizontal;
         in.select = menu_select;

@@ -77,10 +77,12 @@ ListResult ListFrame() {
     }
     join_screen_calls.ping_server_list();
 
-    const uint16_t key = PollMenuInput(0, 1);
+    uint8_t typed = 0;
+    const uint16_t key = PollTypingMenuInput(1, &typed);
+    int32_t vertical = menu_vertical;
     switch (key & ~kExtendedKey) {
-    case kPageUp: menu_vertical = -kVisibleRows; break;
-    case kPageDown: menu_vertical = kVisibleRows; break;
+    case kPageUp: vertical = -kVisibleRows; break;
+    case kPageDown: vertical = kVisibleRows; break;
     case kHome: server_selected = top_row = 0; break;
     case kEnd:
         server_selected = ListCount() - 1;
@@ -89,7 +91,6 @@ ListResult ListFrame() {
     default: break;
     }
 
-    const uint8_t typed = GetTypedChar();
     if (net_provider == kNetFamilyIp) {
         if (IsTypedCharacter(typed)) {
             AppendCharacter(typed_address, kTypedAddressLength, typed);
@@ -107,11 +108,7 @@ ListResult ListFrame() {
     }
 
     const int32_t count = ListCount();
-    server_selected += menu_vertical;
-    if (server_selected > count - 1) server_selected = count - 1;
-    if (server_selected < 0) server_selected = 0;
-    if (server_selected < top_row) top_row = server_selected - 7 > 0 ? server_selected - 7 : 0;
-    else if (top_row + 7 < server_selected) top_row = server_selected;
+    MoveServerHighlight(vertical, count, &server_selected, &top_row);
 
     if (menu_select < 0 || quit_requested) {
         level_exit_code = 1;
@@ -134,6 +131,16 @@ bool RunList() {
 }
 
 } // namespace
+
+void MoveServerHighlight(int32_t vertical, int32_t count, int32_t* selected, int32_t* top) {
+    int32_t s = *selected + vertical;
+    if (s > count - 1) s = count - 1;
+    if (s < 0) s = 0;
+    // Leaving the eight visible rows scrolls a whole page.
+    if (s < *top) *top = s - 7 > 0 ? s - 7 : 0;
+    else if (*top + 7 < s) *top = s;
+    *selected = s;
+}
 
 bool ParseTypedDottedAddress(const char* text, uint32_t* address) {
     uint32_t v[5] = {};
@@ -222,8 +229,8 @@ int32_t EnterServerPassword() {
         const bool showing = refused && f_ms_since_start() - refusal_time < kRefusalShownMs;
         DrawNetMenuScreen(kNetScreenPassword, 0, 0, showing ? 1 : 0, join_password);
         join_screen_calls.client_read_datagrams();
-        PollMenuInput(0, 0);
-        const uint8_t typed = GetTypedChar();
+        uint8_t typed = 0;
+        PollTypingMenuInput(0, &typed);
         const bool back = menu_select < 0;
         // Space is typed into the password, not taken as select.
         menu_select = 0;

@@ -236,6 +236,18 @@ void DrawNetError(int32_t W, int32_t H, int32_t font) {
 
 } // namespace
 
+uint16_t PollTypingMenuInput(int32_t horizontal_sound, uint8_t* typed) {
+    uint16_t key = PollMenuInput(0, horizontal_sound);
+    if (!key && !menu_vertical && !menu_horizontal && !menu_select) key = PollMenuInput(0, horizontal_sound);
+    const uint16_t code = key & ~0x100;
+    if (code == 13 || code == 27 || code == 32) menu_select = 0;
+    *typed = GetTypedChar();
+    if (*typed == 13 || *typed == ' ') menu_select = 1;
+    else if (*typed == 27) menu_select = -1;
+    if (quit_requested) menu_select = -1;
+    return key;
+}
+
 void DrawNetMenuScreen(int32_t screen, int32_t mode, int32_t highlighted, int32_t second, const char* text) {
     BeginMenuFrame();
     DrawMenuBackground();

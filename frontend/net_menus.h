@@ -22,6 +22,12 @@ enum NetMenuScreen : int32_t {
 // the join screen's typed address, the password entry's password.
 void DrawNetMenuScreen(int32_t screen, int32_t mode, int32_t highlighted, int32_t second, const char* text);
 
+// PollMenuInput for screens with typing. When a key's release took the
+// frame's event the next event is read too. Enter, Esc and Space select or
+// back out through their typed characters (which come in the frame they are
+// typed), not through their key events, which lag behind fast typing.
+uint16_t PollTypingMenuInput(int32_t horizontal_sound, uint8_t* typed);
+
 // --- Host settings --------------------------------------------------------------------------------
 
 constexpr int32_t kHostItemCount = 8;
@@ -107,6 +113,9 @@ extern char join_password[16];
 // How long a refusal is shown.
 constexpr uint32_t kRefusalShownMs = 4000;
 
+// The highlight after a move of vertical rows (Page Up and Down move eight)
+// kept within the list, and the first visible row of the eight.
+void MoveServerHighlight(int32_t vertical, int32_t count, int32_t* selected, int32_t* top);
 // A dotted address typed as "%u.%u.%u.%u" with every number below 256, the
 // first number the top byte; false for anything else.
 bool ParseTypedDottedAddress(const char* text, uint32_t* address);
