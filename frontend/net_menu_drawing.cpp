@@ -224,6 +224,7 @@ void DrawPassword(bool refused, const char* password, int32_t W, int32_t H, int3
 
 void DrawNetError(int32_t W, int32_t H, int32_t font) {
     menu_light_count = 1;
+    DrawMenuTitle(nullptr);
     DrawText(CentredAt(W / 2), H / 2 - 2 * (H / 16), Text(298), font);
     const NetErrorMessage m = NetErrorMessageFor(is_server, net_failure_reason);
     DrawText(CentredAt(W / 2), H / 2, m.index >= 0 ? Text(m.index) : m.text, font);

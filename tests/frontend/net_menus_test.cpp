@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
+#include "tests/frontend/screen_data_fixture.h"
 #include "tests/render/game_display_fixture.h"
 #include "tests/support/work_folder.h"
 
@@ -810,6 +812,85 @@ TEST_F(NetScreenRun, TheConnectingDisplayRunsWhileTheBrowserStarts) {
     FakeBrowser::start_wait_ms = 200;
     JoinGameMenu();
     EXPECT_LE(limiter_.frames, at_start + 4);
+}
+
+} // namespace
+
+// --- What the screens draw -------------------------------------------------------------------
+
+
+namespace {
+
+std::vector<std::string> drawn_texts;
+void RecordText(const char*, int32_t, int32_t, const char* text, int32_t) {
+    if (text && *text) drawn_texts.push_back(text);
+}
+
+class NetMenuDrawing : public ScreenDataTest {
+protected:
+    void SetUp() override {
+        ScreenDataTest::SetUp();
+        ASSERT_TRUE(Set(kDisplayAnyWindowed, 320, 200, 8));
+        LoadAnimationSet(61, 0);
+    }
+    void TearDown() override {
+        text_call_observer = nullptr;
+        is_server = 0;
+        net_failure_reason = 0;
+        MultiplayerConnection = 0;
+        ScreenDataTest::TearDown();
+    }
+    static std::vector<std::string> Draw(int32_t screen, int32_t highlighted, int32_t second, const char* text) {
+        drawn_texts.clear();
+        text_call_observer = RecordText;
+        DrawNetMenuScreen(screen, 0, highlighted, second, text);
+        text_call_observer = nullptr;
+        return drawn_texts;
+    }
+    int32_t saved_mode_ = 0;
+};
+
+TEST_F(NetMenuDrawing, TheErrorScreenShowsTheReasonAndTheAdvice) {
+    FakeTexts texts;
+    const struct {
+        int32_t server;
+        uint8_t reason;
+        V lines;
+    } cases[] = {
+        {0, 12, {"t298", "#Server banned you", "t305", "t306", "t307"}},
+        {0, 11, {"t298", "#Server kicked you off", "t305", "t306", "t307"}},
+        {0, 10, {"t298", "t323"}},
+        {0, 6, {"t298", "t319", "t305", "t306", "t307"}},
+        {1, 3, {"t298", "t299", "t305", "t306", "t307"}},
+        {0, 40, {"t298", "t302", "t305", "t306", "t307"}},
+    };
+    for (const auto& c : cases) {
+        is_server = c.server;
+        net_failure_reason = c.reason;
+        EXPECT_EQ(Draw(kNetScreenError, 0, 0, nullptr), c.lines) << int(c.reason);
+    }
+}
+
+TEST_F(NetMenuDrawing, HostSettingsRowsFollowTheConnection) {
+    FakeTexts texts;
+    saved_mode_ = game_mode;
+    game_mode = 4;
+    level_state.score_limit = 42;
+    max_players = 12;
+    strcpy(net_server_name, "Arena");
+    strcpy(level_state.current_level_file, "treasur1");
+    MultiplayerConnection = 2;
+    const V rows = Draw(kNetScreenHostSettings, 1, 0, nullptr);
+    const V want = {"#t272", "t36", "\xA7" "1t38", "\xA7" "1t294", "\xA7" "1t293", "t273", "42",
+                    "#Server t24", "Arena", "t286", "treasur1", "t43"};
+    EXPECT_EQ(rows, want);
+    MultiplayerConnection = 1;
+    net_private_game = 0;
+    const V all = Draw(kNetScreenHostSettings, 0, 0, nullptr);
+    EXPECT_NE(std::find(all.begin(), all.end(), "#Max t249"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "---"), all.end()) << "no password without a private game";
+    game_mode = saved_mode_;
+    net_server_name[0] = 0;
 }
 
 } // namespace
