@@ -544,8 +544,10 @@ struct FakeBrowser {
     static inline uint32_t start_wait_ms = 0;
     static inline std::vector<std::vector<uint8_t>> sent;
     static inline bool answer_pending = false;
+    static inline int32_t prefill = 0; // answered servers the list starts with
 
     static void Reset() {
+        prefill = 0;
         list.clear();
         starts = stops = 0;
         stopped_selection = -2;
@@ -558,7 +560,14 @@ struct FakeBrowser {
         ++starts;
         list.assign(kServerListEntries, ServerListEntry{});
         server_list = list.data();
-        server_count = 0;
+        server_count = prefill;
+        for (int32_t i = 0; i < prefill; ++i) {
+            list[i].address.family = kNetFamilyIp;
+            list[i].address.ip.address = 0x0B000000u + uint32_t(i);
+            list[i].state = 3;
+            list[i].stored_slot = 255;
+            snprintf(list[i].name, sizeof list[i].name, "S%i", i);
+        }
         // The list servers take a while: the connecting display runs meanwhile.
         const uint32_t until = f_ms_since_start() + start_wait_ms;
         while (f_ms_since_start() < until) f_msg_cb_handler1();
@@ -755,6 +764,30 @@ TEST_F(NetScreenRun, EnterWithAnUnknownTextSelectsAndSpaceIsTyped) {
     EXPECT_EQ(level_exit_code, 0);
     EXPECT_EQ(FakeBrowser::stopped_selection, 0);
     EXPECT_EQ(FakeBrowser::list[1].state, 0);
+}
+
+TEST_F(NetScreenRun, PagingAndDeletingInTheList) {
+    // Page Down twice and Up: entry 15; End and Delete drop entry 19; Page Up
+    // from the last leaves 10; Home and Down pick entry 1.
+    FakeBrowser::prefill = 20;
+    const struct {
+        const char* script;
+        int32_t chosen, count;
+    } cases[] = {
+        {"key PageDown\nkey PageDown\nkey Up\nkey Enter", 15, 20},
+        {"key End\nkey Delete\nkey PageUp\nkey Enter", 10, 19},
+        {"key End\nkey Home\nkey Down\nkey Enter", 1, 20},
+    };
+    for (const auto& c : cases) {
+        Script(std::string("screen JOIN\n") + c.script);
+        JoinGameMenu();
+        EXPECT_EQ(level_exit_code, 0) << c.script;
+        EXPECT_EQ(FakeBrowser::stopped_selection, c.chosen) << c.script;
+        EXPECT_EQ(FakeBrowser::list[c.chosen].address.ip.address, 0x0B000000u + uint32_t(c.chosen)) << c.script;
+        EXPECT_EQ(FakeBrowser::list[19].state, c.count == 20 ? 3 : 0) << c.script;
+        HostSetTestScript({});
+        quit_requested = 0;
+    }
 }
 
 TEST_F(NetScreenRun, BackingOutOfTheList) {
