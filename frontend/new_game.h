@@ -32,7 +32,7 @@ int32_t StepConnection(int32_t value, int32_t vertical, bool ip, bool ipx);
 // Screen 6's standard level of a multiplayer mode (2 to 5); null for others.
 const char* StandardLevelOfMode(int32_t mode);
 
-// --- What the host settings keep until that screen exists -------------------------------------
+// --- What the host settings keep (frontend/host_settings.cpp) -------------------------------
 
 // 1 IP, 0 IPX: the provider of the network game being set up.
 extern int32_t net_provider;
