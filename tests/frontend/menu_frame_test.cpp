@@ -16,6 +16,7 @@
 #include "resources/resources.h"
 #include "tests/render/game_display_fixture.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/menu_input_fixture.h"
 #include "tests/support/music_fixtures.h"
 #include "tests/support/test_frame.h"
 #include "tests/support/work_folder.h"
@@ -127,29 +128,9 @@ std::ostream& operator<<(std::ostream& out, const Values& v) {
     return out << "v " << v.v << " h " << v.h << " s " << v.s;
 }
 
-class MenuInput : public MainWindowTest {
+class MenuInput : public MenuInputTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        saved_sound_ = sound_enabled;
-        sound_enabled = 0;
-        ResetMenuInput();
-    }
-    void TearDown() override {
-        ResetMenuInput();
-        sound_enabled = saved_sound_;
-        MainWindowTest::TearDown();
-    }
-    static void ResetMenuInput() {
-        memset(joystick_inputs, 0, sizeof joystick_inputs);
-        joystick_latch = 0;
-        menu_music_paused = 0;
-        screenshot_request = 0;
-        menu_select = menu_vertical = menu_horizontal = 0;
-    }
     static Values Now() { return {menu_vertical, menu_horizontal, menu_select}; }
-
-    uint8_t saved_sound_ = 0;
 };
 
 TEST_F(MenuInput, KeysAndTheQuitRequestGiveTheMenuValues) {

@@ -14,7 +14,7 @@
 #include "resources/resources.h"
 #include "platform/display/display.h"
 #include "render/render.h"
-#include "tests/support/main_window_fixture.h"
+#include "tests/support/menu_input_fixture.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -163,22 +163,17 @@ TEST(PauseMenuDrawing, WithoutTheFontOnlyTheBlackBarIsDrawn) {
 
 // --- Pause menu input ------------------------------------------------------------------------
 
-class PauseMenu : public MainWindowTest {
+class PauseMenu : public MenuInputTest {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
-        saved_sound_ = sound_enabled;
-        sound_enabled = 0;
+        MenuInputTest::SetUp();
         Reset();
     }
     void TearDown() override {
         Reset();
-        sound_enabled = saved_sound_;
-        MainWindowTest::TearDown();
+        MenuInputTest::TearDown();
     }
     static void Reset() {
-        memset(joystick_inputs, 0, sizeof joystick_inputs);
-        joystick_latch = 0;
         session_active = 0;
         MultiplayerConnection = 0;
         confirm_prompt = 0;
@@ -209,8 +204,6 @@ protected:
             return HandleConfirmPromptInput();
         });
     }
-
-    uint8_t saved_sound_ = 0;
 };
 
 TEST_F(PauseMenu, OpeningStartsOnTheFirstItemWithNothingPending) {

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
 #include "render/render.h"
+#include "tests/support/menu_table_guard.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ protected:
     int32_t saved_bpp_;
     VideoModeRecord saved_request_;
     uint8_t saved_kind_;
+    MenuTableGuard menu_guard_;
 };
 
 TEST_F(MenuBarTest, VideoMenuListsDepthsAndSizesSmallestFirst) {
@@ -285,7 +287,6 @@ TEST_F(MenuBarTest, GameItemsFollowTheDisplay) {
     EXPECT_EQ(MenuItemWord(*FindMenuEntry(1)), 4128);
     display_accelerated = saved_accel;
     hardware_acceleration_setting = saved_setting;
-    for (uint16_t tag = 1; tag <= 3; ++tag) SetMenuItemWord(FindMenuEntry(tag), 34);
 }
 
 } // namespace
