@@ -89,6 +89,7 @@ protected:
         saved_bpp_ = bits_per_pixel;
         saved_request_ = active_mode_request;
         saved_kind_ = display_kind;
+        saved_sound_ = sound_enabled;
         video_mode_selection = {};
         video_mode_selection.mode_filter = AcceptAll;
         video_mode_selection.set_mode_handler = Record;
@@ -114,6 +115,7 @@ protected:
         bits_per_pixel = saved_bpp_;
         active_mode_request = saved_request_;
         display_kind = saved_kind_;
+        sound_enabled = saved_sound_;
     }
     void Use(std::vector<VideoModeRecord>& list) {
         video_mode_list = list.data();
@@ -152,6 +154,7 @@ protected:
     int32_t saved_bpp_;
     VideoModeRecord saved_request_;
     uint8_t saved_kind_;
+    uint8_t saved_sound_ = 0;
     MenuTableGuard menu_guard_;
 };
 
