@@ -4,6 +4,7 @@
 // is 14.3 ms.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_display.h"
 #include "bench/bench_frame.h"
 #include "frontend/frontend.h"
 #include "frontend/main_menu.h"
@@ -31,19 +32,10 @@ BENCHMARK(BM_GlassPanel)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
 uint32_t bench_ms = 1000000;
 
 void BM_MainMenuFrame(benchmark::State& state) {
-    ResetPlatformSwitches();
-    sound_enabled = 0;
-    HostOffscreenPresenter screen;
-    HostSetPresenter(&screen);
-    DetectDisplay();
-    VideoModeRecord request{};
-    request.kind = kDisplayAnyWindowed;
-    request.width = 640;
-    request.height = 480;
-    request.depth = static_cast<uint8_t>(state.range(0));
+    BenchDisplay display;
+    const VideoModeRecord request = BenchDisplay::Request(kDisplayAnyWindowed, static_cast<uint8_t>(state.range(0)));
     if (!OpenDisplay(&request)) {
         state.SkipWithError("no such mode");
-        HostSetPresenter(nullptr);
         return;
     }
     // Every read of the clock moves it on, so the frame's wait for the next tick ends at once.
@@ -57,8 +49,6 @@ void BM_MainMenuFrame(benchmark::State& state) {
     DestroyMemoryPool();
     HostSetTimeSource(nullptr);
     StartMillisecondClock();
-    ShutdownDisplay();
-    HostSetPresenter(nullptr);
 }
 BENCHMARK(BM_MainMenuFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // screen's copy to the back buffer and flip (8-bit).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_display.h"
 #include "host/host_display.h"
 #include "platform/display/display.h"
 #include "platform/display/display_palette.h"
@@ -11,16 +12,8 @@
 static void BM_PresentFrame(benchmark::State& state) {
     const auto kind = static_cast<DisplayKind>(state.range(0));
     const auto depth = static_cast<uint8_t>(state.range(1));
-    ResetPlatformSwitches();
-    sound_enabled = 0;
-    HostOffscreenPresenter screen;
-    HostSetPresenter(&screen);
-    DetectDisplay();
-    VideoModeRecord request{};
-    request.kind = kind;
-    request.width = 640;
-    request.height = 480;
-    request.depth = depth;
+    BenchDisplay display;
+    const VideoModeRecord request = BenchDisplay::Request(kind, depth);
     if (!OpenDisplay(&request)) {
         state.SkipWithError("no such mode");
         return;
@@ -35,8 +28,6 @@ static void BM_PresentFrame(benchmark::State& state) {
     f_ddsurf_unlock(nullptr);
     for (auto _ : state) benchmark::DoNotOptimize(f_flip_multi(nullptr));
     state.SetItemsProcessed(state.iterations() * 640 * 480);
-    ShutdownDisplay();
-    HostSetPresenter(nullptr);
 }
 BENCHMARK(BM_PresentFrame)
     ->ArgNames({"kind", "depth"})

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_display.h"
 #include "bench/bench_level.h"
 #include "game/game.h"
 #include "host/host_display.h"
@@ -22,23 +23,13 @@ void BM_SectionCacheView(benchmark::State& state) {
     const auto depth = static_cast<uint8_t>(state.range(0));
     const bool cached = state.range(1) != 0;
     if (!memPoolExists()) CreateMemoryPool();
-    ResetPlatformSwitches();
-    sound_enabled = 0;
-    HostOffscreenPresenter screen;
-    HostSetPresenter(&screen);
-    DetectDisplay();
-    VideoModeRecord request{};
-    request.kind = kDisplayAnyFullScreen;
-    request.width = 640;
-    request.height = 480;
-    request.depth = depth;
+    BenchDisplay display;
+    VideoModeRecord request = BenchDisplay::Request(kDisplayAnyFullScreen, depth);
     SelectVideoMode(-1);
     video_mode_selection.mode_filter = nullptr;
     SetVideoModeSelection(&video_mode_selection);
     if (!SetVideoMode(&request) || !display_accelerated) {
         state.SkipWithError("no accelerated full screen");
-        ShutdownDisplay();
-        HostSetPresenter(nullptr);
         return;
     }
     {
@@ -63,8 +54,6 @@ void BM_SectionCacheView(benchmark::State& state) {
         FreeSectionCache();
         hardware_acceleration_setting = 0;
     }
-    ShutdownDisplay();
-    HostSetPresenter(nullptr);
 }
 BENCHMARK(BM_SectionCacheView)
     ->ArgNames({"depth", "cached"})

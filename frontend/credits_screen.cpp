@@ -52,22 +52,6 @@ uint8_t identity_shades[kShadeLutSize];
 // The pixel count of a tile command byte.
 inline int32_t Count(uint8_t byte) { return byte & 63; }
 
-// The current mode's record at 640 x 480 x 8, then any driver, then
-// without the full-screen bytes; the fatal report when none works.
-void SetCreditsVideoMode() {
-    VideoModeRecord request = active_mode_request;
-    request.width = kScreenWidth;
-    request.height = kScreenHeight;
-    request.depth = 8;
-    if (SetVideoMode(&request)) return;
-    request.kind = kDisplayAnyCompatible;
-    if (SetVideoMode(&request)) return;
-    request.exclusive = 0;
-    request.displaySurfaces = 0;
-    if (SetVideoMode(&request)) return;
-    ReportVideoModeFailure(request);
-}
-
 bool IsCreditsMode() {
     return bits_per_pixel == 8 && render_target.wSrc == kScreenWidth && render_target.hSrc == kScreenHeight;
 }
@@ -390,7 +374,7 @@ void ShowCreditsScreen(int32_t, int32_t, int32_t, int32_t) {
     RestartMusic();
 
     SaveVideoMode();
-    if (!IsCreditsMode()) SetCreditsVideoMode();
+    if (!IsCreditsMode()) SetScreenVideoMode(kScreenWidth, kScreenHeight, 8);
     logo_screen_running = 1;
     SelectVideoMode(1);
     SelectSpriteBlitters(8);

@@ -149,21 +149,10 @@ bool IsLogoMode() {
     return bits_per_pixel == 8 && ((w == 640 && h == 480) || (w == 320 && h == 200));
 }
 
-// The current mode's record at 8 bits, 320 x 200 for narrow screens and
-// 640 x 480 otherwise; then any driver, then without the full-screen bytes.
+// 8 bits, 320 x 200 for narrow screens and 640 x 480 otherwise.
 void SetLogoVideoMode() {
-    VideoModeRecord request = active_mode_request;
     const bool narrow = render_target.wSrc <= 400;
-    request.width = narrow ? 320 : 640;
-    request.height = narrow ? 200 : 480;
-    request.depth = 8;
-    if (SetVideoMode(&request)) return;
-    request.kind = kDisplayAnyCompatible;
-    if (SetVideoMode(&request)) return;
-    request.exclusive = 0;
-    request.displaySurfaces = 0;
-    if (SetVideoMode(&request)) return;
-    ReportVideoModeFailure(request);
+    SetScreenVideoMode(narrow ? 320 : 640, narrow ? 200 : 480, 8);
 }
 
 // Steps 8 and 9 of the start: the balls, the sprite cache, "Balls.Dump", the

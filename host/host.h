@@ -363,7 +363,8 @@ bool HostParseTestScript(const char* text, size_t size, std::vector<HostScriptAc
 // writes "TEST: script line <n>: <text>" (or why the file cannot be read) to
 // stderr and returns false.
 bool HostLoadTestScript(const char* path);
-// Makes actions the running script (an empty list stops it).
+// Makes actions the running script (an empty list stops it); the virtual
+// sticks the script before attached are detached.
 void HostSetTestScript(std::vector<HostScriptAction> actions);
 // True while actions are left.
 bool HostTestScriptRunning();

@@ -321,6 +321,7 @@ std::deque<std::string> screens_entered;
 SDL_Joystick* virtual_sticks[kScriptJoysticks] = {};
 HostScriptGameHooks game_hooks = {};
 uint32_t sleep_started = 0; // the tick count a sleep line began at
+bool script_opened_joysticks = false; // the joystick subsystem was started for the sticks
 
 void Post(uint32_t message, uint32_t wParam, uint32_t lParam) {
     HostMessage m{};
@@ -389,6 +390,7 @@ void MoveJoystick(const HostScriptAction& a) {
             fprintf(stderr, "TEST: script line %u: no joysticks: %s\n", a.line, SDL_GetError());
             return;
         }
+        script_opened_joysticks = true;
     }
     while (SDL_NumJoysticks() <= static_cast<int>(a.joystick)) {
         const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 4, 32, 0);
@@ -406,6 +408,26 @@ void MoveJoystick(const HostScriptAction& a) {
     SDL_JoystickSetVirtualAxis(stick, 0, static_cast<Sint16>(a.x));
     SDL_JoystickSetVirtualAxis(stick, 1, static_cast<Sint16>(a.y));
     for (int b = 0; b < 32; ++b) SDL_JoystickSetVirtualButton(stick, b, (a.buttons >> b) & 1);
+}
+
+// The sticks of a script go with it, so the next script (or the next test
+// in one process) finds the joysticks as they were before.
+void ReleaseVirtualSticks() {
+    const bool live = SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
+    for (SDL_Joystick*& stick : virtual_sticks) {
+        if (stick && live) {
+            const SDL_JoystickID id = SDL_JoystickInstanceID(stick);
+            SDL_JoystickClose(stick);
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+                if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+                    SDL_JoystickDetachVirtual(i);
+                    break;
+                }
+        }
+        stick = nullptr;
+    }
+    if (script_opened_joysticks && live) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    script_opened_joysticks = false;
 }
 
 // A screen line is met by an entry of its screen that is still unclaimed.
@@ -545,6 +567,7 @@ bool HostLoadTestScript(const char* path) {
 }
 
 void HostSetTestScript(std::vector<HostScriptAction> actions) {
+    ReleaseVirtualSticks();
     script = std::move(actions);
     next_action = 0;
     step = 0;

@@ -45,17 +45,7 @@ void SetFilmMode(const CinematicHeader& h) {
     film_height = h.height;
     film_depth = static_cast<uint8_t>(h.depth);
     SelectVideoMode(1);
-    VideoModeRecord request = active_mode_request;
-    request.width = h.width;
-    request.height = h.height;
-    request.depth = static_cast<uint8_t>(h.depth);
-    if (SetVideoMode(&request)) return;
-    request.kind = kDisplayAnyCompatible;
-    if (SetVideoMode(&request)) return;
-    request.exclusive = 0;
-    request.displaySurfaces = 0;
-    if (SetVideoMode(&request)) return;
-    ReportVideoModeFailure(request);
+    SetScreenVideoMode(h.width, h.height, static_cast<uint8_t>(h.depth));
 }
 
 bool StartsWith(const char* name, const char* prefix) {

@@ -368,6 +368,11 @@ bool SetVideoModeOrFail(const VideoModeRecord& request);
 int32_t ToggleFullScreen();
 // The fatal "Could not set video mode ..." message; does not come back.
 void ReportVideoModeFailure(const VideoModeRecord& request);
+// For the screens that bring their own mode (films, the logo show, the
+// credits): the current mode's record at this size and depth, then any
+// compatible driver, then without the full-screen bytes; the fatal report
+// when none works.
+void SetScreenVideoMode(uint32_t width, uint32_t height, uint8_t depth);
 void SaveVideoMode();
 // Back to the saved mode, keeping a window or full-screen switch made meanwhile.
 void RestoreVideoMode();

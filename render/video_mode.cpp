@@ -126,6 +126,20 @@ void ReportVideoModeFailure(const VideoModeRecord& request) {
                           request.width, request.height, unsigned{request.depth}, kind ? kind : "an unknown display");
 }
 
+void SetScreenVideoMode(uint32_t width, uint32_t height, uint8_t depth) {
+    VideoModeRecord request = active_mode_request;
+    request.width = width;
+    request.height = height;
+    request.depth = depth;
+    if (SetVideoMode(&request)) return;
+    request.kind = kDisplayAnyCompatible;
+    if (SetVideoMode(&request)) return;
+    request.exclusive = 0;
+    request.displaySurfaces = 0;
+    if (SetVideoMode(&request)) return;
+    ReportVideoModeFailure(request);
+}
+
 void SaveVideoMode() { saved_video_mode = active_mode_request; }
 
 void RestoreVideoMode() {

@@ -340,6 +340,9 @@ void ResetGameResources() {
     if (hooks.discard_tile16_copies) hooks.discard_tile16_copies();
     // The masks lie in the same pools as the images, so they go too.
     for (AnimFrame& f : frame_table) f.image = f.mask = nullptr;
+    // So do the animations' frame lists: a record past the sets loaded next
+    // (a set with fewer animations than a caller indexes) reads as empty.
+    std::fill(std::begin(anim_records), std::end(anim_records), AnimRecord{});
     std::fill(std::begin(anim_set_first), std::end(anim_set_first), 0);
     memPoolFree(0);
     memPoolFree(1);

@@ -10,8 +10,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "tests/support/pcx_reader.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -146,6 +148,34 @@ TEST(EpisodeScreens, FinishingAnEpisode) {
     const fs::path dir = DataFolder("last_log");
     const ProbeRun r = Probe(dir, "", "--screen finish --episode 2 --level ENDX");
     EXPECT_TRUE(Has(r.log, "Final episode-level doesn't have correct ending!")) << r.log;
+}
+
+// What the player sees once the screen has settled: the highlighted
+// episode's large picture shows its landscape, not one flat box, and the
+// list's plates show their names on a shaded plate.
+TEST(EpisodeScreens, TheEpisodePicturesShowTheirContent) {
+    const fs::path dir = DataFolder("shot");
+    const ProbeRun r = Probe(dir, "screen EPISODES\nwait 80\nkey F12\nwait 3\nkey Escape\n", "--screen episodes");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    Pcx shot;
+    ASSERT_TRUE(ReadPcx(ReadBytes(dir / "Pell0001.pcx"), true, &shot)) << r.log;
+    const int32_t W = int32_t(shot.width), H = int32_t(shot.height);
+    ASSERT_GE(W, 320);
+    // Colours inside a rectangle, a margin in from its edges.
+    auto colours = [&](int32_t cx, int32_t cy, int32_t w, int32_t h) {
+        std::set<uint8_t> seen;
+        for (int32_t y = cy - h / 2 + 2; y < cy + h / 2 - 2; ++y)
+            for (int32_t x = cx - w / 2 + 2; x < cx + w / 2 - 2; ++x) seen.insert(shot.pixels[size_t(y) * W + x]);
+        return seen.size();
+    };
+    // The large picture (256 x 192) at scale 128 around (3W/4, H/2 - 8): sky,
+    // hills, the sun and the name make many colours.
+    EXPECT_GE(colours(3 * W / 4, H / 2 - 8, 256 * W / 640, 192 * H / 400), 12u);
+    // Every plate (160 x 40, the highlighted one at scale 128, the others at 64).
+    for (int i = 0; i < 3; ++i) {
+        const int32_t scale = i == 0 ? 128 : 64;
+        EXPECT_GE(colours(W / 4, H / 4 + i * H / 8, scale * 160 * W / 81920, scale * 40 * H / 51200), 3u) << i;
+    }
 }
 
 } // namespace

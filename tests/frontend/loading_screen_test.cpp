@@ -19,26 +19,16 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/render/game_display_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/work_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Keeps the last presented 8-bit frame.
-class KeepFramePresenter : public HostPresenter {
+// The last presented 8-bit frame, with questions about its black pixels.
+class KeepFramePresenter : public KeptFramePresenter {
 public:
-    void GetDesktopMode(uint32_t* width, uint32_t* height, uint32_t* depth) override {
-        *width = 1024, *height = 768, *depth = 32;
-    }
-    bool Present(const HostFrame& f) override {
-        ++frames;
-        width = f.width, height = f.height;
-        const size_t row = size_t(f.width) * (f.depth / 8);
-        pixels.resize(row * f.height);
-        for (uint32_t y = 0; y < f.height; ++y) memcpy(pixels.data() + y * row, f.pixels + size_t(y) * f.pitch, row);
-        return true;
-    }
     // Every pixel of the rectangle is 0.
     bool Black(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const {
         for (uint32_t r = y; r < y + h; ++r)
@@ -52,8 +42,6 @@ public:
                 if (pixels[size_t(r) * width + c] == 0) return true;
         return false;
     }
-    uint32_t frames = 0, width = 0, height = 0;
-    std::vector<uint8_t> pixels;
 };
 
 struct TextCall {
@@ -62,16 +50,12 @@ struct TextCall {
 };
 std::vector<TextCall> texts;
 
-class LoadingScreen : public GameDisplayTest {
+class LoadingScreen : public ScreenTest {
 protected:
     void SetUp() override {
-        GameDisplayTest::SetUp();
-        CreateMemoryPool();
-        saved_sound_ = sound_enabled;
-        sound_enabled = 0;
+        ScreenTest::SetUp();
         saved_safe_ = safe_mode;
         safe_mode = 0;
-        HostMarkMainThread();
         HostSetPresenter(&shown_);
         folder_.emplace("loading_screen");
         const fs::path build = fs::path(PELL2_EXE).parent_path();
@@ -101,18 +85,16 @@ protected:
         CloseAnimationLibrary();
         CloseDataLibrary();
         folder_.reset();
-        DestroyMemoryPool();
-        sound_enabled = saved_sound_;
         safe_mode = saved_safe_;
         local_client.download_chunks = 0;
         local_client.download_received = 0;
         level_state = saved_level_;
-        GameDisplayTest::TearDown();
+        ScreenTest::TearDown();
     }
 
     KeepFramePresenter shown_;
     std::optional<ScopedWorkFolder> folder_;
-    uint8_t saved_sound_ = 0, saved_safe_ = 0;
+    uint8_t saved_safe_ = 0;
     LevelState saved_level_;
 };
 

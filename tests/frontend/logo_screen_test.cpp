@@ -20,6 +20,7 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/render/game_display_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/test_frame.h"
 #include "tests/support/work_folder.h"
 #include "tools/demo/media_parts.h"
@@ -252,24 +253,13 @@ TEST(LogoBackground, RowsRunFromIndex16TowardIndex80) {
 // --- Whole shows ------------------------------------------------------------------------------
 
 // Keeps only the last presented frame; can press Esc while presenting frame n.
-class LastFramePresenter : public HostPresenter {
+class LastFramePresenter : public KeptFramePresenter {
 public:
-    void GetDesktopMode(uint32_t* width, uint32_t* height, uint32_t* depth) override {
-        *width = 1024, *height = 768, *depth = 32;
-    }
-    bool Present(const HostFrame& f) override {
-        ++frames;
-        width = f.width, height = f.height, depth = f.depth;
-        const size_t row = size_t(f.width) * (f.depth / 8);
-        pixels.resize(row * f.height);
-        for (uint32_t y = 0; y < f.height; ++y) memcpy(pixels.data() + y * row, f.pixels + size_t(y) * f.pitch, row);
-        if (f.palette) memcpy(palette, f.palette, sizeof palette);
+    void OnFrame() override {
         // A show frame has some of the background's blue rows.
-        if (f.depth == 8 && std::any_of(pixels.begin(), pixels.end(), [](uint8_t p) { return p >= 16 && p < 80; }))
+        if (depth == 8 && std::any_of(pixels.begin(), pixels.end(), [](uint8_t p) { return p >= 16 && p < 80; }))
             ++show_frames;
-        if (frames == inspect_frame) inspected = pixels;
         if (frames == esc_frame && press_esc) press_esc();
-        return true;
     }
     // Every pixel of the last frame has this index.
     bool AllIndex(uint8_t index) const {
@@ -279,10 +269,8 @@ public:
         return true;
     }
 
-    uint32_t frames = 0, show_frames = 0, width = 0, height = 0, depth = 0;
-    std::vector<uint8_t> pixels, inspected;
-    HostPaletteEntry palette[256] = {};
-    uint32_t esc_frame = 0, inspect_frame = 0;
+    uint32_t show_frames = 0;
+    uint32_t esc_frame = 0;
     std::function<void()> press_esc;
 };
 
@@ -292,17 +280,11 @@ Bytes PaletteBytes() {
     return Bytes(&palette[0][0], &palette[0][0] + sizeof palette);
 }
 
-class LogoShow : public GameDisplayTest {
+class LogoShow : public ScreenTest {
 protected:
     void SetUp() override {
-        GameDisplayTest::SetUp();
-        CreateMemoryPool();
-        saved_sound_ = sound_enabled;
-        sound_enabled = 0;
-        HostMarkMainThread();
-        test_mode = 1;
-        HostUseSteppedClock(kLogoTickMs);
-        StartMillisecondClock();
+        ScreenTest::SetUp();
+        StepClock(kLogoTickMs);
         HostSetPresenter(&shown_);
         shown_.press_esc = [this] { PushKey(SDL_SCANCODE_ESCAPE, true); };
         folder_.emplace("logo_show");
@@ -311,10 +293,7 @@ protected:
     void TearDown() override {
         CloseDataLibrary();
         folder_.reset();
-        DestroyMemoryPool();
-        test_mode = 0;
-        sound_enabled = saved_sound_;
-        GameDisplayTest::TearDown();
+        ScreenTest::TearDown();
     }
     void WriteLibrary(const Bytes& dump) {
         CloseDataLibrary();
@@ -342,12 +321,11 @@ protected:
 
     LastFramePresenter shown_;
     std::optional<ScopedWorkFolder> folder_;
-    uint8_t saved_sound_ = 0;
 };
 
 TEST_F(LogoShow, EndsByItselfAfterTick1200OnAWhiteScreen) {
     ASSERT_TRUE(Set(kDisplayAnyWindowed, 320, 200, 8));
-    shown_.inspect_frame = 1001;
+    shown_.keep_frame = 1001;
     EXPECT_TRUE(ShowLogoScreen(false));
     // Frames at elapsed 0 to 1201, one tick each, and the end fill; a window
     // repaint may show a frame again.
@@ -365,7 +343,7 @@ TEST_F(LogoShow, EndsByItselfAfterTick1200OnAWhiteScreen) {
     }
     // In the formation the frame shows the background, the floor and the orange balls.
     int background = 0, floor = 0, orange = 0;
-    for (uint8_t p : shown_.inspected) {
+    for (uint8_t p : shown_.kept) {
         background += p >= 16 && p < 80;
         floor += p >= 192 && p < 224;
         orange += p >= 128 && p < 160;

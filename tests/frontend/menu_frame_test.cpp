@@ -16,6 +16,7 @@
 #include "resources/resources.h"
 #include "tests/render/game_display_fixture.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/menu_input_fixture.h"
 #include "tests/support/music_fixtures.h"
 #include "tests/support/test_frame.h"
 #include "tests/support/work_folder.h"
@@ -127,29 +128,9 @@ std::ostream& operator<<(std::ostream& out, const Values& v) {
     return out << "v " << v.v << " h " << v.h << " s " << v.s;
 }
 
-class MenuInput : public MainWindowTest {
+class MenuInput : public MenuInputTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        saved_sound_ = sound_enabled;
-        sound_enabled = 0;
-        ResetMenuInput();
-    }
-    void TearDown() override {
-        ResetMenuInput();
-        sound_enabled = saved_sound_;
-        MainWindowTest::TearDown();
-    }
-    static void ResetMenuInput() {
-        memset(joystick_inputs, 0, sizeof joystick_inputs);
-        joystick_latch = 0;
-        menu_music_paused = 0;
-        screenshot_request = 0;
-        menu_select = menu_vertical = menu_horizontal = 0;
-    }
     static Values Now() { return {menu_vertical, menu_horizontal, menu_select}; }
-
-    uint8_t saved_sound_ = 0;
 };
 
 TEST_F(MenuInput, KeysAndTheQuitRequestGiveTheMenuValues) {
@@ -222,33 +203,7 @@ TEST_F(MenuInput, OneKeyEventPerPoll) {
 }
 
 // A virtual stick as the joystick tests attach it.
-class MenuJoystick : public MenuInput {
-protected:
-    void SetUp() override {
-        MenuInput::SetUp();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-        joysticks_enabled = 1;
-        ClearJoystickStates();
-        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 4, 12, 0);
-        ASSERT_GE(index_, 0) << SDL_GetError();
-        ASSERT_LT(index_, 4);
-        stick_ = SDL_JoystickOpen(index_);
-        ASSERT_NE(stick_, nullptr);
-    }
-    void TearDown() override {
-        if (stick_) SDL_JoystickClose(stick_);
-        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-        MenuInput::TearDown();
-    }
-    void Move(int16_t x, int16_t y, uint32_t buttons) {
-        SDL_JoystickSetVirtualAxis(stick_, 0, x);
-        SDL_JoystickSetVirtualAxis(stick_, 1, y);
-        for (int b = 0; b < 12; ++b) SDL_JoystickSetVirtualButton(stick_, b, (buttons >> b) & 1);
-    }
-    int index_ = -1;
-    SDL_Joystick* stick_ = nullptr;
-};
+class MenuJoystick : public WithVirtualStick<MenuInput> {};
 
 TEST_F(MenuJoystick, OneLatchServesEveryDirectionAndButton) {
     const struct {

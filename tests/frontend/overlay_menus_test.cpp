@@ -14,7 +14,7 @@
 #include "resources/resources.h"
 #include "platform/display/display.h"
 #include "render/render.h"
-#include "tests/support/main_window_fixture.h"
+#include "tests/support/menu_input_fixture.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -163,22 +163,17 @@ TEST(PauseMenuDrawing, WithoutTheFontOnlyTheBlackBarIsDrawn) {
 
 // --- Pause menu input ------------------------------------------------------------------------
 
-class PauseMenu : public MainWindowTest {
+class PauseMenu : public MenuInputTest {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
-        saved_sound_ = sound_enabled;
-        sound_enabled = 0;
+        MenuInputTest::SetUp();
         Reset();
     }
     void TearDown() override {
         Reset();
-        sound_enabled = saved_sound_;
-        MainWindowTest::TearDown();
+        MenuInputTest::TearDown();
     }
     static void Reset() {
-        memset(joystick_inputs, 0, sizeof joystick_inputs);
-        joystick_latch = 0;
         session_active = 0;
         MultiplayerConnection = 0;
         confirm_prompt = 0;
@@ -209,8 +204,6 @@ protected:
             return HandleConfirmPromptInput();
         });
     }
-
-    uint8_t saved_sound_ = 0;
 };
 
 TEST_F(PauseMenu, OpeningStartsOnTheFirstItemWithNothingPending) {
@@ -358,32 +351,9 @@ TEST_F(PauseMenu, EachPromptKeyHighlightsConfirmsOrCancels) {
     quit_requested = 0;
 }
 
-class PromptJoystick : public PauseMenu {
+class PromptJoystick : public WithVirtualStick<PauseMenu> {
 protected:
-    void SetUp() override {
-        PauseMenu::SetUp();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-        joysticks_enabled = 1;
-        ClearJoystickStates();
-        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 4, 12, 0);
-        ASSERT_GE(index_, 0) << SDL_GetError();
-        ASSERT_LT(index_, 4);
-        stick_ = SDL_JoystickOpen(index_);
-        ASSERT_NE(stick_, nullptr);
-    }
-    void TearDown() override {
-        if (stick_) SDL_JoystickClose(stick_);
-        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-        PauseMenu::TearDown();
-    }
-    void Move(int16_t x, uint32_t buttons) {
-        SDL_JoystickSetVirtualAxis(stick_, 0, x);
-        SDL_JoystickSetVirtualAxis(stick_, 1, 0);
-        for (int b = 0; b < 12; ++b) SDL_JoystickSetVirtualButton(stick_, b, (buttons >> b) & 1);
-    }
-    int index_ = -1;
-    SDL_Joystick* stick_ = nullptr;
+    void Move(int16_t x, uint32_t buttons) { WithVirtualStick::Move(x, 0, buttons); }
 };
 
 TEST_F(PromptJoystick, LeftIsYesRightIsNoAndFireConfirms) {

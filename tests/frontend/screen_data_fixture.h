@@ -14,45 +14,17 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
-#include "tests/render/game_display_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/work_folder.h"
 #include "tools/demo/anims_art.h"
 #include "tools/demo/media_parts.h"
 #include "tools/writer.h"
 
-// Counts the frames and keeps the last one (8-bit frames with their palette).
-class KeptFramePresenter : public HostPresenter {
-public:
-    void GetDesktopMode(uint32_t* width, uint32_t* height, uint32_t* depth) override {
-        *width = 1024, *height = 768, *depth = 32;
-    }
-    bool Present(const HostFrame& f) override {
-        ++frames;
-        width = f.width, height = f.height, depth = f.depth;
-        const size_t row = size_t(f.width) * (f.depth / 8);
-        pixels.resize(row * f.height);
-        for (uint32_t y = 0; y < f.height; ++y) memcpy(pixels.data() + y * row, f.pixels + size_t(y) * f.pitch, row);
-        if (f.palette) memcpy(palette, f.palette, sizeof palette);
-        if (frames == keep_frame) kept = pixels;
-        return true;
-    }
-    uint32_t frames = 0, width = 0, height = 0, depth = 0;
-    uint32_t keep_frame = 0; // this frame's pixels are kept in kept
-    std::vector<uint8_t> pixels, kept;
-    HostPaletteEntry palette[256] = {};
-};
-
-class ScreenDataTest : public GameDisplayTest {
+class ScreenDataTest : public ScreenTest {
 protected:
     void SetUp() override {
-        GameDisplayTest::SetUp();
-        CreateMemoryPool();
-        saved_sound_ = sound_enabled;
-        sound_enabled = 0;
-        HostMarkMainThread();
-        test_mode = 1;
-        HostUseSteppedClock(1);
-        StartMillisecondClock();
+        ScreenTest::SetUp();
+        StepClock(1);
         HostSetPresenter(&shown_);
         folder_.emplace(std::string("screen_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         CloseDataLibrary();
@@ -73,13 +45,10 @@ protected:
         CloseDataLibrary();
         CloseAnimationLibrary();
         folder_.reset();
-        DestroyMemoryPool();
         language_strings[154] = saved_texts_[0];
         language_strings[155] = saved_texts_[1];
-        test_mode = 0;
         quit_requested = 0;
-        sound_enabled = saved_sound_;
-        GameDisplayTest::TearDown();
+        ScreenTest::TearDown();
     }
 
     // Every resource of the demo's "Data.w7d".
@@ -119,6 +88,5 @@ protected:
 
     KeptFramePresenter shown_;
     std::optional<ScopedWorkFolder> folder_;
-    uint8_t saved_sound_ = 0;
     const char* saved_texts_[2] = {};
 };

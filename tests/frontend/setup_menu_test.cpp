@@ -22,6 +22,7 @@
 #include "resources/resources.h"
 #include "tests/render/game_display_fixture.h"
 #include "tests/support/fatal_catcher.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/work_folder.h"
 #include "tools/writer.h"
 
@@ -339,19 +340,13 @@ Bytes Glyph() {
     return EncodeSpriteImage(pixels, 4, 6, 0, false);
 }
 
-class SetupPages : public GameDisplayTest {
+class SetupPages : public ScreenTest {
 protected:
     void SetUp() override {
-        GameDisplayTest::SetUp();
-        CreateMemoryPool();
-        saved_sound_ = sound_enabled;
-        sound_enabled = 0;
+        ScreenTest::SetUp();
         saved_joysticks_ = joysticks_enabled;
         joysticks_enabled = 1;
-        HostMarkMainThread();
-        test_mode = 1;
-        HostUseSteppedClock(15);
-        StartMillisecondClock();
+        StepClock(15);
         folder_.emplace("setup_menu");
         const char* xdg = getenv("XDG_CONFIG_HOME");
         had_xdg_ = xdg != nullptr;
@@ -407,11 +402,8 @@ protected:
         if (had_xdg_) setenv("XDG_CONFIG_HOME", saved_xdg_.c_str(), 1);
         else unsetenv("XDG_CONFIG_HOME");
         folder_.reset();
-        DestroyMemoryPool();
-        test_mode = 0;
         joysticks_enabled = saved_joysticks_;
-        sound_enabled = saved_sound_;
-        GameDisplayTest::TearDown();
+        ScreenTest::TearDown();
     }
 
     void WriteLanguage(const char* name, const std::string& tag) {
@@ -496,7 +488,7 @@ protected:
     }
 
     std::optional<ScopedWorkFolder> folder_;
-    uint8_t saved_sound_ = 0, saved_joysticks_ = 0, saved_registry_ = 1;
+    uint8_t saved_joysticks_ = 0, saved_registry_ = 1;
     bool had_xdg_ = false;
     std::string saved_xdg_;
     ControlBindings saved_bindings_;

@@ -9,6 +9,7 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/support/fatal_catcher.h"
+#include "tests/support/menu_table_guard.h"
 #include "tests/support/work_folder.h"
 
 namespace {
@@ -19,8 +20,6 @@ protected:
     void TearDown() override {
         CloseDataLibrary();
         DestroyMemoryPool();
-        SetMenuUpdateCallback(nullptr);
-        for (uint16_t tag = 1; tag <= 3; ++tag) SetMenuItemWord(FindMenuEntry(tag), 34);
     }
     void WriteLibrary(const std::vector<LibraryResource>& resources) {
         Bytes bytes;
@@ -29,6 +28,7 @@ protected:
         folder_.Write(kDataLibraryName, bytes);
     }
     ScopedWorkFolder folder_{"game_init"};
+    MenuTableGuard menu_guard_;
 };
 
 TEST_F(GameInitTest, LoadsTheShieldPlasmaAndSetsTheGameUp) {

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
 #include "render/render.h"
+#include "tests/support/menu_table_guard.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ protected:
         saved_bpp_ = bits_per_pixel;
         saved_request_ = active_mode_request;
         saved_kind_ = display_kind;
+        saved_sound_ = sound_enabled;
         video_mode_selection = {};
         video_mode_selection.mode_filter = AcceptAll;
         video_mode_selection.set_mode_handler = Record;
@@ -113,6 +115,7 @@ protected:
         bits_per_pixel = saved_bpp_;
         active_mode_request = saved_request_;
         display_kind = saved_kind_;
+        sound_enabled = saved_sound_;
     }
     void Use(std::vector<VideoModeRecord>& list) {
         video_mode_list = list.data();
@@ -151,6 +154,8 @@ protected:
     int32_t saved_bpp_;
     VideoModeRecord saved_request_;
     uint8_t saved_kind_;
+    uint8_t saved_sound_ = 0;
+    MenuTableGuard menu_guard_;
 };
 
 TEST_F(MenuBarTest, VideoMenuListsDepthsAndSizesSmallestFirst) {
@@ -285,7 +290,6 @@ TEST_F(MenuBarTest, GameItemsFollowTheDisplay) {
     EXPECT_EQ(MenuItemWord(*FindMenuEntry(1)), 4128);
     display_accelerated = saved_accel;
     hardware_acceleration_setting = saved_setting;
-    for (uint16_t tag = 1; tag <= 3; ++tag) SetMenuItemWord(FindMenuEntry(tag), 34);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "host/host_menu_keys.h"
 #include "render/render.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/menu_table_guard.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ protected:
         saved_textured_ = textured_background_option;
         saved_lighting_ = ambient_lighting_option;
         saved_detail_ = low_detail_option;
-        saved_mmx_ = MenuItemWord(*FindMenuEntry(2));
         display_kind = kDisplayDibWindow;
         HostRemoveMenuBar();
         BuildMenuBar();
@@ -61,7 +61,6 @@ protected:
         textured_background_option = saved_textured_;
         ambient_lighting_option = saved_lighting_;
         low_detail_option = saved_detail_;
-        SetMenuItemWord(FindMenuEntry(2), saved_mmx_);
         MainWindowTest::TearDown();
         app_paused = saved_paused_;
     }
@@ -81,7 +80,7 @@ protected:
     }
 
     uint8_t saved_kind_ = 0, saved_paused_ = 0, saved_textured_ = 0, saved_lighting_ = 0, saved_detail_ = 0;
-    uint16_t saved_mmx_ = 0;
+    MenuTableGuard menu_guard_;
 };
 
 struct MenuKeyCase {

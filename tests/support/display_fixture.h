@@ -8,6 +8,7 @@
 #include "platform/display/display.h"
 #include "platform/display/display_palette.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/menu_table_guard.h"
 
 // Keeps each presented frame as 0xAARRGGBB pixels, with how it was to be placed.
 class RecordingPresenter : public HostOffscreenPresenter {
@@ -113,4 +114,6 @@ private:
     HostPresenter* saved_presenter_ = nullptr;
     HostRect saved_rect_{};
     WindowPlacement saved_placement_{};
+    // Every display opened in a window builds the menu bar.
+    MenuTableGuard menu_guard_;
 };

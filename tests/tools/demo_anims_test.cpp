@@ -11,6 +11,7 @@
 
 #include "host/sound_kit.h"
 #include "platform/platform.h"
+#include "render/render.h"
 #include "resources/resources.h"
 #include "tests/support/fatal_catcher.h"
 #include "tests/support/work_folder.h"
@@ -213,6 +214,30 @@ TEST_F(DemoAnimsTest, FramesPlaceFeetEdgesCornersAndGunSpots) {
             EXPECT_GT(plank.width, 0);
             EXPECT_EQ(plank.hot_y, -4) << "kind " << kind << " frame " << f;
         }
+    }
+}
+
+// The menu logo with its shadow ends above the episode list's first plate,
+// highlighted, at a quarter of the screen's height, on every screen size.
+TEST_F(DemoAnimsTest, TheMenuLogoEndsAboveTheEpisodeList) {
+    std::string error;
+    ASSERT_TRUE(WriteDemoEpisodes(folder_.path().string(), &error)) << error;
+    Bytes episode;
+    ASSERT_TRUE(ReadFileBytes("Episode1.w7e", &episode, &error)) << error;
+    ASSERT_GE(episode.size(), 208u);
+    // Pictures 2 and 3's height, at byte 192 of the header after its size word.
+    const uint32_t plate_height = episode[196] | episode[197] << 8 | episode[198] << 16 | uint32_t(episode[199]) << 24;
+    LoadAlone(kMenuFont);
+    const struct {
+        int32_t width, height;
+    } screens[] = {{320, 200}, {320, 240}, {400, 300}, {512, 384}, {640, 400}, {640, 480}};
+    for (const auto& s : screens) {
+        const bool wide = s.width > 511;
+        const AnimFrame& logo = Frame(kMenuFont, wide ? 2 : 3, 0);
+        ASSERT_NE(logo.image, nullptr);
+        const int32_t logo_bottom = SpriteImageHeight(logo.image) + (wide ? 8 : 4);
+        const int32_t plate_top = s.height / 4 - int32_t(128 * plate_height * uint32_t(s.height) / 51200) / 2;
+        EXPECT_LE(logo_bottom, plate_top) << s.width << "x" << s.height;
     }
 }
 

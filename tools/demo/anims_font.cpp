@@ -119,12 +119,15 @@ AnimSetSource BuildMenuFontSet() {
     const FontStyle small{1, kRampYellow, 5, Shade(kRampBrown, 7)};
     set.animations = {FontAnimation(large), FontAnimation(small), AnimSource{}, AnimSource{}};
     // The title logo for wide screens (2) and narrow ones (3), drawn at the
-    // screen's top-left corner over its own shadow.
+    // screen's top-left corner over its own shadow. With the shadow it stays
+    // above the first entry of the lists that start at a quarter of the
+    // screen's height (the episode list's plate is a tenth of the height):
+    // 65 rows for 512 x 384, 35 for 320 x 200.
     for (int a = 2; a <= 3; ++a) {
-        int s = a == 2 ? 2 : 1;
-        Canvas top = TextPicture("PELL", 5 * s, kRampOrange, Shade(kRampBrick, 7));
-        Canvas bottom = TextPicture("HOBBLEFOOT 2", 2 * s + 1, kRampYellow, Shade(kRampBrown, 7));
-        int pad = 4 * s;
+        const bool wide = a == 2;
+        Canvas top = TextPicture("PELL", wide ? 5 : 3, kRampOrange, Shade(kRampBrick, 7));
+        Canvas bottom = TextPicture("HOBBLEFOOT 2", wide ? 2 : 1, kRampYellow, Shade(kRampBrown, 7));
+        int pad = wide ? 4 : 1;
         Canvas logo(std::max(top.width, bottom.width) + 2 * pad, top.height + bottom.height + 3 * pad);
         logo.Blit(top, (logo.width - top.width) / 2, pad);
         logo.Blit(bottom, (logo.width - bottom.width) / 2, 2 * pad + top.height);

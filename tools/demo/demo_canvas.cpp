@@ -268,6 +268,13 @@ void Canvas::Rect(int x0, int y0, int x1, int y1, uint8_t c) {
         for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) Set(x, y, c);
 }
 
+void Canvas::Border(int x0, int y0, int x1, int y1, uint8_t c) {
+    Rect(x0, y0, x1, y0, c);
+    Rect(x0, y1, x1, y1, c);
+    Rect(x0, y0, x0, y1, c);
+    Rect(x1, y0, x1, y1, c);
+}
+
 void Canvas::Fill(int x0, int y0, int w, int h, uint8_t c) {
     for (int y = y0; y < y0 + h; ++y)
         for (int x = x0; x < x0 + w; ++x) Set(x, y, c);

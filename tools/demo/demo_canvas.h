@@ -43,6 +43,8 @@ struct Canvas {
     void Rect(int x0, int y0, int x1, int y1, uint8_t c);
     // ... or w x h pixels from (x, y).
     void Fill(int x, int y, int w, int h, uint8_t c);
+    // Only the one-pixel edge of the rectangle Rect would fill.
+    void Border(int x0, int y0, int x1, int y1, uint8_t c);
 
     // Ellipses and discs come in three roundings. Ellipse reaches half a pixel
     // past the radii (radius 0 is one pixel), so small ones look round:

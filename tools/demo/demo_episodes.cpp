@@ -47,7 +47,7 @@ Canvas LargePicture(const DemoEpisode& e, int k) {
     else
         c.FillCircle(200, 40, 22, Colour(e.accent));
     DrawCentredText(c, e.name, 128, 160, 2, Colour({250, 250, 250}));
-    c.Rect(0, 0, 255, 191, Colour({20, 20, 30}));
+    c.Border(0, 0, 255, 191, Colour({20, 20, 30}));
     return c;
 }
 
@@ -56,7 +56,7 @@ Canvas EntryPicture(const DemoEpisode& e, bool lit) {
     Canvas c(160, 40);
     const Rgb plate = lit ? Mix(e.accent, Rgb{255, 255, 255}, 0.3) : Mix(e.ground, Rgb{30, 30, 40}, 0.5);
     c.Gradient(0, 40, plate, Mix(plate, Rgb{0, 0, 0}, 0.4));
-    c.Rect(0, 0, 159, 39, Colour(lit ? Rgb{255, 250, 200} : Rgb{40, 40, 50}));
+    c.Border(0, 0, 159, 39, Colour(lit ? Rgb{255, 250, 200} : Rgb{40, 40, 50}));
     DrawCentredText(c, e.name, 80, 12, 2, Colour(lit ? Rgb{30, 20, 10} : Rgb{220, 220, 230}));
     return c;
 }
