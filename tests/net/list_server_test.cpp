@@ -405,10 +405,9 @@ TEST(ListServerFixedPorts, AHostRegistersAndABrowserListsIt) {
     WriteListServerStore(browse_dir);
     ASSERT_TRUE(browser.Start(browse_dir, NET_PROBE_EXE, {"browse", "--connection", "1", "--seconds", "2"}));
     EXPECT_EQ(browser.Wait(20000), 0) << browser.Output() << "--- host:\n" << host.Output();
-    // State 3 once the server's ping answer is read; the ping has been sent at least.
+    // State 3: the server answered the browser's ping.
     const std::string out = browser.Output();
-    EXPECT_TRUE(out.find("server 0: \"Three Processes\" 127.0.0.1 port 10052 state 3") != std::string::npos ||
-                out.find("server 0: \"Three Processes\" 127.0.0.1 port 10052 state 2") != std::string::npos)
+    EXPECT_TRUE(out.find("server 0: \"Three Processes\" 127.0.0.1 port 10052 state 3") != std::string::npos)
         << out << "--- host:\n" << host.Output() << "--- list server:\n" << list_server.Output();
 }
 

@@ -195,10 +195,11 @@ TEST(LoopbackFixedPorts, RogueStreamPeersLeaveTheServerServing) {
     client.process.Stop();
 }
 
-// --- Runs that wait for the datagram protocol and the file transfer ------------------------
+// --- Runs over the datagram protocol and the file transfer ------------------------------------
 
-// reaching them.
-TEST(LoopbackFixedPorts, DISABLED_RogueDatagramsAndFileRequestsLeaveTheServerServing) {
+// Run E, datagram half: garbage datagrams and refused file requests leave the
+// server serving its players.
+TEST(LoopbackFixedPorts, RogueDatagramsAndFileRequestsLeaveTheServerServing) {
     Peer server{"server"}, client{"client 1"};
     ASSERT_TRUE(server.Start("rogue_dg_server", kServerArgs, "screen PLAY\nplayers 2\nsleep 300\ndump\nquit\n"));
     ASSERT_TRUE(server.Logs("***gameloop started***", kStartMs));
@@ -241,9 +242,8 @@ TEST(LoopbackFixedPorts, DISABLED_RogueDatagramsAndFileRequestsLeaveTheServerSer
 }
 
 // Run A: clients download the arena, play, and see each other move; the
-// server leaves first. Waits for the file transfer (downloads) and the
-// datagram protocol (positions, PACKETSTATS).
-TEST(LoopbackFixedPorts, DISABLED_JoinDownloadPlayLeave) {
+// server leaves first.
+TEST(LoopbackFixedPorts, JoinDownloadPlayLeave) {
     Loopback run;
     const std::filesystem::path c1 = PrepareProcessFolder("a_client1"), c2 = PrepareProcessFolder("a_client2");
     for (const auto& dir : {c1, c2}) std::filesystem::remove(dir / "NETTEST.W7L");
@@ -267,7 +267,7 @@ TEST(LoopbackFixedPorts, DISABLED_JoinDownloadPlayLeave) {
     }
     Dump s, d1, d2;
     ASSERT_TRUE(run.server.Dumped("script line 4", &s));
-    ASSERT_TRUE(run.client1.Dumped("script line 8", &d1));
+    ASSERT_TRUE(run.client1.Dumped("script line 9", &d1));
     ASSERT_TRUE(run.client2.Dumped("script line 7", &d2));
     for (const Dump* d : {&s, &d1, &d2}) EXPECT_EQ(JoinedCount(*d), 3);
     const DumpPlayer* own = d1.Player(1);
@@ -285,9 +285,8 @@ TEST(LoopbackFixedPorts, DISABLED_JoinDownloadPlayLeave) {
 }
 
 // Run F: a client leaves a treasure hunt holding gems; the server drops them
-// with its network ids and the remaining client sees them. Waits for the
-// datagram protocol (game states) and the net actions (gem pickups and drops).
-TEST(LoopbackFixedPorts, DISABLED_DepartedPlayersGemsAreDropped) {
+// with its network ids and the remaining client sees them.
+TEST(LoopbackFixedPorts, DepartedPlayersGemsAreDropped) {
     Loopback run;
     const std::vector<std::string> treasure = {"-SERVER", "-TREASURE", "-MAXPLAYERS", "4", "TREASUR1"};
     ASSERT_TRUE(run.server.Start("f_server", treasure, "screen PLAY\nplayers 3\nplayers 2\nsleep 1200\ndump\n"));
@@ -298,7 +297,7 @@ TEST(LoopbackFixedPorts, DISABLED_DepartedPlayersGemsAreDropped) {
     ASSERT_TRUE(run.client2.Start("f_client2", kClientArgs, "screen PLAY\nplayers 3\nkey Right down\nsleep 2500\ndump\n"
                                                             "quit\n"));
     Dump left;
-    ASSERT_TRUE(run.client2.Dumped("script line 4", &left));
+    ASSERT_TRUE(run.client2.Dumped("script line 5", &left));
     const DumpPlayer* own = left.Player(2);
     ASSERT_NE(own, nullptr);
     ASSERT_GT(own->treasure, 0);
