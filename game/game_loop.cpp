@@ -264,8 +264,12 @@ void f_game_loop() {
             }
         }
 
-        if (is_server) game_loop_calls.server_do();
-        else if (is_client) game_loop_calls.client_do();
+        // is_client is set for every game the command line starts; only a
+        // network game has a server to talk to.
+        if (NetworkGameRunning()) {
+            if (is_server) game_loop_calls.server_do();
+            else if (is_client) game_loop_calls.client_do();
+        }
 
         // more_ticks_left keeps its last value, so a pass that ran no tick draws again.
         if (!more_ticks_left && game_loop_calls.lock_surfaces()) DrawFrame();

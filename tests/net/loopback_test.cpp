@@ -293,11 +293,12 @@ TEST(LoopbackFixedPorts, DepartedPlayersGemsAreDropped) {
     ASSERT_TRUE(run.server.Logs("***gameloop started***", kStartMs));
     ASSERT_TRUE(run.client1.Start("f_client1", kClientArgs, "screen PLAY\nplayers 3\nplayers 2\nsleep 1200\ndump\n"));
     ASSERT_TRUE(run.client1.Logs("***gameloop started***", kStartMs));
-    // Client 2 runs right over the row of gems, then leaves.
-    ASSERT_TRUE(run.client2.Start("f_client2", kClientArgs, "screen PLAY\nplayers 3\nkey Right down\nsleep 2500\ndump\n"
-                                                            "quit\n"));
+    // Client 2 waits out its spawn protection (no treasure is picked up while
+    // it lasts, 350 ticks), runs right over the row of gems, then leaves.
+    ASSERT_TRUE(run.client2.Start("f_client2", kClientArgs,
+                                  "screen PLAY\nplayers 3\nsleep 5300\nkey Right down\nsleep 2500\ndump\nquit\n"));
     Dump left;
-    ASSERT_TRUE(run.client2.Dumped("script line 5", &left));
+    ASSERT_TRUE(run.client2.Dumped("script line 6", &left, 25000));
     const DumpPlayer* own = left.Player(2);
     ASSERT_NE(own, nullptr);
     ASSERT_GT(own->treasure, 0);

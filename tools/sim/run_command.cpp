@@ -756,6 +756,9 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
             LoadLevelTexts(level.filename().string().c_str());
             is_server = o.level.net == SimNet::Server;
             is_client = o.level.net == SimNet::Client;
+            // The simulator has no sockets: the network game's frame work does nothing.
+            game_loop_calls.server_do = [] {};
+            game_loop_calls.client_do = [] {};
 
             RunState state;
             state.start_folder = start_folder;
