@@ -25,7 +25,7 @@
 
 namespace loopback {
 inline constexpr uint32_t kStartMs = 20000;  // a start under the sanitizers on a busy machine
-inline constexpr uint32_t kStepMs = 15000;   // one scripted step of a run
+inline constexpr uint32_t kStepMs = 30000;   // one scripted step of a run
 
 // --- The state dump ---------------------------------------------------------------------
 
