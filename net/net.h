@@ -14,8 +14,10 @@ extern int32_t net_game_running;
 struct ServerListEntry;
 // The player limit of a hosted game (2..32; read as a signed byte).
 extern int8_t max_players;
-// The server a client logs in to (-W7I, -CONNECT or the join screen).
-extern NetAddress server_address;
+// The server a client logs in to (-W7I, -CONNECT or the join screen): the
+// address of the browser's kept entry, so a server chosen on the join screen
+// is the one the client connects to.
+extern NetAddress& server_address;
 // The server browser's choice: the kept entry and the highlighted index (-1 none).
 extern ServerListEntry chosen_server;
 extern int32_t server_selected;

@@ -7,8 +7,8 @@ LocalClient local_client;
 NetStats server_net_stats;
 
 int8_t max_players = 16;
-NetAddress server_address = {};
 ServerListEntry chosen_server = {};
+NetAddress& server_address = chosen_server.address;
 int32_t server_selected = -1;
 
 const char* LoginStateName(int state) {

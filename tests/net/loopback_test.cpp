@@ -195,6 +195,33 @@ TEST(LoopbackFixedPorts, RogueStreamPeersLeaveTheServerServing) {
     client.process.Stop();
 }
 
+// A player joins through the menus on the local network: the join screen
+// takes the typed address, lists the server and joins the chosen one.
+TEST(LoopbackFixedPorts, JoinThroughTheMenus) {
+    Loopback run;
+    ASSERT_TRUE(run.server.Start("menu_server", kServerArgs, "screen PLAY\nplayers 2\nsleep 1500\ndump\nquit\n"));
+    ASSERT_TRUE(run.server.Logs("***gameloop started***", kStartMs));
+    // Connection 2 (local network), join, one player named on its panel.
+    ASSERT_TRUE(run.client1.Start("menu_client", {},
+                                  "screen FILM\nkey Esc\nkey Esc\nscreen TITLE\nkey Enter\nscreen MAIN_MENU\nkey Enter\n"
+                                  "screen NEW_GAME_1\nkey Down\nkey Enter\nscreen NEW_GAME_2\nkey Down\nkey Down\n"
+                                  "key Enter\nscreen NEW_GAME_5\nkey Enter\nscreen PLAYER_COUNT\nkey Enter\n"
+                                  "screen PLAYER_OVERVIEW\nkey Enter\nscreen PLAYER_PANEL\ntext \"Joiner\"\nkey Enter\n"
+                                  "key Escape\nkey Down\nkey Down\nkey Enter\nscreen JOIN\ntext \"127.0.0.1\"\n"
+                                  "key Enter\nwait 60\nkey Enter\nscreen PLAY\n"));
+    ASSERT_TRUE(run.client1.Logs("TEST: screen JOIN", kStartMs));
+    ASSERT_TRUE(run.client1.Logs("Loading level 'Net Test' (NETTEST.W7L)", kStartMs));
+    Dump served;
+    ASSERT_TRUE(run.server.Dumped("script line 4", &served, kStartMs));
+    ASSERT_EQ(JoinedCount(served), 2);
+    const DumpPlayer* joiner = served.Player(1);
+    ASSERT_NE(joiner, nullptr);
+    EXPECT_EQ(joiner->name, "Joiner");
+    EXPECT_EQ(run.server.process.WaitExit(kStepMs), 0);
+    // The server's end is shown on the network error screen.
+    EXPECT_TRUE(run.client1.Logs("TEST: screen NET_ERROR"));
+}
+
 // --- Runs over the datagram protocol and the file transfer ------------------------------------
 
 // Run E, datagram half: garbage datagrams and refused file requests leave the
