@@ -38,10 +38,12 @@ void StartThree(Loopback* run, const std::string& name, const std::string& serve
 TEST(LoopbackFixedPorts, ChatAndKick) {
     Loopback run;
     StartThree(&run, "chat",
-               "screen PLAY\nplayers 3\ndump\nsleep 3000\nkey T\ntext \"kick 3\"\nkey Enter\n"
+               "screen PLAY\nplayers 3\ndump\nsleep 6000\nkey T\ntext \"kick 3\"\nkey Enter\n"
                "players 2\nsleep 300\ndump\nsleep 500\nquit\n",
                "screen PLAY\nplayers 3\nsleep 300\nkey T\ntext \"hello\"\nkey Enter\nplayers 2\nsleep 300\ndump\n",
-               "screen PLAY\nplayers 3\nsleep 1800\ndump\n");
+               // Client 2 dumps well after the chat (each process reaches "players 3"
+               // at its own time on a busy machine) and well before the kick.
+               "screen PLAY\nplayers 3\nsleep 3500\ndump\n");
     if (HasFatalFailure()) return;
 
     Dump joined;
