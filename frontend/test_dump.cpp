@@ -78,6 +78,17 @@ void DumpForScript(uint32_t line) {
     WriteTestDump(when);
 }
 
+uint32_t GameTicks() { return static_cast<uint32_t>(game_ticks); }
+
+bool ConsoleHas(const char* text) {
+    for (int i = 0; i < CONSOLE_LINES; ++i) {
+        if (console_times[i] == 0) continue;
+        const char* line = reinterpret_cast<const char*>(console_lines[i]) + 1;
+        if (memmem(line, strnlen(line, CONSOLE_LINE_SIZE - 1), text, strlen(text))) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 uint32_t PlayersInGame() {
@@ -125,7 +136,7 @@ void WriteTestDump(const char* when) {
 }
 
 void StartTestDump() {
-    HostSetTestScriptGameHooks({PlayersInGame, DumpForScript});
+    HostSetTestScriptGameHooks({PlayersInGame, DumpForScript, GameTicks, ConsoleHas});
     const char* path = getenv("PELL2_TEST_DUMP");
     if (!path || !*path) return;
     // The working folder moves to the program's folder: a relative name is

@@ -342,6 +342,8 @@ enum HostScriptOp : uint8_t {
     kScriptSleep,
     kScriptPlayers,
     kScriptDump,
+    kScriptTicks,
+    kScriptConsole,
 };
 enum HostScriptKeyMode : uint8_t { kScriptPress, kScriptDown, kScriptUp };
 struct HostScriptAction {
@@ -353,8 +355,8 @@ struct HostScriptAction {
     uint32_t joystick = 0;
     int32_t x = 0, y = 0;
     uint32_t buttons = 0;
-    uint32_t frames = 0;  // wait: frames; sleep: milliseconds; players: the count
-    std::string text; // text: the characters; screen: the name
+    uint32_t frames = 0;  // wait: frames; sleep: milliseconds; players: the count; ticks: game ticks
+    std::string text; // text: the characters; screen: the name; console: the text waited for
 };
 // Parses a whole script; on a bad line false, with its number and its text.
 bool HostParseTestScript(const char* text, size_t size, std::vector<HostScriptAction>* actions,
@@ -375,10 +377,13 @@ void HostTestScriptFramePresented();
 void HostTestScriptPumpPass();
 void HostTestScriptScreenEntered(const char* name);
 // What the script asks of the game, which the host cannot see: the count of
-// players in the game and the state dump. Unset, a players line waits for
-// ever and a dump line does nothing.
+// players in the game, the state dump, the game's tick count and whether a
+// console line holds a text. Unset, a players, ticks or console line waits
+// for ever and a dump line does nothing.
 struct HostScriptGameHooks {
     uint32_t (*players_in_game)();
     void (*dump)(uint32_t line);
+    uint32_t (*game_ticks)();
+    bool (*console_has)(const char* text);
 };
 void HostSetTestScriptGameHooks(const HostScriptGameHooks& hooks);

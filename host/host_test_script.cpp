@@ -282,6 +282,18 @@ bool ParseLine(const std::string& line, HostScriptAction* a) {
         a->op = kScriptDump;
         return w.size() == 1;
     }
+    if (SameName(op, "ticks")) {
+        a->op = kScriptTicks;
+        int64_t ticks;
+        if (w.size() != 2 || !ParseNumber(w[1], 1, kMaxWaitFrames, &ticks)) return false;
+        a->frames = static_cast<uint32_t>(ticks);
+        return true;
+    }
+    if (SameName(op, "console")) {
+        a->op = kScriptConsole;
+        const size_t after = line.find_first_not_of(" \t");
+        return ParseText(line.substr(after + 7), &a->text);
+    }
     if (SameName(op, "screen")) {
         a->op = kScriptScreen;
         if (w.size() != 2 || w[1].size() > kMaxScreenName) return false;
@@ -321,6 +333,7 @@ std::deque<std::string> screens_entered;
 SDL_Joystick* virtual_sticks[kScriptJoysticks] = {};
 HostScriptGameHooks game_hooks = {};
 uint32_t sleep_started = 0; // the tick count a sleep line began at
+uint32_t ticks_started = 0; // the game's tick count a ticks line began at
 bool script_opened_joysticks = false; // the joystick subsystem was started for the sticks
 
 void Post(uint32_t message, uint32_t wParam, uint32_t lParam) {
@@ -502,6 +515,24 @@ void Feed() {
             continue;
         case kScriptDump:
             if (game_hooks.dump) game_hooks.dump(a.line);
+            Advance();
+            continue;
+        case kScriptTicks:
+            // Frames are drawn between ticks too: a key that has to be seen by
+            // a tick before the next input (the chat line's T) waits on ticks.
+            if (!game_hooks.game_ticks) return;
+            if (step == 0) {
+                ticks_started = game_hooks.game_ticks();
+                step = 1;
+            }
+            if (game_hooks.game_ticks() - ticks_started < a.frames) return;
+            Advance();
+            continue;
+        case kScriptConsole:
+            if (!game_hooks.console_has || !game_hooks.console_has(a.text.c_str())) {
+                step = 1;
+                return;
+            }
             Advance();
             continue;
         case kScriptScreen: return;

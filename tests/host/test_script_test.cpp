@@ -106,6 +106,10 @@ TEST(TestScriptParser, NamesTheFirstBadLine) {
         {"players 33", "players 33"},
         {"players 2 3", "players 2 3"},
         {"dump now", "dump now"},
+        {"ticks 0", "ticks 0"},
+        {"ticks", "ticks"},
+        {"console", "console"},
+        {"console hello", "console hello"},
         {std::string("key\x01Up"), "key?Up"},
         {std::string("wait 1\0", 7), "wait 1?"},
         {"key " + std::string(300, 'x'), "key " + std::string(196, 'x') + "..."},
@@ -269,6 +273,35 @@ TEST_F(TestScriptFeed, SleepPlayersAndDumpLinesWaitForTheGame) {
     EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x42, kDown}}));
     EXPECT_FALSE(HostTestScriptRunning());
     HostSetTimeSource(nullptr);
+    HostSetTestScriptGameHooks({});
+}
+
+// A ticks line counts the game's ticks from where it begins, however many
+// frames come between; a console line waits for a line holding its text.
+uint32_t ticks_now = 0;
+std::string console_text;
+
+TEST_F(TestScriptFeed, TicksAndConsoleLinesWaitForTheGame) {
+    HostSetTestScriptGameHooks({nullptr, nullptr, [] { return ticks_now; },
+                                [](const char* text) { return console_text.find(text) != std::string::npos; }});
+    ticks_now = 0xFFFFFFFEu; // the count wraps
+    console_text.clear();
+    Run("ticks 2\nkey A\nconsole \"he said: hello\"\nkey B\n");
+    for (int i = 0; i < 5; ++i) HostTestScriptFramePresented();
+    ++ticks_now;
+    HostTestScriptFramePresented();
+    EXPECT_TRUE(TakePosted().empty()) << "one tick of two";
+    ++ticks_now;
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x41, kDown}}));
+    HostTestScriptFramePresented();
+    TakePosted();
+    console_text = "he said: hell";
+    HostTestScriptFramePresented();
+    EXPECT_TRUE(TakePosted().empty());
+    console_text = "Player 2: he said: hello";
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x42, kDown}}));
     HostSetTestScriptGameHooks({});
 }
 

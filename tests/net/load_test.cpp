@@ -55,7 +55,7 @@ std::string ClientScript(int seconds, int n) {
         s += "key Right down\njoy 0 x 32767 y 0 buttons 1\nkey Ctrl down\nsleep 400\nkey Ctrl up\nkey Up\n";
         s += "sleep 300\nkey Right up\nkey Left down\njoy 0 x -32767 y 0 buttons 2\nsleep 400\nkey Left up\n";
         s += "key " + std::to_string(1 + (r + n) % 3) + "\njoy 0 x 0 y 0 buttons 0\nsleep 400\n";
-        if (r % 10 == n % 10) s += "key T\ntext \"hi from " + std::to_string(n) + "\"\nkey Enter\n";
+        if (r % 10 == n % 10) s += "key T\nticks 2\ntext \"hi from " + std::to_string(n) + "\"\nkey Enter\n";
         s += "sleep 500\n";
     }
     s += "sleep 1500\ndump\n";

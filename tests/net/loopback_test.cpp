@@ -37,13 +37,14 @@ void StartThree(Loopback* run, const std::string& name, const std::string& serve
 // players see it; client 1 is told.
 TEST(LoopbackFixedPorts, ChatAndKick) {
     Loopback run;
+    // The chat line opens on the tick that sees T: its text waits for ticks,
+    // not frames. Client 2 dumps once the chat has reached it; the server
+    // kicks well after it relayed the chat.
     StartThree(&run, "chat",
-               "screen PLAY\nplayers 3\ndump\nsleep 6000\nkey T\ntext \"kick 3\"\nkey Enter\n"
-               "players 2\nsleep 300\ndump\nsleep 500\nquit\n",
-               "screen PLAY\nplayers 3\nsleep 300\nkey T\ntext \"hello\"\nkey Enter\nplayers 2\nsleep 300\ndump\n",
-               // Client 2 dumps well after the chat (each process reaches "players 3"
-               // at its own time on a busy machine) and well before the kick.
-               "screen PLAY\nplayers 3\nsleep 3500\ndump\n");
+               "screen PLAY\nplayers 3\ndump\nconsole \"hello\"\nsleep 3000\nkey T\nticks 2\ntext \"kick 3\"\n"
+               "key Enter\nplayers 2\nsleep 300\ndump\nsleep 500\nquit\n",
+               "screen PLAY\nplayers 3\nsleep 300\nkey T\nticks 2\ntext \"hello\"\nkey Enter\nplayers 2\nsleep 300\ndump\n",
+               "screen PLAY\nplayers 3\nconsole \"hello\"\ndump\n");
     if (HasFatalFailure()) return;
 
     Dump joined;
@@ -68,11 +69,11 @@ TEST(LoopbackFixedPorts, ChatAndKick) {
     EXPECT_EQ(kicked.net_failure_reason, 11);
 
     Dump told;
-    ASSERT_TRUE(run.client1.Dumped("script line 9", &told));
+    ASSERT_TRUE(run.client1.Dumped("script line 10", &told));
     EXPECT_EQ(JoinedCount(told), 2);
     EXPECT_TRUE(told.ConsoleHas(second->name + " was kicked off")) << "client 1 was not told of the kick";
     Dump after;
-    ASSERT_TRUE(run.server.Dumped("script line 10", &after));
+    ASSERT_TRUE(run.server.Dumped("script line 12", &after));
     EXPECT_EQ(JoinedCount(after), 2);
     EXPECT_EQ(after.Player(2), nullptr);
 
@@ -89,14 +90,14 @@ TEST(LoopbackFixedPorts, BanIsKeptAndABannedRejoinIsDropped) {
     std::string banned_line;
     {
         Loopback run;
-        StartThree(&run, "ban", "screen PLAY\nplayers 3\nsleep 500\nkey T\ntext \"ban 3\"\nkey Enter\nplayers 2\n"
+        StartThree(&run, "ban", "screen PLAY\nplayers 3\nsleep 500\nkey T\nticks 2\ntext \"ban 3\"\nkey Enter\nplayers 2\n"
                                 "sleep 300\ndump\nquit\n",
                    "screen PLAY\n", "screen PLAY\n");
         if (HasFatalFailure()) return;
         EXPECT_TRUE(run.server.Logs("Server bans player 2"));
         EXPECT_TRUE(run.client2.Logs("reason 12"));
         Dump after;
-        ASSERT_TRUE(run.server.Dumped("script line 9", &after));
+        ASSERT_TRUE(run.server.Dumped("script line 10", &after));
         EXPECT_EQ(JoinedCount(after), 2);
         Dump told;
         ASSERT_TRUE(run.client1.Dumped("level end", &told));
