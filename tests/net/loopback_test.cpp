@@ -325,8 +325,9 @@ TEST(LoopbackFixedPorts, DepartedPlayersGemsAreDropped) {
     ASSERT_TRUE(run.client1.Logs("***gameloop started***", kStartMs));
     // Client 2 waits out its spawn protection (no treasure is picked up while
     // it lasts, 350 ticks), runs right over the row of gems, then leaves.
+    // Counted in ticks, so a busy machine that slows the game changes nothing.
     ASSERT_TRUE(run.client2.Start("f_client2", kClientArgs,
-                                  "screen PLAY\nplayers 3\nsleep 5300\nkey Right down\nsleep 2500\ndump\nquit\n"));
+                                  "screen PLAY\nplayers 3\nticks 370\nkey Right down\nticks 175\ndump\nquit\n"));
     Dump left;
     ASSERT_TRUE(run.client2.Dumped("script line 6", &left, 25000));
     const DumpPlayer* own = left.Player(2);
