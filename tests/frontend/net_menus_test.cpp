@@ -29,6 +29,7 @@
 #include "tests/frontend/screen_data_fixture.h"
 #include "tests/frontend/screen_run_fixture.h"
 #include "tests/support/config_home.h"
+#include "tests/support/kept_value.h"
 
 namespace {
 
@@ -52,26 +53,20 @@ private:
 class HostGlobals : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_state_ = level_state;
-        saved_mode_ = game_mode;
-        saved_max_ = max_players;
         MultiplayerConnection = 1;
         quit_requested = 0;
         level_exit_code = 0;
     }
     void TearDown() override {
-        level_state = saved_state_;
-        game_mode = saved_mode_;
-        max_players = saved_max_;
         MultiplayerConnection = 0;
         net_private_game = 0;
         memset(net_password, 0, sizeof net_password);
         memset(net_server_name, 0, sizeof net_server_name);
         quit_requested = 0;
     }
-    LevelState saved_state_{};
-    int32_t saved_mode_ = 0;
-    int8_t saved_max_ = 0;
+    KeptValue<LevelState> kept_state_{level_state};
+    KeptValue<int32_t> kept_mode_{game_mode};
+    KeptValue<int8_t> kept_max_{max_players};
 };
 
 constexpr uint16_t kDelete = 0x12E;
