@@ -91,6 +91,8 @@ void StartKillAnim(GameObject& o) {
     o.proc = Behaviour::KillAnimBehaviour;
 }
 
+// --- Shared by both sides ---------------------------------------------------------------------
+
 // Changes the object the record names by network id; false, so nothing is
 // relayed, when it is not here.
 template <class Change>
@@ -113,8 +115,6 @@ void UnfreezeObject(int slot) {
 }
 
 void ExplodeObject(int slot) { objects[slot].state = STATE_EXPLODE; }
-
-// --- Shared by both sides ---------------------------------------------------------------------
 
 // A shot of a player who is not played here, as actADDBULLET describes it.
 void FireRemoteShot(const uint8_t* r, int32_t n, int32_t id_base) {
@@ -389,7 +389,7 @@ void ClientObjectHitExplode(const uint8_t* r) {
     if (!InUse(r[3])) return;
     if (const int slot = FindObject(ObjectIdAt(r))) {
         HurtPlayer(r[3], slot);
-        objects[slot].state = STATE_EXPLODE;
+        ExplodeObject(slot);
     }
 }
 
