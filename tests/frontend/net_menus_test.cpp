@@ -30,6 +30,7 @@
 #include "tests/frontend/screen_run_fixture.h"
 #include "tests/support/config_home.h"
 #include "tests/support/kept_value.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -222,10 +223,7 @@ class StoredHostSettings : public HostGlobals {
 protected:
     void SetUp() override {
         HostGlobals::SetUp();
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir_ = std::filesystem::path(::testing::TempDir()) / ("pell2_netmenus_" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = FreshFolder("netmenus_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         config_.emplace(dir_);
         safe_mode = 0;
     }
@@ -478,10 +476,7 @@ TEST_F(OwnList, AFullListGivesEntryZeroToANewServer) {
 }
 
 TEST_F(OwnList, DeletingMovesTheLastEntryInAndForgetsTheStoredValue) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "pell2_netmenus_delete";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const ScopedConfigHome config(dir);
+    const ScopedConfigHome config(FreshFolder("netmenus_delete"));
     WriteRegistryString("HKEY_LOCAL_MACHINE:Game Servers", "007", "10.0.0.2");
     WriteRegistryString("HKEY_LOCAL_MACHINE:Game Servers", "008", "10.0.0.3");
     Fill(4);

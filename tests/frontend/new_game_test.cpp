@@ -24,6 +24,7 @@
 #include "resources/resources.h"
 #include "tests/frontend/screen_run_fixture.h"
 #include "tests/support/config_home.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -105,10 +106,7 @@ class StoredSettings : public ::testing::Test {
 protected:
     void SetUp() override {
         memcpy(saved_players_, players, sizeof players);
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir_ = std::filesystem::path(::testing::TempDir()) / ("pell2_newgame_" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = FreshFolder("newgame_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         config_.emplace(dir_);
         safe_mode = 0;
         MultiplayerConnection = 0;
