@@ -28,7 +28,7 @@ std::string Reply(uint8_t client, uint8_t player, const std::string& level = "NE
 class NetClientFixture : public RawServerFixture {
 protected:
     void SetUp() override {
-        RawServerFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(RawServerFixture::SetUp());
         net_start_screens = {[](int32_t) {}, [] {}};
         std::strcpy(players[0].name, "Me");
         players[0].local = 1;
