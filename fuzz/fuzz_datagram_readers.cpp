@@ -24,14 +24,7 @@ NET_HANDLE* client_handle = nullptr;
 NetAddress ClientAddress(int32_t client) { return NetIpAddress(0x7F000001, static_cast<uint16_t>(4000 + client)); }
 
 void Start() {
-    stream_fuzz::StartLoopback();
-    SetSpyLineSink([](const char*) {});
-    MultiplayerConnection = 2;
-    is_server = 1;
-    max_players = 32;
-    game_mode = 2;
-    std::strcpy(level_state.current_level_file, "NETTEST.W7L");
-    if (NetStart() != 1) abort();
+    stream_fuzz::StartLoopbackServer();
     client_handle = netGetProviderHandle(kNetFamilyIp);
     if (!client_handle) abort();
     server_address = NetIpAddress(0x7F000001, kGameStreamPort);

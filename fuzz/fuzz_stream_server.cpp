@@ -19,14 +19,7 @@ namespace {
 bool started = false;
 
 void StartServer() {
-    stream_fuzz::StartLoopback();
-    SetSpyLineSink([](const char*) {});
-    MultiplayerConnection = 2;
-    is_server = 1;
-    max_players = 32;
-    game_mode = 2;
-    std::strcpy(level_state.current_level_file, "NETTEST.W7L");
-    if (NetStart() != 1) abort();
+    stream_fuzz::StartLoopbackServer();
     started = true;
 }
 

@@ -1,11 +1,15 @@
 // What the stream-protocol fuzz targets share: the loopback network started
-// once, and a raw peer outside the socket layer.
+// once, a server on it, and a raw peer outside the socket layer.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "game/game.h"
 #include "host/host_net.h"
 #include "net/net.h"
+#include "net/net_game.h"
 #include "platform/platform.h"
 
 namespace stream_fuzz {
@@ -15,6 +19,19 @@ inline void StartLoopback() {
     HostNetSelect(&HostNetLoopback());
     network_enabled = 1;
     f_init_winsock();
+}
+
+// A dedicated server on the loopback network with room for 32 players,
+// serving NETTEST.W7L in battle; its log goes nowhere.
+inline void StartLoopbackServer() {
+    StartLoopback();
+    SetSpyLineSink([](const char*) {});
+    MultiplayerConnection = 2;
+    is_server = 1;
+    max_players = 32;
+    game_mode = 2;
+    std::strcpy(level_state.current_level_file, "NETTEST.W7L");
+    if (NetStart() != 1) abort();
 }
 
 inline int Connect(uint16_t port) {

@@ -93,6 +93,29 @@ void StartKillAnim(GameObject& o) {
 
 // --- Shared by both sides ---------------------------------------------------------------------
 
+// Changes the object the record names by network id; false, so nothing is
+// relayed, when it is not here.
+template <class Change>
+bool ChangeNamedObject(const uint8_t* r, Change change) {
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    change(slot);
+    return true;
+}
+
+void StompObject(int slot) {
+    objects[slot].state = STATE_KILL;
+    objects[slot].energy = -1;
+}
+
+void UnfreezeObject(int slot) {
+    ShatterFrozenObject(slot, 1);
+    objects[slot].hit_flash = 5;
+    objects[slot].state = STATE_EXPLODE;
+}
+
+void ExplodeObject(int slot) { objects[slot].state = STATE_EXPLODE; }
+
 // A shot of a player who is not played here, as actADDBULLET describes it.
 void FireRemoteShot(const uint8_t* r, int32_t n, int32_t id_base) {
     Player& p = players[n];
@@ -164,10 +187,8 @@ void ApplyCopterState(int slot, uint8_t bits) {
 bool ServerObjectCollision(uint8_t* r, int32_t client) {
     const int32_t n = r[3] & 31;
     if (!OwnedBy(n, client)) return false;
-    const int slot = FindObject(ObjectIdAt(r));
-    if (!slot) return false;
-    PlayerTouchesObject(slot, n, kTouchModes[(r[3] >> 5) & 3]);
-    return true;
+    const int32_t mode = kTouchModes[(r[3] >> 5) & 3];
+    return ChangeNamedObject(r, [n, mode](int slot) { PlayerTouchesObject(slot, n, mode); });
 }
 
 bool ServerAddBullet(uint8_t* r, int32_t client) {
@@ -195,36 +216,17 @@ bool ServerPlayerStomp(uint8_t* r, int32_t client) {
     return true;
 }
 
-bool ServerObjectKill(uint8_t* r, int32_t) {
-    const int slot = FindObject(ObjectIdAt(r));
-    if (!slot) return false;
-    RemoveObject(slot);
-    return true;
-}
+bool ServerObjectKill(uint8_t* r, int32_t) { return ChangeNamedObject(r, RemoveObject); }
 
-bool ServerObjectStomp(uint8_t* r, int32_t) {
-    const int slot = FindObject(ObjectIdAt(r));
-    if (!slot) return false;
-    objects[slot].state = STATE_KILL;
-    objects[slot].energy = -1;
-    return true;
-}
+bool ServerObjectStomp(uint8_t* r, int32_t) { return ChangeNamedObject(r, StompObject); }
 
-bool ServerObjectUnfreeze(uint8_t* r, int32_t) {
-    const int slot = FindObject(ObjectIdAt(r));
-    if (!slot) return false;
-    ShatterFrozenObject(slot, 1);
-    objects[slot].hit_flash = 5;
-    objects[slot].state = STATE_EXPLODE;
-    return true;
-}
+bool ServerObjectUnfreeze(uint8_t* r, int32_t) { return ChangeNamedObject(r, UnfreezeObject); }
 
 bool ServerObjectUnfreezeKill(uint8_t* r, int32_t) {
-    const int slot = FindObject(ObjectIdAt(r));
-    if (!slot) return false;
-    ShatterFrozenObject(slot, 1);
-    objects[slot].state = STATE_KILL;
-    return true;
+    return ChangeNamedObject(r, [](int slot) {
+        ShatterFrozenObject(slot, 1);
+        objects[slot].state = STATE_KILL;
+    });
 }
 
 bool ServerObjectPickup(uint8_t* r, int32_t client) {
@@ -253,21 +255,15 @@ bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     return true;
 }
 
-bool ServerObjectExplode(uint8_t* r, int32_t) {
-    const int slot = FindObject(ObjectIdAt(r));
-    if (!slot) return false;
-    objects[slot].state = STATE_EXPLODE;
-    return true;
-}
+bool ServerObjectExplode(uint8_t* r, int32_t) { return ChangeNamedObject(r, ExplodeObject); }
 
 bool ServerObjectHitExplode(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
     if (!OwnedBy(n, client)) return false;
-    const int slot = FindObject(ObjectIdAt(r));
-    if (!slot) return false;
-    HurtPlayer(n, slot);
-    objects[slot].state = STATE_EXPLODE;
-    return true;
+    return ChangeNamedObject(r, [n](int slot) {
+        HurtPlayer(n, slot);
+        ExplodeObject(slot);
+    });
 }
 
 bool ServerChangeTarget(uint8_t* r, int32_t) { return ChangeTarget(r, false); }
@@ -363,19 +359,11 @@ void ClientPlayerStomp(const uint8_t* r) {
     players[victim].energy = static_cast<int8_t>(r[1] >> 5);
 }
 
-void ClientObjectKill(const uint8_t* r) {
-    if (const int slot = FindObject(ObjectIdAt(r))) RemoveObject(slot);
-}
+void ClientObjectKill(const uint8_t* r) { ChangeNamedObject(r, RemoveObject); }
 
-void ClientObjectStomp(const uint8_t* r) {
-    uint8_t copy[3] = {r[0], r[1], r[2]};
-    ServerObjectStomp(copy, 0);
-}
+void ClientObjectStomp(const uint8_t* r) { ChangeNamedObject(r, StompObject); }
 
-void ClientObjectUnfreeze(const uint8_t* r) {
-    uint8_t copy[3] = {r[0], r[1], r[2]};
-    ServerObjectUnfreeze(copy, 0);
-}
+void ClientObjectUnfreeze(const uint8_t* r) { ChangeNamedObject(r, UnfreezeObject); }
 
 void ClientObjectUnfreezeKill(const uint8_t* r) {
     if (const int slot = FindObject(ObjectIdAt(r))) {
@@ -395,15 +383,13 @@ void ClientObjectPickupGem(const uint8_t* r) {
     players[r[3]].pickup_counts[1] = r[4];
 }
 
-void ClientObjectExplode(const uint8_t* r) {
-    if (const int slot = FindObject(ObjectIdAt(r))) objects[slot].state = STATE_EXPLODE;
-}
+void ClientObjectExplode(const uint8_t* r) { ChangeNamedObject(r, ExplodeObject); }
 
 void ClientObjectHitExplode(const uint8_t* r) {
     if (!InUse(r[3])) return;
     if (const int slot = FindObject(ObjectIdAt(r))) {
         HurtPlayer(r[3], slot);
-        objects[slot].state = STATE_EXPLODE;
+        ExplodeObject(slot);
     }
 }
 

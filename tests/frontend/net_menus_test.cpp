@@ -27,8 +27,10 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/frontend/screen_data_fixture.h"
-#include "tests/render/game_display_fixture.h"
-#include "tests/support/work_folder.h"
+#include "tests/frontend/screen_run_fixture.h"
+#include "tests/support/config_home.h"
+#include "tests/support/kept_value.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -52,26 +54,20 @@ private:
 class HostGlobals : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_state_ = level_state;
-        saved_mode_ = game_mode;
-        saved_max_ = max_players;
         MultiplayerConnection = 1;
         quit_requested = 0;
         level_exit_code = 0;
     }
     void TearDown() override {
-        level_state = saved_state_;
-        game_mode = saved_mode_;
-        max_players = saved_max_;
         MultiplayerConnection = 0;
         net_private_game = 0;
         memset(net_password, 0, sizeof net_password);
         memset(net_server_name, 0, sizeof net_server_name);
         quit_requested = 0;
     }
-    LevelState saved_state_{};
-    int32_t saved_mode_ = 0;
-    int8_t saved_max_ = 0;
+    KeptValue<LevelState> kept_state_{level_state};
+    KeptValue<int32_t> kept_mode_{game_mode};
+    KeptValue<int8_t> kept_max_{max_players};
 };
 
 constexpr uint16_t kDelete = 0x12E;
@@ -227,21 +223,12 @@ class StoredHostSettings : public HostGlobals {
 protected:
     void SetUp() override {
         HostGlobals::SetUp();
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir_ = std::filesystem::path(::testing::TempDir()) / ("pell2_netmenus_" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        const char* old = getenv("XDG_CONFIG_HOME");
-        had_config_ = old != nullptr;
-        if (old) old_config_ = old;
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-        CloseSettingsKey();
+        dir_ = FreshFolder("netmenus_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        config_.emplace(dir_);
         safe_mode = 0;
     }
     void TearDown() override {
-        CloseSettingsKey();
-        if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        config_.reset();
         safe_mode = 0;
         HostGlobals::TearDown();
     }
@@ -252,8 +239,7 @@ protected:
         return s.str();
     }
     std::filesystem::path dir_;
-    bool had_config_ = false;
-    std::string old_config_;
+    std::optional<ScopedConfigHome> config_;
 };
 
 TEST_F(StoredHostSettings, NothingStoredGivesTheStartValues) {
@@ -490,13 +476,7 @@ TEST_F(OwnList, AFullListGivesEntryZeroToANewServer) {
 }
 
 TEST_F(OwnList, DeletingMovesTheLastEntryInAndForgetsTheStoredValue) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "pell2_netmenus_delete";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const char* old = getenv("XDG_CONFIG_HOME");
-    const std::string old_value = old ? old : "";
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    CloseSettingsKey();
+    const ScopedConfigHome config(FreshFolder("netmenus_delete"));
     WriteRegistryString("HKEY_LOCAL_MACHINE:Game Servers", "007", "10.0.0.2");
     WriteRegistryString("HKEY_LOCAL_MACHINE:Game Servers", "008", "10.0.0.3");
     Fill(4);
@@ -516,24 +496,9 @@ TEST_F(OwnList, DeletingMovesTheLastEntryInAndForgetsTheStoredValue) {
     DeleteServerEntry(5);
     DeleteServerEntry(-1);
     EXPECT_EQ(server_count, 2);
-    CloseSettingsKey();
-    if (old) setenv("XDG_CONFIG_HOME", old_value.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
 }
 
 // --- Whole screens ---------------------------------------------------------------------------
-
-// Asks the program to quit once a test has run too many frames, so that a
-// script that lost its step fails the test instead of hanging it.
-class FrameLimitPresenter : public RecordingPresenter {
-public:
-    bool Present(const HostFrame& frame) override {
-        if (++frames > kFrameLimit) quit_requested = 1;
-        return RecordingPresenter::Present(frame);
-    }
-    static constexpr uint32_t kFrameLimit = 4000;
-    uint32_t frames = 0;
-};
 
 // The fake browser: its own list, answers to pings as the test sets them,
 // and a server that knows the password "secret".
@@ -604,39 +569,19 @@ struct FakeBrowser {
     }
 };
 
-class NetScreenRun : public GameDisplayTest {
+class NetScreenRun : public ScreenRunTest {
 protected:
     void SetUp() override {
-        GameDisplayTest::SetUp();
-        HostSetPresenter(&limiter_);
-        CreateMemoryPool();
-        saved_sound_ = sound_enabled;
-        sound_enabled = 0;
-        HostMarkMainThread();
-        test_mode = 1;
-        HostUseSteppedClock(5);
-        StartMillisecondClock();
-        folder_.emplace("net_menus_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        const char* old = getenv("XDG_CONFIG_HOME");
-        had_config_ = old != nullptr;
-        if (old) old_config_ = old;
-        setenv("XDG_CONFIG_HOME", (folder_->path() / "config").c_str(), 1);
-        CloseSettingsKey();
-        ASSERT_TRUE(Set(kDisplayAnyWindowed, 320, 200, 8));
+        ScreenRunTest::SetUp();
         saved_state_ = level_state;
         saved_calls_ = join_screen_calls;
         FakeBrowser::Reset();
         join_screen_calls = {FakeBrowser::Start, [] {}, FakeBrowser::Ping, FakeBrowser::Stop, [] {},
                              FakeBrowser::Read, FakeBrowser::Send, [](const char*) -> const NetAddress* { return nullptr; }};
         MultiplayerConnection = 2;
-        is_server = 0;
-        safe_mode = 0;
-        quit_requested = 0;
         memset(join_password, 0, sizeof join_password);
     }
     void TearDown() override {
-        HostSetTestScript({});
-        EXPECT_LE(limiter_.frames, FrameLimitPresenter::kFrameLimit) << "the script lost its step";
         join_screen_calls = saved_calls_;
         server_list = nullptr;
         server_count = 0;
@@ -648,32 +593,9 @@ protected:
         net_failure_reason = 0;
         quit_requested = 0;
         safe_mode = 0;
-        CloseSettingsKey();
-        if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
-        folder_.reset();
-        DestroyMemoryPool();
-        test_mode = 0;
-        sound_enabled = saved_sound_;
-        GameDisplayTest::TearDown();
+        ScreenRunTest::TearDown();
     }
 
-    static void Script(const std::string& text) {
-        std::vector<HostScriptAction> actions;
-        uint32_t line = 0;
-        std::string bad;
-        const std::string whole = text + "\nwait 2\nquit\n";
-        ASSERT_TRUE(HostParseTestScript(whole.data(), whole.size(), &actions, &line, &bad)) << line << ": " << bad;
-        HostSetTestScript(actions);
-    }
-    std::vector<std::string> Screens() const {
-        std::vector<std::string> names;
-        for (const std::string& line : video_lines) {
-            const size_t at = line.find("TEST: screen ");
-            if (at != std::string::npos) names.push_back(line.substr(at + 13));
-        }
-        return names;
-    }
     std::string StoreText() const {
         std::ifstream in(folder_->path() / "config" / "pell2" / "user.reg");
         std::stringstream s;
@@ -681,11 +603,6 @@ protected:
         return s.str();
     }
 
-    FrameLimitPresenter limiter_;
-    std::optional<ScopedWorkFolder> folder_;
-    uint8_t saved_sound_ = 0;
-    bool had_config_ = false;
-    std::string old_config_;
     LevelState saved_state_{};
     JoinScreenCalls saved_calls_{};
     FakeTexts texts_;

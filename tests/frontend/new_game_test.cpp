@@ -22,8 +22,9 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
-#include "tests/render/game_display_fixture.h"
-#include "tests/support/work_folder.h"
+#include "tests/frontend/screen_run_fixture.h"
+#include "tests/support/config_home.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -105,22 +106,13 @@ class StoredSettings : public ::testing::Test {
 protected:
     void SetUp() override {
         memcpy(saved_players_, players, sizeof players);
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir_ = std::filesystem::path(::testing::TempDir()) / ("pell2_newgame_" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        const char* old = getenv("XDG_CONFIG_HOME");
-        had_config_ = old != nullptr;
-        if (old) old_config_ = old;
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-        CloseSettingsKey();
+        dir_ = FreshFolder("newgame_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        config_.emplace(dir_);
         safe_mode = 0;
         MultiplayerConnection = 0;
     }
     void TearDown() override {
-        CloseSettingsKey();
-        if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        config_.reset();
         memcpy(players, saved_players_, sizeof players);
         safe_mode = 0;
         MultiplayerConnection = 0;
@@ -129,8 +121,7 @@ protected:
 
     Player saved_players_[32];
     std::filesystem::path dir_;
-    bool had_config_ = false;
-    std::string old_config_;
+    std::optional<ScopedConfigHome> config_;
 };
 
 TEST_F(StoredSettings, NothingStoredGivesTheDefaults) {
@@ -223,40 +214,10 @@ TEST_F(StoredSettings, TheCommandLinesNetworkGameKeepsItsPlayerCount) {
 
 // --- Whole screens ----------------------------------------------------------------------------
 
-// Asks the program to quit once a test has run too many frames, so that a
-// script that lost its step fails the test instead of hanging it.
-class FrameLimitPresenter : public RecordingPresenter {
-public:
-    bool Present(const HostFrame& frame) override {
-        if (++frames > kFrameLimit) quit_requested = 1;
-        return RecordingPresenter::Present(frame);
-    }
-    static constexpr uint32_t kFrameLimit = 4000;
-    uint32_t frames = 0;
-};
-
-// The screens on a 320 x 200 window, driven by an input script that ends
-// with the window's close request, so every screen unwinds in the end.
-class ScreenRun : public GameDisplayTest {
+class ScreenRun : public ScreenRunTest {
 protected:
     void SetUp() override {
-        GameDisplayTest::SetUp();
-        HostSetPresenter(&limiter_);
-        CreateMemoryPool();
-        saved_sound_ = sound_enabled;
-        sound_enabled = 0;
-        HostMarkMainThread();
-        test_mode = 1;
-        HostUseSteppedClock(5);
-        StartMillisecondClock();
-        folder_.emplace("new_game_" +
-                        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        const char* old = getenv("XDG_CONFIG_HOME");
-        had_config_ = old != nullptr;
-        if (old) old_config_ = old;
-        setenv("XDG_CONFIG_HOME", (folder_->path() / "config").c_str(), 1);
-        CloseSettingsKey();
-        ASSERT_TRUE(Set(kDisplayAnyWindowed, 320, 200, 8));
+        ScreenRunTest::SetUp();
         saved_calls_ = new_game_calls;
         saved_check_ = new_game_provider_check;
         saved_records_[0] = input_records[0];
@@ -264,47 +225,17 @@ protected:
         input_records[0].device = 0;
         input_records[1].device = 1;
         MultiplayerConnection = 0;
-        is_server = 0;
-        safe_mode = 0;
         calls.clear();
         results.clear();
     }
     void TearDown() override {
-        HostSetTestScript({});
-        EXPECT_LE(limiter_.frames, FrameLimitPresenter::kFrameLimit) << "the script lost its step";
         new_game_calls = saved_calls_;
         new_game_provider_check = saved_check_;
         input_records[0] = saved_records_[0];
         input_records[1] = saved_records_[1];
         MultiplayerConnection = 0;
         is_server = 0;
-        CloseSettingsKey();
-        if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
-        folder_.reset();
-        DestroyMemoryPool();
-        test_mode = 0;
-        sound_enabled = saved_sound_;
-        GameDisplayTest::TearDown();
-    }
-
-    static void Script(const std::string& text) {
-        std::vector<HostScriptAction> actions;
-        uint32_t line = 0;
-        std::string bad;
-        const std::string whole = text + "\nwait 2\nquit\n";
-        ASSERT_TRUE(HostParseTestScript(whole.data(), whole.size(), &actions, &line, &bad)) << line << ": " << bad;
-        HostSetTestScript(actions);
-    }
-
-    // The screens entered, in order, from the log's trace lines.
-    std::vector<std::string> Screens() const {
-        std::vector<std::string> names;
-        for (const std::string& line : video_lines) {
-            const size_t at = line.find("TEST: screen ");
-            if (at != std::string::npos) names.push_back(line.substr(at + 13));
-        }
-        return names;
+        ScreenRunTest::TearDown();
     }
 
     // Fakes of the screens the flow calls: each logs its name and reports the
@@ -333,11 +264,6 @@ protected:
     static inline std::vector<int32_t> seen_score_limits;
     static inline std::vector<std::string> seen_levels;
 
-    FrameLimitPresenter limiter_;
-    std::optional<ScopedWorkFolder> folder_;
-    uint8_t saved_sound_ = 0;
-    bool had_config_ = false;
-    std::string old_config_;
     NewGameCalls saved_calls_{};
     ProviderCheck saved_check_ = nullptr;
     InputRecord saved_records_[2]{};

@@ -12,6 +12,7 @@
 #include "net/console.h"
 #include "net/net.h"
 #include "net/net_records.h"
+#include "tests/support/kept_value.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ protected:
     void SetUp() override {
         memset(players, 0, sizeof(Player) * 32);
         ConsoleClear();
-        saved_objects_ = objects;
-        saved_ids_ = object_net_ids;
-        saved_capacity_ = object_capacity;
-        saved_high_ = object_high_water;
         memset(slots_, 0, sizeof slots_);
         objects = slots_;
         object_net_ids = ids_;
@@ -32,18 +29,14 @@ protected:
         net_failure_reason = 0;
     }
     void TearDown() override {
-        objects = saved_objects_;
-        object_net_ids = saved_ids_;
-        object_capacity = saved_capacity_;
-        object_high_water = saved_high_;
         memset(players, 0, sizeof(Player) * 32);
         ConsoleClear();
     }
     GameObject slots_[8];
     uint16_t ids_[8] = {};
-    GameObject* saved_objects_ = nullptr;
-    uint16_t* saved_ids_ = nullptr;
-    int32_t saved_capacity_ = 0, saved_high_ = 0;
+    KeptValue<GameObject*> kept_objects_{objects};
+    KeptValue<uint16_t*> kept_ids_{object_net_ids};
+    KeptValue<int32_t> kept_capacity_{object_capacity}, kept_high_{object_high_water};
 };
 
 TEST_F(TestDump, ListsPlayersConsoleGemsAndTheNetworksEnd) {

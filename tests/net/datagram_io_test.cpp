@@ -350,14 +350,7 @@ TEST_F(DatagramServer, StatisticsBlockNamesEveryClientWithAStream) {
 class DatagramClient : public ::testing::Test {
 protected:
     void SetUp() override {
-        HostLoopbackReset();
-        HostNetSelect(&HostNetLoopback());
-        NetLogLines().clear();
-        SetSpyLineSink([](const char* line) { NetLogLines().push_back(line); });
-        network_enabled = 1;
-        f_init_winsock();
-        ResetNetGameGlobals();
-        MultiplayerConnection = 2;
+        StartLoopbackNetGame();
         is_client = 1;
         net_game_running = 1;
         net_timeout = kNetTimeoutInGame;
@@ -373,10 +366,7 @@ protected:
         server_list = nullptr;
         server_count = 0;
         server_selected = -1;
-        netCloseSystem();
-        HostNetSelect(nullptr);
-        SetSpyLineSink(nullptr);
-        ResetNetGameGlobals();
+        StopLoopbackNetGame();
     }
     void Read(const NetAddress& from, const std::vector<uint8_t>& bytes) {
         NetDatagram r = Record(from, bytes);

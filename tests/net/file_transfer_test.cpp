@@ -321,47 +321,18 @@ TEST_F(FileTransferServer, ARefusedChunkIsReadAgainFromTheSamePlace) {
 
 // --- Client ----------------------------------------------------------------------------------
 
-class FileTransferClientBase : public ::testing::Test {
+class FileTransferClientBase : public RawServerFixture {
 protected:
     void SetUp() override {
         folder_.emplace("file_transfer_client");
-        HostLoopbackReset();
-        HostNetSelect(&HostNetLoopback());
-        NetLogLines().clear();
-        SetSpyLineSink([](const char* line) { NetLogLines().push_back(line); });
-        network_enabled = 1;
-        f_init_winsock();
-        ResetNetGameGlobals();
-        MultiplayerConnection = 2;
-        is_client = 1;
+        ASSERT_NO_FATAL_FAILURE(RawServerFixture::SetUp());
         std::memset(key_down, 0, sizeof key_down);
-        uint16_t port = 0;
-        listener_.s = RawListen(4, &port);
-        ASSERT_GE(listener_.s, 0);
-        server_address = NetIpAddress(kNetTestHost, port);
-        ASSERT_EQ(NetProviderInit(), 0);
-        ASSERT_EQ(Client_ConnectToServer(), 0);
-        ASSERT_TRUE(WaitUntil([&] {
-            HostNetEndpoint peer{};
-            int error = 0;
-            server_.socket.s = HostNet().accept(listener_.s, &peer, &error);
-            return server_.socket.s >= 0;
-        }));
-        ASSERT_TRUE(WaitUntil([&] {
-            server_.Poll();
-            return server_.received.size() >= 9;
-        }));
+        ASSERT_NO_FATAL_FAILURE(AcceptClient());
         server_.received.clear();
     }
     void TearDown() override {
         std::memset(key_down, 0, sizeof key_down);
-        NetDeInitialize();
-        server_.socket.Close();
-        listener_.Close();
-        netCloseSystem();
-        HostNetSelect(nullptr);
-        SetSpyLineSink(nullptr);
-        ResetNetGameGlobals();
+        RawServerFixture::TearDown();
         folder_.reset();
     }
     fs::path Path(const char* name) const { return folder_->path() / name; }
@@ -375,8 +346,6 @@ protected:
     }
 
     std::optional<ScopedWorkFolder> folder_;
-    RawSocket listener_;
-    RawPeer server_;
 };
 
 using FileTransferClient = FileTransferClientBase;

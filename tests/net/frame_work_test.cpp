@@ -16,6 +16,7 @@
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
+#include "tests/support/kept_value.h"
 #include "tests/support/object_level_fixture.h"
 
 namespace {
@@ -53,9 +54,6 @@ protected:
         sent.clear();
         queued.clear();
         iconic = false;
-        saved_calls_ = state_datagram_calls;
-        saved_sends_ = net_action_sends;
-        saved_sink_ = net_action_sink;
         state_datagram_calls = {[](int32_t c, uint8_t* d, int32_t n) { return RecordToClient(false, c, d, n); },
                                 [](uint8_t* d, int32_t n) { return RecordToClient(false, -1, d, n); },
                                 [] { return iconic; }};
@@ -77,9 +75,6 @@ protected:
         flag_update_stamp = 0;
     }
     void TearDown() override {
-        state_datagram_calls = saved_calls_;
-        net_action_sends = saved_sends_;
-        net_action_sink = saved_sink_;
         for (NetClientRecord& r : net_clients) std::memset(&r, 0, sizeof r);
         std::memset(&local_client, 0, sizeof local_client);
         InitNetActions();
@@ -138,9 +133,9 @@ protected:
     }
 
     uint32_t first_anim_ = 0;
-    StateDatagramCalls saved_calls_{};
-    NetActionSends saved_sends_{};
-    NetActionSink saved_sink_ = nullptr;
+    KeptValue<StateDatagramCalls> kept_calls_{state_datagram_calls};
+    KeptValue<NetActionSends> kept_sends_{net_action_sends};
+    KeptValue<NetActionSink> kept_sink_{net_action_sink};
 };
 
 // --- Entries ------------------------------------------------------------------------------------

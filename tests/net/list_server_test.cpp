@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "net/list_server.h"
 #include "net/net_game.h"
 #include "platform/platform.h"
+#include "tests/support/config_home.h"
 #include "tests/support/net_fixture.h"
 #include "tests/support/run_program.h"
 #include "tools/list_server_tool.h"
@@ -35,11 +37,7 @@ class ListServerStore : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = FreshFolder("list_server_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        const char* old = getenv("XDG_CONFIG_HOME");
-        had_config_ = old != nullptr;
-        if (old) old_config_ = old;
-        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        CloseSettingsKey();
+        config_.emplace(dir_ / "config");
         registry_enabled = 1;
         safe_mode = 0;
         std::memset(players, 0, sizeof players);
@@ -50,9 +48,7 @@ protected:
         std::strcpy(net_server_name, "Alpha Base");
     }
     void TearDown() override {
-        CloseSettingsKey();
-        if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        config_.reset();
         safe_mode = 0;
         std::memset(players, 0, sizeof players);
         std::memset(net_server_name, 0, sizeof net_server_name);
@@ -69,8 +65,7 @@ protected:
     }
 
     fs::path dir_;
-    bool had_config_ = false;
-    std::string old_config_;
+    std::optional<ScopedConfigHome> config_;
 };
 
 std::string Bytes(const void* data, size_t n) { return std::string(static_cast<const char*>(data), n); }

@@ -130,19 +130,32 @@ inline void ResetNetGameGlobals() {
     ClearBanList();
 }
 
+// The socket layer on the loopback network with its log lines captured and a
+// network game's globals cleared: a network game of neither side yet.
+inline void StartLoopbackNetGame() {
+    HostLoopbackReset();
+    HostNetSelect(&HostNetLoopback());
+    NetLogLines().clear();
+    SetSpyLineSink([](const char* line) { NetLogLines().push_back(line); });
+    network_enabled = 1;
+    f_init_winsock();
+    ResetNetGameGlobals();
+    MultiplayerConnection = 2;
+}
+
+inline void StopLoopbackNetGame() {
+    netCloseSystem();
+    HostNetSelect(nullptr);
+    SetSpyLineSink(nullptr);
+    ResetNetGameGlobals();
+}
+
 // The server in this process (a dedicated server on the loopback network,
 // serving NETTEST.W7L in battle) and raw clients that connect to it.
 class NetServerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        HostLoopbackReset();
-        HostNetSelect(&HostNetLoopback());
-        NetLogLines().clear();
-        SetSpyLineSink([](const char* line) { NetLogLines().push_back(line); });
-        network_enabled = 1;
-        f_init_winsock();
-        ResetNetGameGlobals();
-        MultiplayerConnection = 2;
+        StartLoopbackNetGame();
         is_server = 1;
         max_players = 8;
         game_mode = 2;
@@ -154,10 +167,7 @@ protected:
     }
     void TearDown() override {
         NetDeInitialize();
-        netCloseSystem();
-        HostNetSelect(nullptr);
-        SetSpyLineSink(nullptr);
-        ResetNetGameGlobals();
+        StopLoopbackNetGame();
     }
 
     // One server frame.
@@ -199,6 +209,46 @@ protected:
         const std::string reply = peer.First(st_SC_LOGINREPLY);
         return reply.empty() ? -1 : static_cast<uint8_t>(reply[2]);
     }
+};
+
+// The client in this process and a raw server that it is sent to: a listener
+// outside the socket layer whose port server_address names.
+class RawServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartLoopbackNetGame();
+        is_client = 1;
+        uint16_t port = 0;
+        listener_.s = RawListen(4, &port);
+        ASSERT_GE(listener_.s, 0);
+        server_address = NetIpAddress(kNetTestHost, port);
+    }
+    void TearDown() override {
+        NetDeInitialize();
+        server_.socket.Close();
+        listener_.Close();
+        StopLoopbackNetGame();
+    }
+
+    // NetProviderInit, the connect and the raw server's accept of it; the
+    // login the client sent first is in server_.received.
+    void AcceptClient() {
+        ASSERT_EQ(NetProviderInit(), 0);
+        ASSERT_EQ(Client_ConnectToServer(), 0);
+        ASSERT_TRUE(WaitUntil([&] {
+            HostNetEndpoint peer{};
+            int error = 0;
+            server_.socket.s = HostNet().accept(listener_.s, &peer, &error);
+            return server_.socket.s >= 0;
+        }));
+        ASSERT_TRUE(WaitUntil([&] {
+            server_.Poll();
+            return server_.received.size() >= 9;
+        }));
+    }
+
+    RawSocket listener_;
+    RawPeer server_;
 };
 
 } // namespace net_game_test

@@ -25,54 +25,25 @@ std::string Reply(uint8_t client, uint8_t player, const std::string& level = "NE
     return Packet(st_SC_LOGINREPLY, payload);
 }
 
-class NetClientFixture : public ::testing::Test {
+class NetClientFixture : public RawServerFixture {
 protected:
     void SetUp() override {
-        HostLoopbackReset();
-        HostNetSelect(&HostNetLoopback());
+        ASSERT_NO_FATAL_FAILURE(RawServerFixture::SetUp());
         net_start_screens = {[](int32_t) {}, [] {}};
-        NetLogLines().clear();
-        SetSpyLineSink([](const char* line) { NetLogLines().push_back(line); });
-        network_enabled = 1;
-        f_init_winsock();
-        ResetNetGameGlobals();
-        MultiplayerConnection = 2;
-        is_client = 1;
         std::strcpy(players[0].name, "Me");
         players[0].local = 1;
         players[0].team = -1;
         const uint8_t fur[4] = {1, 2, 3, 4};
         std::memcpy(players[0].fur_colours, fur, 4);
-        uint16_t port = 0;
-        listener_.s = RawListen(4, &port);
-        ASSERT_GE(listener_.s, 0);
-        server_address = NetIpAddress(kNetTestHost, port);
     }
     void TearDown() override {
-        NetDeInitialize();
-        server_.socket.Close();
-        listener_.Close();
-        netCloseSystem();
-        HostNetSelect(nullptr);
-        SetSpyLineSink(nullptr);
-        ResetNetGameGlobals();
+        RawServerFixture::TearDown();
         net_start_screens = {ShowLoadingScreen, EndLoadingScreen};
     }
 
-    // NetProviderInit, the connect and the raw server's accept of it, with the login read.
+    // The client connected and its login read by the raw server.
     void ConnectClient() {
-        ASSERT_EQ(NetProviderInit(), 0);
-        ASSERT_EQ(Client_ConnectToServer(), 0);
-        ASSERT_TRUE(WaitUntil([&] {
-            HostNetEndpoint peer{};
-            int error = 0;
-            server_.socket.s = HostNet().accept(listener_.s, &peer, &error);
-            return server_.socket.s >= 0;
-        }));
-        ASSERT_TRUE(WaitUntil([&] {
-            server_.Poll();
-            return server_.received.size() >= 9;
-        }));
+        ASSERT_NO_FATAL_FAILURE(AcceptClient());
         const uint16_t port = netGetLocalAddress(local_client.PacketHandle)->ip.port;
         EXPECT_EQ(server_.received, Login(port, 1));
         server_.received.clear();
@@ -102,9 +73,6 @@ protected:
         Deliver(Packet(st_SC_STARTPLAYING));
         ASSERT_EQ(local_client.login_state, LOGIN_PLAYING);
     }
-
-    RawSocket listener_;
-    RawPeer server_;
 };
 
 using StreamClient = NetClientFixture;

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/settings_store.h"
+#include "tests/support/config_home.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -25,12 +27,8 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = FreshFolder("registry_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        const char* old = getenv("XDG_CONFIG_HOME");
-        had_config_ = old != nullptr;
-        if (old) old_config_ = old;
-        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        config_.emplace(dir_ / "config");
         setenv("SDL_VIDEODRIVER", "dummy", 1); // the registry box must not wait for a click
-        CloseSettingsKey();
         ResetPlatformSwitches();
         ResetSystemValues();
         log_lines.clear();
@@ -38,11 +36,9 @@ protected:
     }
     void TearDown() override {
         SetSpyLineSink(nullptr);
-        CloseSettingsKey();
+        config_.reset();
         ResetPlatformSwitches();
         ResetSystemValues();
-        if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
     }
     static void ResetSystemValues() {
         free_scale = 0;
@@ -71,8 +67,7 @@ protected:
     }
 
     fs::path dir_;
-    bool had_config_ = false;
-    std::string old_config_;
+    std::optional<ScopedConfigHome> config_;
 };
 
 TEST_F(SettingsStoreTest, EveryValueTypeRoundTrips) {
