@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/loopback_driver.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
@@ -223,6 +224,61 @@ TEST(LoopbackFixedPorts, JoinThroughTheMenus) {
     EXPECT_EQ(run.server.process.WaitExit(kStepMs), 0);
     // The server's end is shown on the network error screen.
     EXPECT_TRUE(run.client1.Logs("TEST: screen NET_ERROR"));
+}
+
+// The menus' way into a private game over the internet connection: the host
+// registers with the list server, the joiner finds it there, a wrong
+// password is refused and cleared, the right one lets the joiner in.
+TEST(LoopbackFixedPorts, APrivateGameFoundThroughTheListServerAsksForItsPassword) {
+    ToolProcess list_server;
+    ASSERT_TRUE(list_server.Start(FreshFolder("pw_list_server"), LISTSERVER_EXE, {"--seconds", "120"}));
+    ASSERT_TRUE(list_server.WaitFor("listening for registrations", kStepMs)) << list_server.Output();
+
+    // Both stores name the list server and hold a named player, so the player
+    // overview starts on its "done" row; the host's holds the private game.
+    const std::string game_key = "[HKEY_CURRENT_USER\\Software\\Vorn Blastware\\Pell Hobblefoot 2\\1.23\\";
+    const auto prepare = [&](const std::string& folder, const std::string& name, const std::string& game) {
+        const std::filesystem::path dir = PrepareProcessFolder(folder);
+        WriteListServerStore(dir);
+        std::ofstream(dir / "config" / "pell2" / "user.reg")
+            << game_key << "Player0]\n\"Name\"=\"" << name << "\"\n" << game;
+        return dir;
+    };
+    const std::string host_game = game_key +
+                                  "Game]\n\"NetPassword\"=\"sesame\"\n\"NetPrivate\"=hex:01,00,00,00\n"
+                                  "\"NetServerName\"=\"Hideout\"\n\"LevelFile\"=\"NETTEST\"\n";
+    const std::string to_players = "screen FILM\nkey Esc\nkey Esc\nscreen TITLE\nkey Enter\nscreen MAIN_MENU\nkey Enter\n"
+                                   "screen NEW_GAME_1\nkey Down\nkey Enter\nscreen NEW_GAME_2\nkey Down\nkey Enter\n";
+    Peer host{"host"}, joiner{"joiner"};
+    // Connection 1, host, the stored settings as they are, one player.
+    ASSERT_TRUE(host.Start("", {},
+                           to_players + "screen NEW_GAME_5\nkey Down\nkey Enter\nscreen HOST_SETTINGS\nkey Up\n"
+                                        "key Enter\nscreen PLAYER_COUNT\nkey Enter\nscreen PLAYER_OVERVIEW\nkey Enter\n"
+                                        "screen PLAY\nplayers 2\nsleep 500\ndump\nquit\n",
+                           prepare("pw_host", "Host", host_game)));
+    ASSERT_TRUE(host.Logs("Connected with ListServer 127.0.0.1", kStartMs));
+    ASSERT_TRUE(host.Logs("***gameloop started***", kStartMs));
+    // Join: the list server's entry, answered by its ping, is the first row.
+    ASSERT_TRUE(joiner.Start("", {},
+                             to_players + "screen NEW_GAME_5\nkey Enter\nscreen PLAYER_COUNT\nkey Enter\n"
+                                          "screen PLAYER_OVERVIEW\nkey Enter\nscreen JOIN\nsleep 3000\nkey Enter\n"
+                                          "screen JOIN_PASSWORD\ntext \"wrong\"\nkey Enter\nsleep 1500\ndump\n"
+                                          "sleep 1500\ntext \"sesame\"\nkey Enter\nscreen PLAY\n",
+                             prepare("pw_joiner", "Joiner", "")));
+    ASSERT_TRUE(joiner.Logs("TEST: screen JOIN_PASSWORD", kStartMs));
+    Dump refused;
+    ASSERT_TRUE(joiner.Dumped("script line 27", &refused, kStartMs));
+    EXPECT_FALSE(joiner.process.LogHas("TEST: screen LOADING")) << "the wrong password let the joiner in";
+    // The field was cleared: "sesame" alone is sent, and accepted.
+    ASSERT_TRUE(joiner.Logs("***gameloop started***", kStartMs));
+    Dump served;
+    ASSERT_TRUE(host.Dumped("script line 27", &served, kStartMs));
+    ASSERT_EQ(JoinedCount(served), 2);
+    const DumpPlayer* guest = served.Player(1);
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(guest->name, "Joiner");
+    EXPECT_EQ(host.process.WaitExit(kStepMs), 0);
+    joiner.process.Stop();
 }
 
 // --- Runs over the datagram protocol and the file transfer ------------------------------------
