@@ -45,7 +45,7 @@ TEST(LoopbackFixedPorts, ChatAndKick) {
                "screen PLAY\nplayers 3\ndump\nconsole \"hello\"\nsleep 3000\nkey T\nticks 2\ntext \"kick 3\"\n"
                "key Enter\nplayers 2\nsleep 300\ndump\nsleep 500\nquit\n",
                "screen PLAY\nplayers 3\nsleep 300\nkey T\nticks 2\ntext \"hello\"\nkey Enter\nplayers 2\nsleep 300\ndump\n",
-               "screen PLAY\nplayers 3\nconsole \"hello\"\ndump\n");
+               "screen PLAY\nplayers 3\nconsole \"hello\"\ndump\nscreen NET_ERROR\nkey Enter\n");
     if (HasFatalFailure()) return;
 
     Dump joined;
@@ -68,6 +68,9 @@ TEST(LoopbackFixedPorts, ChatAndKick) {
     Dump kicked;
     ASSERT_TRUE(run.client2.Dumped("level end", &kicked));
     EXPECT_EQ(kicked.net_failure_reason, 11);
+    // The kicked player is told why on the network error screen; a key leads on to the title.
+    ASSERT_TRUE(run.client2.Logs("TEST: screen NET_ERROR"));
+    EXPECT_TRUE(run.client2.Logs("TEST: screen TITLE"));
 
     Dump told;
     ASSERT_TRUE(run.client1.Dumped("script line 10", &told));
