@@ -65,6 +65,7 @@ bool RecordHolds(const NetClientRecord& record, int32_t player) {
 }
 
 void SendToClient(int32_t client, uint8_t* packet, int32_t length) {
+    if (ServerIgnoresClient(client)) return;
     NetSendPrivateSecurePacket(net_clients[client].stream, packet, static_cast<uint32_t>(length));
 }
 
@@ -283,7 +284,7 @@ void ServerServePendingConnections() {
 void Server_GetStream() {
     for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
         NetClientRecord& record = net_clients[client];
-        if (!record.stream) continue;
+        if (!record.stream || ServerIgnoresClient(client)) continue;
         if (netIsClosed(record.stream)) {
             DropClient(client, kDropStreamClosed);
             continue;
