@@ -8,6 +8,7 @@
 //   stats clock_us <t> passes <n> pass_mean_us <t> pass_p99_us <t> pass_max_us <t> loops <n>
 //         loop_started_us <t> bytes_in <n> bytes_out <n> datagrams_in <n> datagrams_out <n>
 //         longest_missed_run <n>   (one line)
+//   level_sent <client> <t>         (server: when the client was last sent its level)
 //   end
 // Names and texts come from peers: they are written with every byte outside
 // printable ASCII as '?', so no line of the dump can be forged.
@@ -118,6 +119,10 @@ void AppendFigures(std::string* out) {
                static_cast<unsigned long long>(figures.max_us), figures.loops,
                static_cast<unsigned long long>(figures.loop_started_us), traffic.bytes_received, traffic.bytes_sent,
                traffic.datagrams_received, traffic.datagrams_sent, net_run_figures.longest_missed_run);
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (net_run_figures.level_sent_us[c])
+            AppendLine(out, "level_sent %d %llu\n", c,
+                       static_cast<unsigned long long>(net_run_figures.level_sent_us[c]));
 }
 
 constexpr uint8_t kFirstGemType = 63, kLastGemType = 66;

@@ -63,6 +63,9 @@ enum DisconnectReason : uint8_t {
 struct NetRunFigures {
     int32_t datagrams_sent;      // every datagram that left, answers included
     int32_t longest_missed_run;  // the most datagrams one gap in the received sequence numbers skipped
+    // Server: f_monotonic_us when each client was last sent its level (the
+    // login reply or a level change), 0 for none.
+    uint64_t level_sent_us[NET_CLIENT_RECORDS];
 };
 extern NetRunFigures net_run_figures;
 

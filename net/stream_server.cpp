@@ -258,6 +258,7 @@ void Server_CheckConnection(int32_t slot) {
     reply[length + 9] = static_cast<uint8_t>(level_state.score_limit);
     length += 10;
     SendToClient(client, reply, length);
+    net_run_figures.level_sent_us[client] = f_monotonic_us();
     record.last_heard = Now();
     ClearPending(slot);
 }
@@ -401,6 +402,8 @@ void ServerSendLevelChange() {
     packet[10] = static_cast<uint8_t>(name_length);
     std::memcpy(packet + 11, level, name_length);
     SendToLoggedIn(packet, 11 + static_cast<int32_t>(name_length));
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (net_clients[c].state != 0 && net_clients[c].stream) net_run_figures.level_sent_us[c] = f_monotonic_us();
 }
 
 void ServerSendScore(int player) {

@@ -140,14 +140,17 @@ TEST_F(TestDump, FiguresTimeThePassesThatRanATick) {
     local_client.stats.datagram_bytes_sent = 300;
     local_client.stats.datagrams_counted = 9;
     local_client.stream_bytes_received = 50;
-    net_run_figures = {4, 2};
+    net_run_figures = {4, 2, {}};
+    net_run_figures.level_sent_us[3] = 8500000;
     const std::string text = TestDumpText("figures");
     const size_t stats = text.find("stats ");
     ASSERT_NE(stats, std::string::npos) << text;
-    EXPECT_EQ(text.substr(stats, text.find('\n', stats) - stats),
+    EXPECT_EQ(text.substr(stats),
               "stats clock_us 9001000 passes 102 pass_mean_us 2372 pass_p99_us 3010 pass_max_us 40000 loops 2 "
               "loop_started_us 9000000 bytes_in 750 bytes_out 300 datagrams_in 9 datagrams_out 4 "
-              "longest_missed_run 2");
+              "longest_missed_run 2\n"
+              "level_sent 3 8500000\n"
+              "end\n");
 }
 
 } // namespace

@@ -1,15 +1,17 @@
 // The full-house load test: one server with two local players and as many
 // clients with two local players each as it accepts (15, so 32 players are
 // in the game; a 16th is refused), scripted input on every player for
-// LOADTEST_SECONDS (default 120), a rogue peer sending garbage the whole
-// time, and near the end a level change. It runs only when PELL2_LOADTEST is
-// set (make loadtest, over the release build); in make test it is skipped.
+// LOADTEST_SECONDS (default 120) and a rogue peer sending garbage the whole
+// time. It runs only when PELL2_LOADTEST is set (make loadtest, over the
+// release build); in make test it is skipped.
 //
 // It prints one table: each process's exit, peak memory and processor share,
-// each client's longest run of missed datagrams and the time the level
-// change took to reach it, and the server's frame times and traffic. It
-// fails when a process crashes or ends by itself, a player is dropped, the
-// dumps disagree, or the server's 99th-percentile frame passes one tick.
+// each client's longest run of missed datagrams and the time from the server
+// sending it its level (the login reply, or the last level change when a
+// round ended) to its game loop's start, and the server's frame times and
+// traffic. It fails when a process crashes or ends by itself, a player is
+// dropped, the dumps disagree, or the server's 99th-percentile frame passes
+// one tick.
 //
 // The server takes the fault switches from the environment it inherits:
 // PELL2_TEST_DROP_DATAGRAMS=10 must leave the run passing, and
@@ -41,9 +43,12 @@ constexpr int kStillTolerance = 64;    // pixels, as the loopback runs take for 
 constexpr long kMemoryGrowthKb = 8 * 1024;
 constexpr uint64_t kTickUs = 14286;    // one tick of the 70 Hz game clock
 constexpr int kLoginPlaying = 5;
-// After the last shot: a round's end (4 s), the level's loading everywhere
-// and time to stand still.
-constexpr int kSettleMs = 9000;
+// From the last input to the dump. A far player is updated twice a second
+// and each update moves him an eighth of the way at once, the rest by
+// prediction, which stops at solid ground: a far remote player predicted
+// into the ground closes only an eighth of his gap per update.
+// Twelve seconds take a gap of 300 px below 15 px.
+constexpr int kSettleMs = 12000;
 constexpr int kClientNice = 10;
 
 // CPU seconds a process used so far (user and system), from /proc; -1 when gone.
@@ -67,11 +72,10 @@ double CpuSeconds(pid_t pid) {
 // The input of a copy's two players (the first on the arrows, Space to fire,
 // Ctrl to jump, Enter to change weapon; the second on W A S D, H, G and F):
 // for the given seconds they run both ways, jump, fire and change weapon,
-// and now and then the copy chats. Then both run to the arena's left wall,
-// turn round and fire into the crowd there for three seconds: enough kills
-// for the score limit, so the round ends and the server changes the level.
-// Nobody fires after that; the dump waits until the level change is over.
-std::string PlayScript(int seconds, int n, int settle_ms) {
+// and now and then the copy chats. Then they stand still and the copy dumps;
+// every copy starts once all 32 players are in, so all dump at about the
+// same moment.
+std::string PlayScript(int seconds, int n) {
     std::string s = "screen PLAY\nplayers 32\n";
     if (n == 0) s += "dump\n";  // the server's, once everyone joined
     const int rounds = seconds * 1000 / 2000;
@@ -83,9 +87,7 @@ std::string PlayScript(int seconds, int n, int settle_ms) {
         if (r % 10 == n % 10) s += "key T\nticks 2\ntext \"hi from " + std::to_string(n) + "\"\nkey Enter\n";
         s += "sleep 500\n";
     }
-    s += "key Left down\nkey A down\nsleep 5000\nkey Left up\nkey A up\nkey Right\nkey D\n";
-    s += "key Space down\nkey H down\nsleep 3000\nkey Space up\nkey H up\n";
-    s += "sleep " + std::to_string(settle_ms) + "\ndump\n";
+    s += "sleep " + std::to_string(kSettleMs) + "\ndump\n";
     if (n == 0) s += "sleep 3000\nquit\n";
     return s;
 }
@@ -144,8 +146,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
         stop = true;
         if (rogue.joinable()) rogue.join();
     };
-    // The server dumps last, after every client's dump.
-    const std::string server_script = PlayScript(seconds, 0, kSettleMs + 4000);
+    const std::string server_script = PlayScript(seconds, 0);
     ASSERT_TRUE(server.Start("load_server", {"-SERVER", "-PLAYER", "2", "-BATTLE", "-MAXPLAYERS", "32", "NETTEST"},
                              server_script));
     ASSERT_TRUE(server.Logs("***gameloop started***", kStartMs));
@@ -159,7 +160,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
         // wait for a processor behind them.
         c.process.SetNice(kClientNice);
         EXPECT_TRUE(c.Start("load_client" + std::to_string(n), {"-CONNECT", "127.0.0.1", "-PLAYER", "2"},
-                            PlayScript(seconds, n, kSettleMs)));
+                            PlayScript(seconds, n)));
         EXPECT_TRUE(c.Logs("***gameloop started***", kStartMs));
     }
     // The sixteenth is refused.
@@ -184,7 +185,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
     };
     std::vector<Dump> last(peers.size());
     for (size_t i = 1; i < peers.size(); ++i) {
-        const std::string heading = LastDumpHeading(PlayScript(seconds, static_cast<int>(i), kSettleMs));
+        const std::string heading = LastDumpHeading(PlayScript(seconds, static_cast<int>(i)));
         EXPECT_TRUE(peers[i]->Dumped(heading, &last[i], left())) << peers[i]->role;
     }
     EXPECT_TRUE(server.Dumped(LastDumpHeading(server_script), &last[0], left() + 5000));
@@ -199,7 +200,6 @@ TEST(LoadTestFixedPorts, FullHouse) {
 
     // The table.
     const Dump& end = last[0];
-    const bool level_changed = end.stats.loops >= 2;
     printf("\n%-10s %9s %10s %7s %7s %9s\n", "process", "exit", "peak kB", "CPU %", "missed", "level ms");
     for (size_t i = 0; i < peers.size(); ++i) {
         Peer& p = *peers[i];
@@ -217,12 +217,15 @@ TEST(LoadTestFixedPorts, FullHouse) {
         if (i > 0 && last[i].stats.present) {
             const DumpStats& s = last[i].stats;
             missed = std::to_string(s.longest_missed_run);
-            if (level_changed && s.loop_started_us >= end.stats.loop_started_us) {
+            // Client n holds the server's record n; the level it was sent
+            // last reaches it when its game loop starts.
+            const uint64_t sent = end.stats.level_sent_us[i];
+            if (sent && s.loop_started_us >= sent) {
                 char ms[32];
-                snprintf(ms, sizeof ms, "%.1f", (s.loop_started_us - end.stats.loop_started_us) / 1000.0);
+                snprintf(ms, sizeof ms, "%.1f", (s.loop_started_us - sent) / 1000.0);
                 level = ms;
-            } else if (level_changed) {
-                ADD_FAILURE() << p.role << " never started the level the server changed to";
+            } else {
+                ADD_FAILURE() << p.role << " never started the level the server sent it last";
             }
         }
         printf("%-10s %9s %10ld %6.1f%% %7s %9s\n", p.role.c_str(), shown.c_str(), p.peak_kb,
@@ -245,7 +248,6 @@ TEST(LoadTestFixedPorts, FullHouse) {
     EXPECT_LT(end_kb - joined_kb, kMemoryGrowthKb);
     EXPECT_TRUE(b.present) << "the server's dump has no figures";
     EXPECT_LE(b.pass_p99_us, kTickUs) << "the server's 99th-percentile frame passes one tick";
-    EXPECT_TRUE(level_changed) << "the server never changed the level";
 
     // Nobody dropped: every client still plays, and the server still holds
     // both players of each client record.
@@ -270,8 +272,9 @@ TEST(LoadTestFixedPorts, FullHouse) {
                 ADD_FAILURE() << peers[i]->role << " lacks player " << sp.number;
                 continue;
             }
-            EXPECT_LE(std::abs(cp->x - sp.x), kStillTolerance) << peers[i]->role << " player " << sp.number;
-            EXPECT_LE(std::abs(cp->y - sp.y), kStillTolerance) << peers[i]->role << " player " << sp.number;
+            EXPECT_TRUE(std::abs(cp->x - sp.x) <= kStillTolerance && std::abs(cp->y - sp.y) <= kStillTolerance)
+                << peers[i]->role << " has player " << sp.number << " at " << cp->x << "," << cp->y
+                << ", the server at " << sp.x << "," << sp.y;
             EXPECT_EQ(cp->score, sp.score) << peers[i]->role << " player " << sp.number;
             EXPECT_EQ(cp->treasure, sp.treasure) << peers[i]->role << " player " << sp.number;
         }

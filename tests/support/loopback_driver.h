@@ -46,6 +46,7 @@ struct DumpStats {
     uint64_t clock_us = 0, passes = 0, pass_mean_us = 0, pass_p99_us = 0, pass_max_us = 0;
     uint64_t loops = 0, loop_started_us = 0;
     int64_t bytes_in = 0, bytes_out = 0, datagrams_in = 0, datagrams_out = 0, longest_missed_run = 0;
+    uint64_t level_sent_us[16] = {};  // the server's, by client record
 };
 
 struct Dump {
@@ -124,6 +125,11 @@ inline std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
                 s.pass_max_us >> key >> s.loops >> key >> s.loop_started_us >> key >> s.bytes_in >> key >>
                 s.bytes_out >> key >> s.datagrams_in >> key >> s.datagrams_out >> key >> s.longest_missed_run;
             s.present = !words.fail();
+        } else if (word == "level_sent") {
+            int client = -1;
+            uint64_t us = 0;
+            words >> client >> us;
+            if (client >= 0 && client < 16) d->stats.level_sent_us[client] = us;
         }
     }
     return dumps;
