@@ -51,6 +51,10 @@ constexpr int kLoginPlaying = 5;
 constexpr int kSettleMs = 12000;
 constexpr int kClientNice = 10;
 
+// How late a client's script may end after the server's: a tenth of the
+// play and five seconds.
+int LateMs(int seconds) { return seconds * 100 + 5000; }
+
 // CPU seconds a process used so far (user and system), from /proc; -1 when gone.
 double CpuSeconds(pid_t pid) {
     if (pid <= 0) return -1;
@@ -72,9 +76,11 @@ double CpuSeconds(pid_t pid) {
 // The input of a copy's two players (the first on the arrows, Space to fire,
 // Ctrl to jump, Enter to change weapon; the second on W A S D, H, G and F):
 // for the given seconds they run both ways, jump, fire and change weapon,
-// and now and then the copy chats. Then they stand still and the copy dumps;
-// every copy starts once all 32 players are in, so all dump at about the
-// same moment.
+// and now and then the copy chats. Every copy starts once all 32 players are
+// in, but a client short of processor time draws fewer frames and its
+// script, one key a frame, runs late: the server, done first, waits for the
+// late ones, then tells everyone to stop by chat, and all copies dump the
+// same still game.
 std::string PlayScript(int seconds, int n) {
     std::string s = "screen PLAY\nplayers 32\n";
     if (n == 0) s += "dump\n";  // the server's, once everyone joined
@@ -87,6 +93,8 @@ std::string PlayScript(int seconds, int n) {
         if (r % 10 == n % 10) s += "key T\nticks 2\ntext \"hi from " + std::to_string(n) + "\"\nkey Enter\n";
         s += "sleep 500\n";
     }
+    if (n == 0) s += "sleep " + std::to_string(LateMs(seconds)) + "\nkey T\nticks 2\ntext \"all stop\"\nkey Enter\n";
+    else s += "console \"all stop\"\n";
     s += "sleep " + std::to_string(kSettleMs) + "\ndump\n";
     if (n == 0) s += "sleep 3000\nquit\n";
     return s;
@@ -178,7 +186,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
 
     // Everyone plays, then stands still and dumps.
     // One deadline for all of them, so a run that went wrong still ends in time.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(play_ms + kSettleMs + 50000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(play_ms + LateMs(seconds) + kSettleMs + 50000);
     const auto left = [&deadline] {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return static_cast<uint32_t>(std::max<int64_t>(ms.count(), 1));
