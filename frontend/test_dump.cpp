@@ -35,6 +35,8 @@ namespace {
 std::string dump_path;
 bool exit_hook_set = false;
 
+constexpr uint8_t kFirstGemType = 63, kLastGemType = 66;
+
 void AppendPrintable(std::string* out, const char* text, size_t size) {
     for (size_t i = 0; i < size && text[i]; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -124,8 +126,6 @@ void AppendFigures(std::string* out) {
             AppendLine(out, "level_sent %d %llu\n", c,
                        static_cast<unsigned long long>(net_run_figures.level_sent_us[c]));
 }
-
-constexpr uint8_t kFirstGemType = 63, kLastGemType = 66;
 
 void WriteBlock(const std::string& text) {
     if (dump_path.empty()) return;

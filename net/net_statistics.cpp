@@ -37,8 +37,7 @@ void SampleRates(NetStats& s) {
     const uint32_t elapsed = now - static_cast<uint32_t>(s.rate_time);
     if (elapsed <= kRateSampleMs) return;
     const NetTraffic traffic = OwnNetTraffic();
-    const int32_t received = traffic.bytes_received;
-    const int32_t sent = traffic.bytes_sent;
+    const int32_t received = traffic.bytes_received, sent = traffic.bytes_sent;
     // Wide enough that a long first interval cannot overflow.
     s.receive_rate = static_cast<int32_t>(static_cast<int64_t>(received - s.received_at_rate_time) * 1000 / elapsed);
     s.send_rate = static_cast<int32_t>(static_cast<int64_t>(sent - s.sent_at_rate_time) * 1000 / elapsed);

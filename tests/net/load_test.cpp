@@ -93,17 +93,22 @@ std::string PlayScript(int seconds, int n) {
         if (r % 10 == n % 10) s += "key T\nticks 2\ntext \"hi from " + std::to_string(n) + "\"\nkey Enter\n";
         s += "sleep 500\n";
     }
-    if (n == 0) s += "sleep " + std::to_string(LateMs(seconds)) + "\nkey T\nticks 2\ntext \"all stop\"\nkey Enter\n";
+    // The server's traffic is taken between its dump after the joins and this one.
+    if (n == 0) s += "dump\nsleep " + std::to_string(LateMs(seconds)) + "\nkey T\nticks 2\ntext \"all stop\"\nkey Enter\n";
     else s += "console \"all stop\"\n";
     s += "sleep " + std::to_string(kSettleMs) + "\ndump\n";
     if (n == 0) s += "sleep 3000\nquit\n";
     return s;
 }
 
-// The heading of the script's last dump: "script line <n>".
-std::string LastDumpHeading(const std::string& script) {
-    const size_t at = script.rfind("\ndump\n");
-    return "script line " + std::to_string(std::count(script.begin(), script.begin() + at + 1, '\n') + 1);
+// The headings of the script's dumps, in order: "script line <n>".
+std::vector<std::string> DumpHeadings(const std::string& script) {
+    std::vector<std::string> headings;
+    std::istringstream lines(script);
+    std::string line;
+    for (int n = 1; std::getline(lines, line); ++n)
+        if (line == "dump") headings.push_back("script line " + std::to_string(n));
+    return headings;
 }
 
 // Run E's rogue peer, the whole time: garbage on the stream and as datagrams.
@@ -179,7 +184,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
     extra.process.Stop();
 
     Dump joined;
-    EXPECT_TRUE(server.Dumped("script line 3", &joined, kStepMs));
+    EXPECT_TRUE(server.Dumped(DumpHeadings(server_script).front(), &joined, kStepMs));
     EXPECT_EQ(JoinedCount(joined), kPlayersInGame);
     const long joined_kb = ResidentKb(server.process.pid());
     std::map<Peer*, double> cpu_at_end;
@@ -193,10 +198,13 @@ TEST(LoadTestFixedPorts, FullHouse) {
     };
     std::vector<Dump> last(peers.size());
     for (size_t i = 1; i < peers.size(); ++i) {
-        const std::string heading = LastDumpHeading(PlayScript(seconds, static_cast<int>(i)));
+        const std::string heading = DumpHeadings(PlayScript(seconds, static_cast<int>(i))).back();
         EXPECT_TRUE(peers[i]->Dumped(heading, &last[i], left())) << peers[i]->role;
     }
-    EXPECT_TRUE(server.Dumped(LastDumpHeading(server_script), &last[0], left() + 5000));
+    const std::vector<std::string> server_dumps = DumpHeadings(server_script);
+    EXPECT_TRUE(server.Dumped(server_dumps.back(), &last[0], left() + 5000));
+    Dump played;
+    EXPECT_TRUE(server.Dumped(server_dumps[1], &played, 0));
     const long end_kb = ResidentKb(server.process.pid());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     for (auto& p : peers) {
@@ -239,15 +247,18 @@ TEST(LoadTestFixedPorts, FullHouse) {
         printf("%-10s %9s %10ld %6.1f%% %7s %9s\n", p.role.c_str(), shown.c_str(), p.peak_kb,
                cpu < 0 ? 0.0 : 100.0 * cpu / wall, missed.c_str(), level.c_str());
     }
+    // The frame times are the whole run's; the traffic is taken over the server's play alone.
     const DumpStats& a = joined.stats;
     const DumpStats& b = end.stats;
-    const uint64_t span = b.clock_us > a.clock_us ? b.clock_us - a.clock_us : 0;
+    const DumpStats& play = played.stats;
+    const uint64_t span = play.clock_us > a.clock_us ? play.clock_us - a.clock_us : 0;
     printf("server frame: mean %.2f ms, 99th percentile %.2f ms, max %.2f ms (%llu passes with a tick)\n",
            b.pass_mean_us / 1000.0, b.pass_p99_us / 1000.0, b.pass_max_us / 1000.0,
            static_cast<unsigned long long>(b.passes));
     printf("server traffic over %.1f s of play: in %.0f B/s, out %.0f B/s; datagrams in %.0f/s, out %.0f/s\n",
-           span / 1e6, PerSecond(b.bytes_in - a.bytes_in, span), PerSecond(b.bytes_out - a.bytes_out, span),
-           PerSecond(b.datagrams_in - a.datagrams_in, span), PerSecond(b.datagrams_out - a.datagrams_out, span));
+           span / 1e6, PerSecond(play.bytes_in - a.bytes_in, span), PerSecond(play.bytes_out - a.bytes_out, span),
+           PerSecond(play.datagrams_in - a.datagrams_in, span),
+           PerSecond(play.datagrams_out - a.datagrams_out, span));
     printf("server memory: %ld kB after the joins, %ld kB at the end; level changes: %llu\n", joined_kb, end_kb,
            static_cast<unsigned long long>(b.loops > 0 ? b.loops - 1 : 0));
 
