@@ -14,8 +14,10 @@
 // one tick.
 //
 // The server takes the fault switches from the environment it inherits:
-// PELL2_TEST_DROP_DATAGRAMS=10 must leave the run passing, and
-// PELL2_TEST_IGNORE_CLIENT=n must make it fail naming client n.
+// with PELL2_TEST_DROP_DATAGRAMS=10 positions must stay in step (a lost
+// action datagram can still part a score or treasure count: actions are
+// never sent again), and PELL2_TEST_IGNORE_CLIENT=n must make the run fail
+// naming client n.
 #include <signal.h>
 #include <sys/wait.h>
 
