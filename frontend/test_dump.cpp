@@ -5,11 +5,16 @@
 //   gem <slot> id <net id> proc <behaviour code> type <t> x <px> y <px>
 //   net_failure_reason <r>
 //   login_state <s>
+//   stats clock_us <t> passes <n> pass_mean_us <t> pass_p99_us <t> pass_max_us <t> loops <n>
+//         loop_started_us <t> bytes_in <n> bytes_out <n> datagrams_in <n> datagrams_out <n>
+//         longest_missed_run <n>   (one line)
+//   level_sent <client> <t>         (server: when the client was last sent its level)
 //   end
 // Names and texts come from peers: they are written with every byte outside
 // printable ASCII as '?', so no line of the dump can be forged.
 #include "frontend/test_dump.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +57,74 @@ void AppendLine(std::string* out, const char* format, ...) {
 void AppendTail(std::string* out) {
     AppendLine(out, "net_failure_reason %u\n", static_cast<unsigned>(net_failure_reason));
     AppendLine(out, "login_state %u\n", static_cast<unsigned>(local_client.login_state));
+}
+
+// --- The load test's figures -------------------------------------------------------------------
+
+// A pass that ran a tick lasts from its start to the next pass's start: the
+// loop never waits, so that is the pass's work. Its time goes into 10 us
+// buckets up to 100 ms; the last bucket takes the longer ones.
+constexpr uint64_t kPassBucketUs = 10;
+constexpr size_t kPassBuckets = 10000;
+
+struct RunFigures {
+    uint32_t buckets[kPassBuckets];
+    uint64_t passes, total_us, max_us;
+    uint64_t pass_started_us;
+    bool ticked;
+    uint32_t loops;            // game loops started: the first level and each level change
+    uint64_t loop_started_us;  // f_monotonic_us of the last loop's first pass
+};
+RunFigures figures;
+
+// A new game loop sets game_ticks to 0 and its first pass always runs a tick,
+// so a pass that starts at tick 0 is the first of its loop: the time since
+// the last pass of the loop before holds the level's loading, no work of a pass.
+void PassStarted() {
+    const uint64_t now = f_monotonic_us();
+    if (game_ticks == 0) {
+        ++figures.loops;
+        figures.loop_started_us = now;
+    } else if (figures.ticked) {
+        const uint64_t us = now - figures.pass_started_us;
+        ++figures.buckets[std::min<uint64_t>(us / kPassBucketUs, kPassBuckets - 1)];
+        ++figures.passes;
+        figures.total_us += us;
+        figures.max_us = std::max(figures.max_us, us);
+    }
+    figures.pass_started_us = now;
+    figures.ticked = false;
+}
+
+void TickDone() { figures.ticked = true; }
+
+// The time within which 99 of 100 passes ended, to a bucket's width.
+uint64_t PassPercentile99() {
+    const uint64_t wanted = (figures.passes * 99 + 99) / 100;
+    uint64_t seen = 0;
+    for (size_t b = 0; b < kPassBuckets; ++b) {
+        seen += figures.buckets[b];
+        if (seen >= wanted && wanted > 0) return std::min((b + 1) * kPassBucketUs, figures.max_us);
+    }
+    return figures.max_us;
+}
+
+void AppendFigures(std::string* out) {
+    const NetTraffic traffic = OwnNetTraffic();
+    const unsigned long long mean = figures.passes ? figures.total_us / figures.passes : 0;
+    AppendLine(out,
+               "stats clock_us %llu passes %llu pass_mean_us %llu pass_p99_us %llu pass_max_us %llu loops %u "
+               "loop_started_us %llu bytes_in %d bytes_out %d datagrams_in %d datagrams_out %d "
+               "longest_missed_run %d\n",
+               static_cast<unsigned long long>(f_monotonic_us()), static_cast<unsigned long long>(figures.passes),
+               mean, static_cast<unsigned long long>(PassPercentile99()),
+               static_cast<unsigned long long>(figures.max_us), figures.loops,
+               static_cast<unsigned long long>(figures.loop_started_us), traffic.bytes_received, traffic.bytes_sent,
+               traffic.datagrams_received, traffic.datagrams_sent, net_run_figures.longest_missed_run);
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (net_run_figures.level_sent_us[c])
+            AppendLine(out, "level_sent %d %llu\n", c,
+                       static_cast<unsigned long long>(net_run_figures.level_sent_us[c]));
 }
 
 void WriteBlock(const std::string& text) {
@@ -127,8 +200,15 @@ std::string TestDumpText(const char* when) {
         }
     }
     AppendTail(&text);
+    AppendFigures(&text);
     text += "end\n";
     return text;
+}
+
+void StartRunFigures() {
+    std::memset(&figures, 0, sizeof figures);
+    game_loop_observer.pass_start = PassStarted;
+    game_loop_observer.tick_done = TickDone;
 }
 
 void WriteTestDump(const char* when) {
@@ -144,6 +224,7 @@ void StartTestDump() {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     dump_path = error ? std::string(path) : absolute.string();
+    StartRunFigures();
     if (!exit_hook_set) {
         exit_hook_set = true;
         std::atexit(DumpAtExit);

@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "net/console.h"
 #include "net/list_files.h"
+#include "net/net_game.h"
 #include "net/net_records.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
@@ -26,7 +27,7 @@ size_t chat_filter_used = 0;
 int32_t chat_filter_count = 0;
 
 bool SendToClient(int32_t client, uint8_t* packet, uint32_t length) {
-    if (client < 1 || client >= NET_CLIENT_RECORDS) return false;
+    if (client < 1 || client >= NET_CLIENT_RECORDS || ServerIgnoresClient(client)) return false;
     return NetSendPrivateSecurePacket(net_clients[client].stream, packet, length);
 }
 

@@ -61,6 +61,8 @@ struct Admission {
 };
 Admission admissions[kAdmissions];
 int32_t admission_count = 0;
+// Datagrams the server took from its queue, counted for the drop switch.
+uint32_t datagrams_read = 0;
 
 uint32_t Now() { return f_ms_since_start(); }
 
@@ -127,6 +129,7 @@ void CountReceived(NetStats& stats, int32_t length) { stats.datagram_bytes_recei
 // Sequence accounting of one received datagram against the last number kept.
 void AccountSequence(uint8_t* last, uint8_t received, NetStats& total, int32_t* peer_lost, int32_t* peer_out) {
     const SequenceCount count = CountSequence(*last, received);
+    if (count.lost > net_run_figures.longest_missed_run) net_run_figures.longest_missed_run = count.lost;
     total.datagrams_lost += count.lost;
     total.datagrams_out_of_order += count.out_of_order;
     if (peer_lost) *peer_lost += count.lost;
@@ -138,6 +141,7 @@ bool Send(const NetAddress* to, uint8_t* datagram, int32_t length, NET_HANDLE* h
           const char* name) {
     if (netSendTo(to, datagram, static_cast<uint32_t>(length), handle)) {
         stats.datagram_bytes_sent += length + kDatagramOverhead;
+        ++net_run_figures.datagrams_sent;
         return true;
     }
     if (const char* error = netGetLastError()) f_log_msg("%s Error: %s", name, error);
@@ -224,11 +228,18 @@ void ReadPingReply(const NetDatagram* record, uint32_t now) {
 
 } // namespace
 
+NetRunFigures net_run_figures = {};
+
+bool ServerIgnoresClient(int32_t client) {
+    return test_ignore_client != 0 && client == test_ignore_client && net_clients[client].state == kClientPlaying;
+}
+
 // --- Senders ----------------------------------------------------------------------------------------
 
 bool Server_SendPrivatePacket(int32_t client, uint8_t* datagram, int32_t length) {
     if (client < 1 || client >= NET_CLIENT_RECORDS || !Sendable(datagram, length) || !server_datagram_handle)
         return false;
+    if (ServerIgnoresClient(client)) return false;
     NetClientRecord& record = net_clients[client];
     StampDatagram(datagram, length, &record.next_sequence);
     return Send(&record.address, datagram, length, server_datagram_handle, server_net_stats,
@@ -273,6 +284,7 @@ void ServerReadDatagram(NetDatagram* record) {
             client = c;
             break;
         }
+    if (client != kNotAClient && ServerIgnoresClient(client)) return;
     const bool known = client != kNotAClient;
     if (known) {
         NetClientRecord& r = net_clients[client];
@@ -313,6 +325,7 @@ void ServerReadDatagrams() {
     for (int32_t n = 0; n < kNetQueueLimit; ++n) {
         NetDatagram* record = netRecv(handle);
         if (!record) break;
+        if (test_drop_datagrams && ++datagrams_read % test_drop_datagrams == 0) continue;
         ServerReadDatagram(record);
         if (server_datagram_handle != handle) break;
     }

@@ -57,6 +57,27 @@ enum DisconnectReason : uint8_t {
     kDropBanned = 12,
 };
 
+// --- Figures of test runs ----------------------------------------------------------------------
+
+// What the load test reads beside the packet statistics; reset with them at each network start.
+struct NetRunFigures {
+    int32_t datagrams_sent;      // every datagram that left, answers included
+    int32_t longest_missed_run;  // the most datagrams one gap in the received sequence numbers skipped
+    // Server: f_monotonic_us when each client was last sent its level (the
+    // login reply or a level change), 0 for none.
+    uint64_t level_sent_us[NET_CLIENT_RECORDS];
+};
+extern NetRunFigures net_run_figures;
+
+// This copy's traffic so far, datagrams and stream together, with the packet statistics' overheads.
+struct NetTraffic {
+    int32_t bytes_received, bytes_sent, datagrams_received, datagrams_sent;
+};
+NetTraffic OwnNetTraffic();
+
+// Server: the fault switch PELL2_TEST_IGNORE_CLIENT names this client and it plays.
+bool ServerIgnoresClient(int32_t client);
+
 // --- Start and stop ----------------------------------------------------------------------------
 
 // Opens the provider's handles (server) or takes its datagram handle

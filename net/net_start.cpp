@@ -124,6 +124,7 @@ int32_t NetProviderInit() {
         p.active = kPlayerFree;
         p.net_sent_time = 0;
     }
+    net_run_figures = {};
     net_timeout = kNetTimeoutInGame;
     net_game_running = 1;
     full_refresh_interval = 500;

@@ -36,8 +36,8 @@ void SampleRates(NetStats& s) {
     const uint32_t now = f_ms_since_start();
     const uint32_t elapsed = now - static_cast<uint32_t>(s.rate_time);
     if (elapsed <= kRateSampleMs) return;
-    const int32_t received = s.datagram_bytes_received + StreamReceived(s);
-    const int32_t sent = s.datagram_bytes_sent + StreamSent(s);
+    const NetTraffic traffic = OwnNetTraffic();
+    const int32_t received = traffic.bytes_received, sent = traffic.bytes_sent;
     // Wide enough that a long first interval cannot overflow.
     s.receive_rate = static_cast<int32_t>(static_cast<int64_t>(received - s.received_at_rate_time) * 1000 / elapsed);
     s.send_rate = static_cast<int32_t>(static_cast<int64_t>(sent - s.sent_at_rate_time) * 1000 / elapsed);
@@ -48,6 +48,12 @@ void SampleRates(NetStats& s) {
 }
 
 } // namespace
+
+NetTraffic OwnNetTraffic() {
+    const NetStats& s = OwnStats();
+    return {s.datagram_bytes_received + StreamReceived(s), s.datagram_bytes_sent + StreamSent(s),
+            s.datagrams_counted, net_run_figures.datagrams_sent};
+}
 
 void LogPacketStats() {
     if (!net_game_running) return;

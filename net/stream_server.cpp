@@ -65,6 +65,7 @@ bool RecordHolds(const NetClientRecord& record, int32_t player) {
 }
 
 void SendToClient(int32_t client, uint8_t* packet, int32_t length) {
+    if (ServerIgnoresClient(client)) return;
     NetSendPrivateSecurePacket(net_clients[client].stream, packet, static_cast<uint32_t>(length));
 }
 
@@ -257,6 +258,7 @@ void Server_CheckConnection(int32_t slot) {
     reply[length + 9] = static_cast<uint8_t>(level_state.score_limit);
     length += 10;
     SendToClient(client, reply, length);
+    net_run_figures.level_sent_us[client] = f_monotonic_us();
     record.last_heard = Now();
     ClearPending(slot);
 }
@@ -283,7 +285,7 @@ void ServerServePendingConnections() {
 void Server_GetStream() {
     for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
         NetClientRecord& record = net_clients[client];
-        if (!record.stream) continue;
+        if (!record.stream || ServerIgnoresClient(client)) continue;
         if (netIsClosed(record.stream)) {
             DropClient(client, kDropStreamClosed);
             continue;
@@ -400,6 +402,8 @@ void ServerSendLevelChange() {
     packet[10] = static_cast<uint8_t>(name_length);
     std::memcpy(packet + 11, level, name_length);
     SendToLoggedIn(packet, 11 + static_cast<int32_t>(name_length));
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (net_clients[c].state != 0 && net_clients[c].stream) net_run_figures.level_sent_us[c] = f_monotonic_us();
 }
 
 void ServerSendScore(int player) {

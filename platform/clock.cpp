@@ -38,6 +38,12 @@ void StartMillisecondClock() {
 
 uint32_t f_ms_since_start() { return ReadMilliseconds() - start_millisecs; }
 
+uint64_t f_monotonic_us() {
+    const uint64_t frequency = HostPerformanceFrequency();
+    const unsigned __int128 counts = HostPerformanceCounter();
+    return frequency ? static_cast<uint64_t>(counts * 1000000u / frequency) : uint64_t{HostGetTickCount()} * 1000u;
+}
+
 int32_t TakeDialogTime() {
     const int32_t taken = dialog_time_ms;
     dialog_time_ms = 0;

@@ -299,6 +299,9 @@ extern const uint8_t seed_table[256];
 
 void StartMillisecondClock();
 uint32_t f_ms_since_start();
+// Microseconds of the machine's monotonic clock: one time line for every
+// process, so test runs can compare moments taken in different copies.
+uint64_t f_monotonic_us();
 int32_t TakeDialogTime();
 void AddDialogTime(uint32_t started_ms);
 void f_msleep(uint32_t ms);
@@ -401,6 +404,12 @@ void WaitForWindowMessage(uint32_t msg, uint32_t wp_value, uint32_t wp_mask, uin
 // n ms have passed, PELL2_TEST_LAST_FRAME=<file> keeps the last presented
 // frame and writes it to the file at exit.
 extern uint8_t test_mode;
+// Faults a load test puts into a server, to prove that its checks catch them:
+// PELL2_TEST_DROP_DATAGRAMS=n drops every n-th datagram the server reads (0:
+// none), PELL2_TEST_IGNORE_CLIENT=n makes it neither read from nor send to its
+// client n once that client plays (0: none).
+extern uint32_t test_drop_datagrams;
+extern uint8_t test_ignore_client;
 // Reads the variables at the entry, before the clock starts; a bad value or
 // script line ends the process with code 2 and the reason on stderr.
 void StartTestMode();

@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 
 uint8_t test_mode = 0;
+uint32_t test_drop_datagrams = 0;
+uint8_t test_ignore_client = 0;
 
 namespace {
 
@@ -37,6 +39,18 @@ uint32_t ClockStep(const char* clock) {
     return *end || ms > 60000 ? 0 : static_cast<uint32_t>(ms);
 }
 
+// A whole number from first to last, for the fault switches.
+uint32_t SwitchNumber(const char* name, const char* text, uint32_t first, uint32_t last) {
+    char* end = nullptr;
+    const unsigned long n = strtoul(text, &end, 10);
+    if (*end || text[0] < '0' || text[0] > '9' || n < first || n > last) {
+        char reason[120];
+        snprintf(reason, sizeof reason, "%s must be a number from %u to %u", name, first, last);
+        StopTestRun(reason);
+    }
+    return static_cast<uint32_t>(n);
+}
+
 } // namespace
 
 void StartTestMode() {
@@ -44,8 +58,13 @@ void StartTestMode() {
     const char* script = Variable("PELL2_TEST_SCRIPT");
     const char* exit_after = Variable("PELL2_TEST_EXIT_AFTER_MS");
     const char* last_frame = Variable("PELL2_TEST_LAST_FRAME");
-    test_mode = clock || script || exit_after || last_frame ? 1 : 0;
+    const char* drop = Variable("PELL2_TEST_DROP_DATAGRAMS");
+    const char* ignore = Variable("PELL2_TEST_IGNORE_CLIENT");
+    test_mode = clock || script || exit_after || last_frame || drop || ignore ? 1 : 0;
     exit_after_set = exit_after_done = 0;
+    // 1 would drop every datagram, and client 0 is the host's own players.
+    test_drop_datagrams = drop ? SwitchNumber("PELL2_TEST_DROP_DATAGRAMS", drop, 2, 1000000) : 0;
+    test_ignore_client = ignore ? static_cast<uint8_t>(SwitchNumber("PELL2_TEST_IGNORE_CLIENT", ignore, 1, 15)) : 0;
     if (clock) {
         const uint32_t step = ClockStep(clock);
         if (step == 0) StopTestRun("PELL2_TEST_CLOCK must be \"step\" or \"step:<ms>\" (1 to 60000 ms)");

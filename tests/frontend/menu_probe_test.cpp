@@ -194,6 +194,10 @@ TEST(MenuProbe, BadScriptsAndSettingsStopTheRunWithCodeTwo) {
         {"", "PELL2_TEST_CLOCK=step:60001", kBadClock},
         {"", "PELL2_TEST_CLOCK=step:15ms", kBadClock},
         {"", "PELL2_TEST_EXIT_AFTER_MS=soon", "TEST: PELL2_TEST_EXIT_AFTER_MS must be a count of milliseconds\n"},
+        {"", "PELL2_TEST_DROP_DATAGRAMS=1", "TEST: PELL2_TEST_DROP_DATAGRAMS must be a number from 2 to 1000000\n"},
+        {"", "PELL2_TEST_DROP_DATAGRAMS=-5", "TEST: PELL2_TEST_DROP_DATAGRAMS must be a number from 2 to 1000000\n"},
+        {"", "PELL2_TEST_IGNORE_CLIENT=16", "TEST: PELL2_TEST_IGNORE_CLIENT must be a number from 1 to 15\n"},
+        {"", "PELL2_TEST_IGNORE_CLIENT=0x3", "TEST: PELL2_TEST_IGNORE_CLIENT must be a number from 1 to 15\n"},
     };
     for (const auto& c : cases) {
         const fs::path dir = ProbeFolder("bad");

@@ -1,5 +1,5 @@
-// The state dump of network test runs: what each block holds, and that
-// names and texts from peers cannot forge a line of it.
+// The state dump of network test runs: what each block holds, that names
+// and texts from peers cannot forge a line of it, and the load test's figures.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,12 +9,16 @@
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/records.h"
+#include "host/host.h"
 #include "net/console.h"
 #include "net/net.h"
+#include "net/net_game.h"
 #include "net/net_records.h"
 #include "tests/support/kept_value.h"
 
 namespace {
+
+uint32_t clock_ms = 0;
 
 class TestDump : public ::testing::Test {
 protected:
@@ -27,8 +31,18 @@ protected:
         object_capacity = 8;
         object_high_water = 8;
         net_failure_reason = 0;
+        std::memset(&local_client.stats, 0, sizeof local_client.stats);
+        local_client.stream_bytes_sent = local_client.stream_bytes_received = 0;
+        net_run_figures = {};
+        is_server = 0;
+        clock_ms = 5000;
+        HostSetTimeSource([] { return clock_ms; });
+        StartRunFigures();
     }
     void TearDown() override {
+        game_loop_observer = {};
+        game_ticks = 0;
+        HostSetTimeSource(nullptr);
         memset(players, 0, sizeof(Player) * 32);
         ConsoleClear();
     }
@@ -37,6 +51,11 @@ protected:
     KeptValue<GameObject*> kept_objects_{objects};
     KeptValue<uint16_t*> kept_ids_{object_net_ids};
     KeptValue<int32_t> kept_capacity_{object_capacity}, kept_high_{object_high_water};
+    KeptValue<NetStats> kept_stats_{local_client.stats};
+    KeptValue<int32_t> kept_stream_sent_{local_client.stream_bytes_sent};
+    KeptValue<int32_t> kept_stream_received_{local_client.stream_bytes_received};
+    KeptValue<NetRunFigures> kept_figures_{net_run_figures};
+    KeptValue<int32_t> kept_is_server_{is_server};
 };
 
 TEST_F(TestDump, ListsPlayersConsoleGemsAndTheNetworksEnd) {
@@ -73,10 +92,49 @@ TEST_F(TestDump, ListsPlayersConsoleGemsAndTheNetworksEnd) {
               "gem 3 id 0x8801 proc 0xFFF4C810 type 63 x 12 y 34\n"
               "net_failure_reason 11\n"
               "login_state 5\n"
+              "stats clock_us 5000000 passes 0 pass_mean_us 0 pass_p99_us 0 pass_max_us 0 loops 0 "
+              "loop_started_us 0 bytes_in 0 bytes_out 0 datagrams_in 0 datagrams_out 0 longest_missed_run 0\n"
               "end\n")
         << text;
     local_client.login_state = login_state;
     EXPECT_EQ(PlayersInGame(), 1u) << "only joined players count";
+}
+
+// The figures of a client: a pass is timed only when it ran a tick, the
+// pass that starts a game loop (tick 0) opens a loop and is not timed, and
+// the traffic is its own statistics'.
+TEST_F(TestDump, FiguresTimeThePassesThatRanATick) {
+    const auto pass = [](uint32_t at_ms, int32_t ticks, bool ticked) {
+        clock_ms = at_ms;
+        game_ticks = ticks;
+        game_loop_observer.pass_start();
+        if (ticked) game_loop_observer.tick_done();
+    };
+    pass(6000, 0, true);
+    // 99 passes of 2 ms with a tick and, between them, passes without one.
+    for (int i = 1; i <= 99; ++i) {
+        pass(6000 + 3 * i - 1, i, false);
+        pass(6000 + 3 * i, i, true);
+    }
+    pass(6300, 100, true);
+    pass(6340, 101, false);  // one pass of 40 ms
+    pass(9000, 0, true);     // the next level: its loading is no pass
+    pass(9001, 1, false);
+    local_client.stats.datagram_bytes_received = 700;
+    local_client.stats.datagram_bytes_sent = 300;
+    local_client.stats.datagrams_counted = 9;
+    local_client.stream_bytes_received = 50;
+    net_run_figures = {4, 2, {}};
+    net_run_figures.level_sent_us[3] = 8500000;
+    const std::string text = TestDumpText("figures");
+    const size_t stats = text.find("stats ");
+    ASSERT_NE(stats, std::string::npos) << text;
+    EXPECT_EQ(text.substr(stats),
+              "stats clock_us 9001000 passes 102 pass_mean_us 2372 pass_p99_us 3010 pass_max_us 40000 loops 2 "
+              "loop_started_us 9000000 bytes_in 750 bytes_out 300 datagrams_in 9 datagrams_out 4 "
+              "longest_missed_run 2\n"
+              "level_sent 3 8500000\n"
+              "end\n");
 }
 
 } // namespace

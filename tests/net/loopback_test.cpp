@@ -330,6 +330,34 @@ TEST(LoopbackFixedPorts, RogueDatagramsAndFileRequestsLeaveTheServerServing) {
     client.process.Stop();
 }
 
+// A server that loses every third datagram it reads (the test switch) still
+// keeps the game in step: the client's player, run and then still, stands
+// where the client has him. The switch is seen at work in the counts: the
+// server reads about two of every three datagrams the client sent.
+TEST(LoopbackFixedPorts, LostDatagramsLeaveTheGameInStep) {
+    Peer server{"server"}, client{"client 1"};
+    ASSERT_TRUE(server.Start("lossy_server", kServerArgs, "screen PLAY\nplayers 2\nsleep 4500\ndump\nsleep 1000\nquit\n",
+                             {}, {"PELL2_TEST_DROP_DATAGRAMS=3"}));
+    ASSERT_TRUE(server.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(client.Start("lossy_client", kClientArgs,
+                             "screen PLAY\nplayers 2\ndump\nkey Right down\nsleep 1500\nkey Right up\nsleep 2500\ndump\n"));
+    Dump before, after, served;
+    ASSERT_TRUE(client.Dumped("script line 3", &before, kStartMs + kStepMs));
+    ASSERT_TRUE(client.Dumped("script line 8", &after, kStepMs));
+    ASSERT_TRUE(server.Dumped("script line 4", &served, kStepMs));
+    const DumpPlayer* ran = after.Player(1);
+    const DumpPlayer* start = before.Player(1);
+    const DumpPlayer* seen = served.Player(1);
+    ASSERT_TRUE(ran && start && seen);
+    EXPECT_GT(std::abs(ran->x - start->x), 100) << "the client's player ran";
+    EXPECT_LE(std::abs(seen->x - ran->x), 64) << "the server has him at " << seen->x << ", the client at " << ran->x;
+    EXPECT_LE(std::abs(seen->y - ran->y), 64) << "the server has him at " << seen->y << ", the client at " << ran->y;
+    EXPECT_GT(served.stats.datagrams_in, after.stats.datagrams_out / 2);
+    EXPECT_LT(served.stats.datagrams_in, after.stats.datagrams_out * 4 / 5);
+    EXPECT_EQ(server.process.WaitExit(kStepMs), 0);
+    client.process.Stop();
+}
+
 // Run A: clients download the arena, play, and see each other move; the
 // server leaves first.
 TEST(LoopbackFixedPorts, JoinDownloadPlayLeave) {

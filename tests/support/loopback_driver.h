@@ -40,6 +40,15 @@ struct DumpGem {
     int x = 0, y = 0;
 };
 
+// The load test's figures of one copy at the moment of its dump (see frontend/test_dump.cpp).
+struct DumpStats {
+    bool present = false;
+    uint64_t clock_us = 0, passes = 0, pass_mean_us = 0, pass_p99_us = 0, pass_max_us = 0;
+    uint64_t loops = 0, loop_started_us = 0;
+    int64_t bytes_in = 0, bytes_out = 0, datagrams_in = 0, datagrams_out = 0, longest_missed_run = 0;
+    uint64_t level_sent_us[16] = {};  // the server's, by client record
+};
+
 struct Dump {
     std::string when;
     std::vector<DumpPlayer> players;
@@ -47,6 +56,7 @@ struct Dump {
     std::vector<DumpGem> gems;
     int net_failure_reason = -1;
     int login_state = -1;
+    DumpStats stats;
 
     const DumpPlayer* Player(int number) const {
         for (const DumpPlayer& p : players)
@@ -108,6 +118,18 @@ inline std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
             words >> d->net_failure_reason;
         } else if (word == "login_state") {
             words >> d->login_state;
+        } else if (word == "stats") {
+            DumpStats& s = d->stats;
+            std::string key;
+            words >> key >> s.clock_us >> key >> s.passes >> key >> s.pass_mean_us >> key >> s.pass_p99_us >> key >>
+                s.pass_max_us >> key >> s.loops >> key >> s.loop_started_us >> key >> s.bytes_in >> key >>
+                s.bytes_out >> key >> s.datagrams_in >> key >> s.datagrams_out >> key >> s.longest_missed_run;
+            s.present = !words.fail();
+        } else if (word == "level_sent") {
+            int client = -1;
+            uint64_t us = 0;
+            words >> client >> us;
+            if (client >= 0 && client < 16) d->stats.level_sent_us[client] = us;
         }
     }
     return dumps;
@@ -148,13 +170,15 @@ struct Peer {
     void NotePeak() { peak_kb = std::max(peak_kb, PeakMemoryKb(process.pid())); }
 
     bool Start(const std::string& folder, const std::vector<std::string>& args, const std::string& script,
-               const std::filesystem::path& dir = {}) {
+               const std::filesystem::path& dir = {}, const std::vector<std::string>& env = {}) {
         const std::filesystem::path where = dir.empty() ? PrepareProcessFolder(folder) : dir;
         dump = where / "dump.txt";
         std::filesystem::remove(dump);
         std::vector<std::string> all = {"-windowed", "-nosound"};
         all.insert(all.end(), args.begin(), args.end());
-        return process.Start(where, all, script, {"PELL2_TEST_DUMP=" + dump.string()});
+        std::vector<std::string> variables = {"PELL2_TEST_DUMP=" + dump.string()};
+        variables.insert(variables.end(), env.begin(), env.end());
+        return process.Start(where, all, script, variables);
     }
     // Waits for a log line; the failure names the peer and the step.
     ::testing::AssertionResult Logs(const std::string& text, uint32_t ms = kStepMs) {

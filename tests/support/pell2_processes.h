@@ -9,6 +9,7 @@
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,7 @@ public:
     Pell2Process& operator=(Pell2Process&& other) noexcept {
         pid_ = other.pid_;
         dir_ = other.dir_;
+        nice_ = other.nice_;
         other.pid_ = -1;
         return *this;
     }
@@ -90,6 +92,7 @@ public:
         if (pid_ < 0) return false;
         if (pid_ == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
+            if (nice_ != 0 && setpriority(PRIO_PROCESS, 0, nice_) != 0) _exit(126);
             const int out = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out >= 0) {
                 dup2(out, 1);
@@ -104,6 +107,9 @@ public:
         }
         return true;
     }
+
+    // The scheduling niceness of processes started from now on (0: the driver's own).
+    void SetNice(int nice) { nice_ = nice; }
 
     pid_t pid() const { return pid_; }
     const std::filesystem::path& dir() const { return dir_; }
@@ -132,6 +138,9 @@ public:
         return true;
     }
 
+    // How the process ended: its wait status, valid once Running() is false.
+    int ExitStatus() const { return exit_status_; }
+
     // Waits for the process to end by itself; its exit code, or -1 after ms.
     int WaitExit(uint32_t ms) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -157,5 +166,6 @@ public:
 private:
     pid_t pid_ = -1;
     int exit_status_ = 0;
+    int nice_ = 0;
     std::filesystem::path dir_;
 };
