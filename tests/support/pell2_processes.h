@@ -58,6 +58,29 @@ inline std::filesystem::path PrepareProcessFolder(const std::string& name,
     return dir;
 }
 
+// Starts program in dir with the arguments and "NAME=value" variables, at the
+// niceness given (0: the caller's), its standard output and errors going to
+// the file output of dir; the child's id, or -1.
+inline pid_t StartProgramIn(const std::filesystem::path& dir, const std::string& program,
+                            const std::vector<std::string>& args, const std::vector<std::string>& variables,
+                            const char* output, int nice = 0) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (nice != 0 && setpriority(PRIO_PROCESS, 0, nice) != 0) _exit(126);
+    const int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+    }
+    for (const std::string& v : variables) putenv(const_cast<char*>(v.c_str()));
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 class Pell2Process {
 public:
     Pell2Process() = default;
@@ -88,23 +111,8 @@ public:
                                               "XDG_RUNTIME_DIR=" + (dir / "run").string()};
         if (!script.empty()) variables.push_back("PELL2_TEST_SCRIPT=" + (dir / "script.txt").string());
         for (const std::string& v : env) variables.push_back(v);
-        pid_ = fork();
+        pid_ = StartProgramIn(dir, program, args, variables, "stderr.txt", nice_);
         if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            if (nice_ != 0 && setpriority(PRIO_PROCESS, 0, nice_) != 0) _exit(126);
-            const int out = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            for (const std::string& v : variables) putenv(const_cast<char*>(v.c_str()));
-            std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
         return true;
     }
 

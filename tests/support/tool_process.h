@@ -23,26 +23,10 @@ struct ToolProcess {
     bool Start(const std::filesystem::path& folder, const std::string& program, const std::vector<std::string>& args) {
         dir = folder;
         std::filesystem::create_directories(dir / "config" / "pell2");
-        const std::string config = "XDG_CONFIG_HOME=" + (dir / "config").string();
-        const std::string runtime = "XDG_RUNTIME_DIR=" + dir.string();
-        pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            putenv(const_cast<char*>(config.c_str()));
-            putenv(const_cast<char*>(runtime.c_str()));
-            std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        return true;
+        pid = StartProgramIn(dir, program, args,
+                             {"XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_RUNTIME_DIR=" + dir.string()},
+                             "out.txt");
+        return pid >= 0;
     }
     std::string Output() const { return ReadWholeFile(dir / "out.txt"); }
     bool WaitFor(const std::string& text, uint32_t ms) {
