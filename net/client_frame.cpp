@@ -85,6 +85,9 @@ void RecordRemotePlayerPositions() {
             p.net_update_tick = game_ticks;
             PredictRemotePlayer(n);
         }
+        // No entry carries the blinking: it runs out here, or the player would blink for ever.
+        if (p.blink > 0) --p.blink;
+        else if (p.blink < 0) ++p.blink;
         RecordPositionHistory(n);
     }
 }

@@ -163,6 +163,10 @@ void MoveRemotePlayers() {
             }
             UpdateShieldSound(n);
         }
+        // The protection after a join or respawn runs out here too: no client
+        // sends it, and while it lasts nobody can hurt the player or be hurt by him.
+        if (p.blink > 0) --p.blink;
+        else if (p.blink < 0) ++p.blink;
         RecordPositionHistory(n);
     }
 }

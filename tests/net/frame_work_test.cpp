@@ -281,8 +281,10 @@ TEST_F(FrameWork, AnEntryMovesAnEighthAtOnceAndTheRestOverSevenTicks) {
     // Not predicted in the tick of the update, then one step per tick.
     is_server = 0;
     is_client = 1;
+    b.blink = -3; // a join's protection, which no entry carries
     RecordRemotePlayerPositions();
     EXPECT_EQ(b.x, 0x00B48007);
+    EXPECT_EQ(b.blink, -2) << "the blinking runs out in a tick with an update too";
     EXPECT_EQ(position_history[2][10], static_cast<uint32_t>(Px(60)) + 0xB4);
     for (int step = 6; step >= 0; --step) {
         ++game_ticks;
@@ -290,6 +292,7 @@ TEST_F(FrameWork, AnEntryMovesAnEighthAtOnceAndTheRestOverSevenTicks) {
         EXPECT_EQ(b.net_predict, step);
     }
     EXPECT_EQ(b.x, Px(100) + 7);
+    EXPECT_EQ(b.blink, 0) << "a remote player does not blink for ever";
 }
 
 // --- Away sign ------------------------------------------------------------------------------
@@ -594,6 +597,7 @@ TEST_F(FrameWork, RemotePlayersRunOnBetweenTheirStates) {
     game_mode = 2;
     Player& p = Joined(4, 1, 0, 100, 60);
     p.invulnerable = 5;
+    p.blink = -2; // the join's protection: while it lasts he can neither hurt nor be hurt
     p.respawn_wait = 1;
     p.energy = 0;
     p.net_update_tick = 0;
@@ -602,6 +606,7 @@ TEST_F(FrameWork, RemotePlayersRunOnBetweenTheirStates) {
     net_clients[1].player_state_tick = 30;
     ServerGameModeTick();
     EXPECT_EQ(p.invulnerable, 5);
+    EXPECT_EQ(p.blink, -1) << "the protection runs out whether or not a state arrived";
     EXPECT_EQ(position_history[4][30], static_cast<uint32_t>(Px(60)) + 100);
     ++game_ticks;
     ServerGameModeTick();
@@ -612,6 +617,7 @@ TEST_F(FrameWork, RemotePlayersRunOnBetweenTheirStates) {
     ++game_ticks;
     ServerGameModeTick();
     EXPECT_EQ(p.invulnerable, -209);
+    EXPECT_EQ(p.blink, 0);
 }
 
 } // namespace
