@@ -3,6 +3,8 @@
 # make loadtest - a full network game of 32 players over loopback on the release
 #                 build, for LOADTEST_SECONDS (default 120); not part of make test
 JOBS ?= $(shell nproc)
+# Many tests wait on sockets and child processes, so a small machine still runs four at once.
+TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -lt 4 ] && n=4; echo $$n)
 FUZZ_SECONDS ?= 60
 LOADTEST_SECONDS ?= 120
 
@@ -25,7 +27,7 @@ run: deps
 test: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan
+	ctest --preset asan -j $(TEST_JOBS)
 ifeq ($(CI),true)
 	$(MAKE) fuzz-build
 	./scripts/fuzz-run.sh 10 -detect_leaks=0

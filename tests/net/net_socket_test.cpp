@@ -526,6 +526,7 @@ TEST_P(NetSocketConnect, HostLookUp) {
     EXPECT_STREQ(netGetLastError(), "Illegal host name");
     EXPECT_TRUE(NetLogHas("NET: netGetHostAddr failed: Illegal host name"));
 
+    if (std::strcmp(GetParam(), "Posix") == 0) SKIP_WITHOUT_SYSTEM_LOCALHOST();
     const NetAddress* a = netGetHostAddr("localhost");
     ASSERT_NE(a, nullptr) << netGetLastError();
     EXPECT_TRUE(NetAddressEqual(*a, NetIpAddress(kNetTestHost, 0)));

@@ -117,7 +117,6 @@ TEST(NetProgram, ProbePrintsAddressesAndEchoes) {
     int code = -1;
     EXPECT_EQ(RunTool("addr 192.168.1.2 10052", &code), "192.168.1.2 port 10052\n");
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(RunTool("addr localhost 80", &code), "127.0.0.1 port 80\n");
     RunTool("addr 1.2.3.4 70000", &code);
     EXPECT_EQ(code, 2);
 
@@ -130,4 +129,7 @@ TEST(NetProgram, ProbePrintsAddressesAndEchoes) {
                   std::string::npos)
             << out;
     }
+
+    SKIP_WITHOUT_SYSTEM_LOCALHOST();
+    EXPECT_EQ(RunTool("addr localhost 80", &code), "127.0.0.1 port 80\n");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <netdb.h>
 
 #include "host/host_net.h"
 #include "net/net.h"
@@ -26,6 +27,20 @@ bool WaitUntil(Condition condition, uint32_t ms = 5000) {
     }
     return true;
 }
+
+// A minimal root (no /etc/hosts) has no name for the loopback address, so
+// tests of the system resolver ask it first and skip where it cannot answer.
+inline bool SystemResolvesLocalhost() {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo("localhost", nullptr, &hints, &found) != 0) return false;
+    freeaddrinfo(found);
+    return true;
+}
+#define SKIP_WITHOUT_SYSTEM_LOCALHOST() \
+    if (!SystemResolvesLocalhost())     \
+    GTEST_SKIP() << "this machine's resolver does not know \"localhost\" (no /etc/hosts?)"
 
 inline std::vector<std::string>& NetLogLines() {
     static std::vector<std::string> lines;
