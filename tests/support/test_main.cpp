@@ -1,4 +1,4 @@
-// ctest runs every test in its own process, several at once: each process
+// ctest runs each test suite in its own process, several at once: each process
 // gets its own temporary folder so tests never share files.
 #include <unistd.h>
 
