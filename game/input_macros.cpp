@@ -23,6 +23,8 @@ constexpr uint32_t kLevelNameBytes = sizeof level_state.current_level_file;
 // Tag, level name, difficulty, game mode and player count.
 constexpr uint32_t kMacroHeadBytes = 4 + kLevelNameBytes + 4 + 4 + 4;
 constexpr uint32_t kListedNameLength = 12;
+static_assert(sizeof(MacroContents::level) == kLevelNameBytes);
+static_assert(kMacroFileMostBytes == kMacroHeadBytes + 4 * kMacroMaxPlayers + 4 + 2 * kMacroWords);
 
 uint16_t InputWord(const Player& p) { return static_cast<uint16_t>(p.input[0] | p.input[1] << 8); }
 
