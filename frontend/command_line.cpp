@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t kPell = 54;
 constexpr int32_t kRusk = 85;
 constexpr int32_t kNetworkStart = 9;
-constexpr uint32_t kShortcutLimit = 512; // a .w7i file this long or longer is no shortcut
 constexpr char kLevelExtension[] = ".W7L";
 
 bool IsSpace(char c) { return c == ' '; }
@@ -113,8 +112,8 @@ bool TakeShortcutFile(char* line) {
     if (!file) return false;
     FileObjectCloser closer{file};
     const uint32_t size = f_fobj_get_size(file);
-    if (size >= kShortcutLimit) return false;
-    char text[kShortcutLimit] = {};
+    if (size >= kServerShortcutLimit) return false;
+    char text[kServerShortcutLimit] = {};
     fileSoftErrorsOn(file);
     fileRead(file, text, size);
     fileSoftErrorsOff(file);

@@ -105,7 +105,7 @@ void LoadEpisodeList() {
         if (ReadEpisodeFile(path) == 0) ++episode_count;
     }
     if (episode_count == 0) {
-        f_log_msg_and_fatal_r("No Episodes could be found.\n\nPlease reinstall the game to get the episode files back.");
+        f_log_msg_and_fatal_r("No Episodes could be found.");
         return;
     }
     SortEpisodeList();

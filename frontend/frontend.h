@@ -17,6 +17,8 @@ int32_t ScanServerAddress(const char* text, uint32_t values[5]);
 // than four numbers; address is then untouched.
 struct NetAddress;
 bool ParseServerAddressText(const char* text, NetAddress* address);
+// A .w7i server shortcut this long or longer is ignored.
+constexpr uint32_t kServerShortcutLimit = 512;
 
 // The animated logo show. restore keeps the current video mode aside and puts
 // it back at the end (the screen does so by itself when it has to change the

@@ -2,7 +2,7 @@
 #pragma once
 
 // The values a missing or unusable settings file leaves: players 1 to 4 on
-// keyboard set 1, keyboard set 2 and joysticks 1 and 2, the joysticks
+// keyboard set 1, keyboard set 2 and joysticks 3 and 4, the joysticks
 // detected again, the default bindings and sound values. The other words of
 // the input records stay as they are.
 void DefaultSettings();
@@ -42,3 +42,9 @@ void SaveSettings();
 // Puts a file's values into the game: a device, volume, mixing rate or
 // binding code outside what the game knows takes its default, with a log line.
 void TakeSettingsFileRecord(SettingsFileRecord* record);
+// The checks TakeSettingsFileRecord makes: each value the game does not know
+// takes its default, and note (when given) hears a line naming it.
+using SettingsNote = void (*)(const char* line, void* context);
+void MendSettingsFileRecord(SettingsFileRecord* record, SettingsNote note, void* context);
+// The file's first four bytes are this version's ("23  ").
+bool SettingsFileTagMatches(const char tag[4]);

@@ -59,20 +59,22 @@ bool KnownMixingRate(int32_t rate) {
     return false;
 }
 
-void ReplaceField(const char* field, int32_t* value, int32_t default_value) {
-    f_log_msg("Settings file: %s %d is out of range, using %d", field, *value, default_value);
+void ReplaceField(const char* field, int32_t* value, int32_t default_value, SettingsNote note, void* context) {
+    char line[96];
+    snprintf(line, sizeof line, "%s %d is out of range, using %d", field, *value, default_value);
+    if (note) note(line, context);
     *value = default_value;
 }
 
 } // namespace
 
-void TakeSettingsFileRecord(SettingsFileRecord* record) {
+void MendSettingsFileRecord(SettingsFileRecord* record, SettingsNote note, void* context) {
     char name[48];
     for (int i = 0; i < kInputRecords; ++i) {
         int32_t* device = &record->input_records[i].device;
         if (*device < 0 || *device >= kDeviceCount) {
             snprintf(name, sizeof name, "device of player %d", i + 1);
-            ReplaceField(name, device, default_input_devices[i]);
+            ReplaceField(name, device, default_input_devices[i], note, context);
         }
     }
     for (int set = 0; set < kBindingSets; ++set) {
@@ -80,15 +82,20 @@ void TakeSettingsFileRecord(SettingsFileRecord* record) {
             int32_t* code = &record->control_bindings.codes[set][slot];
             if (KnownBindingCode(*code)) continue;
             snprintf(name, sizeof name, "binding %d of set %d", slot, set + 1);
-            ReplaceField(name, code, default_control_bindings.codes[set][slot]);
+            ReplaceField(name, code, default_control_bindings.codes[set][slot], note, context);
         }
     }
     if (record->sfx_volume < 0 || record->sfx_volume > kMaxVolume)
-        ReplaceField("sound effects volume", &record->sfx_volume, kDefaultSfxVolume);
+        ReplaceField("sound effects volume", &record->sfx_volume, kDefaultSfxVolume, note, context);
     if (record->music_volume < 0 || record->music_volume > kMaxVolume)
-        ReplaceField("music volume", &record->music_volume, kDefaultMusicVolume);
-    if (!KnownMixingRate(record->mixing_rate)) ReplaceField("mixing rate", &record->mixing_rate, kDefaultMixingRate);
+        ReplaceField("music volume", &record->music_volume, kDefaultMusicVolume, note, context);
+    if (!KnownMixingRate(record->mixing_rate))
+        ReplaceField("mixing rate", &record->mixing_rate, kDefaultMixingRate, note, context);
+}
 
+void TakeSettingsFileRecord(SettingsFileRecord* record) {
+    MendSettingsFileRecord(
+        record, [](const char* line, void*) { f_log_msg("Settings file: %s", line); }, nullptr);
     memcpy(input_records, record->input_records, sizeof input_records);
     control_bindings = record->control_bindings;
     sfx_volume = record->sfx_volume;
@@ -100,17 +107,21 @@ void TakeSettingsFileRecord(SettingsFileRecord* record) {
     saved_music_volume = music_volume;
 }
 
+bool SettingsFileTagMatches(const char tag[4]) {
+    char own[4];
+    VersionTag(own);
+    return memcmp(tag, own, 4) == 0;
+}
+
 void LoadSettings() {
     DefaultSettings();
     if (FileObject* file = f_fobj_create(kSettingsFileName)) {
         FileObjectCloser closer{file};
         SettingsFileRecord record;
-        char tag[4];
-        VersionTag(tag);
         fileSoftErrorsOn(file);
         // A file of another version is read no further; a short one gives
         // the defaults whole, never a mix of file values and defaults.
-        const bool read = fileRead(file, record.tag, sizeof record.tag) && memcmp(record.tag, tag, 4) == 0 &&
+        const bool read = fileRead(file, record.tag, sizeof record.tag) && SettingsFileTagMatches(record.tag) &&
                           fileRead(file, &record.input_records, sizeof record - sizeof record.tag);
         fileSoftErrorsOff(file);
         if (read) TakeSettingsFileRecord(&record);

@@ -135,19 +135,19 @@ using BehaviourProc = void (*)(int slot);
 struct BehaviourEntry {
     Behaviour code;
     const char* name;
-    BehaviourProc proc; // nullptr while the behaviour is not built yet
+    BehaviourProc proc;
 };
 
-// The entry of a code, or nullptr for 0 and for codes no procedure has
-// (a save game naming such a code is not valid).
+// The entry of a code, or nullptr for 0 and for codes no row has (a save
+// game naming such a code is not valid).
 const BehaviourEntry* FindBehaviour(uint32_t code);
-// Runs the procedure of a code; codes whose behaviour is not built yet, and
-// unknown codes, do nothing.
+// Runs the procedure of a code (or the stand-in a test put in its place);
+// unknown codes do nothing.
 void RunBehaviour(Behaviour code, int slot);
 // Puts a stand-in procedure in place of a code's own (tests drive the object
-// pass through it); nullptr restores the built one. Returns the previous stand-in.
+// pass through it); nullptr restores its own. Returns the previous stand-in.
 BehaviourProc SetBehaviourProc(Behaviour code, BehaviourProc proc);
-// The rows of the table in code order (tools wrap every built procedure).
+// The rows of the table in code order (tools wrap every procedure).
 size_t BehaviourCount();
 const BehaviourEntry& BehaviourAt(size_t index);
 

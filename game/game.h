@@ -399,6 +399,22 @@ void RecordInputWord(int player, uint32_t index);
 // Reads macro_file_name and sets the game up as it was recorded; false when
 // the file cannot be opened or is not a sound macro.
 bool LoadMacro();
+// A macro file: a tag ("23  " when written), the level name (32 bytes),
+// difficulty, game mode, player count, a character per player, the word
+// count and the words (little-endian, player + player count x tick).
+constexpr uint32_t kMacroFileMostBytes = 4 + 32 + 12 + 4 * kMacroMaxPlayers + 4 + 2 * kMacroWords;
+struct MacroContents {
+    char level[32]; // always ends in a NUL
+    int32_t difficulty;
+    int32_t game_mode;
+    int32_t player_count;
+    int32_t characters[kMacroMaxPlayers];
+    uint32_t word_count;
+    uint16_t words[kMacroWords];
+};
+// Checks a macro file's bytes as the game loads them: nullptr and the
+// contents in out, or what is wrong with them (out then holds nothing usable).
+const char* ParseMacroBytes(const uint8_t* data, size_t size, MacroContents* out);
 // Lists the "*.W7M" files of the working folder into macro_file_list.
 void ListMacroFiles();
 // macro_file_name for recording a level: the level's name in upper case,

@@ -4,6 +4,7 @@
 // plays them back. Macro files are outside input: every count and name is
 // checked before it is used, and a refused file changes nothing but the
 // player count the loader clears first.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,8 @@ constexpr uint32_t kLevelNameBytes = sizeof level_state.current_level_file;
 // Tag, level name, difficulty, game mode and player count.
 constexpr uint32_t kMacroHeadBytes = 4 + kLevelNameBytes + 4 + 4 + 4;
 constexpr uint32_t kListedNameLength = 12;
+static_assert(sizeof(MacroContents::level) == kLevelNameBytes);
+static_assert(kMacroFileMostBytes == kMacroHeadBytes + 4 * kMacroMaxPlayers + 4 + 2 * kMacroWords);
 
 uint16_t InputWord(const Player& p) { return static_cast<uint16_t>(p.input[0] | p.input[1] << 8); }
 
@@ -105,6 +108,36 @@ void SaveMacro() {
     f_fobj_destroy(f);
 }
 
+const char* ParseMacroBytes(const uint8_t* data, size_t size, MacroContents* out) {
+    // The version tag is not looked at.
+    if (size < kMacroHeadBytes) return "the file is too short";
+    memcpy(out->level, data + 4, sizeof out->level);
+    out->level[sizeof out->level - 1] = 0;
+    out->difficulty = GetLe32(data + 4 + kLevelNameBytes);
+    out->game_mode = GetLe32(data + 8 + kLevelNameBytes);
+    const int32_t n = GetLe32(data + 12 + kLevelNameBytes);
+    out->player_count = n;
+    if (n < 1 || n > kMacroMaxPlayers) return "the player count is not 1 to 32";
+    if (out->game_mode < 0 || out->game_mode > 5) return "the game mode is not 0 to 5";
+    if (!IsBareFileName(out->level, sizeof out->level)) return "the level is not a plain file name";
+    const size_t rest = 4 * static_cast<size_t>(n) + 4;
+    if (size - kMacroHeadBytes < rest) return "the file is too short";
+    const uint8_t* at = data + kMacroHeadBytes;
+    for (int k = 0; k < n; ++k) {
+        out->characters[k] = GetLe32(at + 4 * k);
+        // A character is an animation set number.
+        if (out->characters[k] < 0 || out->characters[k] >= static_cast<int32_t>(kAnimSetCount))
+            return "a character is not an animation set";
+    }
+    const uint32_t w = static_cast<uint32_t>(GetLe32(at + 4 * n));
+    if (w > kMacroWords) return "it holds more than 16800 words";
+    if ((size - kMacroHeadBytes - rest) / 2 < w) return "the file is too short";
+    out->word_count = w;
+    at += rest;
+    for (uint32_t i = 0; i < w; ++i) out->words[i] = static_cast<uint16_t>(at[2 * i] | at[2 * i + 1] << 8);
+    return nullptr;
+}
+
 bool LoadMacro() {
     game_player_count = 0;
     if (!IsBareFileName(macro_file_name, sizeof macro_file_name)) {
@@ -114,59 +147,28 @@ bool LoadMacro() {
     FileObject* f = f_fobj_create(macro_file_name);
     if (!f) return false;
     FileObjectCloser closer{f};
+    // Bytes past the longest macro there can be are never looked at.
+    const uint32_t size = std::min<uint32_t>(f_fobj_get_size(f), kMacroFileMostBytes);
+    std::vector<uint8_t> bytes(size);
     fileSoftErrorsOn(f);
-
-    uint8_t head[kMacroHeadBytes];
-    const bool head_read = fileRead(f, head, sizeof head);
-    char level[kLevelNameBytes];
-    memcpy(level, head + 4, sizeof level);
-    level[sizeof level - 1] = 0;
-    const int32_t difficulty = GetLe32(head + 4 + kLevelNameBytes);
-    const int32_t mode = GetLe32(head + 8 + kLevelNameBytes);
-    const int32_t n = GetLe32(head + 12 + kLevelNameBytes);
-    const char* fault = nullptr;
-    if (!head_read) fault = "the file is too short";
-    else if (n < 1 || n > kMacroMaxPlayers) fault = "the player count is not 1 to 32";
-    else if (mode < 0 || mode > 5) fault = "the game mode is not 0 to 5";
-    else if (!IsBareFileName(level, sizeof level)) fault = "the level is not a plain file name";
-
-    int32_t characters[kMacroMaxPlayers] = {};
-    uint32_t w = 0;
-    if (!fault) {
-        uint8_t rest[4 * kMacroMaxPlayers + 4];
-        if (!fileRead(f, rest, 4 * static_cast<uint32_t>(n) + 4)) {
-            fault = "the file is too short";
-        } else {
-            for (int k = 0; k < n; ++k) {
-                characters[k] = GetLe32(rest + 4 * k);
-                // A character is an animation set number.
-                if (characters[k] < 0 || characters[k] >= static_cast<int32_t>(kAnimSetCount))
-                    fault = "a character is not an animation set";
-            }
-            w = static_cast<uint32_t>(GetLe32(rest + 4 * n));
-            if (w > kMacroWords) fault = "it holds more than 16800 words";
-        }
-    }
-    std::vector<uint8_t> words;
-    if (!fault && w > 0) {
-        words.resize(2 * static_cast<size_t>(w));
-        if (!fileRead(f, words.data(), static_cast<uint32_t>(words.size()))) fault = "the file is too short";
-    }
+    const bool read = size == 0 || fileRead(f, bytes.data(), size);
     fileSoftErrorsOff(f);
+    static MacroContents m;
+    const char* fault = read ? ParseMacroBytes(bytes.data(), bytes.size(), &m) : "the file cannot be read";
     if (fault) {
         f_log_msg("Macro %s not loaded: %s", macro_file_name, fault);
         return false;
     }
 
-    memcpy(level_state.current_level_file, level, sizeof level);
-    level_state.difficulty = difficulty;
-    game_mode = mode;
-    game_player_count = n;
-    local_player_count = n;
+    memcpy(level_state.current_level_file, m.level, sizeof m.level);
+    level_state.difficulty = m.difficulty;
+    game_mode = m.game_mode;
+    game_player_count = m.player_count;
+    local_player_count = m.player_count;
     for (int k = 0; k < 32; ++k) {
         Player& p = players[k];
-        if (k < n) {
-            p.character = characters[k];
+        if (k < m.player_count) {
+            p.character = m.characters[k];
             p.local = k + 1;
             p.active = 1;
         } else {
@@ -174,8 +176,8 @@ bool LoadMacro() {
             p.active = 0;
         }
     }
-    macro_word_count = w;
-    for (uint32_t i = 0; i < w; ++i) macro_buffer[i] = static_cast<uint16_t>(words[2 * i] | words[2 * i + 1] << 8);
+    macro_word_count = m.word_count;
+    memcpy(macro_buffer, m.words, sizeof m.words[0] * m.word_count);
     return true;
 }
 

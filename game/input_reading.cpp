@@ -116,13 +116,13 @@ const ControlBindings default_control_bindings = {{
     {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2049, 0, 2052, 0, 2050, 0, 2112, 0},
     {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2049, 0, 2052, 0, 2050, 0, 2112, 0},
 }};
-// Players 3 and 4 take the first two joysticks, which are the ones a player
-// with two sticks has.
-const int32_t default_input_devices[kInputRecords] = {0, 1, 2, 3};
+// Players 3 and 4 take joysticks 3 and 4; the player set-up screen moves a
+// player onto another device.
+const int32_t default_input_devices[kInputRecords] = {0, 1, 4, 5};
 
 // Until the settings file is read the game plays on the defaults.
 ControlBindings control_bindings = default_control_bindings;
-InputRecord input_records[kInputRecords] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+InputRecord input_records[kInputRecords] = {{0, 0, 0}, {1, 0, 0}, {4, 0, 0}, {5, 0, 0}};
 JoystickInput joystick_inputs[4] = {};
 int32_t fire_after_pause_latch = 0;
 

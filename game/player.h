@@ -1,6 +1,6 @@
 // The player topics' routines that call one another across files: resets and
 // the morph, the driver, the per-form state routines, firing, messages and
-// hurting. Those not built yet are stand-ins in game/player_stand_ins.cpp.
+// hurting.
 #pragma once
 #include <cstdint>
 

@@ -70,10 +70,16 @@ void SubmitTrail(int player) {
     if (players[player].invulnerable > 0) SubmitSpriteCommand(0, 0, kPlayersLayer, kSpritePlayerTrail, 0, player);
 }
 
-// A remote player counts as fresh while its updates keep coming.
+// A remote player counts as fresh while its updates keep coming: on the
+// server while its own client is heard (a host is a client too, so this is
+// asked first), on a client while the server vouches for it and is heard.
 bool Fresh(const Player& p) {
-    if (is_client)
-        return (p.input[1] & 0x01) != 0 && f_ms_since_start() - local_client.last_packet_time < kFreshMs;
+    const uint32_t now = f_ms_since_start();
+    if (is_server) {
+        if (p.client < 1 || p.client >= NET_CLIENT_RECORDS) return false;
+        return now - net_clients[p.client].last_heard < kFreshMs;
+    }
+    if (is_client) return (p.input[1] & 0x01) != 0 && now - local_client.last_packet_time < kFreshMs;
     return true;
 }
 

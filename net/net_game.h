@@ -130,7 +130,7 @@ void ClientHandleLoginReply(const uint8_t* packet);
 void ClientApplyGameSync(const uint8_t* packet);
 void ClientDisconnect();
 
-// --- What the protocol calls in topics not built yet ---------------------------------------------
+// --- Uploads and the list server, as the protocol calls them -----------------------------------
 
 // Sends the next chunks of the client's active upload (net/file_transfer.cpp).
 void Server_Upload(int32_t client);

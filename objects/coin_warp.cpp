@@ -45,9 +45,11 @@ void Warp(const GameObject& o, int n) {
     if (p.pickup_counts[0] < price) {
         if (price == 0) return;
         MessageSlot* m = FindMessageSlot(n, kMessageCoins);
-        // The refusal sounds once, not on every tick the player stands there.
+        // The refusal sounds once, not on every tick the player stands there:
+        // the message starts afresh each tick, so it stays up meanwhile.
         if (m->kind != kMessageCoins) PlaySoundAt(p.x, p.y, movement_sound::kCommonNocoin, 0, 0);
         m->kind = kMessageCoins;
+        m->age = 0;
         m->param = -1;
         snprintf(m->text, sizeof m->text, "x%u", static_cast<unsigned>(WrapSub(price, p.pickup_counts[0])));
         return;
@@ -56,6 +58,7 @@ void Warp(const GameObject& o, int n) {
         p.pickup_counts[0] -= price;
         MessageSlot* m = FindMessageSlot(n, kMessageCoins);
         m->kind = kMessageCoins;
+        m->age = 0;
         m->param = 0;
         ++level_state.coin_warps_used;
     }

@@ -16,6 +16,8 @@ void SetItem(uint16_t tag, bool active) { SetMenuItemWord(FindMenuEntry(tag), ac
 
 } // namespace
 
+uint8_t shield_plasma[kShieldPlasmaSize];
+
 void UpdateGameMenuItems() {
     SetItem(2, have_mmx != 0);
     SetItem(3, display_accelerated != 0);

@@ -1,6 +1,6 @@
 // Steps of the start-up and shut-down that belong to the window, display,
-// dialog, settings, Spy window, splash and sound code. Each has a stand-in in
-// startup_hooks.cpp until its own file replaces it.
+// dialog, settings, Spy window, splash and sound code, as the start-up, the
+// message pump and the fatal path call them; each lives in its topic's file.
 #pragma once
 #include <cstdint>
 

@@ -510,8 +510,8 @@ void SubmitSpriteCommand(int32_t x, int32_t y, int32_t layer, int32_t command, i
 
 // --- Sprite-list drawing -----------------------------------------------------------------------
 
-// The commands drawn by other topics. A null entry draws nothing; each
-// points at its routine once that routine exists, and tests record through them.
+// The commands drawn by other topics, each pointed at its routine; a null
+// entry draws nothing, and tests record through them.
 struct SpriteCommandHooks {
     void (*draw_rotated_sprite)(int32_t entry);                             // 3, 4: DrawRotatedSprite
     void (*draw_player_lens)(int32_t view, int32_t player);                 // 6: DrawPlayerLens

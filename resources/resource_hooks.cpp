@@ -1,6 +1,5 @@
-// Services of other subsystems that the animation library calls. An entry
-// stays null (a stand-in that does nothing) until its subsystem provides the
-// service; then the entry is pointed at it here.
+// Services of other subsystems that the animation library and the resource
+// reset call, pointed at here; tests and tools put their own in.
 #include "game/game.h"
 #include "net/console.h"
 #include "net/net_actions.h"

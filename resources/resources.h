@@ -515,8 +515,8 @@ struct AnimSampleHooks {
 };
 extern AnimSampleHooks anim_sample_hooks;
 
-// What ResetGameResources asks of other subsystems; each points at the real
-// service once that service exists, and a null entry is skipped.
+// What ResetGameResources asks of other subsystems; each points at the
+// service (resources/resource_hooks.cpp), and a null entry is skipped.
 struct GameResourceResetHooks {
     void (*free_section_cache)();      // FreeSectionCache
     void (*discard_tile16_copies)();   // the renderer's 16-bit tile copies

@@ -52,6 +52,18 @@ const W7ToolCommand w7tool_commands[] = {
      "checks a save game as the game loads it and prints its header fields, the inflated size of each block and "
      "the objects by behaviour name",
      SaveInfoCommand},
+    {"hiscore-info", "<HiScores.w7h>",
+     "checks a high-score table as the game reads it and prints its twenty names and scores", HiScoreInfoCommand},
+    {"settings-info", "<PELL2.CFG>",
+     "checks a settings file as the game reads it and prints each player's device, the six binding sets and the "
+     "sound values, then each value the game would replace by its default",
+     SettingsInfoCommand},
+    {"macro-info", "<file.W7M>",
+     "checks an input macro (a -RECORD recording) as the game loads it and prints its level, difficulty, mode, "
+     "players and length",
+     MacroInfoCommand},
+    {"shortcut-info", "<file.w7i>", "reads a server shortcut as -W7I does and prints the server address it names",
+     ShortcutInfoCommand},
     {"episode-pack", "<picture1> <picture2> <picture3> <out.w7e> --level <name> [--position N] [--locked] "
                      "[--name <text>]",
      "episode file from three 8-bit BMP or PCX pictures (the large one, then the list entry highlighted and not, "

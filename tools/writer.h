@@ -391,3 +391,7 @@ int LevelInfoCommand(const Args& args, FILE* out, FILE* err);
 int MusicPackCommand(const Args& args, FILE* out, FILE* err);
 int DemoCommand(const Args& args, FILE* out, FILE* err);
 int SaveInfoCommand(const Args& args, FILE* out, FILE* err);
+int HiScoreInfoCommand(const Args& args, FILE* out, FILE* err);
+int SettingsInfoCommand(const Args& args, FILE* out, FILE* err);
+int MacroInfoCommand(const Args& args, FILE* out, FILE* err);
+int ShortcutInfoCommand(const Args& args, FILE* out, FILE* err);

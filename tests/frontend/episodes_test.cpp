@@ -173,9 +173,12 @@ TEST_F(EpisodeTest, TheListIsSortedStablyAndTakesItsFlagsFromTheStore) {
 }
 
 TEST_F(EpisodeTest, NoReadableEpisodeIsTheFatalEnd) {
-    EXPECT_NE(CatchFatal([] { LoadEpisodeList(); }).find("No Episodes could be found."), std::string::npos);
+    // The message, then the installation advice once.
+    const std::string expected = "No Episodes could be found.\n\nMake sure Pell Hobblefoot 2 has been installed "
+                                 "correctly and retry. If the problem persists, please reinstall Pell Hobblefoot 2.";
+    EXPECT_EQ(CatchFatal([] { LoadEpisodeList(); }), expected);
     Write("bad.w7e", Bytes(40, 1));
-    EXPECT_NE(CatchFatal([] { LoadEpisodeList(); }).find("No Episodes could be found."), std::string::npos);
+    EXPECT_EQ(CatchFatal([] { LoadEpisodeList(); }), expected);
 }
 
 // --- Progression and the unlock word -------------------------------------------------------------

@@ -72,7 +72,7 @@ TEST(FrontendProbe, SettingsShowTheDefaultsWithoutAFile) {
     const fs::path dir = ProbeFolder("settings");
     const ProbeRun run = RunProbe(dir, "settings");
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    for (const char* line : {"player 3 device 2 keyboard set 0 joystick 0",
+    for (const char* line : {"player 3 device 4 keyboard set 0 joystick 0",
                              "bindings 1: 294 0 296 0 293 0 295 0 32 0 13 0 273 17 16 0", "music volume 64",
                              "chosen music volume 64", "mixing rate 22050", "MMX Support 1", "Low Detail 0"})
         EXPECT_TRUE(Has(run.out, line)) << line << "\n" << run.out;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -327,9 +328,46 @@ TEST(MainProgram, FilmsMenuGameAndQuitEndByThemselves) {
     EXPECT_LT(ended, log.find("total memory ")) << log;
     EXPECT_LT(log.find("total memory "), log.find("Normally exiting program\r\n")) << log;
     EXPECT_LT(log.find("Normally exiting program\r\n"), log.find("TEST: screen CREDITS\r\n")) << log;
-    EXPECT_EQ(ReadWholeFile(dir / "PELL2.CFG").size(), 456u);
+    const std::string settings = ReadWholeFile(dir / "PELL2.CFG");
+    ASSERT_EQ(settings.size(), 456u);
+    // A first run's devices: both keyboard sets, then joysticks 3 and 4.
+    const uint8_t devices[4] = {0, 1, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+        const std::string word = settings.substr(4 + 12 * i, 4);
+        EXPECT_EQ(word, std::string({static_cast<char>(devices[i]), 0, 0, 0})) << "player " << i + 1;
+    }
     const std::string store = ReadWholeFile(dir / "config" / "pell2" / "user.reg");
     EXPECT_TRUE(Contains(store, "VideoSize")) << store;
+}
+
+// Without an episode file a new game ends the program: the message, the
+// installation advice once, and the fatal error's exit code.
+TEST(MainProgram, NoEpisodeFileEndsANewGameWithTheAdviceOnce) {
+    const fs::path dir = CopyOfTheGame("main_program_no_episodes");
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".w7e" || e.path().extension() == ".W7E") fs::remove(e.path());
+    const ProgramRun run = RunScripted(dir, "-nosound", "screen FILM\nkey Esc\nkey Esc\nscreen TITLE\nkey Enter\n"
+                                       "screen MAIN_MENU\nkey Enter\nscreen NEW_GAME_1\nkey Enter\nwait 200\n",
+                                       "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000");
+    EXPECT_EQ(run.exit_code, 4) << run.stderr_text;
+    // The box and the log show the message with the advice after it, once.
+    const auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    for (const std::string* text : {&run.stderr_text, &log}) {
+        const size_t messages = count(*text, "No Episodes could be found.");
+        EXPECT_GE(messages, 1u) << *text;
+        const std::regex advised("No Episodes could be found\\.\\s+Make sure Pell Hobblefoot 2 has been installed "
+                                 "correctly and retry\\.");
+        EXPECT_EQ(static_cast<size_t>(std::distance(std::sregex_iterator(text->begin(), text->end(), advised),
+                                                    std::sregex_iterator())),
+                  messages)
+            << *text;
+        EXPECT_EQ(count(*text, "reinstall"), messages) << *text;
+    }
 }
 
 // A custom level named on the command line plays at once, without the films;

@@ -227,7 +227,7 @@ TEST_F(SettingsFileTest, FieldsOutOfRangeTakeTheirDefaultsOneByOne) {
     EXPECT_EQ(input_records[0].device, 0);
     EXPECT_EQ(input_records[1].device, 3);
     EXPECT_EQ(input_records[2].device, 4);
-    EXPECT_EQ(input_records[3].device, default_input_devices[3]); // -1 is no device
+    EXPECT_EQ(input_records[3].device, 5); // -1 is no device: player 4's default, joystick 4
     for (const Binding& b : bindings) {
         SCOPED_TRACE(b.code);
         EXPECT_EQ(control_bindings.codes[b.set][b.slot],

@@ -58,8 +58,8 @@ TEST_F(DefaultSettingsTest, ReplacesDevicesBindingsAndSound) {
 
     DefaultSettings();
 
-    // Players 3 and 4 on joysticks 1 and 2.
-    const int32_t devices[kInputRecords] = {0, 1, 2, 3};
+    // Players 3 and 4 on joysticks 3 and 4.
+    const int32_t devices[kInputRecords] = {0, 1, 4, 5};
     for (int i = 0; i < kInputRecords; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(input_records[i].device, devices[i]);

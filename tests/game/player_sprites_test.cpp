@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "net/net_records.h"
 #include "platform/platform.h"
 #include "tests/game/views_fixture.h"
 
@@ -66,6 +67,41 @@ TEST_F(PlayerSpritesTest, AFrozenRemotePlayerShowsOnlyItsIce) {
     EXPECT_EQ(text_calls[0].call, "QueueWorldText");
     EXPECT_EQ(text_calls[0].x, -100 * kPx);
     EXPECT_EQ(text_calls[0].y, 60 * kPx);
+}
+
+// On the server a remote player shows on every frame while its client is
+// heard, and on every other frame once that client falls silent.
+TEST_F(PlayerSpritesTest, ARemotePlayerOfASilentClientShowsOnEveryOtherFrame) {
+    const int32_t saved_server = is_server, saved_client = is_client, saved_frames = frames_drawn;
+    const NetClientRecord saved_record = net_clients[3];
+    MultiplayerConnection = 1;
+    is_server = is_client = 1; // a host is a client too
+    players[1].client = 3;
+    players[1].input[1] = 0; // no word of the server's on a server
+    net_clients[3] = {};
+    const struct {
+        const char* name;
+        uint32_t silent_ms;
+        bool shown_on_even_frames;
+    } cases[] = {{"heard just now", 0, true}, {"heard half a second ago", 500, true}, {"silent for 1000 ms", 1000, false},
+                 {"silent for 5 s", 5000, false}};
+    for (const auto& c : cases) {
+        for (int32_t frame : {10, 11}) {
+            frames_drawn = frame;
+            net_clients[3].last_heard = f_ms_since_start() - c.silent_ms;
+            const bool shown = Queue(1) == std::vector<uint8_t>{kSpritePlain};
+            EXPECT_EQ(shown, c.shown_on_even_frames || frame % 2 == 1) << c.name << ", frame " << frame;
+        }
+    }
+    // A player without a client record of its own is never fresh.
+    players[1].client = 255;
+    frames_drawn = 10;
+    net_clients[3].last_heard = f_ms_since_start();
+    EXPECT_TRUE(Queue(1).empty());
+    net_clients[3] = saved_record;
+    is_server = saved_server;
+    is_client = saved_client;
+    frames_drawn = saved_frames;
 }
 
 TEST_F(PlayerSpritesTest, AShieldFadesForItsLast128Ticks) {

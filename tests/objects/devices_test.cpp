@@ -14,6 +14,9 @@
 #include "tests/support/fatal_catcher.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/run_objsim.h"
+#include "tests/support/run_sim.h"
+#include "tests/support/sim_level.h"
+#include "tests/support/work_folder.h"
 #include "tools/objsim/objsim.h"
 
 namespace {
@@ -332,6 +335,21 @@ TEST(DevicesTest, FullArrayLeavesTheCageClosedForTheNextTouch) {
     EXPECT_EQ(Lines(r.out, "t=\\d+ p0 has_companion_bird=1"), Lines(r.out, "t=6 p0 has_companion_bird=1")) << r.out;
     EXPECT_NE(r.out.find("t=6 slot=510 light_type=0 hit_mode=1 state=17"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("t=6 spawn slot=511 type=28 "), std::string::npos) << r.out;
+}
+
+// A player without the coins stands at a 10-coin warp for 1000 ticks of the
+// game loop, the HUD drawing every tick: the refusal sounds once, since the
+// coin message it shows starts afresh each tick and never runs out.
+TEST(DevicesTest, RefusedCoinWarpSoundsOnceWhileThePlayerWaits) {
+    ScopedWorkFolder folder("coin_warp_wait");
+    const uint32_t warp = 230u | (1u | 10u << 8 | 1u << 17) << 12, target = 240u | 1u << 12;
+    WriteFlatLevel(folder, "flat.w7l", 7,
+                   "event 6 7 " + std::to_string(warp) + "\nevent 15 7 " + std::to_string(target) + "\n");
+    const ToolRun r = RunSim({"run", "flat.w7l", "--data", DemoData(), "--ticks", "1000", "--draw", "frame",
+                              "--trace-sound", "--watch", "p0.warp_request"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Lines(r.out, "t=\\d+ PlaySample sound=135 .*").size(), 1u) << r.out;
+    EXPECT_EQ(r.out.find("warp_request=2"), std::string::npos) << "no coins, no warp\n" << r.out;
 }
 
 // --- Direct checks -------------------------------------------------------------------------------

@@ -1,0 +1,127 @@
+// The README's cheap command lines, run headless as a new user would type
+// them (the game in a copy of its folder, a script standing in for the keys):
+// which level names start at once, what a server needs, when the credits
+// run, starting outside the game's folder, and a recorded macro read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/pell2_processes.h"
+#include "tests/support/run_program.h"
+#include "tests/support/run_sim.h"
+#include "tests/support/run_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const char kSteppedRun[] = "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000 PELL2_TEST_SCRIPT=s.txt";
+
+// The game started in its folder with the arguments and an input script.
+ProgramRun RunWithScript(const fs::path& dir, const std::string& args, const std::string& script) {
+    std::string error;
+    EXPECT_TRUE(WriteFileBytes((dir / "s.txt").string(), Bytes(script.begin(), script.end()), &error)) << error;
+    return RunPell2(dir, args, kSteppedRun);
+}
+
+std::string LoadedLevel(const fs::path& dir) {
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    const size_t at = log.find("Loading level '");
+    return at == std::string::npos ? "" : log.substr(at, log.find('\r', at) - at);
+}
+
+// make run ARGS=Demo4 plays at once; Demo2 is one of the names the game keeps
+// for its own levels, which start at once only with -RECORD.
+TEST(ReadmeCommandLines, LevelNamesStartAtOnceUnlessTheGameKeepsThemWithoutRecord) {
+    const struct {
+        const char* args;
+        const char* level; // null when the game starts as usual
+    } cases[] = {{"Demo4", "(DEMO4.W7L)"}, {"Demo2", nullptr}, {"Demo2 -RECORD", "(DEMO2.W7L)"}};
+    fs::path dir;
+    for (const auto& c : cases) {
+        dir = PrepareProcessFolder("readme_level");
+        // A level that plays: the README's own example of a scripted run.
+        const ProgramRun run = RunWithScript(dir, std::string(c.args) + " -nosound",
+                                             c.level ? "screen PLAY\nwait 100\nquit\n" : "screen FILM\nquit\n");
+        EXPECT_EQ(run.exit_code, 0) << c.args << "\n" << run.stderr_text;
+        const std::string level = LoadedLevel(dir);
+        if (c.level) {
+            EXPECT_TRUE(Contains(level, c.level)) << c.args << ": " << level;
+        } else {
+            EXPECT_EQ(level, "") << c.args;
+        }
+    }
+
+    // The macro the -RECORD run (the last) wrote, described and played back.
+    const ToolRun info = RunTool({"macro-info", (dir / "DEMO2.W7M").string()});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_TRUE(Contains(info.out, "level: \"DEMO2.W7L\"\n")) << info.out;
+    const ToolRun play = RunSim({"run", "--play", (dir / "DEMO2.W7M").string(), "--data", dir.string()});
+    EXPECT_EQ(play.code, 0) << play.out << play.err;
+    EXPECT_TRUE(Contains(play.out, "***gameloop ended after ")) << play.out;
+}
+
+// The credits run after the main menu's quit, not after the window is closed.
+TEST(ReadmeCommandLines, TheCreditsFollowTheMenusQuitOnly) {
+    const std::string to_menu = "screen FILM\nkey Esc\nkey Esc\nscreen TITLE\nkey Enter\nscreen MAIN_MENU\n";
+    const struct {
+        const char* name;
+        std::string script;
+        bool credits;
+    } cases[] = {{"menu quit", to_menu + "key Esc\nkey Enter\nscreen CREDITS\nwait 20\nkey Enter\n", true},
+                 {"window closed", to_menu + "quit\nwait 50\n", false}};
+    for (const auto& c : cases) {
+        const fs::path dir = PrepareProcessFolder("readme_credits");
+        const ProgramRun run = RunWithScript(dir, "-nosound", c.script);
+        EXPECT_EQ(run.exit_code, 0) << c.name << "\n" << run.stderr_text;
+        const std::string log = ReadWholeFile(dir / "pell2.log");
+        EXPECT_TRUE(Contains(log, "TEST: screen MAIN_MENU")) << c.name;
+        EXPECT_EQ(Contains(log, "TEST: screen CREDITS"), c.credits) << c.name << "\n" << log;
+    }
+}
+
+// Started from another folder the game first says its data files are missing
+// (it looks there before it moves to its own folder), logs there, then plays.
+TEST(ReadmeCommandLines, StartedElsewhereItWarnsThenPlaysFromItsOwnFolder) {
+    const fs::path game = PrepareProcessFolder("readme_game");
+    const fs::path elsewhere = FreshFolder("readme_elsewhere");
+    std::string error;
+    const std::string script = "screen PLAY\nwait 20\nquit\n";
+    ASSERT_TRUE(WriteFileBytes((elsewhere / "s.txt").string(), Bytes(script.begin(), script.end()), &error));
+    const std::string command = "cd '" + elsewhere.string() +
+                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" +
+                                (game / "config").string() + "' XDG_RUNTIME_DIR='" + (game / "run").string() +
+                                "' PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000 PELL2_TEST_SCRIPT='" +
+                                (elsewhere / "s.txt").string() + "' '" +
+                                (game / fs::path(PELL2_EXE).filename()).string() + "' Demo4 -nosound 2> stderr.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(Contains(ReadWholeFile(elsewhere / "stderr.txt"), "Data files are missing."));
+    EXPECT_TRUE(Contains(ReadWholeFile(elsewhere / "pell2.log"), "Loading level 'Demo Woods' (DEMO4.W7L)"));
+    EXPECT_TRUE(fs::exists(game / "PELL2.CFG")) << "the settings go beside the program";
+}
+
+// -SERVER needs a mode, which names its level, or a level name; alone it ends
+// with the level's message.
+TEST(ReadmeCommandLinesFixedPorts, AServerNeedsAModeOrALevelName) {
+    const struct {
+        const char* args;
+        int exit_code;
+        const char* logged;
+    } cases[] = {{"-SERVER -BATTLE", 0, "Loading level 'Demo Battle' (BATTLE1.W7L)"},
+                 {"-SERVER -COOP Demo4", 0, "Loading level 'Demo Woods' (DEMO4.W7L)"},
+                 {"-SERVER", 4, "Could not find level file or tileset for level \"\"."}};
+    for (const auto& c : cases) {
+        const fs::path dir = PrepareProcessFolder("readme_server");
+        const ProgramRun run = RunWithScript(dir, std::string(c.args) + " -nosound", "wait 100\nquit\n");
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.args << "\n" << run.stderr_text;
+        const std::string log = ReadWholeFile(dir / "pell2.log");
+        EXPECT_TRUE(Contains(log, "Computer is SERVER")) << c.args;
+        EXPECT_TRUE(Contains(log, c.logged)) << c.args << "\n" << log;
+    }
+}
+
+} // namespace
