@@ -277,7 +277,9 @@ TEST_F(MainMenuFlow, TheExitCodeOnEntryChoosesTitleNewGameNetErrorOrNetStart) {
     };
     for (const auto& c : cases) {
         level_exit_code = c.code;
-        pause_menu_item = 0;
+        // Where the pause menu's quit leaves its highlight: back from a game
+        // the menu starts on its first item all the same.
+        pause_menu_item = 4;
         MainMenu();
         EXPECT_EQ(Take(), c.flow) << c.code;
         EXPECT_EQ(level_exit_code, c.after) << c.code;
