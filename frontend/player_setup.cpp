@@ -85,8 +85,8 @@ struct SetupScreen {
     uint32_t held_at_entry = 0;
 };
 
-// The panel a refused Done opened, and why; the panel shows the reason
-// until it closes or the fault is mended.
+// The player whose panel a refused Done opened: that panel tells why until
+// it closes or the fault is mended.
 int32_t refused_player = -1;
 
 // The keys that end name entry. One still held as the field opens (the Enter
