@@ -156,6 +156,9 @@ protected:
         attract_mode = 0;
         level_exit_code = 0;
         game_mode = 0;
+        // A game loop that runs later in this process would see its menu open.
+        pause_menu_open = 0;
+        pause_menu_item = 0;
     }
     static void TwoMacros() {
         strcpy(macro_file_list[0], "ONE.W7M");
