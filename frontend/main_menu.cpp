@@ -278,6 +278,9 @@ void MainMenu() {
             new_game_now = true;
         } else {
             level_exit_code = 0;
+            // The pause menu's quit leaves its highlight on the last item: a
+            // player coming back from a game starts on New Game, not on Quit.
+            pause_menu_item = 0;
             main_menu_calls.title_screen();
         }
 

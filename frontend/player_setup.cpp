@@ -81,14 +81,36 @@ struct SetupScreen {
     int32_t team = -1;
     bool name_entry = false;
     int32_t finish = kRunning;
+    // Bits of kEntryEndingKeys held down when name entry began.
+    uint32_t held_at_entry = 0;
 };
+
+// The player whose panel a refused Done opened: that panel tells why until
+// it closes or the fault is mended.
+int32_t refused_player = -1;
+
+// The keys that end name entry. One still held as the field opens (the Enter
+// that opened the panel, kept down a moment too long) repeats its press;
+// those repeats are not the player's and would end the name before a letter.
+constexpr uint16_t kEntryEndingKeys[] = {kKeyEnter, kKeyExtended | kKeyEnter, kKeyDown,
+                                         kKeyExtended | kKeyDown, kKeyRight, kKeyExtended | kKeyRight};
+
+int32_t EntryEndingKeyIndex(uint16_t key) {
+    for (size_t k = 0; k < sizeof kEntryEndingKeys / sizeof kEntryEndingKeys[0]; ++k)
+        if (kEntryEndingKeys[k] == key) return static_cast<int32_t>(k);
+    return -1;
+}
 
 // Characters typed before the name field opened (the Enter of an earlier
 // menu) are not part of the name.
 void StartNameEntry(SetupScreen& s) {
-    if (!s.name_entry)
+    if (!s.name_entry) {
         while (GetTypedChar()) {
         }
+        s.held_at_entry = 0;
+        for (size_t k = 0; k < sizeof kEntryEndingKeys / sizeof kEntryEndingKeys[0]; ++k)
+            if (key_down[kEntryEndingKeys[k]]) s.held_at_entry |= 1u << k;
+    }
     s.name_entry = true;
 }
 
@@ -105,6 +127,7 @@ void OpenPanel(SetupScreen& s, int32_t player, int32_t row, int32_t column) {
 // panel's own column could name a player who does not play here.
 void ClosePanel(SetupScreen& s) {
     if (s.edited >= 0) s.column = s.edited;
+    refused_player = -1;
     if (s.row != 2) s.row = 0;
     s.edited = -1;
     s.name_entry = false;
@@ -148,11 +171,20 @@ bool HandleNameKey(SetupScreen& s, uint16_t key) {
 }
 
 // The next key pressed, 0 when none is queued. Releases are passed over, so
-// that keys typed faster than the frames come stay in step with their characters.
-uint16_t NextNameKey() {
+// that keys typed faster than the frames come stay in step with their
+// characters; so are the repeats of a key held since the field opened.
+uint16_t NextNameKey(SetupScreen& s) {
     uint16_t event;
-    do event = GetKeyEvent();
-    while (event & kKeyRelease);
+    for (;;) {
+        event = GetKeyEvent();
+        const int32_t k = EntryEndingKeyIndex(static_cast<uint16_t>(event & ~kKeyRelease));
+        const uint32_t bit = k >= 0 ? 1u << k : 0;
+        if (event & kKeyRelease) {
+            s.held_at_entry &= ~bit;
+            continue;
+        }
+        if (event == 0 || !(s.held_at_entry & bit)) break;
+    }
     switch (event) {
     case kKeyExtended | kKeyDown: return kKeyDown;
     case kKeyExtended | kKeyUp: return kKeyUp;
@@ -176,10 +208,10 @@ void NameEntryInput(SetupScreen& s) {
     // name entry has ended stay queued for the panel's own input.
     bool entering = HandleNameKey(s, key);
     while (entering) {
-        key = NextNameKey();
+        key = NextNameKey(s);
         if (key == kKeyF12) {
             screenshot_request = 1;
-            key = NextNameKey();
+            key = NextNameKey(s);
         }
         entering = HandleNameKey(s, key);
         if (key == 0) break;
@@ -244,6 +276,7 @@ void DoneCheck(SetupScreen& s) {
         s.finish = kRunning;
         if (fault == kSetupNoName) OpenPanel(s, i, 0, 0);
         else OpenPanel(s, i, 1, 1);
+        refused_player = i;
         return;
     }
 }
@@ -274,6 +307,7 @@ bool ChooseCount() {
 // The overview and the panels; the chosen team, or kBackedOut in finish.
 SetupScreen RunOverview() {
     SetupScreen s;
+    refused_player = -1;
     if (FirstFaultyPlayer() < 0) s.row = 2;
     game_player_count = local_player_count;
     StartMenuTextEffect(0);
@@ -630,6 +664,33 @@ void DrawOverviewOrPanel(const Fonts& f, int32_t W, int32_t H, int32_t edited, i
     if (row == 2) SetLight(1, W / 2, H - 16 - H / 32, 2, 0);
 }
 
+// Why the last Done was refused, under the names of the panel it opened,
+// for as long as the fault is there: the empty name, the other player on
+// the same device, or the joystick that is not found.
+void DrawRefusalNote(const Fonts& f, int32_t H, int32_t edited) {
+    if (edited < 0 || edited != refused_player) return;
+    const SetupFault fault = PlayerSetupFault(edited);
+    if (fault == kSetupOk) return;
+    char line[160];
+    if (fault == kSetupNoName) {
+        snprintf(line, sizeof line, "%s", Text(20));
+    } else {
+        int32_t other = -1;
+        for (int32_t j = 0; j < local_player_count && j < kInputRecords && other < 0; ++j)
+            if (j != edited && input_records[j].device == input_records[edited].device) other = j;
+        if (other < 0) {
+            snprintf(line, sizeof line, "%s", Text(242));
+        } else {
+            char player[80];
+            const FormatArg number[1] = {other + 1};
+            FormatLanguageText(player, sizeof player, 252, number, 1);
+            snprintf(line, sizeof line, "%s (%s)", Text(71), player);
+        }
+    }
+    DrawWaveText(kTextCentred, 9 * H / 16 + H / 64, static_cast<int32_t>(timer_ticks_prev * 16), 0x8000, line,
+                 f.text);
+}
+
 } // namespace
 
 void DrawPlayerSetupScreen(int32_t mode, int32_t edited, int32_t column, int32_t row, int32_t team) {
@@ -639,11 +700,14 @@ void DrawPlayerSetupScreen(int32_t mode, int32_t edited, int32_t column, int32_t
     const int32_t W = render_target.wSrc, H = render_target.hSrc;
     const int32_t first = static_cast<int32_t>(anim_set_first[kMenuFontSet]);
     // Without the menu font the screen shows its background only.
+    const Fonts f{first + (W <= 400 ? 1 : 0), first + 1};
     if (first) {
-        const Fonts f{first + (W <= 400 ? 1 : 0), first + 1};
         if (mode == 1) DrawCountChoice(f, W, H);
         else if (edited < kSetupPlayers) DrawOverviewOrPanel(f, W, H, edited, column, row, team);
     }
     PlayMenuTextEffect();
+    // Past the transition: the note comes and goes within the page, and the
+    // transition's letters are matched by their order in the frame.
+    if (first && mode == 2) DrawRefusalNote(f, H, edited);
     EndMenuFrame(1);
 }

@@ -147,14 +147,19 @@ void DrawModeEntry(int32_t i, int32_t first, bool selected, bool list_open) {
     const int32_t x = (i & 1) ? W() / 2 : W() / 32;
     const AnimFrame* ref = FontGlyph(kReferenceGlyph);
     const int32_t g = ref ? ref->width * 3 / 2 : 12;
+    // The '#' turns on the waving entry's colour cycling. The plain and the
+    // dimmed routines skip a '#' only at a text's very start, so theirs are
+    // formatted without it: after the spacing code it would show as a glyph.
+    const bool waving = selected && list_open;
+    const char* cycle = waving ? "#" : "";
     char width[24], height[24], depth[24];
-    snprintf(width, sizeof width, "\xA7" "1#%3d", static_cast<int>(m.width));
-    snprintf(height, sizeof height, "\xA7" "1#%3d", static_cast<int>(m.height));
+    snprintf(width, sizeof width, "\xA7" "1%s%3d", cycle, static_cast<int>(m.width));
+    snprintf(height, sizeof height, "\xA7" "1%s%3d", cycle, static_cast<int>(m.height));
     snprintf(depth, sizeof depth, "#%d", static_cast<int>(m.depth));
     const char* pieces[5] = {width, "#x", height, "#x", depth};
     const int32_t at[5] = {x, x + 2 * g, x + 3 * g, x + 5 * g, x + 6 * g};
     for (int k = 0; k < 5; ++k) {
-        if (selected && list_open) DrawWaveText(at[k], y, Phase(), 0x4000, pieces[k], Font());
+        if (waving) DrawWaveText(at[k], y, Phase(), 0x4000, pieces[k], Font());
         else if (selected) DrawText(at[k], y, pieces[k], Font());
         else DrawTextColourMapped(at[k], y, pieces[k], Font());
     }

@@ -292,9 +292,9 @@ struct HostFrame {
     uint32_t width, height, depth;
     uint32_t redMask, greenMask, blueMask;
     const HostPaletteEntry* palette;
-    // Full screen: scaled by the largest whole factor that fits and centred.
-    // Window: stretched over stretch_width x stretch_height of the output
-    // (0 = the whole output).
+    // Scaled by the largest whole factor that fits (else shrunk keeping its
+    // shape) and centred: on the full screen in the whole output, in a window
+    // within stretch_width x stretch_height of it (0 = the whole output).
     bool full_screen;
     uint32_t stretch_width, stretch_height;
 };

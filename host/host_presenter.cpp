@@ -57,10 +57,11 @@ const uint32_t* Lookup16(uint32_t red, uint32_t green, uint32_t blue) {
 HostFitRect HostFitFrame(const HostFrame& frame, uint32_t ow, uint32_t oh) {
     HostFitRect r{0, 0, int32_t(ow), int32_t(oh)};
     if (frame.width == 0 || frame.height == 0) return r;
+    // A window shows its frame as the full screen does, within the client
+    // area it names: a resized window keeps the picture's shape.
     if (!frame.full_screen) {
-        if (frame.stretch_width) r.width = int32_t(std::min(frame.stretch_width, ow));
-        if (frame.stretch_height) r.height = int32_t(std::min(frame.stretch_height, oh));
-        return r;
+        if (frame.stretch_width) ow = std::min(frame.stretch_width, ow);
+        if (frame.stretch_height) oh = std::min(frame.stretch_height, oh);
     }
     uint32_t factor = std::min(ow / frame.width, oh / frame.height);
     uint64_t w, h;

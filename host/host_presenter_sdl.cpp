@@ -59,20 +59,29 @@ public:
         SDL_UnlockTexture(texture_);
         if (!converted) return false;
 
-        int ow = 0, oh = 0;
-        if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
-        // A window's menu bar takes the top rows; the frame goes below it.
-        const int bar = frame.full_screen ? 0 : std::min(HostMenuBarShownHeight(), oh - 1);
-        HostFitRect fit = HostFitFrame(frame, uint32_t(ow), uint32_t(oh - bar));
-        last_dest_ = SDL_Rect{fit.x, fit.y + bar, fit.width, fit.height};
+        // The window's client area is the output below the menu bar, whatever
+        // size it has when the frame is drawn again.
+        last_frame_ = frame;
+        last_frame_.pixels = nullptr;
+        last_frame_.palette = nullptr;
+        last_frame_.stretch_width = last_frame_.stretch_height = 0;
         has_frame_ = true;
-        DrawLastFrame();
+        if (!DrawLastFrame()) return false;
         SDL_RenderPresent(renderer_);
         return true;
     }
 
+    // Placed anew for the output's size each time, so the last frame drawn
+    // again after the window was resized (under the menu bar or a dialog)
+    // lands where the next one will.
     bool DrawLastFrame() override {
         if (!renderer_ || !texture_ || !has_frame_) return false;
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
+        // A window's menu bar takes the top rows; the frame goes below it.
+        const int bar = last_frame_.full_screen ? 0 : std::min(HostMenuBarShownHeight(), oh - 1);
+        HostFitRect fit = HostFitFrame(last_frame_, uint32_t(ow), uint32_t(oh - bar));
+        last_dest_ = SDL_Rect{fit.x, fit.y + bar, fit.width, fit.height};
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &last_dest_);
@@ -87,6 +96,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     uint32_t texture_width_ = 0, texture_height_ = 0;
     SDL_Rect last_dest_{0, 0, 0, 0};
+    HostFrame last_frame_{};
     bool has_frame_ = false;
 };
 

@@ -28,6 +28,14 @@ std::deque<HostMessage> sent_queue;
 
 // The rectangle the game last knew, to tell which edge a resize dragged.
 HostRect known = {};
+// A place given while SDL did not know the window's frame (hidden, just
+// shown, or coming back from full screen, which had none) leaves the window
+// a title bar's height too low once the desktop frames it. The place is set
+// again as soon as the frame is known.
+bool place_when_shown = false;
+int32_t shown_left = 0, shown_top = 0;
+int place_tries = 0;
+constexpr int kPlaceTries = 4;
 bool move_pending = false;
 int32_t pending_left = 0, pending_top = 0;
 HostEventObserver event_observer = nullptr;
@@ -137,6 +145,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& w) {
         const uint32_t kind = iconic ? SIZE_MINIMIZED : zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
         Post(main_id, WM_SIZE, kind, (static_cast<uint32_t>(w.data1) & 0xFFFF) | (static_cast<uint32_t>(w.data2) << 16),
              true);
+        // The new size is painted at once, not only when the next frame comes.
+        if (!Queued(main_id, WM_PAINT)) Post(main_id, WM_PAINT, 0, 0, false);
         break;
     }
     case SDL_WINDOWEVENT_EXPOSED:
@@ -240,6 +250,29 @@ void Translate(const SDL_Event& e) {
     }
 }
 
+// Whether SDL knows the frame the desktop put around the shown window.
+bool FrameKnown() {
+    const Uint32 flags = SDL_GetWindowFlags(main_window);
+    if (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return false;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    return SDL_GetWindowBordersSize(main_window, &top, &left, &bottom, &right) == 0 && (top != 0 || left != 0);
+}
+
+// Without a frame (no window manager) there is nothing to make up for, and
+// the place waits, harmlessly, for a frame that never comes. The first move
+// after the frame appears can still land off while the desktop settles, so
+// the place is checked again on the next passes, a few times at most.
+void PlaceShownWindow() {
+    if (!place_when_shown || !main_window || !FrameKnown()) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(main_window, &x, &y);
+    if ((x == shown_left && y == shown_top) || ++place_tries > kPlaceTries) {
+        place_when_shown = false;
+        return;
+    }
+    SDL_SetWindowPosition(main_window, shown_left, shown_top);
+}
+
 void DrainSdlEvents() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event e;
@@ -249,6 +282,7 @@ void DrainSdlEvents() {
         Translate(e);
     }
     if (!event_observer) HostMenuBarAfterEvents();
+    PlaceShownWindow();
     if (move_pending) {
         const int32_t w = known.right - known.left, h = known.bottom - known.top;
         known = {pending_left, pending_top, pending_left + w, pending_top + h};
@@ -333,6 +367,10 @@ uint32_t HostCreateMainWindow(const char* title, int32_t x, int32_t y, int32_t w
     app_active = false;
     move_pending = false;
     known = HostGetWindowRect();
+    place_when_shown = sx != SDL_WINDOWPOS_UNDEFINED && sy != SDL_WINDOWPOS_UNDEFINED;
+    place_tries = 0;
+    shown_left = x;
+    shown_top = y;
     return main_id;
 }
 
@@ -403,6 +441,10 @@ void HostMoveWindow(const HostRect& rect) {
     SDL_SetWindowSize(main_window, w, h);
     known = {rect.left, rect.top, rect.left + w, rect.top + h};
     move_pending = false;
+    place_when_shown = !FrameKnown();
+    place_tries = 0;
+    shown_left = rect.left;
+    shown_top = rect.top;
 }
 
 void HostSetMinimumWindowSize(int32_t width, int32_t height) {

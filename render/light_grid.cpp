@@ -338,7 +338,10 @@ void DrawViewLighting(int32_t n) {
         if (any_active && player_view_effects[n].darkness_radius >= 1) ApplyDarkness(player_view_effects[n].darkness_radius);
     }
 
-    if ((game_paused || pause_menu_open || confirm_prompt) && !net_game_running) {
+    // The main menu shares the in-game menu's open flag, but a menu screen is
+    // never that menu: it is lit by its own light records, not dimmed.
+    const bool in_game_menu = pause_menu_open && !menu;
+    if ((game_paused || in_game_menu || confirm_prompt) && !net_game_running) {
         const uint8_t v = menu ? 32 : Cell(e - 16);
         for (int32_t i = 0; i < light_grid_height; ++i)
             for (int32_t j = 0; j < light_grid_width; ++j) At(j, i) = v;

@@ -269,10 +269,12 @@ bool PaintDibToWindow() {
     if (HostMainWindowId()) {
         int32_t w = 0, h = 0;
         GetMainClientSize(&w, &h);
-        // Stretched one pixel short: the last column and row of the client area stay black.
-        if (w < 2 || h < 2) return true;
-        frame.stretch_width = uint32_t(w - 1);
-        frame.stretch_height = uint32_t(h - 1);
+        // The picture is placed in the whole client area as on the full
+        // screen (whole multiples, else the largest that keeps its shape,
+        // black around it), so a window of the frame's size shows it 1:1.
+        if (w < 1 || h < 1) return true;
+        frame.stretch_width = uint32_t(w);
+        frame.stretch_height = uint32_t(h);
     }
     HostPresentFrame(frame);
     return true;

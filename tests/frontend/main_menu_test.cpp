@@ -156,6 +156,9 @@ protected:
         attract_mode = 0;
         level_exit_code = 0;
         game_mode = 0;
+        // A game loop that runs later in this process would see its menu open.
+        pause_menu_open = 0;
+        pause_menu_item = 0;
     }
     static void TwoMacros() {
         strcpy(macro_file_list[0], "ONE.W7M");
@@ -277,7 +280,9 @@ TEST_F(MainMenuFlow, TheExitCodeOnEntryChoosesTitleNewGameNetErrorOrNetStart) {
     };
     for (const auto& c : cases) {
         level_exit_code = c.code;
-        pause_menu_item = 0;
+        // Where the pause menu's quit leaves its highlight: back from a game
+        // the menu starts on its first item all the same.
+        pause_menu_item = 4;
         MainMenu();
         EXPECT_EQ(Take(), c.flow) << c.code;
         EXPECT_EQ(level_exit_code, c.after) << c.code;

@@ -4,6 +4,8 @@
 // beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -305,19 +307,25 @@ ProgramRun RunScripted(const fs::path& dir, const std::string& args, const std::
 }
 
 // The films, Esc and Esc again skipping them, a one-player game through the
-// menus, the pause menu's quit confirmed, the main menu's quit and the
-// credits: the program ends by itself and writes its settings beside itself.
+// menus, the pause menu's quit confirmed; back in the main menu Enter starts
+// a new game again (the highlight is on its first item, not on the quit the
+// pause menu left); then the main menu's quit and the credits: the program
+// ends by itself and writes its settings beside itself.
 TEST(MainProgram, FilmsMenuGameAndQuitEndByThemselves) {
     const fs::path dir = CopyOfTheGame("main_program_game");
     const ProgramRun run = RunScripted(dir, "-nosound", "screen FILM\nkey Esc\nkey Esc\nscreen TITLE\nkey Enter\nscreen MAIN_MENU\nkey Enter\n"
                                        "screen NEW_GAME_1\nkey Enter\nscreen EPISODES\nkey Enter\nscreen CHARACTER\n"
                                        "key Enter\nscreen DIFFICULTY\nkey Enter\nscreen LOADING\nwait 60\nkey Esc\n"
                                        "screen PAUSE\nkey Up\nkey Enter\nscreen PROMPT\nkey Y\nscreen TITLE\n"
-                                       "key Enter\nscreen MAIN_MENU\nkey Esc\nkey Enter\nscreen CREDITS\nkey Enter\n",
+                                       "key Enter\nscreen MAIN_MENU\nkey Enter\nscreen NEW_GAME_1\nkey Esc\n"
+                                       "screen MAIN_MENU\nkey Esc\nkey Enter\nscreen CREDITS\nkey Enter\n",
                                        "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000");
     EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
     const std::string log = ReadWholeFile(dir / "pell2.log");
     EXPECT_FALSE(Contains(log, "TEST: screen LOGO")) << log;
+    const size_t again = log.rfind("TEST: screen NEW_GAME_1\r\n");
+    ASSERT_NE(again, std::string::npos) << log;
+    EXPECT_LT(log.find("***gameloop ended after "), again) << "the menu after the game starts a new one";
     const size_t loading = log.find("Loading level 'Meadow Trail' (EPMEAD.W7L)\r\n");
     ASSERT_NE(loading, std::string::npos) << log;
     EXPECT_LT(log.find("TEST: screen FILM\r\n"), loading) << log;
@@ -368,6 +376,39 @@ TEST(MainProgram, NoEpisodeFileEndsANewGameWithTheAdviceOnce) {
             << *text;
         EXPECT_EQ(count(*text, "reinstall"), messages) << *text;
     }
+}
+
+// The mean brightness of a screenshot, from its own palette.
+double MeanBrightness(const Pcx& shot) {
+    double sum = 0;
+    for (uint8_t p : shot.pixels)
+        sum += 0.299 * shot.palette[3 * p] + 0.587 * shot.palette[3 * p + 1] + 0.114 * shot.palette[3 * p + 2];
+    return shot.pixels.empty() ? 0 : sum / double(shot.pixels.size());
+}
+
+// The main menu is lit like the other menu screens (the new-game and setup
+// menus): its mean brightness lies within theirs, not at a fraction of them.
+TEST(MainProgram, TheMainMenuIsAsBrightAsTheOtherMenus) {
+    const fs::path dir = CopyOfTheGame("main_program_brightness");
+    const std::string settle = "wait 150\nkey F12\nwait 5\n";
+    const ProgramRun run = RunScripted(dir, "-nosound",
+                                       "screen FILM\nkey Esc\nkey Esc\nscreen TITLE\nkey Enter\nscreen MAIN_MENU\n" + settle +
+                                           "key Enter\nscreen NEW_GAME_1\n" + settle +
+                                           "key Esc\nscreen MAIN_MENU\nkey Up\nkey Up\nkey Enter\nscreen SETUP\n" + settle +
+                                           "quit\n",
+                                       "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    double mean[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "Pell%04d.pcx", i + 1);
+        Pcx shot;
+        ASSERT_TRUE(ReadPcx(ReadBytes(dir / name), true, &shot)) << name;
+        mean[i] = MeanBrightness(shot);
+    }
+    const double low = std::min(mean[1], mean[2]), high = std::max(mean[1], mean[2]);
+    EXPECT_GE(mean[0], 0.9 * low) << "main menu " << mean[0] << ", the others " << low << " to " << high;
+    EXPECT_LE(mean[0], 1.1 * high) << "main menu " << mean[0] << ", the others " << low << " to " << high;
 }
 
 // A custom level named on the command line plays at once, without the films;

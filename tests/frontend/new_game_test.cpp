@@ -21,6 +21,7 @@
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/language_formats.h"
 #include "resources/resources.h"
 #include "tests/frontend/screen_run_fixture.h"
 #include "tests/support/config_home.h"
@@ -509,6 +510,20 @@ TEST_F(ScreenRun, DoneOpensTheFirstFaultyPanelAtItsField) {
     EXPECT_EQ(level_exit_code, 0);
 }
 
+// The Enter that opens a panel, held until it repeats: the repeats are not
+// typing, so the name field stays open for the letters that follow.
+TEST_F(ScreenRun, AHeldEnterThatOpensAPanelDoesNotEndTheName) {
+    WriteRegistryString("Player0", "Name", "Anna");
+    Script("screen PLAYER_COUNT\nkey Enter\nscreen PLAYER_OVERVIEW\nkey Right\nkey Enter down\n"
+           "screen PLAYER_PANEL\nkey Enter down\nkey Enter down\nkey Enter up\ntext \"Bo\"\nkey Enter\n"
+           "key Down\nkey Enter\nkey Enter");
+    level_exit_code = 0;
+    PlayerSetupMenu();
+    EXPECT_STREQ(players[1].name, "Bo");
+    EXPECT_EQ(players[1].character, kCharacterRusk) << "no repeat reached the hero switch";
+    EXPECT_EQ(level_exit_code, 0);
+}
+
 TEST_F(ScreenRun, ANetworkServerGivesNoTeamPlayersTeam0ButStoresMinus1) {
     MultiplayerConnection = 1;
     is_server = 1;
@@ -598,3 +613,50 @@ TEST_F(ScreensWithData, EveryScreenDrawsItsTexts) {
         ResetState();
     }
 }
+
+namespace {
+
+std::set<std::string> notes;
+
+// A refused Done says why in the panel it opens: the empty name, the other
+// player on the same device, or the joystick that is not there.
+TEST_F(ScreensWithData, DoneTellsWhyItWasRefused) {
+    ASSERT_TRUE(Set(kDisplayAnyWindowed, 640, 480, 8));
+    // The texts drawn on the note's line, between the names and the fields.
+    text_call_observer = [](const char*, int32_t, int32_t y, const char* text, int32_t) {
+        if (text && y == 9 * 480 / 16 + 480 / 64) notes.insert(text);
+    };
+    char player2[80];
+    const FormatArg two[1] = {2};
+    FormatLanguageText(player2, sizeof player2, 252, two, 1);
+    const struct {
+        const char* name2;
+        int32_t device1, device2;
+        std::string note;
+    } cases[] = {
+        {"", 0, 1, language_strings[20]},
+        {"Bert", 0, 0, std::string(language_strings[71]) + " (" + player2 + ")"},
+        {"Bert", 0, 2, language_strings[242]},
+    };
+    for (const auto& c : cases) {
+        WriteRegistryString("Player0", "Name", "Anna");
+        WriteRegistryString("Player1", "Name", c.name2);
+        input_records[0].device = c.device1;
+        input_records[1].device = c.device2;
+        for (bool done : {false, true}) {
+            notes.clear();
+            quit_requested = 0;
+            video_lines.clear();
+            // Done on the overview, or the faulty player's panel opened by hand.
+            const std::string open = done ? "key Down\nkey Enter\n" : (c.name2[0] ? "key Enter\n" : "key Right\nkey Enter\n");
+            Script("screen PLAYER_COUNT\nwait 5\nkey Enter\nscreen PLAYER_OVERVIEW\n" + open +
+                   "screen PLAYER_PANEL\nwait 10\nkey Escape\nkey Escape\nkey Escape\nkey Escape");
+            level_exit_code = 0;
+            PlayerSetupMenu();
+            HostSetTestScript({});
+            EXPECT_EQ(notes.count(c.note), done ? 1u : 0u) << c.note << (done ? " after Done" : " without Done");
+        }
+    }
+}
+
+} // namespace

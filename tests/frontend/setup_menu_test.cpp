@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/frontend.h"
@@ -334,10 +335,43 @@ bool RecordSetVideoMode(VideoModeRecord* request) {
 }
 void RecordFailure(const VideoModeRecord& request) { failure_reports.push_back(request); }
 
-Bytes Glyph() {
+// The glyph of code ch is a 4 x 6 block of colour ch, so a frame shows which letters were drawn.
+Bytes Glyph(int ch) {
     uint8_t pixels[4 * 6];
-    memset(pixels, 100, sizeof pixels);
+    memset(pixels, ch, sizeof pixels);
     return EncodeSpriteImage(pixels, 4, 6, 0, false);
+}
+
+// Keeps the last frame shown while the given screen was the current one.
+class ScreenFramePresenter : public KeptFramePresenter {
+public:
+    ScreenFramePresenter(std::string screen, const std::vector<std::string>* log)
+        : screen_(std::move(screen)), log_(log) {}
+    void OnFrame() override {
+        std::string current;
+        for (const std::string& line : *log_)
+            if (line.rfind("TEST: screen ", 0) == 0) current = line.substr(13);
+        if (current == screen_) shown = pixels;
+    }
+    std::vector<uint8_t> shown;
+
+private:
+    std::string screen_;
+    const std::vector<std::string>* log_;
+};
+
+// The glyph codes across row y of an 8-bit frame from x0 to x1, left to right.
+// Glyphs 4 wide advance 3 at the list's spacing, so a run of k equal ones is 3k or 3k + 1 wide.
+std::string GlyphsAcross(const std::vector<uint8_t>& frame, uint32_t width, int32_t y, int32_t x0, int32_t x1) {
+    std::string out;
+    for (int32_t x = x0; x < x1;) {
+        const uint8_t v = frame[size_t(y) * width + size_t(x)];
+        int32_t run = 1;
+        while (x + run < x1 && frame[size_t(y) * width + size_t(x + run)] == v) ++run;
+        if (v > 32) out.append(size_t(run / 3 > 0 ? run / 3 : 1), char(v));
+        x += run;
+    }
+    return out;
 }
 
 class SetupPages : public ScreenTest {
@@ -425,7 +459,7 @@ protected:
                 AnimFrameSource f;
                 f.width = 4;
                 f.height = 6;
-                f.image = Glyph();
+                f.image = Glyph(ch - 1); // frame k draws code k + 32
                 a.frames.push_back(f);
             }
             source.sets[kMenuFontSet].animations.push_back(a);
@@ -677,6 +711,45 @@ TEST_F(SetupPages, ChoosingAWindowModeResizesThePage) {
     EXPECT_EQ(render_target.wSrc, 320);
     EXPECT_EQ(render_target.hSrc, 200);
     EXPECT_EQ(screen.last_width, 320u) << "the page went on at the new size";
+}
+
+// Each entry reads "640 x 480 x 8" whether it is dimmed, plain or waving:
+// the pieces' colour-cycling code is never drawn as a letter.
+TEST_F(SetupPages, TheModeListShowsEveryEntryAsWidthByHeightByDepth) {
+    setup_menu_calls.find_video_modes = OfferModes;
+    offered_modes = {Mode(640, 480, 8), Mode(512, 384, 8), Mode(320, 200, 8)};
+    // Letters keep their colour through every table the page's drawing passes them through.
+    std::vector<uint8_t> saved_brightness(&brightness_table[0][0], &brightness_table[0][0] + sizeof brightness_table);
+    for (auto& row : brightness_table)
+        for (int i = 0; i < 256; ++i) row[i] = uint8_t(i);
+    const int32_t W = 320, H = 200;
+    const int32_t y = H / 3 - 10 + 3; // the first pair's glyph rows, 10 above the text line
+    const struct {
+        const char* screen;
+        const char* script;
+    } cases[] = {
+        // The list closed: the open mode (320 x 200) plain, the others dimmed.
+        {"SETUP_VIDEO", "screen SETUP\nkey Down\nkey Enter\nscreen SETUP_VIDEO\nwait 150\nkey Esc\n"
+                        "screen SETUP\nkey Esc\n"},
+        // The list open on it: the open mode waves.
+        {"SETUP_MODES", "screen SETUP\nkey Down\nkey Enter\nscreen SETUP_VIDEO\nkey Enter\nscreen SETUP_MODES\n"
+                        "wait 150\nkey Esc\nscreen SETUP\nkey Esc\n"},
+    };
+    for (const auto& c : cases) {
+        video_lines.clear();
+        ScreenFramePresenter shown(c.screen, &video_lines);
+        HostSetPresenter(&shown);
+        Run(c.script);
+        HostSetPresenter(&screen);
+        ASSERT_EQ(shown.width, uint32_t(W)) << c.screen;
+        ASSERT_FALSE(shown.shown.empty()) << c.screen;
+        EXPECT_EQ(GlyphsAcross(shown.shown, W, y, W / 32, W / 2), "640x480x8") << c.screen;
+        EXPECT_EQ(GlyphsAcross(shown.shown, W, y, W / 2, W), "512x384x8") << c.screen;
+        if (std::string(c.screen) == "SETUP_VIDEO") {
+            EXPECT_EQ(GlyphsAcross(shown.shown, W, y + H / 16, W / 32, W / 2), "320x200x8") << c.screen;
+        }
+    }
+    memcpy(&brightness_table[0][0], saved_brightness.data(), saved_brightness.size());
 }
 
 TEST_F(SetupPages, DetailSwitchesToggleEvenWhenDimmed) {

@@ -195,8 +195,12 @@ TEST(HostFrames, WhereAFrameLands) {
         {800, 600, true, 0, 0, 1024, 768, {112, 84, 800, 600}},
         {640, 480, true, 0, 0, 1280, 1024, {0, 32, 1280, 960}},
         {800, 600, true, 0, 0, 640, 480, {0, 0, 640, 480}}, // shrunk, shape kept
-        {320, 200, false, 0, 0, 700, 500, {0, 0, 700, 500}}, // a window is stretched
-        {320, 200, false, 639, 399, 640, 400, {0, 0, 639, 399}},
+        // A window places the frame as the full screen does, in its client area.
+        {320, 200, false, 0, 0, 700, 500, {30, 50, 640, 400}},
+        {640, 480, false, 1200, 500, 1200, 520, {280, 10, 640, 480}}, // resized wide: bars, not stretched
+        {640, 480, false, 640, 480, 640, 500, {0, 0, 640, 480}},      // the frame's own size: 1:1
+        {640, 480, false, 500, 300, 500, 320, {50, 0, 400, 300}},     // smaller than the frame: shrunk
+        {320, 200, false, 639, 399, 640, 400, {159, 99, 320, 200}},
     };
     for (const Case& c : cases) {
         HostFrame f{};

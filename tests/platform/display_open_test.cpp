@@ -34,13 +34,13 @@ TEST_F(DisplayOpen, WindowDisplayPaintsTheFrameOverTheClientArea) {
     EXPECT_EQ(screen.frames_presented, 1u);
     EXPECT_FALSE(screen.last_full_screen);
     EXPECT_TRUE(ShowsPattern(640, 480));
-    // Stretched one pixel short of the client area, whose last column and row stay black.
+    // Placed in the whole client area, so a window of the frame's size shows it 1:1.
     int32_t w = 0, h = 0;
     GetMainClientSize(&w, &h);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
-    EXPECT_EQ(screen.last_stretch_width, 639u);
-    EXPECT_EQ(screen.last_stretch_height, 479u);
+    EXPECT_EQ(screen.last_stretch_width, 640u);
+    EXPECT_EQ(screen.last_stretch_height, 480u);
 
     // The window display has no keyed blit.
     BlitRequest keyed{work_surfaces[0], nullptr, work_surfaces[0], nullptr, 2};

@@ -73,16 +73,17 @@ TEST(DisplayProgram, DemoShowsThePaletteGrid) {
         const size_t at = offset + size_t(height - 1 - top - y) * row + size_t(x) * bytes;
         return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint8_t(bmp[at]);
     };
+    auto colour = [](uint32_t block) {
+        return ((block >> 5) * 255 / 7) << 16 | (((block >> 2) & 7) * 255 / 7) << 8 | (block & 3) * 255 / 3;
+    };
     for (uint32_t block = 0; block < 256; ++block) {
         const uint32_t x = block % 16 * 40 + 20, y = block / 16 * 30 + 15;
-        const uint32_t expected =
-            ((block >> 5) * 255 / 7) << 16 | (((block >> 2) & 7) * 255 / 7) << 8 | (block & 3) * 255 / 3;
-        ASSERT_EQ(pixel(x, y), expected) << "block " << block;
+        ASSERT_EQ(pixel(x, y), colour(block)) << "block " << block;
     }
-    // The stretched picture leaves the last column and row black.
-    EXPECT_EQ(pixel(639, 100), 0u);
-    EXPECT_EQ(pixel(100, 479), 0u);
-    EXPECT_EQ(pixel(638, 478), 0xFFFFFFu);
+    // A window of the frame's size shows it 1:1, to its last column and row.
+    EXPECT_EQ(pixel(639, 100), colour(3 * 16 + 15));
+    EXPECT_EQ(pixel(100, 479), colour(15 * 16 + 2));
+    EXPECT_EQ(pixel(639, 479), 0xFFFFFFu);
 }
 
 } // namespace

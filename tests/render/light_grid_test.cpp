@@ -311,6 +311,29 @@ TEST_F(LightGridTest, PauseDimsTheViewEvenlyOutsideNetworkGames) {
     }
 }
 
+// The open flag of the in-game menu dims a view behind the pause menu; the
+// main menu sets the same flag, but a menu screen keeps its own lighting.
+TEST_F(LightGridTest, TheMenuFlagDimsTheGameViewButNotAMenuScreen) {
+    Particle saved[1];
+    memcpy(saved, particles, sizeof saved);
+    TestFrame f(320, 200, 8);
+    f.Install();
+    particles[0] = Particle{};
+    particles[0].type = 1;
+    particles[0].x = 100 * 65536;
+    particles[0].y = 60 * 65536;
+    const struct {
+        int32_t view, open, far_cell;
+    } cases[] = {{-1, 0, 64}, {-1, 1, 64}, {0, 0, 64}, {0, 1, 48}};
+    for (const auto& c : cases) {
+        SetAll(64);
+        pause_menu_open = c.open;
+        DrawViewLighting(c.view);
+        EXPECT_EQ(Cell(30, 20), c.far_cell) << "view " << c.view << " menu open " << c.open;
+    }
+    memcpy(particles, saved, sizeof saved);
+}
+
 TEST_F(LightGridTest, AMenuScreenIsDimmedToHalfAndLitAroundItsLightRecords) {
     Particle saved[2];
     memcpy(saved, particles, sizeof saved);
