@@ -4,7 +4,8 @@
 //   bit 1 (without bit 0): it logs in and does not join (they reach a client
 //          that waits for its join); with neither, they reach the pending
 //          login's reader;
-//   bit 2: the join deadline is 1 ms, so a login without a join at once is dropped;
+//   bit 2: the join deadline is 1 ms, and the peer waits 2 ms after its login
+//          reply, so a login is dropped at the deadline unless the join came first;
 //   bit 3: its login asks for two players;
 //   bit 4: it comes from a machine that already holds as many client records
 //          as one address may, so its login finds no record.
@@ -133,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t wanted = (data[0] & 8) ? 2 : 1;
         const bool in = LogIn(s, wanted, &reply);
         if (neighbours && in) abort();
+        // Past the short deadline before anything more is sent.
+        if (data[0] & 4) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (in && (data[0] & 1)) Join(s, reply, wanted);
     }
     stream_fuzz::Send(s, data + 1, size - 1);
