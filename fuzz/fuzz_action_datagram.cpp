@@ -53,7 +53,8 @@ int32_t NamedPlayer(const uint8_t* a) {
 }
 
 bool Near(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t reach_x, int32_t reach_y) {
-    return std::llabs(int64_t{ax} - bx) <= int64_t{reach_x} << 16 && std::llabs(int64_t{ay} - by) <= int64_t{reach_y} << 16;
+    return std::llabs(int64_t{ax} - bx) <= int64_t{reach_x} << 16 &&
+           std::llabs(int64_t{ay} - by) <= int64_t{reach_y} << 16;
 }
 
 // Whether the sender's players could have done what a relayed record says,

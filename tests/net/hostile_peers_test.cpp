@@ -68,7 +68,8 @@ struct DatagramPeer {
     std::vector<std::string> actions;
 };
 
-std::string Bytes3(uint8_t a, uint8_t b, uint8_t c) { return std::string{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)}; }
+// Packet 14 without players.
+const std::string kEmptyJoin = {3, st_CS_JOINPLAYERS, 0};
 
 // --- Joins and records --------------------------------------------------------------------------
 
@@ -77,7 +78,7 @@ using HostilePeers = NetServerFixture;
 // With the ban list holding the clients' address, a client refused for its
 // player logs in again and sends a join without players: it is dropped all
 // the same, and the playing client never hears of a join.
-TEST_F(HostilePeers, ABannedAddressGetsInWithNoJoin) {
+TEST_F(HostilePeers, ABannedAddressStaysOutWhateverItsJoinNames) {
     RawPeer watcher = Connect();
     ASSERT_TRUE(JoinWith(&watcher, {"Wat"}));
     ScopedWorkFolder folder("hostile_ban");
@@ -97,7 +98,7 @@ TEST_F(HostilePeers, ABannedAddressGetsInWithNoJoin) {
         const int32_t client = ClientOf(hostile);
         ASSERT_GT(client, 0);
         const uint8_t reserved = static_cast<uint8_t>(hostile.First(st_SC_LOGINREPLY)[3]);
-        ASSERT_TRUE(hostile.Send(row.with_player ? Join({Descriptor(reserved, "Eve")}) : Bytes3(3, st_CS_JOINPLAYERS, 0)));
+        ASSERT_TRUE(hostile.Send(row.with_player ? Join({Descriptor(reserved, "Eve")}) : kEmptyJoin));
         ASSERT_TRUE(Serve({&hostile, &watcher}, [&] { return hostile.closed; }));
         EXPECT_FALSE(hostile.HasType(st_SC_STARTPLAYING));
         EXPECT_EQ(hostile.Packets().back(), Disconnect(row.reason, static_cast<uint8_t>(client)));
@@ -121,16 +122,17 @@ TEST_F(HostilePeers, AJoinMustNameTheReservedPlayersOnce) {
         bool joins_first;  // the honest join goes first, the bad one replays it
         std::string (*join)(const std::string& reply);
     } rows[] = {
-        {"no players", 1, false, [](const std::string&) { return Bytes3(3, st_CS_JOINPLAYERS, 0); }},
+        {"no players", 1, false, [](const std::string&) { return kEmptyJoin; }},
         {"the same player twice", 2, false,
          [](const std::string& r) {
-             return Join({Descriptor(static_cast<uint8_t>(r[3]), "Ann"), Descriptor(static_cast<uint8_t>(r[3]), "Bea")});
+             const uint8_t first = static_cast<uint8_t>(r[3]);
+             return Join({Descriptor(first, "Ann"), Descriptor(first, "Bea")});
          }},
         {"one of two players", 2, false,
          [](const std::string& r) { return Join({Descriptor(static_cast<uint8_t>(r[3]), "Ann")}); }},
         {"the join again", 1, true,
          [](const std::string& r) { return Join({Descriptor(static_cast<uint8_t>(r[3]), "Ann")}); }},
-        {"no players again", 1, true, [](const std::string&) { return Bytes3(3, st_CS_JOINPLAYERS, 0); }},
+        {"no players again", 1, true, [](const std::string&) { return kEmptyJoin; }},
     };
     int honest_joins = 0;
     for (const auto& row : rows) {
@@ -151,7 +153,8 @@ TEST_F(HostilePeers, AJoinMustNameTheReservedPlayersOnce) {
         ASSERT_TRUE(Serve({&hostile, &watcher}, [&] { return hostile.closed; }));
         EXPECT_EQ(hostile.Packets().back(), Disconnect(kDropNoRoom, static_cast<uint8_t>(client)));
         EXPECT_EQ(Count(hostile, st_SC_STARTPLAYING), row.joins_first ? 1 : 0);
-        for (int i = 0; i < row.login_players; ++i) EXPECT_EQ(players[static_cast<uint8_t>(reply[3 + i])].active, kPlayerFree);
+        for (int i = 0; i < row.login_players; ++i)
+            EXPECT_EQ(players[static_cast<uint8_t>(reply[3 + i])].active, kPlayerFree);
     }
     // The watcher heard of each honest join once and of every drop.
     ASSERT_TRUE(Serve({&watcher}, [&] { return Count(watcher, st_SC_DISCONNECT) == 5; }));
@@ -348,7 +351,8 @@ TEST_F(HostileActions, FarObjectActionsChangeNothingNearOnesApply) {
     EXPECT_EQ(objects[near[3]].state, STATE_KILL);
     EXPECT_EQ(objects[near[4]].state, STATE_EXPLODE);
     std::vector<std::string> relayed;
-    for (int i = 0; i < 5; ++i) relayed.push_back(std::string(reinterpret_cast<const char*>(near_records.data() + 3 * i), 3));
+    for (int i = 0; i < 5; ++i)
+        relayed.push_back(std::string(reinterpret_cast<const char*>(near_records.data() + 3 * i), 3));
     EXPECT_EQ(watcher_port_.Actions(), relayed);
     EXPECT_EQ(net_actions_refused, 6);
 }
