@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/scratch_folder.h"
 #include "platform/platform.h"
 #include "resources/cinematics.h"
-#include "tools/writer.h"
 
 namespace {
 
@@ -15,10 +15,8 @@ struct FuzzFatal {};
 std::string path;
 
 bool Setup() {
-    char folder[] = "/tmp/pell2_fuzz_cine_XXXXXX";
-    if (!mkdtemp(folder)) abort();
     // The name CRC is of "FUZZ"; the seeds are written for that name.
-    path = std::string(folder) + "/Fuzz.w7v";
+    path = fuzz_scratch::MakeFolder("pell2_fuzz_cine") + "/Fuzz.w7v";
     SetFatalHook([](const char*) { throw FuzzFatal{}; });
     return true;
 }
@@ -28,8 +26,7 @@ bool Setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = Setup();
     (void)ready;
-    std::string error;
-    if (!WriteFileBytes(path, Bytes(data, data + size), &error)) abort();
+    fuzz_scratch::WriteWholeFile(path, data, size);
     try {
         CinematicReader reader;
         if (!reader.Open(path.c_str())) return 0;

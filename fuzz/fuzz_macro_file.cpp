@@ -25,19 +25,12 @@ bool Setup() {
     return true;
 }
 
-void WriteInput(const uint8_t* data, size_t size) {
-    FILE* f = fopen("FUZZ.W7M", "wb");
-    REQUIRE(f);
-    REQUIRE(fwrite(data, 1, size, f) == size);
-    fclose(f);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = Setup();
     (void)ready;
-    WriteInput(data, size);
+    fuzz_scratch::WriteWholeFile("FUZZ.W7M", data, size);
     memset(players, 0, sizeof players);
     strcpy(macro_file_name, "FUZZ.W7M");
     fatal_in_progress = 0;

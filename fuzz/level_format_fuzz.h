@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_folder.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
@@ -35,11 +36,7 @@ inline std::string InFolder(const char* name) { return folder + "/" + name; }
 
 // Makes the scratch folder and turns fatal errors into an unwind.
 inline void SetupScratch(const char* prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back(0);
-    if (!mkdtemp(path.data())) abort();
-    folder = path.data();
+    folder = fuzz_scratch::MakeFolder(prefix);
     SetFatalHook([](const char*) { throw FuzzFatal{}; });
     HostSetTimeSource([] { return fake_ms; });
     StartMillisecondClock();
@@ -73,10 +70,7 @@ inline void WriteContainer(std::vector<uint8_t> file, bool fix, const char* name
         h->file_size.set(static_cast<uint32_t>(file.size()));
         h->crc.set(static_cast<uint32_t>(crc32(0, file.data() + kHeader, static_cast<uInt>(file.size() - kHeader))));
     }
-    FILE* f = fopen(InFolder(name).c_str(), "wb");
-    if (!f) abort();
-    fwrite(file.data(), 1, file.size(), f);
-    fclose(f);
+    fuzz_scratch::WriteWholeFile(InFolder(name), file.data(), file.size());
 }
 
 } // namespace level_fuzz
