@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         REQUIRE(macro_word_count == saved);
         REQUIRE(LoadMacro());
         REQUIRE(macro_word_count == saved);
-        REQUIRE(memcmp(macro_buffer, words.data(), 2 * static_cast<size_t>(saved)) == 0);
+        // An empty macro has no words to compare, and words.data() may then be null.
+        REQUIRE(saved == 0 || memcmp(macro_buffer, words.data(), 2 * static_cast<size_t>(saved)) == 0);
         game_ticks = 0;
     } catch (const FuzzFatal&) {
         abort(); // loading a macro never ends the program
