@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 4; i < kWritten; ++i)
             if (screen[i] != 0) abort();
     }
-    auto contents = std::make_unique<SaveFileContents>();
+    // Made once: the record is as large as the screen buffer, and the answer
+    // alone is compared.
+    static const auto contents = std::make_unique<SaveFileContents>();
     std::string error;
     if (ParseSaveFile(Bytes(data, data + size), true, contents.get(), &error) != listed) abort();
     return 0;
