@@ -53,15 +53,33 @@ inline bool TakeStream(const uint8_t*& p, const uint8_t* end, std::vector<uint8_
     return true;
 }
 
+// One deflate state for the whole run, at the fastest level with a small
+// hash table: a state made per stream (about 270 KB, much of it cleared) cost
+// more than everything else an input does.
+inline z_stream& Packer() {
+    static z_stream z = [] {
+        z_stream made{};
+        if (deflateInit2(&made, 1, Z_DEFLATED, 15, 1, Z_DEFAULT_STRATEGY) != Z_OK) abort();
+        return made;
+    }();
+    return z;
+}
+
 // Packs one stream behind the header already in file.
 inline void AppendPackedStream(std::vector<uint8_t>* file, int s, const std::vector<uint8_t>& raw, bool keep_size) {
-    uLongf bound = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(bound);
-    if (compress(packed.data(), &bound, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) abort();
+    z_stream& z = Packer();
+    if (deflateReset(&z) != Z_OK) abort();
+    const size_t at = file->size();
+    file->resize(at + deflateBound(&z, static_cast<uLong>(raw.size())));
+    z.next_in = const_cast<Bytef*>(raw.data());
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = file->data() + at;
+    z.avail_out = static_cast<uInt>(file->size() - at);
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) abort();
+    file->resize(at + z.total_out);
     auto* h = reinterpret_cast<LevelFileHeader*>(file->data());
-    h->streams[s].packed_size.set(static_cast<uint32_t>(bound));
+    h->streams[s].packed_size.set(static_cast<uint32_t>(z.total_out));
     if (!keep_size) h->streams[s].size.set(static_cast<uint32_t>(raw.size()));
-    file->insert(file->end(), packed.begin(), packed.begin() + bound);
 }
 
 inline void WriteContainer(std::vector<uint8_t> file, bool fix, const char* name) {
