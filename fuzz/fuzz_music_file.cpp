@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_folder.h"
 #include "host/sound_kit.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
@@ -30,7 +31,7 @@ std::vector<uint8_t> out(4096 * 4);
 // per-input memory limit of the fuzz runs.
 void Setup() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    wrapper_path = "/tmp/pell2_fuzz_music_" + std::to_string(getpid()) + ".w7b";
+    wrapper_path = fuzz_scratch::MakeFolder("pell2_fuzz_music") + "/fuzz.w7b";
     SetFatalHook([](const char*) { throw FuzzFatal{}; });
     CreateMemoryPoolSized(256u << 20);
     SndKitUseNullDevice(true);
@@ -54,10 +55,7 @@ void PlayModule(const void* data, uint32_t size) {
 }
 
 void PlayWrapper(const std::vector<uint8_t>& file) {
-    FILE* f = fopen(wrapper_path.c_str(), "wb");
-    if (!f) abort();
-    fwrite(file.data(), 1, file.size(), f);
-    fclose(f);
+    fuzz_scratch::WriteWholeFile(wrapper_path, file.data(), file.size());
     FileObject* fo = f_fobj_create(wrapper_path.c_str());
     if (!fo) abort();
     uint32_t size = 0;
