@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/scratch_folder.h"
+#include "fuzz/zlib_pack.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
@@ -53,32 +54,11 @@ inline bool TakeStream(const uint8_t*& p, const uint8_t* end, std::vector<uint8_
     return true;
 }
 
-// One deflate state for the whole run, at the fastest level with a small
-// hash table: a state made per stream (about 270 KB, much of it cleared) cost
-// more than everything else an input does.
-inline z_stream& Packer() {
-    static z_stream z = [] {
-        z_stream made{};
-        if (deflateInit2(&made, 1, Z_DEFLATED, 15, 1, Z_DEFAULT_STRATEGY) != Z_OK) abort();
-        return made;
-    }();
-    return z;
-}
-
 // Packs one stream behind the header already in file.
 inline void AppendPackedStream(std::vector<uint8_t>* file, int s, const std::vector<uint8_t>& raw, bool keep_size) {
-    z_stream& z = Packer();
-    if (deflateReset(&z) != Z_OK) abort();
-    const size_t at = file->size();
-    file->resize(at + deflateBound(&z, static_cast<uLong>(raw.size())));
-    z.next_in = const_cast<Bytef*>(raw.data());
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = file->data() + at;
-    z.avail_out = static_cast<uInt>(file->size() - at);
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END) abort();
-    file->resize(at + z.total_out);
+    const size_t packed = fuzz_pack::AppendPacked(raw.data(), raw.size(), file);
     auto* h = reinterpret_cast<LevelFileHeader*>(file->data());
-    h->streams[s].packed_size.set(static_cast<uint32_t>(z.total_out));
+    h->streams[s].packed_size.set(static_cast<uint32_t>(packed));
     if (!keep_size) h->streams[s].size.set(static_cast<uint32_t>(raw.size()));
 }
 
