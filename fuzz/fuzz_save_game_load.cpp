@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "frontend/save_games.h"
 #include "frontend/screens.h"
@@ -16,7 +15,6 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
-#include "tools/writer.h"
 
 namespace {
 
