@@ -30,7 +30,7 @@ test: deps
 	ctest --preset asan -j $(TEST_JOBS)
 ifeq ($(CI),true)
 	$(MAKE) fuzz-build
-	./scripts/fuzz-run.sh 10 -detect_leaks=0
+	FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh 10 -detect_leaks=0
 endif
 
 loadtest: deps
@@ -44,7 +44,7 @@ fuzz-build: deps
 	cmake --build --preset fuzz -j $(JOBS)
 
 fuzz: fuzz-build
-	./scripts/fuzz-run.sh $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh $(FUZZ_SECONDS)
 
 bench: build
 	build/default/pell2_bench

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/scratch_folder.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -33,8 +34,7 @@ SndKitSample* TouchSample(const void* data, uint32_t size) {
 int32_t ForgetSample(SndKitSample*) { return 0; }
 
 bool Setup() {
-    char folder[] = "/tmp/pell2_fuzz_anims_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
+    if (chdir(fuzz_scratch::MakeFolder("pell2_fuzz_anims").c_str()) != 0) abort();
     SetFatalHook([](const char*) { throw FuzzFatal{}; });
     anim_sample_hooks = {TouchSample, ForgetSample};
     sound_enabled = 1;
@@ -50,10 +50,7 @@ void WriteLibrary(const uint8_t* data, size_t size, bool fix) {
         memcpy(file.data() + 20, &crc, 4);
     }
     AcceptAnimationLibrary(file.data(), file.size());
-    FILE* f = fopen(kAnimLibraryName, "wb");
-    if (!f) abort();
-    fwrite(file.data(), 1, file.size(), f);
-    fclose(f);
+    fuzz_scratch::WriteWholeFile(kAnimLibraryName, file.data(), file.size());
 }
 
 void DrawLoadedFrames() {

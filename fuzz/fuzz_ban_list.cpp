@@ -21,13 +21,6 @@ bool Setup() {
     return true;
 }
 
-void WriteInput(const uint8_t* data, size_t size) {
-    FILE* f = fopen(InFolder("BANLIST.LST").c_str(), "wb");
-    REQUIRE(f);
-    REQUIRE(fwrite(data, 1, size, f) == size);
-    fclose(f);
-}
-
 // Walks the packed entries: each one whole inside the bytes used, names of
 // letters only and never empty, wildcard numbers 255.
 void CheckEntries() {
@@ -61,7 +54,7 @@ void CheckEntries() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = Setup();
     (void)ready;
-    WriteInput(data, size);
+    fuzz_scratch::WriteWholeFile(InFolder("BANLIST.LST"), data, size);
     // The list is read from the working folder; libFuzzer needs its own back
     // afterwards, since it names corpus folders by relative paths.
     char previous[4096];

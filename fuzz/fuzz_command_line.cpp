@@ -11,6 +11,7 @@
 #include <string>
 
 #include "frontend/frontend.h"
+#include "fuzz/scratch_folder.h"
 #include "game/game.h"
 #include "host/host.h"
 #include "platform/platform.h"
@@ -23,9 +24,7 @@ namespace {
 // A folder of its own with the standard palette and a shortcut file, which
 // the parser reads on every line; the lock is kept there too.
 void PrepareFolder() {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pell2_fuzz_command_line_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = fuzz_scratch::MakeFolder("pell2_fuzz_command_line");
     std::filesystem::current_path(dir);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     Bytes library;

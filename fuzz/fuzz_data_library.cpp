@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/scratch_folder.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 
@@ -19,8 +20,7 @@ namespace {
 struct FuzzFatal {};
 
 bool Setup() {
-    char folder[] = "/tmp/pell2_fuzz_library_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
+    if (chdir(fuzz_scratch::MakeFolder("pell2_fuzz_library").c_str()) != 0) abort();
     SetFatalHook([](const char*) { throw FuzzFatal{}; });
     return true;
 }
@@ -33,10 +33,7 @@ void WriteLibrary(const uint8_t* data, size_t size, bool fix) {
         memcpy(file.data() + 12, &length, 4);
         memcpy(file.data() + 16, &crc, 4);
     }
-    FILE* f = fopen(kDataLibraryName, "wb");
-    if (!f) abort();
-    fwrite(file.data(), 1, file.size(), f);
-    fclose(f);
+    fuzz_scratch::WriteWholeFile(kDataLibraryName, file.data(), file.size());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "frontend/episodes.h"
+#include "fuzz/scratch_folder.h"
 #include "platform/platform.h"
 
 namespace {
@@ -21,8 +22,7 @@ std::string path;
 bool Setup() {
     SetFatalHook([](const char*) { throw FuzzFatal{}; });
     CreateMemoryPool();
-    const char* tmp = getenv("TMPDIR");
-    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_episode_" + std::to_string(getpid()) + ".w7e";
+    path = fuzz_scratch::MakeFolder("pell2_fuzz_episode") + "/fuzz.w7e";
     return true;
 }
 
@@ -32,10 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = Setup();
     (void)ready;
     if (size > (2u << 20)) return 0;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    fuzz_scratch::WriteWholeFile(path, data, size);
     FreeEpisodeList();
     try {
         const int32_t result = ReadEpisodeFile(path.c_str());

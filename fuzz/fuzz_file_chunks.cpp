@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/scratch_folder.h"
 #include "net/file_transfer.h"
 #include "net/net_game.h"
 #include "platform/platform.h"
@@ -25,8 +26,7 @@ bool started = false;
 
 void Start() {
     SetSpyLineSink([](const char*) {});
-    char folder[] = "/tmp/pell2_fuzz_chunks_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
+    if (chdir(fuzz_scratch::MakeFolder("pell2_fuzz_chunks").c_str()) != 0) abort();
     started = true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fuzz/scratch_folder.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 
@@ -15,11 +16,11 @@ namespace {
 struct FuzzFatal {};
 
 bool Setup() {
-    char folder[] = "/tmp/pell2_fuzz_language_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
+    const std::string folder = fuzz_scratch::MakeFolder("pell2_fuzz_language");
+    if (chdir(folder.c_str()) != 0) abort();
     // The settings store stays inside the scratch folder; reads give defaults,
     // so the language is always the first one.
-    setenv("XDG_CONFIG_HOME", folder, 1);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     registry_enabled = 0;
     SetFatalHook([](const char*) { throw FuzzFatal{}; });
     return true;
@@ -33,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto* name_end = static_cast<const uint8_t*>(memchr(data, 0, size));
     if (!name_end) return 0;
     const char* level_name = reinterpret_cast<const char*>(data);
-    FILE* f = fopen("ENGLISH.W7S", "wb");
-    if (!f) abort();
-    fwrite(name_end + 1, 1, size - (name_end + 1 - data), f);
-    fclose(f);
+    fuzz_scratch::WriteWholeFile("ENGLISH.W7S", name_end + 1, size - (name_end + 1 - data));
 
     // One pool for the whole run; it is made afresh only when a run left memory behind.
     static uint32_t free_when_fresh = 0;

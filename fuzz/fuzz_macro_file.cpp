@@ -25,19 +25,12 @@ bool Setup() {
     return true;
 }
 
-void WriteInput(const uint8_t* data, size_t size) {
-    FILE* f = fopen("FUZZ.W7M", "wb");
-    REQUIRE(f);
-    REQUIRE(fwrite(data, 1, size, f) == size);
-    fclose(f);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = Setup();
     (void)ready;
-    WriteInput(data, size);
+    fuzz_scratch::WriteWholeFile("FUZZ.W7M", data, size);
     memset(players, 0, sizeof players);
     strcpy(macro_file_name, "FUZZ.W7M");
     fatal_in_progress = 0;
@@ -70,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         REQUIRE(macro_word_count == saved);
         REQUIRE(LoadMacro());
         REQUIRE(macro_word_count == saved);
-        REQUIRE(memcmp(macro_buffer, words.data(), 2 * static_cast<size_t>(saved)) == 0);
+        // An empty macro has no words to compare, and words.data() may then be null.
+        REQUIRE(saved == 0 || memcmp(macro_buffer, words.data(), 2 * static_cast<size_t>(saved)) == 0);
         game_ticks = 0;
     } catch (const FuzzFatal&) {
         abort(); // loading a macro never ends the program

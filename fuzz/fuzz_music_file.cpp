@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_folder.h"
+#include "fuzz/zlib_pack.h"
 #include "host/sound_kit.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
@@ -24,13 +26,17 @@ namespace {
 
 struct FuzzFatal {};
 std::string wrapper_path;
-std::vector<uint8_t> out(4096 * 4);
+// Each render is about a fifth of a second at 11025 Hz; the four before the
+// rewind play some six rows at the usual speed. Mixing is most of an input's
+// time, and the fuzzer reaches later rows with jumps and breaks in early ones.
+constexpr uint32_t kRenderFrames = 2048;
+std::vector<uint8_t> out(kRenderFrames * 4);
 
 // Runs once before the inputs, so the 256 MB pool is not held against the
 // per-input memory limit of the fuzz runs.
 void Setup() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    wrapper_path = "/tmp/pell2_fuzz_music_" + std::to_string(getpid()) + ".w7b";
+    wrapper_path = fuzz_scratch::MakeFolder("pell2_fuzz_music") + "/fuzz.w7b";
     SetFatalHook([](const char*) { throw FuzzFatal{}; });
     CreateMemoryPoolSized(256u << 20);
     SndKitUseNullDevice(true);
@@ -46,18 +52,15 @@ void PlayModule(const void* data, uint32_t size) {
     if (SndKitLoadModule(&stream, kSndStreamMemory) != kSndOk) return;
     SndKitMusicControl(kSndMusicRepeat, 1);
     SndKitStartMusic();
-    for (int i = 0; i < 4; ++i) SndKitRender(out.data(), 4096);
+    for (int i = 0; i < 4; ++i) SndKitRender(out.data(), kRenderFrames);
     SndKitRewindMusic();
-    SndKitRender(out.data(), 4096);
+    SndKitRender(out.data(), kRenderFrames);
     SndKitStopMusic();
     SndKitFreeModule();
 }
 
 void PlayWrapper(const std::vector<uint8_t>& file) {
-    FILE* f = fopen(wrapper_path.c_str(), "wb");
-    if (!f) abort();
-    fwrite(file.data(), 1, file.size(), f);
-    fclose(f);
+    fuzz_scratch::WriteWholeFile(wrapper_path, file.data(), file.size());
     FileObject* fo = f_fobj_create(wrapper_path.c_str());
     if (!fo) abort();
     uint32_t size = 0;
@@ -69,10 +72,8 @@ void PlayWrapper(const std::vector<uint8_t>& file) {
 }
 
 std::vector<uint8_t> Wrap(const uint8_t* module, size_t size, bool wrong_size) {
-    uLongf packed_size = compressBound(size);
-    std::vector<uint8_t> file(24 + packed_size);
-    if (compress(file.data() + 24, &packed_size, module, size) != Z_OK) abort();
-    file.resize(24 + packed_size);
+    std::vector<uint8_t> file(24);
+    const size_t packed_size = fuzz_pack::AppendPacked(module, size, &file);
     const uint8_t signature[8] = {'M', 'U', 'S', 'E', 0xDE, 0xAD, 0xBE, 0xAF};
     uint32_t fields[4] = {static_cast<uint32_t>(file.size()), 0, static_cast<uint32_t>(packed_size),
                           static_cast<uint32_t>(size) + (wrong_size ? 7 : 0)};
@@ -86,7 +87,7 @@ void PlaySample(const uint8_t* data, size_t size) {
     if (!sample) return;
     if (sample->length > 0) {
         SndKitPlaySample(0, sample, 0, 30000, 32767, -1, 0);
-        SndKitRender(out.data(), 4096);
+        SndKitRender(out.data(), kRenderFrames);
     }
     SndKitFreeSample(sample);
 }

@@ -13,6 +13,7 @@
 
 #include "frontend/new_game.h"
 #include "frontend/screens.h"
+#include "fuzz/scratch_folder.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "platform/settings_store.h"
@@ -23,8 +24,7 @@ std::string store_file;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pell2_fuzz_player_settings_" + std::to_string(getpid()));
+    const std::filesystem::path dir = fuzz_scratch::MakeFolder("pell2_fuzz_player_settings");
     std::filesystem::create_directories(dir / "pell2");
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     store_file = (dir / "pell2" / "user.reg").string();
@@ -43,10 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!FindStoreKey(store, path)) AddStoreKey(store, path);
     }
     const std::string text = FormatSettingsStore(root, store);
-    if (FILE* f = fopen(store_file.c_str(), "wb")) {
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-    }
+    fuzz_scratch::WriteWholeFile(store_file, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     CloseSettingsKey();
     MultiplayerConnection = data[0] & 1;
     // Names full of bytes first, so a name the loader leaves open would show.

@@ -7,16 +7,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 
 #include "frontend/save_games.h"
 #include "frontend/screens.h"
+#include "fuzz/scratch_folder.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
-#include "tools/writer.h"
 
 namespace {
 
@@ -26,12 +24,7 @@ uint32_t event_words[kHeight][kWidth];
 uint32_t* event_rows[kHeight];
 uint16_t group_store[64];
 
-void PrepareFolder() {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pell2_fuzz_save_game_load_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-}
+bool PrepareFolder() { return chdir(fuzz_scratch::MakeFolder("pell2_fuzz_save_game_load").c_str()) == 0; }
 
 // The loaded level the full load fits into: 8 x 6 event words, 128 bytes of
 // tile groups, the object array of the other modes.
@@ -55,11 +48,10 @@ bool Ends(const char* text, size_t size) { return memchr(text, 0, size) != nullp
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool prepared = (PrepareFolder(), true);
-    (void)prepared;
+    static bool prepared = PrepareFolder();
+    if (!prepared) abort();
     if (size > (1u << 20)) return 0;
-    std::string error;
-    if (!WriteFileBytes("SAVEGAME.000", Bytes(data, data + size), &error)) abort();
+    fuzz_scratch::WriteWholeFile("SAVEGAME.000", data, size);
     SetUpLevel();
     static LevelState state_before;
     static Player players_before[32];

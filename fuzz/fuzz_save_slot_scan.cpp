@@ -7,41 +7,39 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frontend/save_games.h"
 #include "frontend/save_menu.h"
+#include "fuzz/scratch_folder.h"
 #include "platform/platform.h"
 #include "tools/writer.h"
 
 namespace {
 
-void PrepareFolder() {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pell2_fuzz_save_slot_scan_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-}
+constexpr size_t kWritten = kThumbnailSize + sizeof(SaveMenuHeader);
+
+bool PrepareFolder() { return chdir(fuzz_scratch::MakeFolder("pell2_fuzz_save_slot_scan").c_str()) == 0; }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool prepared = (PrepareFolder(), true);
-    (void)prepared;
+    static bool prepared = PrepareFolder();
+    if (!prepared) abort();
     if (size > (1u << 20)) return 0;
-    std::string error;
-    if (!WriteFileBytes("SAVEGAME.004", Bytes(data, data + size), &error)) abort();
+    fuzz_scratch::WriteWholeFile("SAVEGAME.004", data, size);
+    // The screen buffer and a copy of its untouched state are made once; only
+    // the part the reader may write is filled again per input.
     static std::vector<uint8_t> screen(kSaveScreenBufferSize, 0xEE);
-    std::fill(screen.begin(), screen.end(), 0xEE);
+    static const std::vector<uint8_t> untouched(kSaveScreenBufferSize, 0xEE);
+    memset(screen.data(), 0xEE, kWritten);
     save_preview_buffer = screen.data();
     const bool listed = ReadSaveThumbnail("SAVEGAME.004");
     save_preview_buffer = nullptr;
     // Nothing past the thumbnail and the header is touched.
-    for (size_t i = kThumbnailSize + sizeof(SaveMenuHeader); i < screen.size(); ++i)
-        if (screen[i] != 0xEE) abort();
+    if (memcmp(screen.data() + kWritten, untouched.data() + kWritten, screen.size() - kWritten) != 0) abort();
     SaveMenuHeader h;
     memcpy(&h, screen.data() + kThumbnailSize, sizeof h);
     if (listed) {
@@ -53,10 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t first;
         memcpy(&first, screen.data(), 4);
         if (first != kNoThumbnailSign) abort();
-        for (size_t i = 4; i < kThumbnailSize + sizeof(SaveMenuHeader); ++i)
+        for (size_t i = 4; i < kWritten; ++i)
             if (screen[i] != 0) abort();
     }
-    auto contents = std::make_unique<SaveFileContents>();
+    // Made once: the record is as large as the screen buffer, and the answer
+    // alone is compared.
+    static const auto contents = std::make_unique<SaveFileContents>();
+    std::string error;
     if (ParseSaveFile(Bytes(data, data + size), true, contents.get(), &error) != listed) abort();
     return 0;
 }

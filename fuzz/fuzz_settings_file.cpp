@@ -4,22 +4,19 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "frontend/settings.h"
+#include "fuzz/scratch_folder.h"
 #include "game/game.h"
 #include "platform/platform.h"
-#include "tools/writer.h"
 
 namespace {
 
 void PrepareFolder() {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pell2_fuzz_settings_file_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    const std::string dir = fuzz_scratch::MakeFolder("pell2_fuzz_settings_file");
+    if (chdir(dir.c_str()) != 0) abort();
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     joysticks_enabled = 0;
 }
 
@@ -31,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool prepared = (PrepareFolder(), true);
     (void)prepared;
     if (size > 4096) return 0;
-    std::string error;
-    if (!WriteFileBytes("PELL2.CFG", Bytes(data, data + size), &error)) abort();
+    fuzz_scratch::WriteWholeFile("PELL2.CFG", data, size);
     LoadSettings();
     for (const InputRecord& r : input_records)
         if (r.device < 0 || r.device > 5) abort();

@@ -33,7 +33,7 @@ bool Setup() {
 
 void DrawInto(int32_t bits, int32_t frame, uint8_t* buffer, int32_t scale, SmoothPictureCache* cache) {
     const int32_t width = 160, height = 100;
-    std::vector<uint8_t> pixels(size_t(width) * height * 2);
+    static std::vector<uint8_t> pixels(size_t(width) * height * 2);
     render_target = RenderTarget{};
     render_target.pixels = pixels.data();
     render_target.pitch = width * (bits / 8);
@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* body = data + 6;
     const size_t body_size = size - 6;
     std::vector<uint8_t> image(body, body + body_size);
-    auto cache = std::make_unique<SmoothPictureCache>();
+    // The cache is the size of a large block (128 KB); made once, it is filled
+    // afresh for every input since its key is cleared before each draw.
+    static const auto cache = std::make_unique<SmoothPictureCache>();
     int32_t frame = kFrame;
     size_t buffer_size = 0;
     if (raw) {

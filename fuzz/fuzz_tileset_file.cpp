@@ -51,7 +51,8 @@ std::vector<uint8_t> WholeInfo(const std::vector<uint8_t>& raw) {
     size_t at = 0;
     auto take = [&](void* field, size_t n) {
         size_t k = raw.size() - at < n ? raw.size() - at : n;
-        memcpy(field, raw.data() + at, k);
+        // An empty stream's data() may be null, which memcpy must not get even for no bytes.
+        if (k) memcpy(field, raw.data() + at, k);
         at += k;
     };
     take(&info.tile_count, 4);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_folder.h"
+#include "fuzz/zlib_pack.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
@@ -35,11 +37,7 @@ inline std::string InFolder(const char* name) { return folder + "/" + name; }
 
 // Makes the scratch folder and turns fatal errors into an unwind.
 inline void SetupScratch(const char* prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back(0);
-    if (!mkdtemp(path.data())) abort();
-    folder = path.data();
+    folder = fuzz_scratch::MakeFolder(prefix);
     SetFatalHook([](const char*) { throw FuzzFatal{}; });
     HostSetTimeSource([] { return fake_ms; });
     StartMillisecondClock();
@@ -58,13 +56,10 @@ inline bool TakeStream(const uint8_t*& p, const uint8_t* end, std::vector<uint8_
 
 // Packs one stream behind the header already in file.
 inline void AppendPackedStream(std::vector<uint8_t>* file, int s, const std::vector<uint8_t>& raw, bool keep_size) {
-    uLongf bound = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(bound);
-    if (compress(packed.data(), &bound, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) abort();
+    const size_t packed = fuzz_pack::AppendPacked(raw.data(), raw.size(), file);
     auto* h = reinterpret_cast<LevelFileHeader*>(file->data());
-    h->streams[s].packed_size.set(static_cast<uint32_t>(bound));
+    h->streams[s].packed_size.set(static_cast<uint32_t>(packed));
     if (!keep_size) h->streams[s].size.set(static_cast<uint32_t>(raw.size()));
-    file->insert(file->end(), packed.begin(), packed.begin() + bound);
 }
 
 inline void WriteContainer(std::vector<uint8_t> file, bool fix, const char* name) {
@@ -73,10 +68,7 @@ inline void WriteContainer(std::vector<uint8_t> file, bool fix, const char* name
         h->file_size.set(static_cast<uint32_t>(file.size()));
         h->crc.set(static_cast<uint32_t>(crc32(0, file.data() + kHeader, static_cast<uInt>(file.size() - kHeader))));
     }
-    FILE* f = fopen(InFolder(name).c_str(), "wb");
-    if (!f) abort();
-    fwrite(file.data(), 1, file.size(), f);
-    fclose(f);
+    fuzz_scratch::WriteWholeFile(InFolder(name), file.data(), file.size());
 }
 
 } // namespace level_fuzz
