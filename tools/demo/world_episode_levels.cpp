@@ -42,9 +42,15 @@ void Signs(const DemoTiles& t, World* w, std::initializer_list<int> columns) {
     }
 }
 
+// Names the tiles where the builder placed two events on one tile.
+void NoteClashes(const World& w, const LevelDescription& d, std::string* clashes) {
+    for (const auto& [x, y] : w.Clashes())
+        *clashes += (clashes->empty() ? "" : ", ") + d.title + " " + std::to_string(x) + "," + std::to_string(y);
+}
+
 } // namespace
 
-LevelDescription BuildMeadowTrail(const DemoTiles& t, int level, const std::string& next) {
+LevelDescription BuildMeadowTrail(const DemoTiles& t, int level, const std::string& next, std::string* clashes) {
     LevelDescription d;
     CommonLevelFields(&d, level, "Meadow Trail", next);
     d.min_light = 64;
@@ -143,7 +149,7 @@ LevelDescription BuildMeadowTrail(const DemoTiles& t, int level, const std::stri
     w.GroundEvent(206, 3, kLevelExit);
     w.StartAt(5, kStartFirstHero);
     w.StartAt(8, kStartSecondHero);
-    for (int x : {20, 88, 150}) w.StartAt(x, kStartAnyPlayer);
+    for (int x : {20, 95, 150}) w.StartAt(x, kStartAnyPlayer);
 
     const int main_pixels = kHeight * 32;
     d.layers[7] = PictureLayer(t.texture, 0, 8, false, kLayerWrapX | kLayerWrapY | kLayerTextured | kLayerLightDots, 0, 0);
@@ -158,10 +164,11 @@ LevelDescription BuildMeadowTrail(const DemoTiles& t, int level, const std::stri
     d.layers[1] = FrontPosts(t.trunk, 1.25);
     d.layers[0] = PictureLayer(t.bushes, 0, t.bushes.height, false, kLayerWrapX | kLayerAnchorBottom, 1.5, 0);
     d.events = w.Events();
+    NoteClashes(w, d, clashes);
     return d;
 }
 
-LevelDescription BuildCastleClimb(const DemoTiles& t, int level, const std::string& next) {
+LevelDescription BuildCastleClimb(const DemoTiles& t, int level, const std::string& next, std::string* clashes) {
     LevelDescription d;
     CommonLevelFields(&d, level, "Castle Climb", next);
     d.min_light = 32;
@@ -248,7 +255,8 @@ LevelDescription BuildCastleClimb(const DemoTiles& t, int level, const std::stri
     w.GroundEvent(206, 3, kLevelExit);
     w.StartAt(5, kStartFirstHero);
     w.StartAt(8, kStartSecondHero);
-    for (int x : {14, 64, 110}) w.StartAt(x, kStartAnyPlayer);
+    for (int x : {14, 110}) w.StartAt(x, kStartAnyPlayer);
+    w.Event(67, 17, kStartAnyPlayer); // on the battlements
 
     const int main_pixels = kHeight * 32;
     d.layers[7] = PictureLayer(t.dusk_sky, 0, t.dusk_sky.height, false, kLayerWrapX | kLayerWrapY, 0, 0);
@@ -261,6 +269,7 @@ LevelDescription BuildCastleClimb(const DemoTiles& t, int level, const std::stri
     d.layers[1] = FrontPosts(t.column, 1.3);
     d.layers[0] = PictureLayer(t.bushes, 0, t.bushes.height, false, kLayerWrapX | kLayerAnchorBottom, 1.6, 0);
     d.events = w.Events();
+    NoteClashes(w, d, clashes);
     return d;
 }
 
