@@ -3,6 +3,7 @@
 // up; Enter, Esc or the quit request start three dark turns with a diagonal
 // wipe. Its own 640 x 480 x 8 mode, palette, music and memory pool 13.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/frontend.h"
@@ -257,6 +258,21 @@ void StepCreditsTurn(uint32_t d) {
     credits.to_page = credits.target_page;
 }
 
+namespace {
+
+// The credits' words in the player's language: the library may hold the
+// page's tile offsets and the scrolling picture once more for each other
+// language, named with the language's name after a dot
+// ("Picture.Credits.GERMAN"); without them the plain names are taken.
+constexpr size_t kResourceNameSize = sizeof(LibraryDirEntry::name);
+const char* CreditsResourceName(const char* name, char* buffer, size_t size) {
+    if (language_index <= 0 || language_index >= kLanguageCount) return name;
+    snprintf(buffer, size, "%s.%s", name, language_names[language_index]);
+    return LibraryHasResource(buffer) ? buffer : name;
+}
+
+} // namespace
+
 void LoadCreditsScreen() {
     memPoolFree(kPoolCredits);
     LoadAnimationSet(kMenuFontSet, kPoolCredits);
@@ -267,8 +283,11 @@ void LoadCreditsScreen() {
     if (!LoadLibraryResource("Order.Colors", order_colors, sizeof order_colors))
         f_log_msg("CREDITS: Order.Colors is larger than %u bytes; not used", kOrderColorsSize);
 
-    const uint32_t offsets_size = LibraryResourceSize("Tiles.Offset");
-    const auto* offsets = static_cast<const int32_t*>(LoadLibraryResourceAlloc("Tiles.Offset", kPoolCredits));
+    char offsets_buffer[kResourceNameSize], picture_buffer[kResourceNameSize];
+    const char* offsets_name = CreditsResourceName("Tiles.Offset", offsets_buffer, sizeof offsets_buffer);
+    const char* picture_name = CreditsResourceName("Picture.Credits", picture_buffer, sizeof picture_buffer);
+    const uint32_t offsets_size = LibraryResourceSize(offsets_name);
+    const auto* offsets = static_cast<const int32_t*>(LoadLibraryResourceAlloc(offsets_name, kPoolCredits));
     const uint32_t tiles_size = LibraryResourceSize("Tiles.Order");
     const auto* tiles = static_cast<const uint8_t*>(LoadLibraryResourceAlloc("Tiles.Order", kPoolCredits));
     const uint32_t count = offsets ? offsets_size / 4 : 0;
@@ -294,8 +313,8 @@ void LoadCreditsScreen() {
     }
 
     SetCreditsPicture(nullptr, 0, 0);
-    const uint32_t picture_size = LibraryResourceSize("Picture.Credits");
-    if (const void* picture = LoadLibraryResourceAlloc("Picture.Credits", kPoolCredits)) {
+    const uint32_t picture_size = LibraryResourceSize(picture_name);
+    if (const void* picture = LoadLibraryResourceAlloc(picture_name, kPoolCredits)) {
         MenuPictureView view;
         if (ViewMenuPicture(picture, picture_size, &view)) SetCreditsPicture(view.pixels, view.width, view.height);
         else f_log_msg("CREDITS: Picture.Credits does not fit its resource; the window stays blank");

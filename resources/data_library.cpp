@@ -134,6 +134,13 @@ bool TryLoadLibraryResource(const char* name, void* destination, uint32_t capaci
     return false;
 }
 
+bool LibraryHasResource(const char* name) {
+    if (!OpenLibrary()) return false;
+    for (uint32_t i = 0; i < library.count; ++i)
+        if (SameNameIgnoringCase(library.entries[i].name, name ? name : "")) return true;
+    return false;
+}
+
 void* LoadLibraryResourceAlloc(const char* name, int pool) {
     const LibraryDirEntry* e = FindLibraryResource(name);
     if (!e) return nullptr;

@@ -69,6 +69,9 @@ bool LoadLibraryResource(const char* name, void* destination, uint32_t capacity)
 // The same for a resource the game can do without: a missing name gives false
 // instead of the fatal path (a missing or damaged library stays fatal).
 bool TryLoadLibraryResource(const char* name, void* destination, uint32_t capacity);
+// Whether the library holds a resource of that name, without the fatal path
+// for a missing one (a missing or damaged library stays fatal).
+bool LibraryHasResource(const char* name);
 // Inflates the resource into a block of numbered pool `pool`.
 void* LoadLibraryResourceAlloc(const char* name, int pool);
 uint32_t LibraryResourceSize(const char* name);

@@ -330,6 +330,34 @@ TEST_F(CreditsScreen, EnterStartsAnEndingOfThreeTurnsThatWipesTheScreenToBlack) 
     EXPECT_GT(page, 2000);
 }
 
+// The page's words in the language the game runs in: German gives another
+// line under the title than English, and the same title.
+TEST_F(CreditsScreen, ThePageSpeaksTheLanguageTheGameRunsIn) {
+    std::vector<uint8_t> kept[2];
+    const int32_t saved = language_index;
+    for (int language : {0, 1}) {
+        language_index = language;
+        shown_.keep_frame = shown_.frames + 3;
+        RunScript("screen CREDITS\nwait 5\nkey Enter\n");
+        ShowCreditsScreen(0, 1, 1, 0);
+        kept[language] = shown_.kept;
+        ASSERT_EQ(kept[language].size(), 640u * 480u);
+    }
+    language_index = saved;
+    // The page's own colours (16 to 95) in the title's rows and in the line's.
+    auto page_pixels = [&](int language, int top, int bottom) {
+        std::vector<uint8_t> page;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const uint8_t p = kept[language][size_t(y) * 640 + x];
+                page.push_back(p >= 16 && p < 96 ? p : 0);
+            }
+        return page;
+    };
+    EXPECT_EQ(page_pixels(0, 30, 100), page_pixels(1, 30, 100)) << "the title";
+    EXPECT_NE(page_pixels(0, 110, 160), page_pixels(1, 110, 160)) << "the line under it";
+}
+
 TEST_F(CreditsScreen, ClosingTheWindowStartsTheEndingWhichStillRunsItsTurns) {
     RunScript("screen CREDITS\nwait 10\nquit\n");
     const uint32_t start = f_ms_since_start();

@@ -125,6 +125,20 @@ TEST_F(DataLibraryTest, MissingLibraryAndUnknownNamesEndTheProgram) {
     EXPECT_EQ(FatalOf([] { LoadLibraryResourceAlloc("Balls.Dump", 14); }), "Can't find library resource 'Balls.Dump'");
 }
 
+// Asking whether a name is there is never fatal for the name, whatever its
+// case; a missing library still is.
+TEST_F(DataLibraryTest, HasResourceAnswersWithoutTheFatalPath) {
+    EXPECT_EQ(FatalOf([] { LibraryHasResource("Std.Palette"); }),
+              "Could not find the library file 'Data.w7d'." + kReinstall);
+    WriteLibrary({{"Picture.Credits.GERMAN", Bytes(12, 1)}});
+    EXPECT_EQ(FatalOf([] {
+                  EXPECT_TRUE(LibraryHasResource("picture.credits.german"));
+                  EXPECT_FALSE(LibraryHasResource("Picture.Credits.DUTCH"));
+                  EXPECT_FALSE(LibraryHasResource(nullptr));
+              }),
+              "");
+}
+
 // Every field the open checks, and every byte the CRC covers, fails the first
 // request, whichever operation makes it.
 TEST_F(DataLibraryTest, DamageFailsTheFirstRequest) {

@@ -3,6 +3,7 @@
 // on, has a sample for every sound id, and comes out the same on every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "tests/support/work_folder.h"
 #include "tools/demo/anim_sets.h"
 #include "tools/demo/anims_art.h"
+#include "tools/demo/demo_canvas.h"
 #include "tools/demo/demo_data.h"
 #include "tools/writer.h"
 
@@ -313,6 +315,51 @@ TEST_F(DemoAnimsTest, FontsHaveAGlyphForEveryPrintableCharacter) {
     LoadAlone(kFont);
     EXPECT_NE(Frame(kFont, 0, 0).image, nullptr);
     EXPECT_EQ(Anim(kFont, 3).frame_count, 2);
+}
+
+// The HUD shows the unlimited weapon's count as "x^"; the font draws '^' as
+// an infinity sign: two closed loops side by side, at the height of the
+// small letters, the same mirrored.
+TEST(DemoFont, CaretIsAnInfinitySign) {
+    const demo::Glyph g = demo::GlyphBitmap('^');
+    ASSERT_GT(g.width, 0);
+    int top = demo::kGlyphRows, bottom = -1;
+    for (int r = 0; r < demo::kGlyphRows; ++r)
+        for (int x = 0; x < g.width; ++x)
+            if (g.on[r][x]) top = std::min(top, r), bottom = std::max(bottom, r);
+    const demo::Glyph x = demo::GlyphBitmap('x');
+    int x_top = demo::kGlyphRows;
+    for (int r = 0; r < demo::kGlyphRows; ++r)
+        for (int c = 0; c < x.width; ++c)
+            if (x.on[r][c]) x_top = std::min(x_top, r);
+    EXPECT_GE(top, x_top) << "it reaches above the small letters, as a caret does";
+    EXPECT_GT(g.width, bottom - top + 1) << "an infinity sign lies on its side";
+    for (int r = 0; r < demo::kGlyphRows; ++r)
+        for (int c = 0; c < g.width; ++c) EXPECT_EQ(g.on[r][c], g.on[r][g.width - 1 - c]) << r << "," << c;
+    // Holes: regions of empty pixels that do not reach the glyph's box edge.
+    bool seen[demo::kGlyphRows][8] = {};
+    int holes = 0;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = 0; c < g.width; ++c) {
+            if (g.on[r][c] || seen[r][c]) continue;
+            bool open = false;
+            std::vector<std::pair<int, int>> stack = {{r, c}};
+            seen[r][c] = true;
+            while (!stack.empty()) {
+                const auto [y, x0] = stack.back();
+                stack.pop_back();
+                if (y == top || y == bottom || x0 == 0 || x0 == g.width - 1) open = true;
+                const int near[4][2] = {{y - 1, x0}, {y + 1, x0}, {y, x0 - 1}, {y, x0 + 1}};
+                for (const auto& n : near)
+                    if (n[0] >= top && n[0] <= bottom && n[1] >= 0 && n[1] < g.width && !g.on[n[0]][n[1]] &&
+                        !seen[n[0]][n[1]]) {
+                        seen[n[0]][n[1]] = true;
+                        stack.push_back({n[0], n[1]});
+                    }
+            }
+            holes += open ? 0 : 1;
+        }
+    EXPECT_EQ(holes, 2);
 }
 
 TEST_F(DemoAnimsTest, FramesDrawnTurnedFitATextureRow) {

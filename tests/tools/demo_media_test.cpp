@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kMediaFiles[] = {"Data.w7d", "Demo.w7b", "Logo.w7v", "Logolq.w7v", "Intro.w7v", "Introlq.w7v"};
+const char* const kMediaFiles[] = {"Data.w7d",   "Demo.w7b",  "MENU.w7b",    "Order.w7b",
+                                   "Logo.w7v",   "Logolq.w7v", "Intro.w7v", "Introlq.w7v"};
 
 uint32_t U32At(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
@@ -324,6 +325,43 @@ TEST_F(DemoMediaTest, TheTuneLoadsAndPlays) {
     }
     EXPECT_GT(loud, out.size() / 4);
     EXPECT_LT(peak, 32767) << "the mix clips";
+}
+
+// Loud samples in a stretch of 16-bit output.
+size_t LoudSamples(const std::vector<int16_t>& out) {
+    size_t loud = 0;
+    for (int16_t s : out) loud += std::abs(int{s}) > 1000;
+    return loud;
+}
+
+// The level's, the menus' and the credits' tunes go on past their last
+// order with the kit's repeat off, as every film leaves it: each ends in a
+// position jump back to its loop.
+TEST_F(DemoMediaTest, LoopingTunesPlayOnPastTheirLastOrder) {
+    for (const char* tune : {"Demo", "MENU", "Order"}) {
+        SCOPED_TRACE(tune);
+        NullSound sound;
+        ASSERT_TRUE(sound.opened);
+        ASSERT_TRUE(LoadMusic(tune));
+        SetMusicRepeat(0);
+        ASSERT_TRUE(StartMusic());
+        const SndKitModule& m = Kit().module;
+        // Half-second steps until the last order has been left, at most three minutes.
+        constexpr uint32_t kStep = 11025;
+        std::vector<int16_t> out(kStep * 2);
+        bool reached_last = false, looped = false;
+        for (int step = 0; step < 360 && !looped; ++step) {
+            ASSERT_EQ(SndKitRender(out.data(), kStep), kSndOk);
+            if (m.order_index == m.last_order) reached_last = true;
+            else if (reached_last && m.order_index < m.last_order) looped = true;
+        }
+        ASSERT_TRUE(looped) << "the tune never went past its last order (now at order " << m.order_index << ")";
+        EXPECT_TRUE(Kit().music_playing);
+        // Five seconds after the jump: the tune sounds as it did at the start.
+        std::vector<int16_t> after(22050 * 5 * 2);
+        ASSERT_EQ(SndKitRender(after.data(), 22050 * 5), kSndOk);
+        EXPECT_GT(LoudSamples(after), after.size() / 4);
+    }
 }
 
 TEST_F(DemoMediaTest, TwoRunsWriteTheSameBytes) {

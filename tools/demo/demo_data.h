@@ -21,7 +21,8 @@ constexpr const char* kDemoOrderMusicFile = "Order.w7b";
 // The two playable demo episodes' levels (the meadow's, then the castle's).
 constexpr const char* kDemoEpisodeLevels[] = {"EPMEAD.W7L", "EPCAST.W7L"};
 
-// Writes the whole set into folder (which must exist).
+// Writes the whole set into folder (which must exist), last the attract
+// cycle's demos recorded on its levels (tools/demo/demo_macros.h).
 bool WriteDemoDataSet(const std::string& folder, std::string* error);
 
 // The parts, each writing its own files into folder.

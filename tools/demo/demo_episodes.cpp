@@ -70,11 +70,13 @@ bool WriteDemoEpisodes(const std::string& folder, std::string* error) {
     TilesetDescription tileset;
     DemoTiles tiles;
     if (!BuildDemoTileset(&tileset, &tiles, error)) return false;
-    LevelDescription meadow = BuildDemoLevel1(tiles), castle = BuildDemoLevel2(tiles);
-    meadow.title = "Meadow Trail";
-    meadow.next_level = "ENDMEAD";
-    castle.title = "Castle Climb";
-    castle.next_level = "ENDING";
+    std::string clashes;
+    LevelDescription meadow = BuildMeadowTrail(tiles, kDemoLevelCount, "ENDMEAD", &clashes);
+    LevelDescription castle = BuildCastleClimb(tiles, kDemoLevelCount + 1, "ENDING", &clashes);
+    if (!clashes.empty()) {
+        *error = "episode levels with two events on one tile: " + clashes;
+        return false;
+    }
     Bytes file;
     const LevelDescription* levels[2] = {&meadow, &castle};
     for (int i = 0; i < 2; ++i)

@@ -52,8 +52,11 @@ bool Describe(int language, LanguageDescription* out, std::string* error) {
         }
 
     out->levels.clear();
-    for (int level = 0; level < kDemoLevelCount; ++level) {
-        LanguageLevel entry{LevelEntryName(kDemoLevelFiles[level]), {}};
+    constexpr int kEpisodeLevelCount = sizeof kDemoEpisodeLevels / sizeof kDemoEpisodeLevels[0];
+    for (int level = 0; level < kDemoLevelCount + kEpisodeLevelCount; ++level) {
+        const char* file =
+            level < kDemoLevelCount ? kDemoLevelFiles[level] : kDemoEpisodeLevels[level - kDemoLevelCount];
+        LanguageLevel entry{LevelEntryName(file), {}};
         // The game reads a level's records up to the one of the last slot listed,
         // so the table gives them in slot order.
         for (size_t i = 0; i < kDemoLevelTextCount; ++i) {

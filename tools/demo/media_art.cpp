@@ -17,6 +17,32 @@ Mask TextMask(const std::string& text, int scale, int pad) {
     return m;
 }
 
+Mask AccentedTextMask(const std::string& text, int scale, int pad) {
+    const int top = pad + 2 * scale;
+    Mask m(TextColumns(text) * scale + 2 * pad, 9 * scale + 2 * pad);
+    auto put = [&](size_t i, int col, int row) {
+        for (int y = 0; y < scale; ++y)
+            for (int x = 0; x < scale; ++x)
+                m.Put(pad + (static_cast<int>(i) * 6 + col) * scale + x, top + row * scale + y);
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 128) {
+            for (int row = 0; row < 7; ++row)
+                for (int col = 0; col < 5; ++col)
+                    if (FontPixel(static_cast<char>(c), col, row)) put(i, col, row);
+            continue;
+        }
+        // Narrow glyphs sit in the middle of the 5-column cell, as the block font's do.
+        const demo::Glyph g = demo::GlyphBitmap(c);
+        const int shift = (5 - g.width) / 2;
+        for (int row = 0; row < demo::kGlyphBodyTop + 7; ++row)
+            for (int col = 0; col < g.width; ++col)
+                if (g.on[row][col]) put(i, col + shift, row - demo::kGlyphBodyTop);
+    }
+    return m;
+}
+
 Mask Grow(const Mask& mask, int radius) {
     Mask out(mask.width, mask.height);
     for (int y = 0; y < mask.height; ++y)

@@ -31,6 +31,10 @@ struct Mask {
 
 // Each font pixel a scale x scale block, with a margin of pad pixels around.
 Mask TextMask(const std::string& text, int scale, int pad = 0);
+// TextMask for Windows-1252 text: the accented capitals come from the glyph
+// font, their accents in the two rows above the capital top, so the capital
+// top lies pad + 2 x scale rows down the mask (ASCII draws as TextMask).
+Mask AccentedTextMask(const std::string& text, int scale, int pad = 0);
 // Every pixel within radius of a set pixel.
 Mask Grow(const Mask& mask, int radius);
 

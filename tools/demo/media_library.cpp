@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "render/render.h"
+#include "resources/resources.h"
 #include "tools/demo/demo_palette.h"
 #include "tools/demo/media_parts.h"
 
@@ -211,9 +215,17 @@ struct Page {
     std::vector<PagePixel> pixels;
 };
 
+// Words of the credits in the game's bytes (Windows-1252).
+std::string GameBytes(const char* utf8) {
+    std::string out, error;
+    return Utf8ToWindows1252(utf8, &out, &error) ? out : std::string(utf8);
+}
+
+// top is the capital top less scale rows, as the letters' margin.
 void PageText(Page& page, const std::string& text, int top, int scale, int ramp) {
-    Mask letters = TextMask(text, scale, scale);
+    Mask letters = AccentedTextMask(text, scale, scale);
     Mask outline = Grow(letters, std::max(1, scale / 2));
+    top -= 2 * scale; // the accents' rows above the capitals
     const int x0 = 320 - letters.width / 2;
     const int drop = std::max(2, scale);
     for (int y = 0; y < letters.height; ++y)
@@ -230,10 +242,78 @@ void PageText(Page& page, const std::string& text, int top, int scale, int ramp)
         }
 }
 
-Page CreditsPage() {
+// The credits' words in each language, in the order of the language files:
+// the page's line under the title, its last line, and the scrolling lines.
+struct CreditsLine {
+    const char* text;
+    int scale;
+};
+struct CreditsWords {
+    const char* thanks;
+    const char* leave;
+    std::vector<CreditsLine> lines;
+};
+
+const CreditsWords kCreditsWords[kLanguageCount] = {
+    {"THANK YOU FOR PLAYING",
+     "PRESS ENTER TO LEAVE",
+     {{"PELL", 4}, {"HOBBLEFOOT 2", 3}, {"", 1}, {"DEMO DATA SET", 2}, {"", 2},
+      {"EVERY PICTURE, SOUND,", 2}, {"TUNE AND FILM OF THIS", 2}, {"SET IS MADE BY CODE", 2},
+      {"WHEN THE GAME IS BUILT", 2}, {"", 2}, {"PICTURES", 3}, {"DRAWN PIXEL BY PIXEL", 2}, {"", 2},
+      {"MUSIC", 3}, {"SINE, SAW AND NOISE", 2}, {"IN EIGHT CHANNELS", 2}, {"", 2}, {"FILMS", 3},
+      {"CODED FRAME BY FRAME", 2}, {"", 2}, {"LEVELS", 3}, {"TILES AND EVENTS", 2}, {"FROM THE DEMO TOOLS", 2},
+      {"", 2}, {"SOUNDS", 3}, {"SYNTHESIZED SAMPLES", 2}, {"", 2}, {"THANK YOU", 3}, {"FOR PLAYING!", 3}}},
+    {"DANKE FÜRS SPIELEN",
+     "ENTER DRÜCKEN ZUM BEENDEN",
+     {{"PELL", 4}, {"HOBBLEFOOT 2", 3}, {"", 1}, {"DEMO-DATENSATZ", 2}, {"", 2},
+      {"JEDES BILD, JEDER KLANG,", 2}, {"JEDE MELODIE UND JEDER", 2}, {"FILM ENTSTEHT AUS CODE,", 2},
+      {"WENN DAS SPIEL GEBAUT WIRD", 2}, {"", 2}, {"BILDER", 3}, {"PIXEL FÜR PIXEL GEMALT", 2}, {"", 2},
+      {"MUSIK", 3}, {"SINUS, SÄGEZAHN, RAUSCHEN", 2}, {"IN ACHT KANÄLEN", 2}, {"", 2}, {"FILME", 3},
+      {"BILD FÜR BILD KODIERT", 2}, {"", 2}, {"LEVELS", 3}, {"KACHELN UND EREIGNISSE", 2},
+      {"AUS DEN DEMO-WERKZEUGEN", 2}, {"", 2}, {"KLÄNGE", 3}, {"SYNTHETISCHE SAMPLES", 2}, {"", 2},
+      {"DANKE", 3}, {"FÜRS SPIELEN!", 3}}},
+    {"BEDANKT VOOR HET SPELEN",
+     "DRUK OP ENTER OM TE STOPPEN",
+     {{"PELL", 4}, {"HOBBLEFOOT 2", 3}, {"", 1}, {"DEMO-DATASET", 2}, {"", 2},
+      {"ELK PLAATJE, GELUID,", 2}, {"DEUNTJE EN FILMPJE", 2}, {"WORDT DOOR CODE GEMAAKT", 2},
+      {"ALS HET SPEL WORDT GEBOUWD", 2}, {"", 2}, {"PLAATJES", 3}, {"PIXEL VOOR PIXEL GETEKEND", 2}, {"", 2},
+      {"MUZIEK", 3}, {"SINUS, ZAAGTAND EN RUIS", 2}, {"IN ACHT KANALEN", 2}, {"", 2}, {"FILMS", 3},
+      {"BEELD VOOR BEELD GECODEERD", 2}, {"", 2}, {"LEVELS", 3}, {"TEGELS EN GEBEURTENISSEN", 2},
+      {"UIT DE DEMO-GEREEDSCHAPPEN", 2}, {"", 2}, {"GELUIDEN", 3}, {"GESYNTHETISEERDE SAMPLES", 2}, {"", 2},
+      {"BEDANKT", 3}, {"VOOR HET SPELEN!", 3}}},
+    {"GRACIAS POR JUGAR",
+     "PULSA ENTER PARA SALIR",
+     {{"PELL", 4}, {"HOBBLEFOOT 2", 3}, {"", 1}, {"DATOS DE DEMOSTRACIÓN", 2}, {"", 2},
+      {"CADA IMAGEN, SONIDO,", 2}, {"MELODÍA Y PELÍCULA", 2}, {"SE CREA CON CÓDIGO", 2},
+      {"AL COMPILAR EL JUEGO", 2}, {"", 2}, {"IMÁGENES", 3}, {"DIBUJADAS PÍXEL A PÍXEL", 2}, {"", 2},
+      {"MÚSICA", 3}, {"SENO, SIERRA Y RUIDO", 2}, {"EN OCHO CANALES", 2}, {"", 2}, {"PELÍCULAS", 3},
+      {"CODIFICADAS", 2}, {"CUADRO A CUADRO", 2}, {"", 2}, {"NIVELES", 3}, {"BALDOSAS Y EVENTOS", 2},
+      {"DE LAS HERRAMIENTAS DEMO", 2}, {"", 2}, {"SONIDOS", 3}, {"MUESTRAS SINTETIZADAS", 2}, {"", 2},
+      {"¡GRACIAS", 3}, {"POR JUGAR!", 3}}},
+    {"MERCI D'AVOIR JOUÉ",
+     "APPUYEZ SUR ENTRÉE POUR QUITTER",
+     {{"PELL", 4}, {"HOBBLEFOOT 2", 3}, {"", 1}, {"DONNÉES DE DÉMO", 2}, {"", 2},
+      {"CHAQUE IMAGE, SON,", 2}, {"MÉLODIE ET FILM EST", 2}, {"CRÉÉ PAR LE CODE", 2},
+      {"À LA CONSTRUCTION DU JEU", 2}, {"", 2}, {"IMAGES", 3}, {"DESSINÉES PIXEL À PIXEL", 2}, {"", 2},
+      {"MUSIQUE", 3}, {"SINUS, DENT DE SCIE, BRUIT", 2}, {"SUR HUIT CANAUX", 2}, {"", 2}, {"FILMS", 3},
+      {"CODÉS IMAGE PAR IMAGE", 2}, {"", 2}, {"NIVEAUX", 3}, {"TUILES ET ÉVÉNEMENTS", 2},
+      {"DES OUTILS DE DÉMO", 2}, {"", 2}, {"SONS", 3}, {"ÉCHANTILLONS SYNTHÉTISÉS", 2}, {"", 2},
+      {"MERCI", 3}, {"D'AVOIR JOUÉ !", 3}}},
+    {"GRAZIE PER AVER GIOCATO",
+     "PREMI INVIO PER USCIRE",
+     {{"PELL", 4}, {"HOBBLEFOOT 2", 3}, {"", 1}, {"DATI DIMOSTRATIVI", 2}, {"", 2},
+      {"OGNI IMMAGINE, SUONO,", 2}, {"MELODIA E FILMATO", 2}, {"NASCE DAL CODICE", 2},
+      {"QUANDO SI COMPILA IL GIOCO", 2}, {"", 2}, {"IMMAGINI", 3}, {"DISEGNATE PIXEL PER PIXEL", 2}, {"", 2},
+      {"MUSICA", 3}, {"SINUSOIDE, DENTE DI SEGA", 2}, {"E RUMORE IN OTTO CANALI", 2}, {"", 2},
+      {"FILMATI", 3}, {"CODIFICATI FOTOGRAMMA", 2}, {"PER FOTOGRAMMA", 2}, {"", 2}, {"LIVELLI", 3},
+      {"TESSERE ED EVENTI", 2}, {"DAGLI STRUMENTI DEMO", 2}, {"", 2}, {"SUONI", 3}, {"CAMPIONI SINTETIZZATI", 2},
+      {"", 2}, {"GRAZIE", 3}, {"PER AVER GIOCATO!", 3}}},
+};
+
+Page CreditsPage(const CreditsWords& words) {
     Page page;
     PageText(page, kGameTitle, 40, 5, kGold);
-    PageText(page, "THANK YOU FOR PLAYING", 118, 3, kSteel);
+    PageText(page, GameBytes(words.thanks), 118, 3, kSteel);
     // A bevelled frame around the scrolling window (160..479 x 256..447), with a shadow.
     const int x0 = 150, y0 = 246, x1 = 490, y1 = 458;
     for (int y = y0 + 8; y < y1 + 8; ++y)
@@ -247,7 +327,7 @@ Page CreditsPage() {
             int step = d < 3 ? (lit ? 14 : 4) : (d > 8 ? (lit ? 4 : 12) : 9);
             page.Put(x, y, PagePixel::kColour, static_cast<uint8_t>(kSteel + step));
         }
-    PageText(page, "PRESS ENTER TO LEAVE", 460, 2, kGrey);
+    PageText(page, GameBytes(words.leave), 460, 2, kGrey);
     return page;
 }
 
@@ -295,105 +375,62 @@ Bytes EncodeOrderTile(const PagePixel* cell, bool background_mask) {
     return w.Take();
 }
 
-void CreditsTiles(Bytes* offsets_out, Bytes* order_out) {
+// The tiles of every language's page and the wipe in one "Tiles.Order", a
+// picture shared by the pages only once; an offset table per language.
+void CreditsTiles(std::vector<Bytes>* offsets_out, Bytes* order_out) {
     constexpr int kEntries = 6924, kPage = 3000, kWipe = 6900;
-    std::vector<int32_t> offsets(kEntries, -1);
-    std::vector<Bytes> tiles;
     ByteWriter order;
-    auto add = [&](const Bytes& tile) {
-        for (size_t i = 0; i < tiles.size(); ++i)
-            if (tiles[i] == tile) return;
-        tiles.push_back(tile);
+    std::map<Bytes, int32_t> placed;
+    auto place = [&](const Bytes& tile) {
+        auto [it, added] = placed.try_emplace(tile, static_cast<int32_t>(order.Size()));
+        if (added) order.Append(tile);
+        return it->second;
     };
-    auto offset_of = [&](const Bytes& tile) {
-        int32_t at = 0;
-        for (const Bytes& t : tiles) {
-            if (t == tile) return at;
-            at += static_cast<int32_t>(t.size());
-        }
-        return int32_t{-1};
-    };
-    Page page = CreditsPage();
-    std::vector<Bytes> page_tiles(300);
-    for (int row = 0; row < 15; ++row)
-        for (int col = 0; col < 20; ++col) {
+    std::vector<std::vector<int32_t>> tables;
+    for (int language = 0; language < kLanguageCount; ++language) {
+        std::vector<int32_t> offsets(kEntries, -1);
+        const Page page = CreditsPage(kCreditsWords[language]);
+        for (int row = 0; row < 15; ++row)
+            for (int col = 0; col < 20; ++col) {
+                PagePixel cell[1024];
+                bool open = true;
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 32; ++x) {
+                        cell[y * 32 + x] = page.pixels[size_t(row * 32 + y) * 640 + col * 32 + x];
+                        open = open && cell[y * 32 + x].kind == PagePixel::kOpen;
+                    }
+                if (!open) offsets[size_t(kPage + row * 20 + col)] = place(EncodeOrderTile(cell, true));
+            }
+        // The ending's wipe: black growing from the cell's top-left corner over 24 stages.
+        for (int stage = 0; stage < 24; ++stage) {
             PagePixel cell[1024];
-            bool open = true;
             for (int y = 0; y < 32; ++y)
-                for (int x = 0; x < 32; ++x) {
-                    cell[y * 32 + x] = page.At(col * 32 + x, row * 32 + y);
-                    open = open && cell[y * 32 + x].kind == PagePixel::kOpen;
-                }
-            if (open) continue; // the blank tile
-            page_tiles[size_t(row) * 20 + col] = EncodeOrderTile(cell, true);
-            add(page_tiles[size_t(row) * 20 + col]);
+                for (int x = 0; x < 32; ++x)
+                    if (x + y < (stage + 1) * 63 / 24) cell[y * 32 + x] = {PagePixel::kColour, 0};
+            offsets[size_t(kWipe + stage)] = place(EncodeOrderTile(cell, false));
         }
-    // The ending's wipe: black growing from the cell's top-left corner over 24 stages.
-    std::vector<Bytes> wipes;
-    for (int stage = 0; stage < 24; ++stage) {
-        PagePixel cell[1024];
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                if (x + y < (stage + 1) * 63 / 24) cell[y * 32 + x] = {PagePixel::kColour, 0};
-        wipes.push_back(EncodeOrderTile(cell, false));
-        add(wipes.back());
+        tables.push_back(std::move(offsets));
     }
-    for (int i = 0; i < 300; ++i)
-        if (!page_tiles[size_t(i)].empty()) offsets[size_t(kPage + i)] = offset_of(page_tiles[size_t(i)]);
-    for (int s = 0; s < 24; ++s) offsets[size_t(kWipe + s)] = offset_of(wipes[size_t(s)]);
-    for (const Bytes& t : tiles) order.Append(t);
-    ByteWriter w;
-    for (int32_t o : offsets) w.S32(o);
-    *offsets_out = w.Take();
+    offsets_out->clear();
+    for (const std::vector<int32_t>& offsets : tables) {
+        ByteWriter w;
+        for (int32_t o : offsets) w.S32(o);
+        offsets_out->push_back(w.Take());
+    }
     *order_out = order.Take();
 }
 
 // The scrolling credits: dark text (index 191) on the window's face (144),
 // 320 wide, rows 0..934.
-Bytes CreditsPicture(const Palette palette) {
-    struct Line {
-        const char* text;
-        int scale;
-    };
-    const Line lines[] = {
-        {"PELL", 4},
-        {"HOBBLEFOOT 2", 3},
-        {"", 1},
-        {"DEMO DATA SET", 2},
-        {"", 2},
-        {"EVERY PICTURE, SOUND,", 2},
-        {"TUNE AND FILM OF THIS", 2},
-        {"SET IS MADE BY CODE", 2},
-        {"WHEN THE GAME IS BUILT", 2},
-        {"", 2},
-        {"PICTURES", 3},
-        {"DRAWN PIXEL BY PIXEL", 2},
-        {"", 2},
-        {"MUSIC", 3},
-        {"SINE, SAW AND NOISE", 2},
-        {"IN EIGHT CHANNELS", 2},
-        {"", 2},
-        {"FILMS", 3},
-        {"CODED FRAME BY FRAME", 2},
-        {"", 2},
-        {"LEVELS", 3},
-        {"TILES AND EVENTS", 2},
-        {"FROM THE DEMO TOOLS", 2},
-        {"", 2},
-        {"SOUNDS", 3},
-        {"SYNTHESIZED SAMPLES", 2},
-        {"", 2},
-        {"THANK YOU", 3},
-        {"FOR PLAYING!", 3},
-    };
+Bytes CreditsPicture(const Palette palette, const CreditsWords& words) {
     Canvas c(320, 935, 144);
     int y = 16;
-    for (const Line& line : lines) {
-        Mask m = TextMask(line.text, line.scale);
-        const int x0 = 160 - m.width / 2;
+    for (const CreditsLine& line : words.lines) {
+        Mask m = AccentedTextMask(GameBytes(line.text), line.scale);
+        const int x0 = 160 - m.width / 2, top = y - 2 * line.scale;
         // A soft shadow one step lighter than the letters.
-        Stamp(c, m, x0 + 1, y + 1, [](int, int) { return uint8_t{176}; });
-        Stamp(c, m, x0, y, [](int, int) { return uint8_t{191}; });
+        Stamp(c, m, x0 + 1, top + 1, [](int, int) { return uint8_t{176}; });
+        Stamp(c, m, x0, top, [](int, int) { return uint8_t{191}; });
         y += 7 * line.scale + 12;
     }
     return MenuPicture(c, palette);
@@ -467,7 +504,8 @@ void BuildLibraryResources(std::vector<LibraryResource>* resources, std::vector<
     CreditsPalette(credits);
     Palette logo;
     LogoScreenPalette(logo);
-    Bytes tile_offsets, tile_order;
+    std::vector<Bytes> tile_offsets;
+    Bytes tile_order;
     CreditsTiles(&tile_offsets, &tile_order);
 
     *resources = {
@@ -483,12 +521,12 @@ void BuildLibraryResources(std::vector<LibraryResource>* resources, std::vector<
         {"Picture.Loading", LoadingPicture(game)},
         {"Order.Colors", OrderColors()},
         {"Order.ShadeLUT", OrderShadeLut(credits)},
-        {"Tiles.Offset", tile_offsets},
+        {"Tiles.Offset", tile_offsets[0]},
         {"Tiles.Order", tile_order},
         {"Order.Palette", PaletteBytes(credits)},
         {"Credits.Palette", PaletteBytes(credits)},
         {"Order.Newspaper", OrderNewspaper(credits)},
-        {"Picture.Credits", CreditsPicture(credits)},
+        {"Picture.Credits", CreditsPicture(credits, kCreditsWords[0])},
         {"Picture.OrderTexture128x128", OrderTexture(credits)},
         {"kvLogo.Palette", PaletteBytes(logo)},
         {"kvLogo.ColorLUT", ColourLut(logo)},
@@ -498,6 +536,13 @@ void BuildLibraryResources(std::vector<LibraryResource>* resources, std::vector<
         {"SoundFXList.Intro", FilmCueList("Intro")},
         {"SoundFXList.ENDING", FilmCueList("ENDING")},
     };
+    // The credits in the other languages: the credits screen takes these
+    // when the game runs in one of them.
+    for (int language = 1; language < kLanguageCount; ++language) {
+        const std::string suffix = std::string(".") + language_names[language];
+        resources->push_back({"Tiles.Offset" + suffix, tile_offsets[size_t(language)]});
+        resources->push_back({"Picture.Credits" + suffix, CreditsPicture(credits, kCreditsWords[language])});
+    }
     *aliases = {
         {"zvLogo.Palette", "kvLogo.Palette"},
         {"zvLogo.ColorLUT", "kvLogo.ColorLUT"},

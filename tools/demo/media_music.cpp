@@ -1,7 +1,9 @@
 // The demo tune: a bright loop in A minor over Am - F - C - G, eight channels
 // (bass, a three-voice pad, a lead and drums made from noise), every
 // instrument synthesized here. Four patterns of 64 rows in five orders, about
-// 38 seconds before it starts over.
+// 38 seconds before it starts over. Every tune loops by a position jump in its
+// last pattern, as game modules do: the kit's own repeat is switched off by
+// every film, and a tune without the jump would fall silent for good.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -156,8 +158,12 @@ const std::vector<Melody> kMelodyB = {
 struct PatternPlan {
     const std::vector<Melody>* melody;
     bool snare;
-    bool fill; // a snare roll leads back to the start
+    bool fill;        // a snare roll leads back to the start
+    int jump_to = -1; // the order the tune goes on at after this pattern, or none
 };
+
+// Effect B: after the row go on at the order in the parameter.
+constexpr int16_t kPositionJump = 0x0B;
 
 PatternSource MakePattern(uint8_t number, const PatternPlan& plan) {
     PatternSource p;
@@ -194,6 +200,14 @@ PatternSource MakePattern(uint8_t number, const PatternPlan& plan) {
     if (plan.fill)
         for (int step = 57; step < 64; ++step)
             if (step != 60) put(step, kSnareChannel, Note(C, 4), kSnare, static_cast<int16_t>(20 + 3 * (step - 56)));
+    // On a channel the last row leaves free.
+    if (plan.jump_to >= 0) {
+        NoteEntry e;
+        e.channel = kPad1;
+        e.effect = kPositionJump;
+        e.param = static_cast<uint8_t>(plan.jump_to);
+        p.cells[63].push_back(e);
+    }
     if (plan.melody) {
         for (const Melody& m : *plan.melody) {
             put(m.step, kLeadChannel, m.note, kLead, 40);
@@ -244,8 +258,9 @@ bool BuildDemoTune(Bytes* out, std::string* error) {
     m.volume = 110;
     // Bass and kick in the middle, the pad spread, the lead a little right.
     m.pan = {128, 70, 128, 186, 150, 128, 110, 160};
+    // The intro plays once; the fill leads back to the first melody.
     const PatternPlan plans[] = {
-        {nullptr, false, false}, {&kMelodyA, true, false}, {&kMelodyB, true, false}, {&kMelodyA, true, true},
+        {nullptr, false, false}, {&kMelodyA, true, false}, {&kMelodyB, true, false}, {&kMelodyA, true, true, 1},
     };
     for (uint8_t i = 0; i < 4; ++i) m.patterns.push_back(MakePattern(i, plans[i]));
     m.orders = {0, 1, 2, 1, 3};
@@ -256,16 +271,20 @@ bool BuildDemoTune(Bytes* out, std::string* error) {
     return true;
 }
 
-// The menus' tune: the second melody first, slower, without the drum fill.
+// The menus' tune: the second melody first, slower, without the drum fill;
+// its last pattern (the second melody again) goes back to the first melody.
 bool BuildMenuTune(Bytes* out, std::string* error) {
     return BuildArrangement("MENU", 7, 112,
-                            {{nullptr, false, false}, {&kMelodyB, true, false}, {&kMelodyA, false, false}},
-                            {0, 1, 2, 1}, out, error);
+                            {{nullptr, false, false},
+                             {&kMelodyB, true, false},
+                             {&kMelodyA, false, false},
+                             {&kMelodyB, true, false, 1}},
+                            {0, 1, 2, 3}, out, error);
 }
 
-// The ordering screen's tune: short and brisk, ending on the fill.
+// The credits' tune: short and brisk, the fill leading back to its start.
 bool BuildOrderTune(Bytes* out, std::string* error) {
-    return BuildArrangement("Order", 5, 140, {{&kMelodyA, true, false}, {&kMelodyB, true, true}}, {0, 1}, out,
+    return BuildArrangement("Order", 5, 140, {{&kMelodyA, true, false}, {&kMelodyB, true, true, 0}}, {0, 1}, out,
                             error);
 }
 

@@ -24,7 +24,7 @@ Bytes ColourLut(const uint8_t palette[256][4]);
 
 // The demo tune, a ".w7b" file.
 bool BuildDemoTune(Bytes* out, std::string* error);
-// The main menu's tune "MENU" and the ordering screen's "Order".
+// The main menu's tune "MENU" and the credits' "Order".
 bool BuildMenuTune(Bytes* out, std::string* error);
 bool BuildOrderTune(Bytes* out, std::string* error);
 

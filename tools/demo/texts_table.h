@@ -14,7 +14,8 @@ extern const DemoText kDemoTexts[];
 extern const size_t kDemoTextCount;
 
 // A text of a demo level's text slot (0..15), by level (its index in
-// kDemoLevelFiles): signs, and the texts that bosses show.
+// kDemoLevelFiles, then the episode levels' in kDemoEpisodeLevels after
+// them): signs, and the texts that bosses show.
 struct DemoLevelText {
     uint8_t level;
     uint8_t slot;

@@ -90,6 +90,11 @@ bool BuildDemoTileset(TilesetDescription* out, DemoTiles* tiles, std::string* er
 
 LevelDescription BuildDemoLevel1(const DemoTiles& tiles);
 LevelDescription BuildDemoLevel2(const DemoTiles& tiles);
+// The playable episodes' levels; level is the index the texts table gives
+// them (after kDemoLevelFiles), next the level their exit leads to. Tiles
+// where the builder put two events on one tile are added to *clashes.
+LevelDescription BuildMeadowTrail(const DemoTiles& tiles, int level, const std::string& next, std::string* clashes);
+LevelDescription BuildCastleClimb(const DemoTiles& tiles, int level, const std::string& next, std::string* clashes);
 // The levels after them in kDemoLevelFiles, in its order. Tiles where the
 // builder put two events on one tile are added to *clashes ("<title> x,y").
 std::vector<LevelDescription> BuildDemoObjectLevels(const DemoTiles& tiles, std::string* clashes);
