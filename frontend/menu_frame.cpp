@@ -97,7 +97,11 @@ void EndMenuFrame(int32_t shade) {
     }
     f_unlock_surfaces();
     f_do_blit_flip();
-    while (f_get_timer_ticks() == timer_ticks_prev) f_msg_cb_handler1();
+    // Sleeps between the pumps; a window event or the network ends a sleep early.
+    while (f_get_timer_ticks() == timer_ticks_prev) {
+        f_wait_for_tick(timer_ticks_prev + 1);
+        f_msg_cb_handler1();
+    }
     menu_frame_active = 0;
 }
 

@@ -57,6 +57,15 @@ void HostUseSteppedClock(uint32_t step_ms = 1);
 bool HostClockIsStepped();
 void HostAdvanceSteppedClock(uint32_t ms); // nothing unless the clock is stepped
 void HostStepSteppedClock();               // one step; nothing unless the clock is stepped
+// True while a test's time source (stepped or not) stands in for the real clock.
+bool HostClockIsInjected();
+// The main thread's idle wait: returns after ms milliseconds, or sooner with
+// true when a window event or a posted message is waiting or another thread
+// called HostWakeMain (since the last wait ended). While a test's clock is
+// installed it returns false at once: that time moves only as the test moves it.
+bool HostWaitForEvents(uint32_t ms);
+// Ends the main thread's current wait, or its next one; any thread may call it.
+void HostWakeMain();
 
 // --- Memory status -----------------------------------------------------------------
 // What the system tells of its memory, in bytes (the swap area stands for the
