@@ -139,6 +139,10 @@ bool HostDeleteFile(const char* path);
 // Names in a folder (a game path) that are not directories, "." and ".."
 // left out, in directory order. False when the folder cannot be read.
 bool HostListFiles(const char* folder, std::vector<std::string>* names);
+// Asks the system to forget the cached pages of a file (a game path), so
+// that the next read comes from the disk, as after a reboot; benchmarks of a
+// start from disk use it. False when the file cannot be opened.
+bool HostDropFileCache(const char* path);
 
 // --- Settings store ------------------------------------------------------------
 // The folder of the settings store: $XDG_CONFIG_HOME/pell2, else ~/.config/pell2.
