@@ -345,6 +345,7 @@ bool HostReadJoystick(uint32_t number, HostJoystickInfo* info);
 //   sleep <ms>                          waits that long on the game's clock (real runs: real time)
 //   players <n>                         waits until exactly n players are in the game (1..32)
 //   dump                                writes the test state dump (takes no frame)
+//   minimise                            minimises the main window, as its button does (takes no frame)
 enum HostScriptOp : uint8_t {
     kScriptKey,
     kScriptText,
@@ -357,6 +358,7 @@ enum HostScriptOp : uint8_t {
     kScriptDump,
     kScriptTicks,
     kScriptConsole,
+    kScriptMinimise,
 };
 enum HostScriptKeyMode : uint8_t { kScriptPress, kScriptDown, kScriptUp };
 struct HostScriptAction {
