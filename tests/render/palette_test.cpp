@@ -203,6 +203,50 @@ TEST(PaletteTables, ShadeAndBrightnessRows) {
     for (int row = 128; row < 182; ++row) ASSERT_EQ(0, memcmp(brightness_table[row], brightness_table[127], 256)) << row;
 }
 
+// A level start with the palette of the build before copies that build's
+// tables back: they come out as a full build makes them, another palette in
+// between changes nothing of it, and the rows a build leaves alone keep what
+// they hold.
+TEST(PaletteTables, RebuildWithTheSamePaletteGivesTheSameTables) {
+    const auto tables = [] {
+        std::vector<uint8_t> bytes;
+        const auto add = [&bytes](const void* table, size_t size) {
+            const auto* p = static_cast<const uint8_t*>(table);
+            bytes.insert(bytes.end(), p, p + size);
+        };
+        add(shade_table, sizeof shade_table);
+        add(cyan_tint_table, sizeof cyan_tint_table);
+        add(brightness_table, sizeof brightness_table);
+        add(blend_table, sizeof blend_table);
+        add(texture_fade_table, sizeof texture_fade_table);
+        add(grey_ramp_index, sizeof grey_ramp_index);
+        add(grey_ramp_by_index, sizeof grey_ramp_by_index);
+        add(luminance_table, sizeof luminance_table);
+        add(colour_match_list, sizeof colour_match_list);
+        add(colour_lut, sizeof colour_lut);
+        return bytes;
+    };
+    blend_table[5][7] = 0x5A;
+    blend_table[250][3] = 0xA5;
+    LoadSparse();
+    BuildTilesetColourTables();
+    const std::vector<uint8_t> first = tables();
+
+    LoadGreySpread();
+    BuildTilesetColourTables();
+    EXPECT_NE(tables(), first) << "another palette builds other tables";
+
+    blend_table[5][7] = 0x11;
+    blend_table[250][3] = 0x22;
+    LoadSparse();
+    BuildTilesetColourTables();
+    EXPECT_EQ(blend_table[5][7], 0x11);
+    EXPECT_EQ(blend_table[250][3], 0x22);
+    blend_table[5][7] = 0x5A;
+    blend_table[250][3] = 0xA5;
+    EXPECT_TRUE(tables() == first) << "the tables differ from those the palette built before";
+}
+
 TEST(PaletteTables, TilesetBuildFillsEveryTable) {
     LoadSparse();
     blend_table[5][7] = 0xAB;
