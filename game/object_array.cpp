@@ -36,6 +36,8 @@ void AllocateObjectArray() {
     std::memset(object_net_ids, 0, object_capacity * sizeof(uint16_t));
     object_free_hint = 1;
     object_high_water = 1;
+    // A new level brings its own frames.
+    ObjectGridForgetFrames();
 }
 
 int SpawnObject(int32_t x, int32_t y, int type, int32_t creator) {

@@ -50,8 +50,12 @@ struct Grid {
     int32_t dirty[kDirtyMax];
     int dirty_count = 0;
     bool dirty_overflow = false;
+    // The frames' reach, read again when the frames in use change (sets are
+    // only ever added on top or taken off the top) and at every level start.
     FrameReach reach{};
     bool reach_known = false;
+    uint32_t reach_frames = 0;
+    AnimFrame reach_last{};
     LowestCache lowest[kLowestCacheSize];
     int lowest_count = 0;
 };
@@ -143,11 +147,18 @@ void Rebuild() {
 
 bool Usable() { return grid.live && grid.array == objects && grid.capacity == object_capacity && !grid.dirty_overflow; }
 
+bool SameFrame(const AnimFrame& a, const AnimFrame& b) {
+    return a.width == b.width && a.height == b.height && a.hot_x == b.hot_x && a.hot_y == b.hot_y &&
+           a.mask == b.mask;
+}
+
 void ComputeFrameReach() {
+    const uint32_t count = std::min(frames_in_use, kFrameSlots);
+    const AnimFrame last = count > 1 ? frame_table[count - 1] : AnimFrame{};
+    if (grid.reach_known && grid.reach_frames == count && SameFrame(grid.reach_last, last)) return;
     FrameReach r{};
     r.left = r.top = INT32_MAX;
     r.right = r.bottom = INT32_MIN;
-    const uint32_t count = std::min(frames_in_use, kFrameSlots);
     for (uint32_t n = 1; n < count; ++n) {
         const AnimFrame& f = frame_table[n];
         r.max_width = std::max(r.max_width, f.width);
@@ -162,6 +173,8 @@ void ComputeFrameReach() {
     }
     grid.reach = r;
     grid.reach_known = true;
+    grid.reach_frames = count;
+    grid.reach_last = last;
 }
 
 } // namespace
@@ -173,7 +186,6 @@ void ObjectGridBeginPass() {
     grid.current = 0;
     grid.dirty_count = 0;
     grid.dirty_overflow = false;
-    grid.reach_known = false;
     grid.lowest_count = 0;
     grid.live = true;
 }
@@ -262,9 +274,11 @@ bool ObjectBoxFitsInt32(int64_t left, int64_t right) { return left >= INT32_MIN 
 
 const FrameReach* LoadedFrameReach() {
     if (!grid.live) return nullptr;
-    if (!grid.reach_known) ComputeFrameReach();
+    ComputeFrameReach();
     return &grid.reach;
 }
+
+void ObjectGridForgetFrames() { grid.reach_known = false; }
 
 int LowestSlotRunning(Behaviour proc) {
     const int32_t end = std::min(object_high_water, object_capacity);

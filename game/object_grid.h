@@ -33,13 +33,17 @@ bool ObjectBoxFitsInt32(int64_t left, int64_t right);
 // How far the loaded frames reach from their object's position, in pixels: the
 // box of every frame with a mask, as the overlap test places it mirrored or
 // not, lies within [px + left, px + right) x [py + top, py + bottom); and the
-// largest width and height of any frame. Null outside the object pass.
+// largest width and height of any frame. Null outside the object pass. The
+// frames are read again when the number in use changes (sets are added on top
+// and taken off the top) and at every level start (AllocateObjectArray); code
+// that rewrites frames in place mid-level calls ObjectGridForgetFrames.
 struct FrameReach {
     int32_t left, right, top, bottom;
     uint16_t max_width, max_height;
     bool any_box;
 };
 const FrameReach* LoadedFrameReach();
+void ObjectGridForgetFrames();
 // The screen box in which the overlap test places the sprite; false when its
 // frame has no mask or size, so that it overlaps nothing.
 bool SpriteBox(const SpriteView& v, int32_t* left, int32_t* top, int32_t* width, int32_t* height);
