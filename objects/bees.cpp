@@ -118,14 +118,18 @@ void SpawnFollowers(int slot, GameObject& o) {
 
 constexpr int32_t kFlockReach = 256; // px: bees this far apart or more do not count
 
-// 0..255 px: the square root of the whole-pixel distance, truncated.
+// The square root of the whole-pixel distance, truncated, when it is below
+// kFlockReach; kFlockReach for anything farther. (The root's squares are
+// worked out in 64 bits: a bit of 2^32 squared would wrap to 0 and make every
+// bee infinitely far away.)
 int32_t WholeDistance(int32_t dx, int32_t dy) {
     const int64_t px = dx / kPx, py = dy / kPx;
-    const uint64_t d2 = static_cast<uint64_t>(px * px + py * py);
-    uint64_t r = 0;
-    for (uint64_t bit = uint64_t{1} << 32; bit; bit >>= 1)
-        if ((r + bit) * (r + bit) <= d2) r += bit;
-    return r > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(r);
+    const int64_t d2 = px * px + py * py;
+    if (d2 >= int64_t{kFlockReach} * kFlockReach) return kFlockReach;
+    int32_t r = 0;
+    for (int32_t bit = kFlockReach / 2; bit; bit >>= 1)
+        if (int64_t{r + bit} * (r + bit) <= d2) r += bit;
+    return r;
 }
 
 // One other swarm bee's pull or push on a follower's sums.
