@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "platform/platform.h"
 
 GameObject* objects = nullptr;
@@ -35,6 +36,8 @@ void AllocateObjectArray() {
     std::memset(object_net_ids, 0, object_capacity * sizeof(uint16_t));
     object_free_hint = 1;
     object_high_water = 1;
+    // A new level brings its own frames.
+    ObjectGridForgetFrames();
 }
 
 int SpawnObject(int32_t x, int32_t y, int type, int32_t creator) {
@@ -50,6 +53,7 @@ int SpawnObject(int32_t x, int32_t y, int type, int32_t creator) {
     o.creator = creator;
     if (NetworkGameRunning()) object_net_ids[slot] = MakeNetObjectId(creator, type, x, y);
     if (slot >= object_high_water) object_high_water = slot + 1;
+    ObjectGridSpawned(slot);
     return slot;
 }
 
@@ -57,6 +61,7 @@ void RemoveObject(int slot) {
     if (!IsSlot(slot)) return;
     objects[slot].proc = Behaviour::None;
     object_net_ids[slot] = 0;
+    ObjectGridRemoved(slot);
     if (slot < object_free_hint) object_free_hint = slot;
 }
 
@@ -90,12 +95,19 @@ void UpdateAllObjects() {
         if (objects[s].proc != Behaviour::None) high = s + 1;
     object_high_water = high;
 
+    // The grid is only trusted inside the pass, also when a fatal error unwinds out of it.
+    struct PassScope {
+        PassScope() { ObjectGridBeginPass(); }
+        ~PassScope() { ObjectGridEndPass(); }
+    } pass;
     // The bound is re-read after every slot: a spawn into a higher slot runs this tick.
     for (int s = 1; s < object_high_water; ++s) {
         if (objects[s].proc == Behaviour::None) continue;
+        ObjectGridBeginUpdate(s);
         ObjectPreUpdate(s);
         Behaviour proc = objects[s].proc;
         if (proc != Behaviour::None) RunBehaviour(proc, s);
+        ObjectGridEndUpdate(s);
     }
 }
 

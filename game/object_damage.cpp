@@ -8,6 +8,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "game/player.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -583,6 +584,8 @@ void DamageObject(int slot, int32_t attacker, int32_t code) {
         if (!h.shot || code == slot) return;
         h.shot_slot = code;
         h.damage = h.shot->strength;
+        // A shot sent back is moved during its target's turn.
+        ObjectMoved(code);
     } else {
         objects[0] = GameObject{};
         h.shot = &objects[0];

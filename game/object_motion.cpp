@@ -6,6 +6,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
@@ -33,18 +34,32 @@ bool IsContainer(Behaviour b) {
 // Half the width a container takes against walls and other containers.
 int32_t ContainerHalf(const AnimFrame& f) { return WrapMul((f.width - 4) / 2, kPx); }
 
+bool ContainerBlocks(int slot, int s, const AnimFrame& f, int64_t half, int32_t nx, int32_t ny) {
+    const GameObject& other = objects[s];
+    if (s == slot || !IsContainer(other.proc)) return false;
+    const AnimFrame& of = FrameRecord(other.frame);
+    return Distance(other.x, nx) < (half + (of.width - 4) / 2) * kPx &&
+           Distance(other.y, ny) < int64_t{(f.height + of.height - 8) / 2} * kPx;
+}
+
 // True when another container would overlap the one in slot placed at (nx, ny).
 bool ContainerInTheWay(int slot, int32_t nx, int32_t ny) {
     const AnimFrame& f = FrameRecord(objects[slot].frame);
     const int64_t half = (f.width - 4) / 2;
-    for (int s = 1; s < object_high_water; ++s) {
-        const GameObject& other = objects[s];
-        if (s == slot || !IsContainer(other.proc)) continue;
-        const AnimFrame& of = FrameRecord(other.frame);
-        if (Distance(other.x, nx) < (half + (of.width - 4) / 2) * kPx &&
-            Distance(other.y, ny) < int64_t{(f.height + of.height - 8) / 2} * kPx)
-            return true;
+    // No container reaches farther than the widest and tallest frame let it.
+    if (const FrameReach* reach = LoadedFrameReach()) {
+        const int64_t reach_x = (half + (reach->max_width - 4) / 2) * kPx;
+        const int64_t reach_y = int64_t{(f.height + reach->max_height - 8) / 2} * kPx;
+        ObjectCandidates near;
+        if (ObjectBoxFitsInt32(nx - reach_x, nx + reach_x) && ObjectBoxFitsInt32(ny - reach_y, ny + reach_y) &&
+            FindObjectCandidates(nx - reach_x, ny - reach_y, nx + reach_x, ny + reach_y, &near)) {
+            for (int i = 0; i < near.count && near.slots[i] < object_high_water; ++i)
+                if (ContainerBlocks(slot, near.slots[i], f, half, nx, ny)) return true;
+            return false;
+        }
     }
+    for (int s = 1; s < object_high_water; ++s)
+        if (ContainerBlocks(slot, s, f, half, nx, ny)) return true;
     return false;
 }
 
@@ -67,21 +82,35 @@ void LetGo(Player& p, int slot) {
     ClearPlatform(p);
 }
 
+// Sets off the spring in slot s when it lies under (x, y) and is ready.
+bool SetOffSpring(int bouncer, int s, int32_t x, int32_t y) {
+    GameObject& spring = objects[s];
+    if (spring.proc != Behaviour::SpringBehaviour) return false;
+    if (Distance(x, spring.x) > 0x7FFFF) return false;
+    if (y < WrapSub(spring.y, 0xFFFFF) || y > WrapAdd(spring.y, 0x3FFFF)) return false;
+    // Still cooling down, or sliding.
+    if (spring.aux3 < spring.aux2 || spring.speed_x != 0) return false;
+    spring.special = bouncer;
+    spring.state = STATE_LAUNCH;
+    spring.aux3 = 0;
+    return true;
+}
+
 } // namespace
 
 int TriggerSpringAt(int bouncer, int32_t x, int32_t y) {
-    for (int s = 1; s < object_high_water; ++s) {
-        GameObject& spring = objects[s];
-        if (spring.proc != Behaviour::SpringBehaviour) continue;
-        if (Distance(x, spring.x) > 0x7FFFF) continue;
-        if (y < WrapSub(spring.y, 0xFFFFF) || y > WrapAdd(spring.y, 0x3FFFF)) continue;
-        // Still cooling down, or sliding.
-        if (spring.aux3 < spring.aux2 || spring.speed_x != 0) continue;
-        spring.special = bouncer;
-        spring.state = STATE_LAUNCH;
-        spring.aux3 = 0;
-        return s;
+    // A spring within 8 px across, from 4 px above to 16 px below.
+    const int64_t left = int64_t{x} - 0x7FFFF, right = int64_t{x} + 0x7FFFF;
+    const int64_t top = int64_t{y} - 0x3FFFF, bottom = int64_t{y} + 0xFFFFF;
+    ObjectCandidates near;
+    if (ObjectBoxFitsInt32(left, right) && ObjectBoxFitsInt32(top, bottom) &&
+        FindObjectCandidates(left, top, right, bottom, &near)) {
+        for (int i = 0; i < near.count && near.slots[i] < object_high_water; ++i)
+            if (SetOffSpring(bouncer, near.slots[i], x, y)) return near.slots[i];
+        return 0;
     }
+    for (int s = 1; s < object_high_water; ++s)
+        if (SetOffSpring(bouncer, s, x, y)) return s;
     return 0;
 }
 

@@ -1,9 +1,11 @@
 // What a flying player shot touches in one tick: players in the multiplayer
 // modes, enemies and objects with their own handling, and resting pickups.
+#include <climits>
 #include <cstdlib>
 
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "game/player.h"
 #include "objects/objects.h"
 
@@ -101,36 +103,89 @@ void ShotAgainstPlayers(int slot) {
     }
 }
 
+enum class Next { Go, Stop, Changed };
+
+// The shot against the object in slot s, as the scan over the array meets it.
+Next ShotAgainstObject(int slot, int s) {
+    GameObject& shot = objects[slot];
+    if (s == slot) return Next::Go;
+    GameObject& o = objects[s];
+    if (o.proc == Behaviour::None) return Next::Go;
+    const uint8_t cls = o.kind & KIND_CLASS_MASK;
+    if (cls == CLASS_ENEMY || cls == CLASS_OWN_HANDLING) {
+        if (!Touches(shot, o)) return Next::Go;
+        if (shot.freeze == 0 || (o.hit_mode & 8)) {
+            DamageObject(s, shot.creator, slot);
+        } else {
+            if (o.freeze != 255) o.freeze = shot.freeze;
+            if (o.state != STATE_FREEZE) o.saved_state = o.state;
+            o.state = STATE_FREEZE;
+            shot.state = STATE_EXPLODE;
+        }
+        return ShortRange(shot) ? Next::Changed : Next::Stop;
+    }
+    if (cls == CLASS_PICKUP) {
+        if (!Touches(shot, o)) return Next::Go;
+        if (o.speed_x == 0 && o.speed_y == 0) {
+            o.speed_x = shot.speed_x / 2;
+            o.speed_y = shot.speed_y / 2;
+            o.direction = shot.direction;
+        }
+    }
+    return Next::Go;
+}
+
+// The objects the shot may touch now; false when the whole array is to be scanned.
+bool ShotCandidates(int slot, ObjectCandidates* near) {
+    const GameObject& shot = objects[slot];
+    if (ShortRange(shot)) {
+        // The band ahead, 16 px up and down, however far.
+        const int64_t top = int64_t{shot.y} - (16 * kPx - 1), bottom = int64_t{shot.y} + (16 * kPx - 1);
+        return shot.direction >= 0 ? FindObjectCandidates(shot.x, top, INT32_MAX, bottom, near)
+                                   : FindObjectCandidates(INT32_MIN, top, shot.x, bottom, near);
+    }
+    const FrameReach* reach = LoadedFrameReach();
+    if (!reach) return false;
+    int32_t left, top, width, height;
+    if (!SpriteBox(shot, &left, &top, &width, &height) || !reach->any_box) {
+        near->count = 0; // a shot without a mask touches nothing
+        return true;
+    }
+    // A target's box meets the shot's when its whole-pixel position lies in
+    // this range; its 16.16 position is then within a pixel of it.
+    const int64_t x0 = int64_t{left} - reach->right + 1, x1 = int64_t{left} + width - reach->left - 1;
+    const int64_t y0 = int64_t{top} - reach->bottom + 1, y1 = int64_t{top} + height - reach->top - 1;
+    return FindObjectCandidates(x0 * kPx - (kPx - 1), y0 * kPx - (kPx - 1), x1 * kPx + (kPx - 1),
+                                y1 * kPx + (kPx - 1), near);
+}
+
+void ShotAgainstObjects(int slot) {
+    ObjectCandidates near;
+    int from = 1;
+    while (ShotCandidates(slot, &near)) {
+        int i = 0;
+        for (; i < near.count; ++i) {
+            const int s = near.slots[i];
+            if (s < from) continue;
+            if (s >= object_high_water || s >= object_capacity) return;
+            const Next next = ShotAgainstObject(slot, s);
+            if (next == Next::Stop) return;
+            if (next == Next::Changed) {
+                // The damage may have spawned, moved or ended objects and moved the shot.
+                from = s + 1;
+                break;
+            }
+        }
+        if (i == near.count) return;
+    }
+    for (int s = from; s < object_high_water && s < object_capacity; ++s)
+        if (ShotAgainstObject(slot, s) == Next::Stop) return;
+}
+
 } // namespace
 
 void CheckShotContacts(int slot) {
     if (!objects || slot < 1 || slot >= object_capacity) return;
-    GameObject& shot = objects[slot];
     if (game_mode > kModeCooperative) ShotAgainstPlayers(slot);
-
-    for (int s = 1; s < object_high_water && s < object_capacity; ++s) {
-        if (s == slot) continue;
-        GameObject& o = objects[s];
-        if (o.proc == Behaviour::None) continue;
-        const uint8_t cls = o.kind & KIND_CLASS_MASK;
-        if (cls == CLASS_ENEMY || cls == CLASS_OWN_HANDLING) {
-            if (!Touches(shot, o)) continue;
-            if (shot.freeze == 0 || (o.hit_mode & 8)) {
-                DamageObject(s, shot.creator, slot);
-            } else {
-                if (o.freeze != 255) o.freeze = shot.freeze;
-                if (o.state != STATE_FREEZE) o.saved_state = o.state;
-                o.state = STATE_FREEZE;
-                shot.state = STATE_EXPLODE;
-            }
-            if (!ShortRange(shot)) return;
-        } else if (cls == CLASS_PICKUP) {
-            if (!Touches(shot, o)) continue;
-            if (o.speed_x == 0 && o.speed_y == 0) {
-                o.speed_x = shot.speed_x / 2;
-                o.speed_y = shot.speed_y / 2;
-                o.direction = shot.direction;
-            }
-        }
-    }
+    ShotAgainstObjects(slot);
 }

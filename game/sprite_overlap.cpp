@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "resources/resources.h"
 
 namespace {
@@ -37,6 +38,16 @@ int Bit(const Placed& p, int32_t sx, int32_t r) {
 }
 
 } // namespace
+
+bool SpriteBox(const SpriteView& v, int32_t* left, int32_t* top, int32_t* width, int32_t* height) {
+    Placed p;
+    if (!Place(v, &p)) return false;
+    *left = p.left;
+    *top = p.top;
+    *width = p.frame->width;
+    *height = p.frame->height;
+    return true;
+}
 
 int SpritesOverlap(const SpriteView& a, const SpriteView& b) {
     Placed pa, pb;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -145,6 +146,8 @@ int32_t FreeVerticalRun(int32_t x, int32_t y, int32_t limit) {
 }
 
 int32_t DropObjectToFloor(int slot) {
+    // Callers drop objects other than the one being updated too.
+    ObjectMoved(slot);
     GameObject& o = objects[slot];
     const AnimFrame& f = FrameRecord(o.frame);
     const int32_t dx = WrapMul(f.hot_x + f.width / 2, kPx), dy = WrapMul(f.height + f.hot_y, kPx);
@@ -160,6 +163,7 @@ int32_t DropObjectToFloor(int slot) {
 }
 
 int32_t PlaceObjectOnFloor(int slot) {
+    ObjectMoved(slot);
     GameObject& o = objects[slot];
     o.frame = FirstFrameOfAnim(o.anim);
     const AnimFrame& f = FrameRecord(o.frame);

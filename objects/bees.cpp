@@ -1,6 +1,7 @@
 // The bumble bee hovers in a small circle, chases a player for 140 ticks and
 // flies home; the bee swarm is one such bee leading the others, which flock
 // after it; the butterfly only shows while frozen.
+#include "game/object_grid.h"
 #include "objects/flyer_steps.h"
 #include "objects/flyers.h"
 
@@ -92,11 +93,7 @@ bool BeeStep(int slot, GameObject& o, bool swarm) {
 }
 
 // The lowest slot that runs the swarm's procedure; 0 when there is none.
-int SwarmLeader() {
-    for (int s = 1; s < object_high_water && s < object_capacity; ++s)
-        if (objects[s].proc == Behaviour::BeeSwarmBehaviour) return s;
-    return 0;
-}
+int SwarmLeader() { return LowestSlotRunning(Behaviour::BeeSwarmBehaviour); }
 
 void SpawnFollowers(int slot, GameObject& o) {
     o.aux1 = kSwarmFollowers;
@@ -119,14 +116,36 @@ void SpawnFollowers(int slot, GameObject& o) {
     o.state = STATE_IDLE;
 }
 
-// 0..255 px: the square root of the whole-pixel distance, truncated.
+constexpr int32_t kFlockReach = 256; // px: bees this far apart or more do not count
+
+// The square root of the whole-pixel distance, truncated, when it is below
+// kFlockReach; kFlockReach for anything farther. (The root's squares are
+// worked out in 64 bits: a bit of 2^32 squared would wrap to 0 and make every
+// bee infinitely far away.)
 int32_t WholeDistance(int32_t dx, int32_t dy) {
     const int64_t px = dx / kPx, py = dy / kPx;
-    const uint64_t d2 = static_cast<uint64_t>(px * px + py * py);
-    uint64_t r = 0;
-    for (uint64_t bit = uint64_t{1} << 32; bit; bit >>= 1)
-        if ((r + bit) * (r + bit) <= d2) r += bit;
-    return r > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(r);
+    const int64_t d2 = px * px + py * py;
+    if (d2 >= int64_t{kFlockReach} * kFlockReach) return kFlockReach;
+    int32_t r = 0;
+    for (int32_t bit = kFlockReach / 2; bit; bit >>= 1)
+        if (int64_t{r + bit} * (r + bit) <= d2) r += bit;
+    return r;
+}
+
+// One other swarm bee's pull or push on a follower's sums.
+void Flock(const GameObject& o, const GameObject& other, int32_t* sx, int32_t* sy, int32_t* n) {
+    const int32_t dx = WrapSub(other.x, o.x), dy = WrapSub(other.y, o.y);
+    const int32_t d = WholeDistance(dx, dy);
+    if (d < 48) {
+        *sx = WrapAdd(*sx, WrapSub(o.x, WrapMul(dx, 49 - d) / 48));
+        *sy = WrapAdd(*sy, WrapSub(o.y, WrapMul(dy, 49 - d) / 48));
+    } else if (d >= 56 && d < kFlockReach) {
+        *sx = WrapAdd(*sx, WrapAdd(o.x, WrapMul(dx, 312 - d) / 256));
+        *sy = WrapAdd(*sy, WrapAdd(o.y, WrapMul(dy, 312 - d) / 256));
+    } else {
+        return;
+    }
+    ++*n;
 }
 
 void Follow(int slot, GameObject& o) {
@@ -138,20 +157,19 @@ void Follow(int slot, GameObject& o) {
     }
     // The sums wrap as the game's positions do.
     int32_t sx = WrapAdd(o.x, o.speed_x), sy = WrapAdd(o.y, o.speed_y), n = 1;
-    for (int s = 1; s < object_high_water && s < object_capacity; ++s) {
-        if (s == slot || objects[s].proc != Behaviour::BeeSwarmBehaviour) continue;
-        const int32_t dx = WrapSub(objects[s].x, o.x), dy = WrapSub(objects[s].y, o.y);
-        const int32_t d = WholeDistance(dx, dy);
-        if (d < 48) {
-            sx = WrapAdd(sx, WrapSub(o.x, WrapMul(dx, 49 - d) / 48));
-            sy = WrapAdd(sy, WrapSub(o.y, WrapMul(dy, 49 - d) / 48));
-        } else if (d >= 56 && d <= 255) {
-            sx = WrapAdd(sx, WrapAdd(o.x, WrapMul(dx, 312 - d) / 256));
-            sy = WrapAdd(sy, WrapAdd(o.y, WrapMul(dy, 312 - d) / 256));
-        } else {
-            continue;
+    // Only bees less than kFlockReach px away in both directions can count.
+    const int64_t reach = int64_t{kFlockReach} * kPx - 1;
+    ObjectCandidates near;
+    if (ObjectBoxFitsInt32(o.x - reach, o.x + reach) && ObjectBoxFitsInt32(o.y - reach, o.y + reach) &&
+        FindObjectCandidates(o.x - reach, o.y - reach, o.x + reach, o.y + reach, &near)) {
+        for (int i = 0; i < near.count; ++i) {
+            const int s = near.slots[i];
+            if (s >= object_high_water || s >= object_capacity) break;
+            if (s != slot && objects[s].proc == Behaviour::BeeSwarmBehaviour) Flock(o, objects[s], &sx, &sy, &n);
         }
-        ++n;
+    } else {
+        for (int s = 1; s < object_high_water && s < object_capacity; ++s)
+            if (s != slot && objects[s].proc == Behaviour::BeeSwarmBehaviour) Flock(o, objects[s], &sx, &sy, &n);
     }
     const int32_t old_x = o.x;
     o.x = sx / n;

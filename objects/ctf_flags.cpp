@@ -7,6 +7,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"
@@ -54,6 +55,7 @@ void Capture(const GameObject& home) {
     carried->state = STATE_REST;
     carried->x = carried->origin_x;
     carried->y = WrapAdd(carried->origin_y, 15 * kPx);
+    ObjectMoved(found);
     const int team = home.aux2 & 1;
     ++team_score[team];
     AnnounceCapture(team);

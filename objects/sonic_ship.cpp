@@ -6,6 +6,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "objects/boss_pattern.h"
 #include "objects/enemies.h"
 #include "objects/late_bosses.h"
@@ -169,6 +170,7 @@ void DriveBody(int slot, const GameObject& o) {
     GameObject& b = objects[body];
     b.x = o.x;
     b.y = o.y;
+    ObjectMoved(body);
     b.freeze = o.freeze;
     b.direction = o.direction;
 }
@@ -214,6 +216,7 @@ void DriveChain(int slot, GameObject& o) {
         GameObject& n = objects[part];
         n.x = px;
         n.y = py;
+        ObjectMoved(part);
         n.freeze = o.freeze;
         const int32_t count = AnimFrameCount(Anim(kPartAnim));
         n.frame_index = static_cast<uint8_t>(count > 0 ? static_cast<uint32_t>(o.aux6 / 5) % count : 0);

@@ -578,6 +578,40 @@ TEST_F(FlyersTest, TwoSwarmsShareOneLeader) {
     EXPECT_EQ(bees, 10);
 }
 
+// A follower with one other bee d px to its right (and the leader far off):
+// too close it moves away, 48 to 55 px off it stays, 56 to 255 px off it is
+// pulled over, farther it stays.
+TEST_F(FlyersTest, SwarmFollowerKeepsItsDistanceFromTheOtherBees) {
+    PlacePlayer(0, Px(2000), Px(380));
+    // The pull (negative: the push) the other bee adds to the follower's sums, 16.16.
+    struct Case {
+        int32_t d;
+        int32_t pull;
+    };
+    const Case cases[] = {
+        {30, -(WrapMul(Px(30), 49 - 30) / 48)},  {47, -(WrapMul(Px(47), 49 - 47) / 48)},
+        {52, 0},
+        {56, WrapMul(Px(56), 312 - 56) / 256},   {100, WrapMul(Px(100), 312 - 100) / 256},
+        {255, WrapMul(Px(255), 312 - 255) / 256},
+        {256, 0},                                 {300, 0},
+    };
+    for (const Case& c : cases) {
+        AllocateObjectArray();
+        const int leader = Spawn(kSwarm, Px(300), Px(100));
+        const int follower = Spawn(kSwarm, Px(300), Px(200), leader);
+        const int other = Spawn(kSwarm, Px(300 + c.d), Px(200), leader);
+        objects[leader].state = STATE_IDLE;
+        objects[leader].x = Px(1300);
+        objects[follower].state = objects[other].state = STATE_HELD;
+        BeeSwarmBehaviour(follower);
+        EXPECT_EQ(objects[follower].aux6, leader);
+        // Its own place and the other's pull, averaged; alone, it stays.
+        const int32_t x = c.pull ? (2 * Px(300) + c.pull) / 2 : Px(300);
+        EXPECT_EQ(objects[follower].x, x) << c.d << " px apart";
+        EXPECT_EQ(objects[follower].y, Px(200)) << c.d << " px apart";
+    }
+}
+
 TEST_F(FlyersTest, ButterflyIsSeenOnlyWhileFrozen) {
     const int slot = Spawn(kButterfly, Px(300), Px(200));
     players[0].camera_x = players[0].camera_y = 0;

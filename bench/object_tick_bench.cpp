@@ -1,0 +1,330 @@
+// One pass of the object updates (UpdateAllObjects) over 512, 1280 and a full
+// array of live objects of a demo level's own mix, with 0 and 64 player shots
+// in flight among them. The level grows with the count, so the objects stand
+// as densely as in the demo level itself: its map is repeated side by side and
+// stacked (the mix of the works, Demo5: containers, springs, poles, pickups,
+// platforms and machines; or of the flyers, Demo4: bee swarms, bats, fish).
+// Battle mode sets every object of the map going, with two players standing
+// in it. Every timed tick starts from the same state, taken after the level
+// has run for a second. grid:0 runs the same tick with the neighbourhood
+// queries scanning the whole array, as they did before the grid.
+//
+// BM_ObjectTickReference copies the same objects' records with memcpy, the
+// bytes a pass has to read at the least.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "game/object_grid.h"
+#include "platform/platform.h"
+#include "platform/wrap32.h"
+#include "render/render.h"
+#include "resources/resources.h"
+#include "tools/demo/demo_data.h"
+#include "tools/demo/world.h"
+#include "tools/sim/sim.h"
+#include "tools/writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kPx = 0x10000;
+constexpr int kShotType = 1; // the blaster's shot
+constexpr int kWarmUpTicks = 70;
+
+// The demo levels whose mixes are timed, as BuildDemoObjectLevels lists them.
+struct Mix {
+    const char* name;
+    size_t index;
+};
+constexpr Mix kMixes[] = {{"works", 2}, {"woods", 1}, {"creatures", 0}};
+
+// The demo data set, written once into a temporary folder that the loaders read from.
+class DemoFolder {
+public:
+    static bool Enter(std::string* error) {
+        static DemoFolder folder;
+        *error = folder.error_;
+        if (!folder.written_) return false;
+        fs::current_path(folder.path_);
+        return true;
+    }
+
+private:
+    DemoFolder() {
+        path_ = fs::temp_directory_path() / ("pell2_object_tick_bench_" + std::to_string(getpid()));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+        written_ = WriteDemoDataSet(path_.string(), &error_);
+        Bytes library;
+        if (written_ && (written_ = ReadFileBytes((path_ / kAnimLibraryName).string(), &library, &error_))) {
+            written_ = AcceptAnimationLibrary(library.data(), library.size());
+            if (!written_) error_ = "the animation library is too short";
+        }
+    }
+    ~DemoFolder() {
+        std::error_code ignored;
+        fs::current_path(fs::temp_directory_path(), ignored);
+        fs::remove_all(path_, ignored);
+    }
+
+    fs::path path_;
+    bool written_ = false;
+    std::string error_;
+};
+
+// The level's map repeated across and down; layers of another size stay as they are.
+LevelDescription Repeated(const LevelDescription& d, uint32_t across, uint32_t down) {
+    LevelDescription r = d;
+    const uint32_t w = d.layers[kMainLayer].width, h = d.layers[kMainLayer].height;
+    auto repeat = [&](const auto& cells, auto* out) {
+        out->assign(size_t(w) * across * h * down, {});
+        for (uint32_t y = 0; y < h * down; ++y)
+            for (uint32_t x = 0; x < w * across; ++x) (*out)[size_t(y) * w * across + x] = cells[size_t(y % h) * w + x % w];
+    };
+    for (LevelLayerDescription& layer : r.layers) {
+        if (!layer.has_tiles || layer.width != w || layer.height != h) continue;
+        const std::vector<uint16_t> tiles = layer.tiles;
+        repeat(tiles, &layer.tiles);
+        layer.width = w * across;
+        layer.height = h * down;
+    }
+    if (!d.events.empty()) repeat(d.events, &r.events);
+    return r;
+}
+
+int LiveObjects() {
+    int live = 0;
+    for (int s = 1; s < object_high_water; ++s) live += objects[s].proc != Behaviour::None;
+    return live;
+}
+
+// Everything a tick changes, put back before every timed tick.
+struct Snapshot {
+    std::vector<GameObject> array;
+    std::vector<uint16_t> ids;
+    int32_t high_water = 1, free_hint = 1, ticks = 0;
+    std::vector<Player> player_records;
+    LevelState state{};
+    std::vector<uint32_t> events;
+    std::vector<uint16_t> main_layer;
+    std::vector<uint8_t> triggers;
+
+    void Take() {
+        array.assign(objects, objects + object_capacity);
+        ids.assign(object_net_ids, object_net_ids + object_capacity);
+        high_water = object_high_water;
+        free_hint = object_free_hint;
+        ticks = game_ticks;
+        player_records.assign(players, players + 32);
+        state = level_state;
+        events.clear();
+        for (int32_t row = 0; row < event_map.height; ++row)
+            events.insert(events.end(), event_map.rows[row], event_map.rows[row] + event_map.width);
+        main_layer.clear();
+        const uint32_t groups = level_info.layer_width[kMainLayer] / 4;
+        for (uint32_t row = 0; row < level_info.layer_height[kMainLayer]; ++row)
+            main_layer.insert(main_layer.end(), layer_rows[kMainLayer][row], layer_rows[kMainLayer][row] + groups);
+        triggers.assign(trigger_states, trigger_states + sizeof trigger_states);
+    }
+    void Restore() const {
+        memcpy(objects, array.data(), array.size() * sizeof(GameObject));
+        memcpy(object_net_ids, ids.data(), ids.size() * sizeof(uint16_t));
+        object_high_water = high_water;
+        object_free_hint = free_hint;
+        game_ticks = ticks;
+        memcpy(players, player_records.data(), sizeof players);
+        level_state = state;
+        for (int32_t row = 0; row < event_map.height; ++row)
+            memcpy(event_map.rows[row], events.data() + size_t(row) * event_map.width, event_map.width * sizeof(uint32_t));
+        const uint32_t groups = level_info.layer_width[kMainLayer] / 4;
+        for (uint32_t row = 0; row < level_info.layer_height[kMainLayer]; ++row)
+            memcpy(layer_rows[kMainLayer][row], main_layer.data() + size_t(row) * groups, groups * sizeof(uint16_t));
+        memcpy(trigger_states, triggers.data(), triggers.size());
+        std::memset(sound_channels, 0, sizeof sound_channels);
+        ClearSpriteList();
+    }
+};
+
+// Keeps the lowest `count` live objects, the mix of the whole copies first.
+void TrimTo(int count) {
+    int live = LiveObjects();
+    for (int s = object_high_water - 1; s >= 1 && live > count; --s)
+        if (objects[s].proc != Behaviour::None) {
+            RemoveObject(s);
+            --live;
+        }
+}
+
+// Shots at targets spread over the level: each 48 px from its target, flying at it.
+bool FireShots(int shots) {
+    if ((ObjectTypeTable[kShotType].kind & KIND_CLASS_MASK) != CLASS_PLAYER_SHOT) return false;
+    std::vector<int> targets;
+    for (int s = 1; s < object_high_water; ++s) {
+        const uint8_t cls = objects[s].kind & KIND_CLASS_MASK;
+        if (objects[s].proc != Behaviour::None && (cls == CLASS_ENEMY || cls == CLASS_OWN_HANDLING)) targets.push_back(s);
+    }
+    if (targets.empty()) return shots == 0;
+    for (int i = 0; i < shots; ++i) {
+        const GameObject& t = objects[targets[size_t(i) * targets.size() / shots]];
+        const int8_t direction = i % 2 ? 1 : -1;
+        const int made = SpawnObject(WrapSub(t.x, direction * 48 * kPx), t.y, kShotType, CREATOR_PLAYER + i % 2);
+        if (!made) return false;
+        GameObject& shot = objects[made];
+        shot.direction = direction;
+        shot.speed_x = WrapMul(shot.speed_x, direction);
+        shot.accel_x = WrapMul(shot.accel_x, direction);
+    }
+    return true;
+}
+
+// Starts the level repeated across and down in battle mode and lets it run for
+// a second; the live objects it then holds, or -1 when it does not start.
+int StartRepeated(const LevelDescription& level, uint32_t across, uint32_t down, FILE* quiet,
+                  std::unique_ptr<SimLevel>* started, std::string* error) {
+    started->reset();
+    Bytes file;
+    if (!BuildLevelFile(Repeated(level, across, down), &file, error) || !WriteFileBytes("Repeated.w7l", file, error))
+        return -1;
+    SimLevelOptions options;
+    options.level = (fs::current_path() / "Repeated.w7l").string();
+    options.anims = (fs::current_path() / kAnimLibraryName).string();
+    options.mode = 2;
+    options.players = 2;
+    *started = std::make_unique<SimLevel>(quiet, quiet);
+    if (!(*started)->Start(options)) {
+        *error = "the level does not start";
+        return -1;
+    }
+    sound_enabled = 0;
+    for (int t = 0; t < kWarmUpTicks; ++t) {
+        ++game_ticks;
+        SeedRandom(static_cast<uint32_t>(game_ticks));
+        UpdateAllObjects();
+    }
+    return LiveObjects();
+}
+
+// The level started with the mix repeated until it holds `wanted` live
+// objects, `shots` of them shots; false with the reason in *error.
+bool StartLevel(const Mix& mix, int wanted, int shots, FILE* quiet, std::unique_ptr<SimLevel>* started,
+                std::string* error) {
+    demo_world::DemoTiles tiles;
+    TilesetDescription tileset;
+    std::string clashes;
+    if (!demo_world::BuildDemoTileset(&tileset, &tiles, error)) return false;
+    const std::vector<LevelDescription> levels = demo_world::BuildDemoObjectLevels(tiles, &clashes);
+    const LevelDescription& level = levels.at(mix.index);
+    const uint32_t w = level.layers[kMainLayer].width, h = level.layers[kMainLayer].height;
+    const int one = StartRepeated(level, 1, 1, quiet, started, error);
+    if (one <= 0) return false;
+    // Enough copies for the count and a fifth more, at most 1024 tiles either
+    // way; a full array holds what it can.
+    const int target = wanted - shots;
+    const uint32_t copies = static_cast<uint32_t>((target * 6 / 5 + one - 1) / one);
+    const uint32_t across = std::max<uint32_t>(1, std::min(kMaxLayerTiles / w, copies));
+    for (uint32_t down = (copies + across - 1) / across;; ++down) {
+        if (h * down > kMaxLayerTiles) {
+            *error = "the level cannot hold the objects";
+            return false;
+        }
+        const int live = StartRepeated(level, across, down, quiet, started, error);
+        if (live < 0) return false;
+        if (live >= target || object_high_water >= object_capacity) break;
+    }
+    TrimTo(wanted - shots);
+    if (!FireShots(shots)) {
+        *error = "the shots do not fit";
+        return false;
+    }
+    // One tick takes the shots out of their start.
+    ++game_ticks;
+    SeedRandom(static_cast<uint32_t>(game_ticks));
+    UpdateAllObjects();
+    return true;
+}
+
+void BM_ObjectTick(benchmark::State& state) {
+    const Mix& mix = kMixes[state.range(0)];
+    const int wanted = static_cast<int>(state.range(1));
+    const int shots = static_cast<int>(state.range(2));
+    const bool grid = state.range(3) != 0;
+    std::string error;
+    if (!DemoFolder::Enter(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (!memPoolExists()) CreateMemoryPool();
+    sound_enabled = 0;
+    CloseDataLibrary();
+    LoadLanguageFile(0);
+    InitGame();
+    FILE* quiet = fopen("/dev/null", "w");
+    std::unique_ptr<SimLevel> level;
+    if (!quiet || !StartLevel(mix, wanted, shots, quiet, &level, &error)) {
+        state.SkipWithError(error.c_str());
+        level.reset();
+        if (quiet) fclose(quiet);
+        return;
+    }
+    const int live = LiveObjects();
+    int flying = 0;
+    for (int s = 1; s < object_high_water; ++s)
+        flying += objects[s].proc != Behaviour::None && (objects[s].kind & KIND_CLASS_MASK) == CLASS_PLAYER_SHOT;
+    Snapshot start;
+    start.Take();
+    object_grid_enabled = grid;
+    for (auto _ : state) {
+        state.PauseTiming();
+        start.Restore();
+        state.ResumeTiming();
+        ++game_ticks;
+        SeedRandom(static_cast<uint32_t>(game_ticks));
+        UpdateAllObjects();
+        benchmark::ClobberMemory();
+    }
+    object_grid_enabled = true;
+    state.SetLabel(mix.name);
+    state.counters["objects"] = live;
+    state.counters["shots"] = flying;
+    // The time of one tick shared out among its objects.
+    state.counters["per_object"] =
+        benchmark::Counter(live, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * live);
+    level.reset();
+    fclose(quiet);
+}
+
+constexpr int kFullArray = OBJECT_SLOTS_OTHER_MODES - 1;
+
+void ObjectTickArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"mix", "objects", "shots", "grid"});
+    for (int64_t mix : {0, 1, 2})
+        for (int64_t grid : {1, 0})
+            for (int64_t shots : {0, 64})
+                for (int64_t count : {512, 1280, kFullArray}) b->Args({mix, count, shots, grid});
+}
+BENCHMARK(BM_ObjectTick)->Apply(ObjectTickArgs)->Unit(benchmark::kMicrosecond);
+
+// The records of the same number of objects copied: the least a pass reads.
+void BM_ObjectTickReference(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0)) * sizeof(GameObject);
+    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ObjectTickReference)->ArgName("objects")->Arg(512)->Arg(1280)->Arg(kFullArray);
+
+} // namespace

@@ -1,0 +1,310 @@
+// Objects by place: while the object pass runs, every live object is filed in
+// a coarse grid by its position, so that the queries for objects near a point
+// read a few cells instead of the whole array. The grid only narrows the
+// slots to look at: every query still tests each candidate with its own rule,
+// in slot order, so it finds what a scan of the whole array finds.
+//
+// What keeps the filing true: the grid is built anew at the start of every
+// pass (whatever loads, net changes or player moves did between passes), the
+// object being updated and every object spawned or moved during its update
+// are candidates of every query until that update ends, and then they are
+// filed again.
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "game/game.h"
+#include "game/object_grid.h"
+#include "resources/resources.h"
+
+bool object_grid_enabled = true;
+void (*object_grid_check)(const char* problem, int slot, int updated_slot) = nullptr;
+
+namespace {
+
+constexpr int kCellShift = 22;             // 64 px cells
+constexpr int64_t kMargin = 1024 * 65536;  // filed beyond the level on every side
+constexpr int32_t kMaxCellsPerAxis = 1024; // 32-bit positions never need more
+constexpr int kDirtyMax = 256;
+constexpr int kLowestCacheSize = 4;
+
+struct LowestCache {
+    Behaviour proc;
+    int32_t from; // no slot below runs proc
+};
+
+struct Grid {
+    bool live = false;
+    GameObject* array = nullptr;
+    int32_t capacity = 0;
+    int32_t cols = 0, rows = 0;
+    int32_t col_base = 0, row_base = 0; // cell number (position >> kCellShift) of column and row 0
+    std::vector<int32_t> head;          // first slot filed in each cell, 0 = none
+    std::vector<int32_t> next, prev;    // per slot, 0 = none
+    std::vector<int32_t> cell;          // per slot, -1 = not filed
+    std::vector<int32_t> filed_x, filed_y;
+    int32_t filed_limit = 1;            // 1 + the highest slot filed since the grid was cleared
+    int32_t current = 0;
+    std::vector<uint32_t> dirty_stamp;  // per slot: the update it was last marked in
+    uint32_t stamp = 1;
+    int32_t dirty[kDirtyMax];
+    int dirty_count = 0;
+    bool dirty_overflow = false;
+    // The frames' reach, read again when the frames in use change (sets are
+    // only ever added on top or taken off the top) and at every level start.
+    FrameReach reach{};
+    bool reach_known = false;
+    uint32_t reach_frames = 0;
+    AnimFrame reach_last{};
+    LowestCache lowest[kLowestCacheSize];
+    int lowest_count = 0;
+};
+
+Grid grid;
+
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+int32_t ColumnOf(int32_t x) { return std::clamp((x >> kCellShift) - grid.col_base, 0, grid.cols - 1); }
+int32_t RowOf(int32_t y) { return std::clamp((y >> kCellShift) - grid.row_base, 0, grid.rows - 1); }
+
+void Unfile(int32_t s) {
+    const int32_t c = grid.cell[s];
+    if (c < 0) return;
+    const int32_t p = grid.prev[s], n = grid.next[s];
+    if (p) grid.next[p] = n;
+    else grid.head[c] = n;
+    if (n) grid.prev[n] = p;
+    grid.cell[s] = -1;
+}
+
+void FileAt(int32_t s, int32_t c) {
+    const int32_t n = grid.head[c];
+    grid.next[s] = n;
+    grid.prev[s] = 0;
+    if (n) grid.prev[n] = s;
+    grid.head[c] = s;
+    grid.cell[s] = c;
+    if (s >= grid.filed_limit) grid.filed_limit = s + 1;
+}
+
+// Files the slot where its object is now; a freed slot is taken out.
+void Refile(int32_t s) {
+    const GameObject& o = grid.array[s];
+    if (o.proc == Behaviour::None) {
+        Unfile(s);
+        return;
+    }
+    const int32_t c = RowOf(o.y) * grid.cols + ColumnOf(o.x);
+    if (c != grid.cell[s]) {
+        Unfile(s);
+        FileAt(s, c);
+    }
+    grid.filed_x[s] = o.x;
+    grid.filed_y[s] = o.y;
+}
+
+// The cells cover the level and a margin; anything beyond is filed in the edge
+// cells, which the clamped lookups of a query reach as well.
+void SizeCells() {
+    const int64_t max_x = std::max<int64_t>(level_state.level_max_x, 0);
+    const int64_t max_y = std::max<int64_t>(level_state.level_max_y, 0);
+    const int32_t col_base = static_cast<int32_t>(-kMargin >> kCellShift);
+    const int32_t row_base = col_base;
+    const int32_t cols = static_cast<int32_t>(std::min<int64_t>(((max_x + kMargin) >> kCellShift) - col_base + 1, kMaxCellsPerAxis));
+    const int32_t rows = static_cast<int32_t>(std::min<int64_t>(((max_y + kMargin) >> kCellShift) - row_base + 1, kMaxCellsPerAxis));
+    const bool same = grid.array == objects && grid.capacity == object_capacity && grid.cols == cols &&
+                      grid.rows == rows && grid.col_base == col_base && grid.row_base == row_base;
+    if (same) {
+        // Empty the cells that were used: cheaper than clearing them all every tick.
+        for (int32_t s = 1; s < grid.filed_limit; ++s) {
+            if (grid.cell[s] >= 0) grid.head[grid.cell[s]] = 0;
+            grid.cell[s] = -1;
+        }
+    } else {
+        grid.array = objects;
+        grid.capacity = object_capacity;
+        grid.cols = cols;
+        grid.rows = rows;
+        grid.col_base = col_base;
+        grid.row_base = row_base;
+        grid.head.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+        const size_t slots = static_cast<size_t>(object_capacity);
+        grid.next.assign(slots, 0);
+        grid.prev.assign(slots, 0);
+        grid.cell.assign(slots, -1);
+        grid.filed_x.assign(slots, 0);
+        grid.filed_y.assign(slots, 0);
+        grid.dirty_stamp.assign(slots, 0);
+    }
+    grid.filed_limit = 1;
+}
+
+void Rebuild() {
+    SizeCells();
+    // Filed from the top down, so every cell lists its slots in order.
+    for (int32_t s = std::min(object_high_water, object_capacity) - 1; s >= 1; --s) Refile(s);
+}
+
+bool Usable() { return grid.live && grid.array == objects && grid.capacity == object_capacity && !grid.dirty_overflow; }
+
+bool SameFrame(const AnimFrame& a, const AnimFrame& b) {
+    return a.width == b.width && a.height == b.height && a.hot_x == b.hot_x && a.hot_y == b.hot_y &&
+           a.mask == b.mask;
+}
+
+void ComputeFrameReach() {
+    const uint32_t count = std::min(frames_in_use, kFrameSlots);
+    const AnimFrame last = count > 1 ? frame_table[count - 1] : AnimFrame{};
+    if (grid.reach_known && grid.reach_frames == count && SameFrame(grid.reach_last, last)) return;
+    FrameReach r{};
+    r.left = r.top = INT32_MAX;
+    r.right = r.bottom = INT32_MIN;
+    for (uint32_t n = 1; n < count; ++n) {
+        const AnimFrame& f = frame_table[n];
+        r.max_width = std::max(r.max_width, f.width);
+        r.max_height = std::max(r.max_height, f.height);
+        if (!f.mask || f.width == 0 || f.height == 0) continue;
+        // Unmirrored the box runs from hot x over the width; mirrored it ends at 1 - hot x.
+        r.left = std::min({r.left, int32_t{f.hot_x}, -f.hot_x - f.width + 1});
+        r.right = std::max({r.right, f.hot_x + f.width, -f.hot_x + 1});
+        r.top = std::min(r.top, int32_t{f.hot_y});
+        r.bottom = std::max(r.bottom, f.hot_y + f.height);
+        r.any_box = true;
+    }
+    grid.reach = r;
+    grid.reach_known = true;
+    grid.reach_frames = count;
+    grid.reach_last = last;
+}
+
+} // namespace
+
+void ObjectGridBeginPass() {
+    grid.live = false;
+    if (!object_grid_enabled || !objects || object_capacity < 2 || object_capacity > 65535) return;
+    Rebuild();
+    grid.current = 0;
+    grid.dirty_count = 0;
+    grid.dirty_overflow = false;
+    grid.lowest_count = 0;
+    grid.live = true;
+}
+
+void ObjectGridEndPass() { grid.live = false; }
+
+void ObjectGridBeginUpdate(int slot) {
+    if (grid.live) grid.current = slot;
+}
+
+void ObjectGridEndUpdate(int slot) {
+    if (!grid.live || grid.array != objects || grid.capacity != object_capacity) return;
+    if (grid.dirty_overflow) {
+        Rebuild();
+        grid.dirty_overflow = false;
+    } else {
+        Refile(slot);
+        for (int i = 0; i < grid.dirty_count; ++i) Refile(grid.dirty[i]);
+    }
+    grid.dirty_count = 0;
+    if (++grid.stamp == 0) {
+        std::fill(grid.dirty_stamp.begin(), grid.dirty_stamp.end(), 0);
+        grid.stamp = 1;
+    }
+    grid.current = 0;
+    if (!object_grid_check) return;
+    for (int32_t s = 1; s < object_high_water && s < object_capacity; ++s) {
+        const GameObject& o = objects[s];
+        if (o.proc == Behaviour::None) continue;
+        if (grid.cell[s] < 0 || grid.filed_x[s] != o.x || grid.filed_y[s] != o.y) {
+            object_grid_check("moved while another object was updated", s, slot);
+            Refile(s);
+        }
+    }
+}
+
+void ObjectGridSpawned(int slot) {
+    if (!grid.live || slot < 1 || slot >= grid.capacity || grid.array != objects) return;
+    Refile(slot);
+    ObjectMoved(slot);
+    // A lower slot may now run any behaviour.
+    for (int i = 0; i < grid.lowest_count; ++i) grid.lowest[i].from = std::min(grid.lowest[i].from, slot);
+}
+
+void ObjectGridRemoved(int slot) {
+    if (!grid.live || slot < 1 || slot >= grid.capacity || grid.array != objects) return;
+    Unfile(slot);
+}
+
+void ObjectMoved(int slot) {
+    if (!grid.live || slot < 1 || slot >= grid.capacity) return;
+    if (grid.dirty_stamp[slot] == grid.stamp) return;
+    grid.dirty_stamp[slot] = grid.stamp;
+    if (grid.dirty_count == kDirtyMax) {
+        grid.dirty_overflow = true;
+        return;
+    }
+    grid.dirty[grid.dirty_count++] = slot;
+}
+
+bool FindObjectCandidates(int64_t left, int64_t top, int64_t right, int64_t bottom, ObjectCandidates* out) {
+    out->count = 0;
+    if (!Usable()) return false;
+    if (left > right || top > bottom) return true;
+    const int32_t c0 = ColumnOf(Clamp32(left)), c1 = ColumnOf(Clamp32(right));
+    const int32_t r0 = RowOf(Clamp32(top)), r1 = RowOf(Clamp32(bottom));
+    int n = 0;
+    uint16_t* slots = out->slots;
+    for (int32_t r = r0; r <= r1; ++r) {
+        const int32_t* heads = grid.head.data() + static_cast<size_t>(r) * static_cast<size_t>(grid.cols);
+        for (int32_t c = c0; c <= c1; ++c)
+            for (int32_t s = heads[c]; s; s = grid.next[s]) {
+                if (n == kObjectCandidatesMax) return false;
+                slots[n++] = static_cast<uint16_t>(s);
+            }
+    }
+    if (n + 1 + grid.dirty_count > kObjectCandidatesMax) return false;
+    if (grid.current) slots[n++] = static_cast<uint16_t>(grid.current);
+    for (int i = 0; i < grid.dirty_count; ++i) slots[n++] = static_cast<uint16_t>(grid.dirty[i]);
+    std::sort(slots, slots + n);
+    out->count = static_cast<int>(std::unique(slots, slots + n) - slots);
+    return true;
+}
+
+bool ObjectBoxFitsInt32(int64_t left, int64_t right) { return left >= INT32_MIN && right <= INT32_MAX; }
+
+const FrameReach* LoadedFrameReach() {
+    if (!grid.live) return nullptr;
+    ComputeFrameReach();
+    return &grid.reach;
+}
+
+void ObjectGridForgetFrames() { grid.reach_known = false; }
+
+int LowestSlotRunning(Behaviour proc) {
+    const int32_t end = std::min(object_high_water, object_capacity);
+    LowestCache* cache = nullptr;
+    if (Usable()) {
+        for (int i = 0; i < grid.lowest_count; ++i)
+            if (grid.lowest[i].proc == proc) cache = &grid.lowest[i];
+        if (!cache && grid.lowest_count < kLowestCacheSize) {
+            cache = &grid.lowest[grid.lowest_count++];
+            *cache = {proc, 1};
+        }
+    }
+    int found = 0;
+    for (int32_t s = cache ? std::max(cache->from, 1) : 1; s < end; ++s)
+        if (objects[s].proc == proc) {
+            found = s;
+            break;
+        }
+    if (cache) {
+        cache->from = found ? found : std::max(end, 1);
+        if (object_grid_check) {
+            int scanned = 0;
+            for (int32_t s = 1; s < end && !scanned; ++s)
+                if (objects[s].proc == proc) scanned = s;
+            if (scanned != found) object_grid_check("lowest slot of a behaviour missed", scanned, grid.current);
+        }
+    }
+    return found;
+}
