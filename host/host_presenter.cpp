@@ -84,60 +84,6 @@ HostFitRect HostFitFrame(const HostFrame& frame, uint32_t ow, uint32_t oh) {
     return r;
 }
 
-namespace {
-
-// Pixels converted per step: the loops over a fixed count become vector code.
-constexpr uint32_t kChunk = 16;
-
-// 5- and 6-bit channel values to 0..255, rounded exactly as To8 rounds them
-// ((v x 255 + max / 2) / max), in 16-bit arithmetic.
-inline uint16_t Widen5(uint16_t v) { return static_cast<uint16_t>(static_cast<uint16_t>(v * 527 + 23) >> 6); }
-inline uint16_t Widen6(uint16_t v) { return static_cast<uint16_t>(static_cast<uint16_t>(v * 259 + 33) >> 6); }
-
-// kChunk pixels of the two usual 16-bit layouts.
-template <bool is555>
-void Convert16(const uint8_t* in, uint32_t* out) {
-    uint16_t pixels[kChunk];
-    uint32_t argb[kChunk];
-    memcpy(pixels, in, sizeof pixels);
-    for (uint32_t x = 0; x < kChunk; ++x) {
-        const uint16_t p = pixels[x];
-        const uint16_t r = Widen5(is555 ? (p >> 10) & 31 : p >> 11);
-        const uint16_t g = is555 ? Widen5((p >> 5) & 31) : Widen6((p >> 5) & 63);
-        const uint16_t b = Widen5(p & 31);
-        argb[x] = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
-    }
-    memcpy(out, argb, sizeof argb);
-}
-
-// 0x00RRGGBB pixels: the alpha byte set.
-void ConvertPlain32(const uint8_t* in, uint32_t* out) {
-    uint32_t pixels[kChunk];
-    memcpy(pixels, in, sizeof pixels);
-    for (uint32_t x = 0; x < kChunk; ++x) pixels[x] = 0xFF000000u | (pixels[x] & 0xFFFFFF);
-    memcpy(out, pixels, sizeof pixels);
-}
-
-// Every row in whole chunks; a row's last few pixels go through a chunk of
-// their own, so no read or write passes the row's end.
-template <uint32_t bytes, class Convert>
-void ConvertRows(const HostFrame& f, uint32_t* out, size_t out_pitch, Convert convert) {
-    for (uint32_t y = 0; y < f.height; ++y) {
-        const uint8_t* in = f.pixels + size_t(y) * f.pitch;
-        uint32_t* row = out + y * out_pitch;
-        uint32_t x = 0;
-        for (; x + kChunk <= f.width; x += kChunk) convert(in + bytes * x, row + x);
-        if (x == f.width) continue;
-        uint8_t tail_in[kChunk * bytes] = {};
-        uint32_t tail_out[kChunk];
-        memcpy(tail_in, in + bytes * x, size_t(f.width - x) * bytes);
-        convert(tail_in, tail_out);
-        memcpy(row + x, tail_out, size_t(f.width - x) * 4);
-    }
-}
-
-} // namespace
-
 bool HostConvertFrame(const HostFrame& f, uint32_t* out, size_t out_pitch) {
     if (!f.pixels || !out) return false;
     switch (f.depth) {
@@ -156,17 +102,8 @@ bool HostConvertFrame(const HostFrame& f, uint32_t* out, size_t out_pitch) {
     }
     case 16: {
         bool given = f.redMask | f.greenMask | f.blueMask;
-        const uint32_t red = given ? f.redMask : 0xF800, green = given ? f.greenMask : 0x07E0,
-                       blue = given ? f.blueMask : 0x001F;
-        if (red == 0xF800 && green == 0x07E0 && blue == 0x001F) {
-            ConvertRows<2>(f, out, out_pitch, Convert16<false>);
-            return true;
-        }
-        if (red == 0x7C00 && green == 0x03E0 && blue == 0x001F) {
-            ConvertRows<2>(f, out, out_pitch, Convert16<true>);
-            return true;
-        }
-        const uint32_t* lut = Lookup16(red, green, blue);
+        const uint32_t* lut = Lookup16(given ? f.redMask : 0xF800, given ? f.greenMask : 0x07E0,
+                                       given ? f.blueMask : 0x001F);
         for (uint32_t y = 0; y < f.height; ++y) {
             const uint8_t* in = f.pixels + size_t(y) * f.pitch;
             uint32_t* row = out + y * out_pitch;
@@ -182,17 +119,14 @@ bool HostConvertFrame(const HostFrame& f, uint32_t* out, size_t out_pitch) {
         bool given = f.redMask | f.greenMask | f.blueMask;
         Channel r = ChannelOf(given ? f.redMask : 0xFF0000), g = ChannelOf(given ? f.greenMask : 0xFF00),
                 b = ChannelOf(given ? f.blueMask : 0xFF);
-        if (r.mask == 0xFF0000 && g.mask == 0xFF00 && b.mask == 0xFF) {
-            ConvertRows<4>(f, out, out_pitch, ConvertPlain32);
-            return true;
-        }
+        bool plain = r.mask == 0xFF0000 && g.mask == 0xFF00 && b.mask == 0xFF;
         for (uint32_t y = 0; y < f.height; ++y) {
             const uint8_t* in = f.pixels + size_t(y) * f.pitch;
             uint32_t* row = out + y * out_pitch;
             for (uint32_t x = 0; x < f.width; ++x) {
                 uint32_t p;
                 std::memcpy(&p, in + 4 * x, 4);
-                row[x] = Argb(r, g, b, p);
+                row[x] = plain ? 0xFF000000u | (p & 0xFFFFFF) : Argb(r, g, b, p);
             }
         }
         return true;
