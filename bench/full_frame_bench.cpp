@@ -287,6 +287,8 @@ bool StartFrame(int depth, int views, std::string* error) {
     local_player_count = 1;
     LayoutViewports();
     if (views == 4) SplitIntoFourViews();
+    // The sprites are queued as by the drawn tick of a batch.
+    more_ticks_left = 0;
     Sequence random;
     PlaceObjects(&random);
     FillParticlePool(&random);
