@@ -41,24 +41,30 @@ struct Interpolation {
         : dx((c.tr - c.tl) << 5), dy((c.bl - c.tl) << 5), dxy((c.tl + c.br - c.tr - c.bl) * 4) {}
 };
 
+// One row of a block, a pair of pixels at a time: the even pixel with its
+// offset, the odd one with its own, the light stepping on by step a pixel.
+// A whole row (width kBlock) has a fixed count, so it is laid out unrolled.
+template <int32_t kWidth>
+void LightRow8(uint8_t* p, int32_t light, int32_t step, int32_t even, int32_t odd, int32_t w = kWidth) {
+    const int32_t width = kWidth ? kWidth : w;
+    for (int32_t x = 0; x < width; x += 2, light += 2 * step) {
+        p[x] = brightness_table[(light >> 8) + even][p[x]];
+        if (kWidth || x + 1 < width) p[x + 1] = brightness_table[((light + step) >> 8) + odd][p[x + 1]];
+    }
+}
+
 void LightBlock8(uint8_t* block, int32_t pitch, int32_t w, int32_t h, const Corners& c) {
     const Interpolation in(c);
     const int32_t s = Spread(in.dx) + Spread(in.dy) + 0x200;
     for (int32_t y = 0; y < h; ++y) {
         // The 2 x 2 pattern follows the rows still to draw, as the band is walked.
         const bool even_left = ((h - y) & 1) == 0;
-        const int32_t offset[2] = {even_left ? 0 : ((s >> 1) * 3) >> 8, even_left ? s >> 8 : s >> 9};
+        const int32_t even = even_left ? 0 : ((s >> 1) * 3) >> 8, odd = even_left ? s >> 8 : s >> 9;
         const int32_t light = (c.tl << 8) + y * in.dy;
         const int32_t step = in.dx + y * in.dxy;
         uint8_t* p = block + y * pitch;
-        if (w == kBlock) {
-            // A whole row: the eight table rows first, then one lookup a pixel.
-            const uint8_t* rows[kBlock];
-            for (int32_t x = 0; x < kBlock; ++x) rows[x] = brightness_table[((light + x * step) >> 8) + offset[x & 1]];
-            for (int32_t x = 0; x < kBlock; ++x) p[x] = rows[x][p[x]];
-        } else {
-            for (int32_t x = 0; x < w; ++x) p[x] = brightness_table[((light + x * step) >> 8) + offset[x & 1]][p[x]];
-        }
+        if (w == kBlock) LightRow8<kBlock>(p, light, step, even, odd);
+        else LightRow8<0>(p, light, step, even, odd, w);
     }
 }
 
@@ -143,7 +149,11 @@ void LightView(int32_t width, int32_t height) {
             const int32_t w = std::min(kBlock, width - kBlock * col);
             uint8_t* block = row + kBlock * col * (bits / 8);
             if ((c.tl | c.tr | c.bl | c.br) == 0) {
-                for (int32_t y = 0; y < h; ++y) memset(block + y * pitch, 0, static_cast<size_t>(w * (bits / 8)));
+                // A whole row of a block is one fixed-size store.
+                if (w == kBlock)
+                    for (int32_t y = 0; y < h; ++y) memset(block + y * pitch, 0, kBlock * (bits / 8));
+                else
+                    for (int32_t y = 0; y < h; ++y) memset(block + y * pitch, 0, static_cast<size_t>(w * (bits / 8)));
             } else if (bits == 16) {
                 LightBlock16<is555>(block, pitch, w, h, c, dither);
             } else {
