@@ -1,5 +1,6 @@
 // Works out, nearest layer first, which rows of every grid tile can be seen
 // through the solid pixels of the nearer layers, so hidden rows are not drawn.
+#include <bit>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -20,20 +21,23 @@ uint32_t coverage_strip[kStripWords][kBandRows];
 uint32_t strip_template[kStripWords];
 uint32_t summary_row[kStripWords];
 
-// The tile's 32 solid-pixel mask rows, a whole row for an opaque tile
-// without a record.
-struct TileMask {
-    uint32_t row[kBandRows];
-    explicit TileMask(uint32_t v) {
-        const uint8_t* p = tile_transparency[v];
-        if (!p) {
-            for (uint32_t& r : row) r = tileset.opaque[v] ? 0xFFFFFFFFu : 0;
-            return;
-        }
-        for (int k = 0; k < kBandRows; ++k, p += 4)
-            row[k] = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+// Rows first .. first + count - 1 of the tile's solid-pixel mask (little-
+// endian words at the head of its transparency record) into out; whole rows
+// for an opaque tile without a record.
+void MaskRows(uint32_t v, int first, int count, uint32_t* out) {
+    const uint8_t* p = tile_transparency[v];
+    if (!p) {
+        for (int k = 0; k < count; ++k) out[k] = tileset.opaque[v] ? 0xFFFFFFFFu : 0;
+        return;
     }
-};
+    p += 4 * first;
+    if constexpr (std::endian::native == std::endian::little) {
+        memcpy(out, p, static_cast<size_t>(count) * 4);
+        return;
+    }
+    for (int k = 0; k < count; ++k, p += 4)
+        out[k] = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 // Bit 31 - k: the bit of band row k in a row mask.
 struct RowBits {
@@ -77,14 +81,8 @@ void MergeCoverage(uint32_t incoming, uint32_t tc, uint32_t tn, int ty, int base
     const int u = 32 - ty;
     const bool next = ty && tn;
     uint32_t masks[kBandRows] = {};
-    if (tc) {
-        const TileMask current(tc);
-        for (int k = 0; k < u; ++k) masks[k] = current.row[ty + k];
-    }
-    if (next) {
-        const TileMask below(tn);
-        for (int k = 0; k < ty; ++k) masks[u + k] = below.row[k];
-    }
+    if (tc) MaskRows(tc, ty, u, masks);
+    if (next) MaskRows(tn, 0, ty, masks + u);
     const uint32_t hidden = CoverRows(base, masks);
     *part1 = tc ? ShiftLeft(incoming, u) | hidden >> ty : 0xFFFFFFFFu;
     *part2 = next ? 0xFFFFFFFFu << ty | (hidden & ((1u << ty) - 1)) : 0xFFFFFFFFu;
@@ -105,7 +103,9 @@ void OcclusionPass() {
     // Every column of the view, down to single pixels: a view narrowed by the
     // inset need not be a multiple of 8 wide, and a tile seen only in its last
     // columns must still count as visible.
-    for (int32_t x = 0; x < view_width && x < 640; ++x) strip_template[1 + (x >> 5)] |= 1u << (x & 31);
+    const int32_t columns_in_view = view_width < 0 ? 0 : view_width < 640 ? view_width : 640;
+    for (int32_t w = 0; w < columns_in_view >> 5; ++w) strip_template[1 + w] = 0xFFFFFFFFu;
+    if (columns_in_view & 31) strip_template[1 + (columns_in_view >> 5)] = (1u << (columns_in_view & 31)) - 1;
 
     bool handled[kLayerCount] = {};
     int32_t bands = (view_height + 31) >> 5;

@@ -44,11 +44,11 @@ RowSetup SetupRow(int32_t X, int32_t Y, int32_t y, int32_t player) {
 }
 
 // The sample columns of a row, relative to a cell's first texel column: the
-// same for every cell of the row, as the step is.
-template <int samples>
+// same for every cell of the row, as the step is. 16 bits take 9 samples a
+// cell, 8 bits 17.
 struct SampleOffsets {
-    int32_t column[samples];
-    explicit SampleOffsets(int32_t step) {
+    int32_t column[17];
+    SampleOffsets(int32_t step, int32_t samples) {
         for (int32_t k = 0; k < samples; ++k) column[k] = Wrap(int64_t{k} * step + 32768) >> 16;
     }
 };
@@ -138,8 +138,7 @@ void DrawTexturedBackground(int32_t layer, int32_t player) {
             int32_t f = background_row_fade[y];
             uint8_t* row = origin + y * pitch;
             const uint8_t* texels = background_texture + ((s.ty >> 16) & 255) * 256;
-            const SampleOffsets<9> offsets16(wide ? Wrap(int64_t{s.u} * 4) : 0);
-            const SampleOffsets<17> offsets8(wide ? 0 : Wrap(int64_t{s.u} * 2));
+            const SampleOffsets offsets(Wrap(int64_t{s.u} * (wide ? 4 : 2)), wide ? 9 : 17);
             const uint32_t* dither = (is555 ? light_dither_555 : light_dither_565)[y & 7];
             for (int32_t c = 0; c <= last; ++c) {
                 bool draw = (masks[c] & top_bits) != 0;
@@ -152,7 +151,7 @@ void DrawTexturedBackground(int32_t layer, int32_t player) {
                 int32_t width = view_width - x0 < 32 ? view_width - x0 : 32;
                 if (wide) {
                     uint32_t sample[9];
-                    for (int32_t j = 0; j < 9; ++j) sample[j] = fade_wide_table[f][Texel(texels, base, offsets16.column[j])];
+                    for (int32_t j = 0; j < 9; ++j) sample[j] = fade_wide_table[f][Texel(texels, base, offsets.column[j])];
                     uint16_t pixels[32];
                     if (is555) CellPixels16<true>(sample, dither, pixels);
                     else CellPixels16<false>(sample, dither, pixels);
@@ -160,7 +159,7 @@ void DrawTexturedBackground(int32_t layer, int32_t player) {
                 } else {
                     const uint8_t* fade = texture_fade_table[f >> 1];
                     uint8_t sample[17];
-                    for (int32_t j = 0; j < 17; ++j) sample[j] = fade[Texel(texels, base, offsets8.column[j])] & 0x7F;
+                    for (int32_t j = 0; j < 17; ++j) sample[j] = fade[Texel(texels, base, offsets.column[j])] & 0x7F;
                     uint8_t pixels[32];
                     for (int32_t j = 0; j < 16; ++j) {
                         pixels[2 * j] = static_cast<uint8_t>(0x80 | sample[j]);
