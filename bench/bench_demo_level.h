@@ -1,6 +1,6 @@
 // The first demo level for one player, started and set up as the play
 // sequence does it, without the loading screen (the benchmarks draw into
-// memory frames, with no display).
+// memory frames, with no display), with the colour tables of bits_per_pixel.
 #pragma once
 #include <cstring>
 
@@ -24,6 +24,10 @@ inline bool StartBenchDemoLevel() {
     play_sequence_calls.end_loading_screen = [] {};
     const bool started = StartLevel();
     play_sequence_calls = saved;
-    if (started) SetUpLevel();
-    return started;
+    if (!started) return false;
+    SetUpLevel();
+    // The colour tables of the drawing depth, as the play sequence builds them
+    // before its game loop.
+    BuildPaletteTables();
+    return true;
 }

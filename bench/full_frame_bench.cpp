@@ -8,8 +8,12 @@
 // the play sequence's level start and the game's view drawing. A frame should cost a small
 // part of a 70 Hz tick (14.3 ms) on one core.
 //
-// BM_FullFrame draws into a frame in memory (the software road);
-// BM_FullFramePart times each part of that frame on its own;
+// BM_FullFrame draws into a frame in memory (the software road), as one view
+// or as four 320 x 240 views whose cameras together cover the same part of the
+// level, each beside a memset of the frame's bytes;
+// BM_FullFramePart times each part of the single view on its own, the tile
+// layers beside eight memsets of the frame (one a layer) and the others
+// beside one;
 // BM_FullFrameAccelerated draws the same frame on the emulated full screen,
 // the tile layers blitted from the section cache;
 // BM_BusiestLevelTick runs one whole game tick of the busiest demo level in
@@ -26,8 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_frame.h"
 #include "bench/bench_demo_level.h"
+#include "bench/bench_frame.h"
+#include "bench/bench_reference.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "host/host_display.h"
@@ -244,9 +249,28 @@ void UseDepth(int depth) {
     FreeBlurCache();
 }
 
+// Four local players whose 320 x 240 views side by side show the part of the
+// level the single view shows, so both draw the same things.
+void SplitIntoFourViews() {
+    const Player first = players[0];
+    local_player_count = 4;
+    game_mode = 1;
+    for (int n = 0; n < 4; ++n) {
+        Player& p = players[n];
+        p = first;
+        p.local = n + 1;
+        p.active = 1;
+        p.camera_x = first.camera_x + (n & 1) * kWidth / 2 * kPixel;
+        p.camera_y = first.camera_y + (n >> 1) * kHeight / 2 * kPixel;
+        p.x = p.camera_x + kWidth / 4 * kPixel;
+        p.y = p.camera_y + kHeight / 4 * kPixel;
+    }
+    LayoutViewports();
+}
+
 // The level started and set up as the play sequence starts it, with the frame's
 // contents on top; false with the reason in error.
-bool StartFrame(int depth, std::string* error) {
+bool StartFrame(int depth, int views, std::string* error) {
     if (!DemoFolder::Enter(error)) return false;
     if (!memPoolExists()) CreateMemoryPool();
     sound_enabled = 0;
@@ -260,6 +284,11 @@ bool StartFrame(int depth, std::string* error) {
     // The player in the view's middle, as far as the level's left and top edges allow.
     players[0].camera_x = std::max(0, players[0].x - kWidth / 2 * kPixel);
     players[0].camera_y = std::max(0, players[0].y - kHeight / 2 * kPixel);
+    local_player_count = 1;
+    LayoutViewports();
+    if (views == 4) SplitIntoFourViews();
+    // The sprites are queued as by the drawn tick of a batch.
+    more_ticks_left = 0;
     Sequence random;
     PlaceObjects(&random);
     FillParticlePool(&random);
@@ -276,10 +305,37 @@ void ReportFrame(benchmark::State& state) {
     state.counters["particles"] = kParticleCount - FreeParticles();
 }
 
-// The memory frame, leaving the game at 8 bits afterwards.
+// The share of the frame's pixels that are not 0 after drawing.
+void ReportDrawn(benchmark::State& state, const std::vector<uint8_t>& pixels, int depth) {
+    size_t drawn = 0, count = 0;
+    for (size_t i = 0; i + depth / 8 <= pixels.size(); i += depth / 8, ++count)
+        drawn += pixels[i] != 0 || (depth == 16 && pixels[i + 1] != 0);
+    state.counters["drawn_%"] = 100.0 * static_cast<double>(drawn) / static_cast<double>(count);
+}
+
+// The memory frame, leaving the game at 8 bits and one view afterwards.
 struct MemoryFrame : BenchFrame {
     explicit MemoryFrame(int depth) : BenchFrame(depth, kWidth, kHeight) {}
-    ~MemoryFrame() { UseDepth(8); }
+    ~MemoryFrame() {
+        UseDepth(8);
+        local_player_count = 1;
+        game_mode = 0;
+        for (int n = 1; n < 4; ++n) players[n].local = players[n].active = 0;
+        LayoutViewports();
+    }
+};
+
+// A buffer of the frame's size that the references write, n times over.
+struct ReferenceBytes {
+    std::vector<uint8_t> bytes;
+    int times;
+    ReferenceBytes(int depth, int times) : bytes(static_cast<size_t>(kWidth) * kHeight * depth / 8), times(times) {}
+    void operator()() {
+        for (int i = 0; i < times; ++i) {
+            memset(bytes.data(), i + 1, bytes.size());
+            benchmark::DoNotOptimize(bytes.data());
+        }
+    }
 };
 
 // Times the loop and reports the share of a tick a frame takes.
@@ -298,16 +354,28 @@ void TimeFrames(benchmark::State& state, Draw draw) {
 
 void BM_FullFrame(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
+    const int views = static_cast<int>(state.range(1));
     MemoryFrame frame(depth);
     std::string error;
-    if (!StartFrame(depth, &error)) {
+    if (!StartFrame(depth, views, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    TimeFrames(state, [] { f_ingame_draw(0); });
+    auto draw = [views] {
+        for (int n = 0; n < views; ++n) f_ingame_draw(n);
+        if (views > 1) DrawSplitDividers();
+    };
+    // The lights settle and the 16-bit tile copies are made in the first frames.
+    for (int i = 0; i < 8; ++i) draw();
+    TimeAgainstReference(state, draw, ReferenceBytes(depth, 1));
     ReportFrame(state);
+    ReportDrawn(state, frame.pixels, depth);
 }
-BENCHMARK(BM_FullFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrame)
+    ->ArgNames({"depth", "views"})
+    ->ArgsProduct({{8, 16}, {1, 4}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The parts of the frame above, each alone on the same scene.
 enum Part { kTiles, kSprites, kParticles, kWater, kLighting, kPartCount };
@@ -318,7 +386,7 @@ void BM_FullFramePart(benchmark::State& state) {
     const auto part = static_cast<Part>(state.range(1));
     MemoryFrame frame(depth);
     std::string error;
-    if (!StartFrame(depth, &error)) {
+    if (!StartFrame(depth, 1, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -328,7 +396,7 @@ void BM_FullFramePart(benchmark::State& state) {
     const SpriteCommandHooks hooks = sprite_command_hooks;
     const int32_t sprites = sprite_count;
     if (part != kParticles) sprite_command_hooks.draw_particles = nullptr;
-    TimeFrames(state, [part, sprites] {
+    auto draw_part = [part, sprites] {
         switch (part) {
         case kTiles:
             sprite_count = 0;
@@ -343,13 +411,17 @@ void BM_FullFramePart(benchmark::State& state) {
         case kLighting: DrawViewLighting(0); break;
         default: break;
         }
-    });
+    };
+    for (int i = 0; i < 8; ++i) draw_part();
+    // The tile layers are measured against a memset of the frame per layer.
+    TimeAgainstReference(state, draw_part, ReferenceBytes(depth, part == kTiles ? kLayerCount : 1));
     sprite_command_hooks = hooks;
     ReportFrame(state);
 }
 BENCHMARK(BM_FullFramePart)
     ->ArgNames({"depth", "part"})
     ->ArgsProduct({{8, 16}, {kTiles, kSprites, kParticles, kWater, kLighting}})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // The emulated full screen of SDL's dummy driver, accelerated, with the
@@ -377,7 +449,7 @@ void BM_FullFrameAccelerated(benchmark::State& state) {
     std::string error;
     if (!SetVideoMode(&request) || !display_accelerated || bits_per_pixel != depth) {
         state.SkipWithError("no accelerated full screen of this depth");
-    } else if (!StartFrame(depth, &error)) {
+    } else if (!StartFrame(depth, 1, &error)) {
         state.SkipWithError(error.c_str());
     } else {
         TimeFrames(state, [] {

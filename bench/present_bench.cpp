@@ -1,15 +1,27 @@
-// Cost of presenting one finished 640 x 480 frame through the offscreen
-// presenter: the window display's paint (8- and 16-bit) and the full
-// screen's copy to the back buffer and flip (8-bit).
+// Cost of presenting one finished 640 x 480 frame: through the offscreen
+// presenter (the window display's paint in 8 and 16 bits, the full screen's
+// copy to the back buffer and flip in 8 bits); the conversion of a frame into
+// screen pixels alone, beside a memcpy of the converted bytes; and the whole
+// present into a window of SDL's dummy driver (conversion, texture upload,
+// the renderer's copy), beside the same memcpy.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <vector>
+
 #include "bench/bench_display.h"
+#include "bench/bench_reference.h"
+#include "host/host.h"
 #include "host/host_display.h"
 #include "platform/display/display.h"
 #include "platform/display/display_palette.h"
 #include "platform/platform.h"
 
-static void BM_PresentFrame(benchmark::State& state) {
+namespace {
+
+constexpr uint32_t kWidth = 640, kHeight = 480;
+
+void BM_PresentFrame(benchmark::State& state) {
     const auto kind = static_cast<DisplayKind>(state.range(0));
     const auto depth = static_cast<uint8_t>(state.range(1));
     BenchDisplay display;
@@ -35,3 +47,63 @@ BENCHMARK(BM_PresentFrame)
     ->Args({kDisplayAnyWindowed, 16})
     ->Args({kDisplayAnyFullScreen, 8})
     ->Unit(benchmark::kMicrosecond);
+
+// A 640 x 480 frame of the given depth (16 bits: 565) with a varied picture:
+// runs of one colour and noise, as a drawn frame has.
+struct BenchHostFrame {
+    std::vector<uint8_t> pixels;
+    HostPaletteEntry palette[256];
+    HostFrame frame{};
+
+    explicit BenchHostFrame(uint32_t depth) : pixels(size_t{kWidth} * kHeight * depth / 8) {
+        uint32_t state = 1;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            state = state * 1103515245u + 12345u;
+            pixels[i] = (i / 64) % 3 ? uint8_t(i / 640) : uint8_t(state >> 16);
+        }
+        for (int i = 0; i < 256; ++i) palette[i] = {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), 0};
+        frame.pixels = pixels.data();
+        frame.pitch = int32_t(kWidth * depth / 8);
+        frame.width = kWidth;
+        frame.height = kHeight;
+        frame.depth = depth;
+        if (depth == 16) frame.redMask = 0xF800, frame.greenMask = 0x07E0, frame.blueMask = 0x001F;
+        frame.palette = palette;
+    }
+};
+
+// A memcpy of the bytes a conversion writes: 640 x 480 words.
+struct CopyOfConvertedBytes {
+    std::vector<uint32_t> from = std::vector<uint32_t>(size_t{kWidth} * kHeight, 1);
+    std::vector<uint32_t> to = std::vector<uint32_t>(size_t{kWidth} * kHeight);
+    void operator()() {
+        memcpy(to.data(), from.data(), to.size() * 4);
+        benchmark::DoNotOptimize(to.data());
+    }
+};
+
+void BM_ConvertFrame(benchmark::State& state) {
+    BenchHostFrame source(static_cast<uint32_t>(state.range(0)));
+    std::vector<uint32_t> out(size_t{kWidth} * kHeight);
+    TimeAgainstReference(
+        state, [&] { benchmark::DoNotOptimize(HostConvertFrame(source.frame, out.data(), kWidth)); },
+        CopyOfConvertedBytes());
+}
+BENCHMARK(BM_ConvertFrame)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The whole present into a 640 x 480 window of SDL's dummy driver.
+void BM_PresentToWindow(benchmark::State& state) {
+    BenchHostFrame source(static_cast<uint32_t>(state.range(0)));
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    if (!HostCreateMainWindow("bench", kHostDefaultPosition, kHostDefaultPosition, kWidth, kHeight, false)) {
+        state.SkipWithError("no window");
+        return;
+    }
+    TimeAgainstReference(
+        state, [&] { benchmark::DoNotOptimize(HostPresentFrame(source.frame)); }, CopyOfConvertedBytes());
+    HostDestroyMainWindow();
+    HostSetPresenter(nullptr);
+}
+BENCHMARK(BM_PresentToWindow)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace

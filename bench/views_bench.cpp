@@ -82,6 +82,9 @@ void SetUpPlayers() {
         p.messages[2].age = 1100;
         p.messages[3].kind = 7;
         p.respawn_wait = 0;
+        // Not blinking: a blinking player is shown only in half of each
+        // 128 ms of the wall clock, so its sprite would come and go.
+        p.blink = 0;
         BuildPlayerColourRemap(n);
     }
 }

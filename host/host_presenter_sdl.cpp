@@ -49,10 +49,12 @@ public:
         }
         if (!texture_ || texture_width_ != frame.width || texture_height_ != frame.height) {
             if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         int(frame.width), int(frame.height));
+            texture_ = SDL_CreateTexture(renderer_, TextureFormat(), SDL_TEXTUREACCESS_STREAMING, int(frame.width),
+                                         int(frame.height));
             if (!texture_) return false;
             SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+            // The frame is opaque: blending it would cost a pass and change nothing.
+            SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
             texture_width_ = frame.width;
             texture_height_ = frame.height;
         }
@@ -94,6 +96,17 @@ public:
     }
 
 private:
+    // The converted frame's words are 0xFFRRGGBB. A renderer that takes them
+    // as 0x..RRGGBB without alpha copies them as they are where the window
+    // has that format too; otherwise the alpha format is taken.
+    Uint32 TextureFormat() const {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0)
+            for (Uint32 k = 0; k < info.num_texture_formats; ++k)
+                if (info.texture_formats[k] == SDL_PIXELFORMAT_RGB888) return SDL_PIXELFORMAT_RGB888;
+        return SDL_PIXELFORMAT_ARGB8888;
+    }
+
     SDL_Window* window_;
     SDL_Renderer* renderer_ = nullptr;
     bool own_renderer_ = false;

@@ -33,7 +33,6 @@ namespace {
 // The palette's own colours are entries 10..245; the rest belong to the system.
 constexpr int kFirstEffectEntry = 10;
 constexpr int kLastEffectEntry = 245;
-constexpr int kLightCap = 494;
 constexpr int kFadeCap = 247;
 
 uint32_t PackChannel(int v, uint32_t bits, uint32_t shift) {
@@ -111,9 +110,7 @@ void BuildFadeWideTable() {
 void BuildLightTables() {
     for (int i = 0; i < 64; ++i)
         for (int j = 0; j < 32; ++j) {
-            int v = i * j / 2;
-            if (i > 32) v += (i - 31) * (i - 31) / 2;
-            uint32_t capped = static_cast<uint32_t>(std::min(kLightCap, v));
+            const auto capped = static_cast<uint32_t>(LightTableValue(i, j));
             light_wide_b[i][j] = capped;
             light_wide_g[i][j] = capped << 10;
             light_wide_r[i][j] = capped << 20;

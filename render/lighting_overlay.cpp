@@ -2,10 +2,16 @@
 // its 8 x 8 block's four corners, interpolated, through the brightness table
 // (8 bits, with a small ordered offset) or the wide light tables (16 bits,
 // with an 8 x 8 ordered dither).
+//
+// The overlay touches every lit pixel of the frame, so it works a block row
+// at a time: in 16 bits the eight pixels of a row are lit together from the
+// light tables' own formula, which the compiler turns into vector
+// instructions; in 8 bits each pixel is one lookup in a row of the table.
 #include <algorithm>
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "render/colour_tables_internal.h"
 #include "render/render.h"
 
 const uint8_t light_dither_matrix[8][8] = {
@@ -19,6 +25,7 @@ uint32_t light_dither_555[8][8];
 namespace {
 
 constexpr int32_t kUnchanged = 64;
+constexpr int32_t kBlock = 8;
 
 // Offsets are kept apart from each other's sign: a(v) = v, or -v - 1 below 0.
 int32_t Spread(int32_t v) { return v >= 0 ? v : -v - 1; }
@@ -34,39 +41,123 @@ struct Interpolation {
         : dx((c.tr - c.tl) << 5), dy((c.bl - c.tl) << 5), dxy((c.tl + c.br - c.tr - c.bl) * 4) {}
 };
 
+// One row of a block, a pair of pixels at a time: the even pixel with its
+// offset, the odd one with its own, the light stepping on by step a pixel.
+// A whole row (width kBlock) has a fixed count, so it is laid out unrolled.
+template <int32_t kWidth>
+void LightRow8(uint8_t* p, int32_t light, int32_t step, int32_t even, int32_t odd, int32_t w = kWidth) {
+    const int32_t width = kWidth ? kWidth : w;
+    for (int32_t x = 0; x < width; x += 2, light += 2 * step) {
+        p[x] = brightness_table[(light >> 8) + even][p[x]];
+        if (kWidth || x + 1 < width) p[x + 1] = brightness_table[((light + step) >> 8) + odd][p[x + 1]];
+    }
+}
+
 void LightBlock8(uint8_t* block, int32_t pitch, int32_t w, int32_t h, const Corners& c) {
     const Interpolation in(c);
     const int32_t s = Spread(in.dx) + Spread(in.dy) + 0x200;
     for (int32_t y = 0; y < h; ++y) {
         // The 2 x 2 pattern follows the rows still to draw, as the band is walked.
         const bool even_left = ((h - y) & 1) == 0;
-        const int32_t offset[2] = {even_left ? 0 : ((s >> 1) * 3) >> 8, even_left ? s >> 8 : s >> 9};
-        int32_t light = (c.tl << 8) + y * in.dy;
+        const int32_t even = even_left ? 0 : ((s >> 1) * 3) >> 8, odd = even_left ? s >> 8 : s >> 9;
+        const int32_t light = (c.tl << 8) + y * in.dy;
         const int32_t step = in.dx + y * in.dxy;
         uint8_t* p = block + y * pitch;
-        for (int32_t x = 0; x < w; ++x, light += step) p[x] = brightness_table[(light >> 8) + offset[x & 1]][p[x]];
+        if (w == kBlock) LightRow8<kBlock>(p, light, step, even, odd);
+        else LightRow8<0>(p, light, step, even, odd, w);
     }
 }
 
-void LightBlock16(uint8_t* block, int32_t pitch, int32_t w, int32_t h, const Corners& c, bool is555) {
+// The dither of one block, each channel's part on its own.
+struct Dither16 {
+    int16_t red[kBlock][kBlock], green[kBlock][kBlock], blue[kBlock][kBlock];
+    explicit Dither16(const uint32_t (&words)[kBlock][kBlock]) {
+        for (int32_t y = 0; y < kBlock; ++y)
+            for (int32_t x = 0; x < kBlock; ++x) {
+                red[y][x] = static_cast<int16_t>(words[y][x] >> 20 & 0x3FF);
+                green[y][x] = static_cast<int16_t>(words[y][x] >> 10 & 0x3FF);
+                blue[y][x] = static_cast<int16_t>(words[y][x] & 0x3FF);
+            }
+    }
+};
+
+// One channel at light level i: the light table's entry plus the dither.
+// Every term stays below 2^15, so the sums fit the 16-bit lanes.
+inline int16_t LitChannel(int16_t i, int16_t whiten, int16_t value, int16_t dither) {
+    const int16_t v = static_cast<int16_t>(((i * value) >> 1) + whiten);
+    return static_cast<int16_t>((v < kLightTableCap ? v : kLightTableCap) + dither);
+}
+
+// Eight pixels of a block row. light is L at the row's first pixel, step its
+// change per pixel; L stays within 0 .. 127 << 8 inside a block, so it is
+// exact in 16 bits even where x * step alone is not.
+template <bool is555>
+void LightRow16(uint16_t* pixels, int32_t light, int32_t step, const Dither16& d, int32_t y) {
+    uint16_t out[kBlock];
+    for (int32_t x = 0; x < kBlock; ++x) {
+        const auto L = static_cast<uint16_t>(light + x * step);
+        const auto i = static_cast<int16_t>(L >> 9);
+        const auto above = static_cast<int16_t>(i - 31);
+        const auto whiten = static_cast<int16_t>(i > 32 ? (above * above) >> 1 : 0);
+        const uint16_t v = pixels[x];
+        const auto r = static_cast<int16_t>(is555 ? (v >> 10) & 31 : v >> 11);
+        const auto g = static_cast<int16_t>(is555 ? (v >> 5) & 31 : (v >> 6) & 31);
+        const auto b = static_cast<int16_t>(v & 31);
+        const int16_t lr = LitChannel(i, whiten, r, d.red[y][x]);
+        const int16_t lg = LitChannel(i, whiten, g, d.green[y][x]);
+        const int16_t lb = LitChannel(i, whiten, b, d.blue[y][x]);
+        // The fields' top bits: 5 of red and blue, 5 (555) or 6 (565) of green.
+        out[x] = is555 ? static_cast<uint16_t>((lr >> 4) << 10 | (lg >> 4) << 5 | lb >> 4)
+                       : static_cast<uint16_t>((lr >> 4) << 11 | (lg >> 3) << 5 | lb >> 4);
+    }
+    memcpy(pixels, out, sizeof out);
+}
+
+template <bool is555>
+void LightBlock16(uint8_t* block, int32_t pitch, int32_t w, int32_t h, const Corners& c, const Dither16& d) {
     const Interpolation in(c);
-    const uint32_t(*dither)[8] = is555 ? light_dither_555 : light_dither_565;
     for (int32_t y = 0; y < h; ++y) {
-        int32_t light = (c.tl << 8) + y * in.dy;
+        const int32_t light = (c.tl << 8) + y * in.dy;
         const int32_t step = in.dx + y * in.dxy;
         auto* p = reinterpret_cast<uint16_t*>(block + y * pitch);
-        for (int32_t x = 0; x < w; ++x, light += step) {
-            const int32_t row = light >> 9;
-            const uint32_t v = p[x];
-            uint32_t sum;
-            if (is555) {
-                sum = dither[y][x] + light_wide_r[row][(v >> 10) & 31] + light_wide_g[row][(v >> 5) & 31] +
-                      light_wide_b[row][v & 31];
-                p[x] = static_cast<uint16_t>(((sum >> 24) & 31) << 10 | ((sum >> 14) & 31) << 5 | ((sum >> 4) & 31));
+        if (w == kBlock) {
+            LightRow16<is555>(p, light, step, d, y);
+        } else {
+            // A block cut by the view's edge: its row is lit in a copy.
+            uint16_t row[kBlock] = {};
+            memcpy(row, p, static_cast<size_t>(w) * 2);
+            LightRow16<is555>(row, light, step, d, y);
+            memcpy(p, row, static_cast<size_t>(w) * 2);
+        }
+    }
+}
+
+template <int bits, bool is555>
+void LightView(int32_t width, int32_t height) {
+    const int32_t pitch = render_target.pitch;
+    const Dither16 dither(is555 ? light_dither_555 : light_dither_565);
+    for (int32_t band = 0; kBlock * band < height; ++band) {
+        const int32_t h = std::min(kBlock, height - kBlock * band);
+        const uint8_t* top = light_grid + (band + 2) * kLightGridPitch + 2;
+        const uint8_t* bottom = top + kLightGridPitch;
+        uint8_t* row = render_target.pixels + kBlock * band * pitch;
+        for (int32_t col = 0; kBlock * col < width; ++col) {
+            // Cells past 127 (primed from a damaged level value) would leave the tables.
+            const Corners c{std::min<int32_t>(top[col], 127), std::min<int32_t>(top[col + 1], 127),
+                            std::min<int32_t>(bottom[col], 127), std::min<int32_t>(bottom[col + 1], 127)};
+            if (c.tl == kUnchanged && c.tr == kUnchanged && c.bl == kUnchanged && c.br == kUnchanged) continue;
+            const int32_t w = std::min(kBlock, width - kBlock * col);
+            uint8_t* block = row + kBlock * col * (bits / 8);
+            if ((c.tl | c.tr | c.bl | c.br) == 0) {
+                // A whole row of a block is one fixed-size store.
+                if (w == kBlock)
+                    for (int32_t y = 0; y < h; ++y) memset(block + y * pitch, 0, kBlock * (bits / 8));
+                else
+                    for (int32_t y = 0; y < h; ++y) memset(block + y * pitch, 0, static_cast<size_t>(w * (bits / 8)));
+            } else if (bits == 16) {
+                LightBlock16<is555>(block, pitch, w, h, c, dither);
             } else {
-                sum = dither[y][x] + light_wide_r[row][v >> 11] + light_wide_g[row][(v >> 6) & 31] +
-                      light_wide_b[row][v & 31];
-                p[x] = static_cast<uint16_t>((sum >> 24) << 11 | ((sum >> 13) & 63) << 5 | ((sum >> 4) & 31));
+                LightBlock8(block, pitch, w, h, c);
             }
         }
     }
@@ -96,30 +187,10 @@ void DrawLightingOverlay() {
     const int32_t first_col = static_cast<int32_t>(origin % kLightGridPitch);
     const int32_t width = std::min(render_target.wSrc, (kLightGridPitch - 3 - first_col) * 8);
     const int32_t height = std::min(render_target.hSrc, (kLightGridRows - 3 - first_row) * 8);
-    const int32_t pitch = render_target.pitch;
-    const bool wide = bits_per_pixel == 16;
-    const int32_t bytes = wide ? 2 : 1;
-    const bool is555 = pixel_format.green_bits == 5;
-
-    for (int32_t band = 0; 8 * band < height; ++band) {
-        const int32_t h = std::min(8, height - 8 * band);
-        const uint8_t* top = light_grid + (band + 2) * kLightGridPitch + 2;
-        const uint8_t* bottom = top + kLightGridPitch;
-        uint8_t* row = render_target.pixels + 8 * band * pitch;
-        for (int32_t col = 0; 8 * col < width; ++col) {
-            // Cells past 127 (primed from a damaged level value) would leave the tables.
-            const Corners c{std::min<int32_t>(top[col], 127), std::min<int32_t>(top[col + 1], 127),
-                            std::min<int32_t>(bottom[col], 127), std::min<int32_t>(bottom[col + 1], 127)};
-            if (c.tl == kUnchanged && c.tr == kUnchanged && c.bl == kUnchanged && c.br == kUnchanged) continue;
-            const int32_t w = std::min(8, width - 8 * col);
-            uint8_t* block = row + 8 * col * bytes;
-            if ((c.tl | c.tr | c.bl | c.br) == 0) {
-                for (int32_t y = 0; y < h; ++y) memset(block + y * pitch, 0, static_cast<size_t>(w * bytes));
-            } else if (wide) {
-                LightBlock16(block, pitch, w, h, c, is555);
-            } else {
-                LightBlock8(block, pitch, w, h, c);
-            }
-        }
-    }
+    if (bits_per_pixel == 8)
+        LightView<8, false>(width, height);
+    else if (pixel_format.green_bits == 5)
+        LightView<16, true>(width, height);
+    else
+        LightView<16, false>(width, height);
 }

@@ -1,5 +1,6 @@
 // Works out, nearest layer first, which rows of every grid tile can be seen
 // through the solid pixels of the nearer layers, so hidden rows are not drawn.
+#include <bit>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -11,45 +12,81 @@ uint8_t occlusion_forced_off = 0;
 namespace {
 
 // 26 words cover the view and the last tile's spill; the rest stay 0 so tiles
-// past the view's right edge find nothing uncovered.
+// past the view's right edge find nothing uncovered. The strip is kept a
+// word column at a time: the 32 band rows of one column of 32 pixels lie
+// together, so a tile's rows are covered in one pass over both its columns.
 constexpr int kStripWords = 32;
-uint32_t coverage_strip[32][kStripWords];
+constexpr int kBandRows = 32;
+uint32_t coverage_strip[kStripWords][kBandRows];
 uint32_t strip_template[kStripWords];
 uint32_t summary_row[kStripWords];
 
-uint32_t MaskRow(uint32_t v, int row) {
+// Rows first .. first + count - 1 of the tile's solid-pixel mask (little-
+// endian words at the head of its transparency record) into out; whole rows
+// for an opaque tile without a record.
+void MaskRows(uint32_t v, int first, int count, uint32_t* out) {
     const uint8_t* p = tile_transparency[v];
-    if (!p) return tileset.opaque[v] ? 0xFFFFFFFFu : 0;
-    p += 4 * row;
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-// Covers the strip row under mask m placed at bit base; true when any of it was uncovered.
-bool CoverRow(uint32_t* row, int base, uint32_t m) {
-    int w = base >> 5, s = base & 31;
-    uint32_t lo = m << s, hi = s ? m >> (32 - s) : 0;
-    bool hit = (row[w] & lo) || (row[w + 1] & hi);
-    row[w] &= ~lo;
-    row[w + 1] &= ~hi;
-    return hit;
-}
-
-// MergeCoverageShiftN as one routine with a variable shift.
-void MergeCoverage(uint32_t incoming, uint32_t tc, uint32_t tn, int ty, int base, uint32_t* part1, uint32_t* part2) {
-    int u = 32 - ty;
-    uint32_t p = 0xFFFFFFFFu;
-    if (tc) {
-        p = incoming;
-        for (int k = 0; k < u; ++k) p = (p << 1) | (CoverRow(coverage_strip[k], base, MaskRow(tc, ty + k)) ? 0 : 1);
+    if (!p) {
+        for (int k = 0; k < count; ++k) out[k] = tileset.opaque[v] ? 0xFFFFFFFFu : 0;
+        return;
     }
-    *part1 = p;
-    p = 0xFFFFFFFFu;
-    if (ty && tn)
-        for (int k = 0; k < ty; ++k) p = (p << 1) | (CoverRow(coverage_strip[u + k], base, MaskRow(tn, k)) ? 0 : 1);
-    *part2 = p;
+    p += 4 * first;
+    if constexpr (std::endian::native == std::endian::little) {
+        memcpy(out, p, static_cast<size_t>(count) * 4);
+        return;
+    }
+    for (int k = 0; k < count; ++k, p += 4)
+        out[k] = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// Bit 31 - k: the bit of band row k in a row mask.
+struct RowBits {
+    uint32_t bit[kBandRows];
+    constexpr RowBits() : bit() {
+        for (int k = 0; k < kBandRows; ++k) bit[k] = 0x80000000u >> k;
+    }
+};
+constexpr RowBits kRowBits;
+
+// Covers every band row k of the strip under masks[k] placed at strip bit
+// base (a mask of 0 leaves its row alone). Returns bit 31 - k set where row k
+// found nothing uncovered under its mask. The two strip columns are worked
+// on in copies, so the rows go through in vector steps.
+uint32_t CoverRows(int base, const uint32_t (&masks)[kBandRows]) {
+    uint32_t lo_word[kBandRows], hi_word[kBandRows];
+    memcpy(lo_word, coverage_strip[base >> 5], sizeof lo_word);
+    memcpy(hi_word, coverage_strip[(base >> 5) + 1], sizeof hi_word);
+    const int s = base & 31;
+    uint32_t hidden = 0;
+    for (int k = 0; k < kBandRows; ++k) {
+        // The mask's part in the second word; none when s is 0.
+        const uint32_t lo = masks[k] << s, hi = (masks[k] >> 1) >> (31 - s);
+        const uint32_t hit = (lo_word[k] & lo) | (hi_word[k] & hi);
+        lo_word[k] &= ~lo;
+        hi_word[k] &= ~hi;
+        hidden |= hit == 0 ? kRowBits.bit[k] : 0;
+    }
+    memcpy(coverage_strip[base >> 5], lo_word, sizeof lo_word);
+    memcpy(coverage_strip[(base >> 5) + 1], hi_word, sizeof hi_word);
+    return hidden;
 }
 
 uint32_t ShiftLeft(uint32_t v, int n) { return n >= 32 ? 0 : v << n; }
+
+// MergeCoverageShiftN as one routine with a variable shift: the current
+// tile's rows ty.. over band rows 0 .. u - 1 and the next tile's rows 0 ..
+// ty - 1 over band rows u .. 31, in one pass. Each part is its incoming bits
+// shifted on by one bit per row, 1 where the row is hidden.
+void MergeCoverage(uint32_t incoming, uint32_t tc, uint32_t tn, int ty, int base, uint32_t* part1, uint32_t* part2) {
+    const int u = 32 - ty;
+    const bool next = ty && tn;
+    uint32_t masks[kBandRows] = {};
+    if (tc) MaskRows(tc, ty, u, masks);
+    if (next) MaskRows(tn, 0, ty, masks + u);
+    const uint32_t hidden = CoverRows(base, masks);
+    *part1 = tc ? ShiftLeft(incoming, u) | hidden >> ty : 0xFFFFFFFFu;
+    *part2 = next ? 0xFFFFFFFFu << ty | (hidden & ((1u << ty) - 1)) : 0xFFFFFFFFu;
+}
 
 } // namespace
 
@@ -66,17 +103,19 @@ void OcclusionPass() {
     // Every column of the view, down to single pixels: a view narrowed by the
     // inset need not be a multiple of 8 wide, and a tile seen only in its last
     // columns must still count as visible.
-    for (int32_t x = 0; x < view_width && x < 640; ++x) strip_template[1 + (x >> 5)] |= 1u << (x & 31);
+    const int32_t columns_in_view = view_width < 0 ? 0 : view_width < 640 ? view_width : 640;
+    for (int32_t w = 0; w < columns_in_view >> 5; ++w) strip_template[1 + w] = 0xFFFFFFFFu;
+    if (columns_in_view & 31) strip_template[1 + (columns_in_view >> 5)] = (1u << (columns_in_view & 31)) - 1;
 
     bool handled[kLayerCount] = {};
     int32_t bands = (view_height + 31) >> 5;
     int32_t clip = render_target.hSrc - view_top;
     for (int32_t b = 0; b < bands && b < 31; ++b) {
-        int32_t live = clip - 32 * b;
-        for (int k = 0; k < 32; ++k) {
-            if (k < live) memcpy(coverage_strip[k], strip_template, sizeof strip_template);
-            else memset(coverage_strip[k], 0, sizeof strip_template);
-        }
+        const int32_t live = clip - 32 * b;
+        uint32_t rows_in_view[kBandRows];
+        for (int k = 0; k < kBandRows; ++k) rows_in_view[k] = k < live ? 0xFFFFFFFFu : 0;
+        for (int w = 0; w < kStripWords; ++w)
+            for (int k = 0; k < kBandRows; ++k) coverage_strip[w][k] = strip_template[w] & rows_in_view[k];
         memcpy(summary_row, strip_template, sizeof summary_row);
         for (int i = 0; i < kLayerCount; ++i) {
             if (!layer_has_tiles[i] || (low_detail_option && i != 2 && i != 3 && i != 7)) continue;
@@ -110,9 +149,9 @@ void OcclusionPass() {
                     } else if (tc == 0 && tn == 0) {
                         vis[t] = 0;
                     } else if (tc && tn && tileset.opaque[tc] && tileset.opaque[tn]) {
-                        uint32_t h = 0;
-                        for (int row = 0; row < 32; ++row)
-                            h = (h << 1) | (CoverRow(coverage_strip[row], base, 0xFFFFFFFFu) ? 0 : 1);
+                        uint32_t masks[kBandRows];
+                        for (uint32_t& m : masks) m = 0xFFFFFFFFu;
+                        const uint32_t h = CoverRows(base, masks);
                         summary_row[w] &= ~cols_lo;
                         summary_row[w + 1] &= ~cols_hi;
                         vis[t] = ShiftLeft(vis[t], u) | (~h >> ty);

@@ -5,6 +5,8 @@
 // as a range of visible image columns and rows; runs are cut against that
 // range, so no pixel is tested against the frame's edges.
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "render/render.h"
 
@@ -18,6 +20,11 @@ const uint8_t* SkipRow(const uint8_t* p) {
         if (c > kSpriteRowEnd) p += c & 0x7F;
     }
 }
+
+struct Plain8;
+// Whether a rule leaves each image byte as it is in an 8-bit frame.
+template <class Pixel, class Rule>
+constexpr bool kCopiesBytes = std::is_same_v<Pixel, uint8_t> && std::is_same_v<Rule, Plain8>;
 
 // Rule: a functor made once per call from the parameter, giving the new
 // target pixel from the image byte s and the target pixel d.
@@ -64,7 +71,10 @@ void DrawSprite(const uint8_t* image, int32_t x, int32_t y, const Rule& rule) {
                 if (a >= b) {
                 } else if (!kMirrored) {
                     Pixel* dst = row + (x + a);
-                    for (int32_t j = 0; j < b - a; ++j) dst[j] = rule(src[j], dst[j]);
+                    // A plain 8-bit run is the image's bytes as they are.
+                    if constexpr (kCopiesBytes<Pixel, Rule>) memcpy(dst, src, static_cast<size_t>(b - a));
+                    else
+                        for (int32_t j = 0; j < b - a; ++j) dst[j] = rule(src[j], dst[j]);
                 } else {
                     Pixel* dst = row + (x - a);
                     for (int32_t j = 0; j < b - a; ++j) *(dst - j) = rule(src[j], *(dst - j));

@@ -22,19 +22,31 @@ const uint8_t* FrameImage(int32_t frame) {
     return frame_table[frame].image;
 }
 
+// The area a view can show: the display, or a split view's part of it once
+// the views are laid out (the inset only ever makes a view smaller).
+struct ViewArea {
+    int32_t width, height;
+};
+ViewArea AreaOfViews() {
+    ViewArea a{render_target.wSrc, render_target.hSrc};
+    if (viewport_width > 0 && viewport_width < a.width) a.width = viewport_width;
+    if (viewport_height > 0 && viewport_height < a.height) a.height = viewport_height;
+    return a;
+}
+
 // Screen position of a frame's hot spot in the view whose camera is (cx, cy),
-// and whether any of it can fall on the display.
-bool PlaceInView(const AnimFrame& f, int32_t x, int32_t y, const Player& view, bool mirrored, int32_t* xs,
-                 int32_t* ys) {
+// and whether any of it can fall inside the view.
+bool PlaceInView(const AnimFrame& f, int32_t x, int32_t y, const Player& view, const ViewArea& area, bool mirrored,
+                 int32_t* xs, int32_t* ys) {
     const int32_t px = x / 65536 - view.camera_x / 65536;
     *ys = y / 65536 + f.hot_y - view.camera_y / 65536;
     const int32_t w = f.width, h = f.height;
     if (mirrored) {
         *xs = px - f.hot_x;
-        return *xs - w < render_target.wSrc && *ys < render_target.hSrc && *xs >= 1 && *ys + h >= 0;
+        return *xs - w < area.width && *ys < area.height && *xs >= 1 && *ys + h >= 0;
     }
     *xs = px + f.hot_x;
-    return *xs < render_target.wSrc && *ys < render_target.hSrc && *xs + w >= 0 && *ys + h >= 0;
+    return *xs < area.width && *ys < area.height && *xs + w >= 0 && *ys + h >= 0;
 }
 
 // The next free entry, or null once the list is full.
@@ -61,11 +73,12 @@ void SubmitObjectSprite(int slot) {
     // An unloaded set leaves its first index 0, which must not make other
     // animations 22, 34 and 35 shine like gems.
     const bool gem = pickups != 0 && (o.anim == pickups + 22 || o.anim == pickups + 34 || o.anim == pickups + 35);
+    const ViewArea area = AreaOfViews();
     for (int v = 0; v < 32; ++v) {
         const Player& p = players[v];
         if (!IsLocalView(p)) continue;
         int32_t xs, ys;
-        if (!PlaceInView(f, o.x, o.y, p, mirrored, &xs, &ys)) continue;
+        if (!PlaceInView(f, o.x, o.y, p, area, mirrored, &xs, &ys)) continue;
         SpriteListEntry* e = TakeEntry();
         if (!e) return;
         layer_has_sprites[kMainLayer] = 1;
@@ -99,11 +112,12 @@ void SubmitSprite(int32_t x, int32_t y, int32_t layer, int32_t direction, int32_
     const AnimFrame& f = frame_table[frame];
     layer &= 7;
     if (command == kSpritePlain && (SpriteImageHeader(image) & kSpriteTranslucentFlag)) command = kSpriteTranslucent;
+    const ViewArea area = AreaOfViews();
     for (int v = 0; v < 32; ++v) {
         const Player& p = players[v];
         if (!IsLocalView(p)) continue;
         int32_t xs, ys;
-        if (!PlaceInView(f, x, y, p, direction < 0, &xs, &ys)) continue;
+        if (!PlaceInView(f, x, y, p, area, direction < 0, &xs, &ys)) continue;
         SpriteListEntry* e = TakeEntry();
         if (!e) return;
         layer_has_sprites[layer] = 1;

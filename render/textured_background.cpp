@@ -1,5 +1,6 @@
 // The textured background: a texture laid on a floor and a ceiling that
 // recede towards the view's middle row, faded into the level's colour there.
+#include <bit>
 #include <cstring>
 
 #include "game/game.h"
@@ -42,15 +43,66 @@ RowSetup SetupRow(int32_t X, int32_t Y, int32_t y, int32_t player) {
     return s;
 }
 
-uint8_t Texel(int32_t cx, int32_t ty) { return background_texture[((ty >> 16) & 255) * 256 + (cx & 255)]; }
+// The sample columns of a row, relative to a cell's first texel column: the
+// same for every cell of the row, as the step is. 16 bits take 9 samples a
+// cell, 8 bits 17.
+struct SampleOffsets {
+    int32_t column[17];
+    SampleOffsets(int32_t step, int32_t samples) {
+        for (int32_t k = 0; k < samples; ++k) column[k] = Wrap(int64_t{k} * step + 32768) >> 16;
+    }
+};
 
-int32_t SampleColumn(int32_t txc, int32_t k, int32_t step) {
-    return Wrap(int64_t{txc >> 16} + (Wrap(int64_t{k} * step + 32768) >> 16));
+// Texel of texture row texels at column base + offset (the texture repeats
+// every 256 columns).
+uint8_t Texel(const uint8_t* texels, int32_t base, int32_t offset) {
+    return texels[(static_cast<uint32_t>(base) + static_cast<uint32_t>(offset)) & 255];
 }
 
 uint16_t Repack(uint32_t w, bool is555) {
     if (is555) return static_cast<uint16_t>(((w >> 24) & 31) << 10 | ((w >> 14) & 31) << 5 | ((w >> 4) & 31));
     return static_cast<uint16_t>((w >> 24) << 11 | ((w >> 13) & 63) << 5 | ((w >> 4) & 31));
+}
+
+// A cell's pixels into the frame: all 32, or those left of the view's edge.
+template <class Pixel>
+void CopyCell(Pixel* out, const Pixel (&pixels)[32], int32_t width) {
+    if (width == 32) memcpy(out, pixels, sizeof pixels);
+    else memcpy(out, pixels, static_cast<size_t>(width) * sizeof(Pixel));
+}
+
+// The second row of an 8-bit pair: each group of four pixels as a
+// little-endian word minus 0x00FF00FF (even pixels one entry up, odd ones one
+// down, borrows included).
+void SecondRow8(uint8_t (&pixels)[32]) {
+    uint32_t words[8];
+    if constexpr (std::endian::native == std::endian::little) {
+        memcpy(words, pixels, sizeof words);
+        for (uint32_t& w : words) w -= 0x00FF00FF;
+        memcpy(pixels, words, sizeof words);
+        return;
+    }
+    for (int32_t q = 0; q < 8; ++q) {
+        words[q] = uint32_t{pixels[4 * q]} | uint32_t{pixels[4 * q + 1]} << 8 | uint32_t{pixels[4 * q + 2]} << 16 |
+                   uint32_t{pixels[4 * q + 3]} << 24;
+        words[q] -= 0x00FF00FF;
+        for (int i = 0; i < 4; ++i) pixels[4 * q + i] = static_cast<uint8_t>(words[q] >> (8 * i));
+    }
+}
+
+// The 32 pixels of a 16-bit cell between its nine samples, dithered and repacked.
+template <bool is555>
+void CellPixels16(const uint32_t (&sample)[9], const uint32_t* dither, uint16_t (&out)[32]) {
+    uint32_t wide[32];
+    for (int32_t j = 0; j < 8; ++j) {
+        const uint32_t a = sample[j], b = sample[j + 1];
+        const uint32_t h = ((a + b) >> 1) & 0x0FF3FCFF;
+        wide[4 * j] = 2 * a;
+        wide[4 * j + 1] = a + h;
+        wide[4 * j + 2] = a + b;
+        wide[4 * j + 3] = b + h;
+    }
+    for (int32_t i = 0; i < 32; ++i) out[i] = Repack(wide[i] + dither[i & 7], is555);
 }
 
 } // namespace
@@ -85,47 +137,38 @@ void DrawTexturedBackground(int32_t layer, int32_t player) {
             RowSetup s = SetupRow(X, Y, y, player);
             int32_t f = background_row_fade[y];
             uint8_t* row = origin + y * pitch;
+            const uint8_t* texels = background_texture + ((s.ty >> 16) & 255) * 256;
+            const SampleOffsets offsets(Wrap(int64_t{s.u} * (wide ? 4 : 2)), wide ? 9 : 17);
+            const uint32_t* dither = (is555 ? light_dither_555 : light_dither_565)[y & 7];
             for (int32_t c = 0; c <= last; ++c) {
                 bool draw = (masks[c] & top_bits) != 0;
                 masks[c] <<= rows_per_step;
                 if (!draw) continue;
                 int32_t txc = Wrap(int64_t{s.tx} + int64_t{32} * s.u * c);
+                const int32_t base = txc >> 16;
                 int32_t x0 = 32 * c;
                 // A view narrower than its last cell keeps the pixels beyond its edge.
                 int32_t width = view_width - x0 < 32 ? view_width - x0 : 32;
                 if (wide) {
                     uint32_t sample[9];
-                    for (int32_t j = 0; j < 9; ++j)
-                        sample[j] = fade_wide_table[f][Texel(SampleColumn(txc, j, Wrap(int64_t{s.u} * 4)), s.ty)];
-                    auto* out = reinterpret_cast<uint16_t*>(row) + x0;
-                    for (int32_t j = 0; j < 8; ++j) {
-                        uint32_t a = sample[j], b = sample[j + 1];
-                        uint32_t h = ((a + b) >> 1) & 0x0FF3FCFF;
-                        const uint32_t px[4] = {2 * a, a + h, a + b, b + h};
-                        const uint32_t* dither = (is555 ? light_dither_555 : light_dither_565)[y & 7];
-                        for (int32_t i = 0; i < 4; ++i)
-                            if (4 * j + i < width) out[4 * j + i] = Repack(px[i] + dither[(4 * j + i) & 7], is555);
-                    }
+                    for (int32_t j = 0; j < 9; ++j) sample[j] = fade_wide_table[f][Texel(texels, base, offsets.column[j])];
+                    uint16_t pixels[32];
+                    if (is555) CellPixels16<true>(sample, dither, pixels);
+                    else CellPixels16<false>(sample, dither, pixels);
+                    CopyCell(reinterpret_cast<uint16_t*>(row) + x0, pixels, width);
                 } else {
                     const uint8_t* fade = texture_fade_table[f >> 1];
                     uint8_t sample[17];
-                    for (int32_t j = 0; j < 17; ++j)
-                        sample[j] = fade[Texel(SampleColumn(txc, j, Wrap(int64_t{s.u} * 2)), s.ty)] & 0x7F;
+                    for (int32_t j = 0; j < 17; ++j) sample[j] = fade[Texel(texels, base, offsets.column[j])] & 0x7F;
                     uint8_t pixels[32];
                     for (int32_t j = 0; j < 16; ++j) {
                         pixels[2 * j] = static_cast<uint8_t>(0x80 | sample[j]);
                         pixels[2 * j + 1] = static_cast<uint8_t>(0x80 | ((sample[j] + sample[j + 1]) >> 1));
                     }
-                    memcpy(row + x0, pixels, width);
+                    CopyCell(row + x0, pixels, width);
                     if (y + 1 < view_height) {
-                        // The second row: even pixels one entry up, odd ones one down, borrows included.
-                        for (int32_t q = 0; q < 8; ++q) {
-                            uint32_t w = uint32_t{pixels[4 * q]} | uint32_t{pixels[4 * q + 1]} << 8 |
-                                         uint32_t{pixels[4 * q + 2]} << 16 | uint32_t{pixels[4 * q + 3]} << 24;
-                            w -= 0x00FF00FF;
-                            for (int i = 0; i < 4; ++i) pixels[4 * q + i] = static_cast<uint8_t>(w >> (8 * i));
-                        }
-                        memcpy(row + pitch + x0, pixels, width);
+                        SecondRow8(pixels);
+                        CopyCell(row + pitch + x0, pixels, width);
                     }
                 }
             }

@@ -38,6 +38,74 @@ const uint16_t* TilePixels<uint16_t>(uint32_t v) {
     return tile16_copies[v];
 }
 
+// Lane masks for a masked copy: bit k of the index selects pixel k of the
+// word. Eight 8-bit pixels or four 16-bit pixels make a 64-bit word.
+struct LaneMasks {
+    uint64_t bytes[256];
+    uint64_t pairs[16];
+    constexpr LaneMasks() : bytes(), pairs() {
+        for (uint32_t i = 0; i < 256; ++i)
+            for (uint32_t k = 0; k < 8; ++k)
+                if (i >> k & 1) bytes[i] |= uint64_t{0xFF} << (8 * k);
+        for (uint32_t i = 0; i < 16; ++i)
+            for (uint32_t k = 0; k < 4; ++k)
+                if (i >> k & 1) pairs[i] |= uint64_t{0xFFFF} << (16 * k);
+    }
+};
+constexpr LaneMasks kLaneMasks;
+
+// The columns one row's run list copies, as bits (bit k = column k). A run
+// reaching past column 31 or of length 0 ends at the row's end.
+uint32_t RunColumns(const uint8_t* runs, uint32_t pairs) {
+    uint32_t columns = 0;
+    uint32_t x = 0;
+    for (uint32_t p = 0; p < pairs && x < 32; ++p) {
+        x += runs[2 * p];
+        const uint32_t length = runs[2 * p + 1] & 31;
+        const uint32_t end = length == 0 || x + length > 32 ? 32 : x + length;
+        if (x < end) columns |= (end - x == 32 ? ~0u : (1u << (end - x)) - 1) << x;
+        x = end;
+        if (length == 0) break;
+    }
+    return columns;
+}
+
+// The image row's pixels of the columns set in bits over the destination row,
+// 64 bits at a time; the others are left as they are.
+template <class Pixel>
+void CopyColumns(Pixel* dest, const Pixel* image, uint32_t bits) {
+    if (bits == ~0u) {
+        memcpy(dest, image, 32 * sizeof(Pixel));
+        return;
+    }
+    constexpr int kPerWord = 8 / sizeof(Pixel);
+    for (int k = 0; k < 32; k += kPerWord, bits >>= kPerWord) {
+        const uint32_t lanes = bits & ((1u << kPerWord) - 1);
+        if (lanes == 0) continue;
+        const uint64_t m = sizeof(Pixel) == 1 ? kLaneMasks.bytes[lanes] : kLaneMasks.pairs[lanes];
+        uint64_t d, s;
+        memcpy(&d, dest + k, 8);
+        memcpy(&s, image + k, 8);
+        d = (s & m) | (d & ~m);
+        memcpy(dest + k, &d, 8);
+    }
+}
+
+// One row's runs copied one by one, cut to columns lo .. hi - 1.
+template <class Pixel>
+void CopyRunsClipped(Pixel* dest, const Pixel* image, const uint8_t* runs, uint32_t pairs, int lo, int hi) {
+    int x = 0;
+    for (uint32_t p = 0; p < pairs && x < 32; ++p) {
+        x += runs[2 * p];
+        const int length = runs[2 * p + 1] & 31;
+        const int end = length == 0 || x + length > 32 ? 32 : x + length;
+        const int a = x < lo ? lo : x, b = end > hi ? hi : end;
+        if (a < b) memcpy(dest + a, image + a, (b - a) * sizeof(Pixel));
+        x = end;
+        if (length == 0) break;
+    }
+}
+
 // Every member of the tile-drawer family: tile rows first .. first + count - 1
 // drawn from dest's first row, columns lo .. hi - 1 at their own columns of
 // dest (the tile's unclipped left edge). mask is already shifted to row first.
@@ -46,31 +114,26 @@ void DrawTileRows(uint32_t v, uint8_t* dest, int32_t pitch, uint32_t mask, int f
     const Pixel* image = TilePixels<Pixel>(v);
     const uint8_t* record = tile_transparency[v];
     if (!image || count <= 0 || lo >= hi) return;
+    // A tile cut by the view's edge must not touch the columns beyond it, which
+    // may lie outside the frame; a whole one is copied in whole words.
+    const bool whole = lo == 0 && hi == 32;
     if (Opaque(v) || !record) {
-        for (int n = first; n < first + count; ++n, mask <<= 1, dest += pitch)
-            if (mask & 0x80000000u)
-                memcpy(reinterpret_cast<Pixel*>(dest) + lo, image + n * 32 + lo, (hi - lo) * sizeof(Pixel));
+        for (int n = first; n < first + count; ++n, mask <<= 1, dest += pitch) {
+            if (!(mask & 0x80000000u)) continue;
+            if (whole) memcpy(dest, image + n * 32, 32 * sizeof(Pixel));
+            else memcpy(reinterpret_cast<Pixel*>(dest) + lo, image + n * 32 + lo, (hi - lo) * sizeof(Pixel));
+        }
         return;
     }
     const uint8_t* runs = record + 128;
     for (int n = 0; n < first + count; ++n) {
-        uint32_t pairs = *runs++;
-        bool draw = n >= first && (mask & 0x80000000u);
-        if (n >= first) mask <<= 1;
-        if (draw) {
-            int x = 0;
-            for (uint32_t p = 0; p < pairs && x < 32; ++p) {
-                x += runs[2 * p];
-                int length = runs[2 * p + 1] & 31;
-                // A length of 0 is the rest of the row; nothing reaches past column 31.
-                int end = length == 0 || x + length > 32 ? 32 : x + length;
-                int a = x < lo ? lo : x, b = end > hi ? hi : end;
-                if (a < b) memcpy(reinterpret_cast<Pixel*>(dest) + a, image + n * 32 + a, (b - a) * sizeof(Pixel));
-                x = end;
-                if (length == 0) break;
+        const uint32_t pairs = *runs++;
+        if (n >= first) {
+            if (mask & 0x80000000u) {
+                if (whole) CopyColumns(reinterpret_cast<Pixel*>(dest), image + n * 32, RunColumns(runs, pairs));
+                else CopyRunsClipped(reinterpret_cast<Pixel*>(dest), image + n * 32, runs, pairs, lo, hi);
             }
-            dest += pitch;
-        } else if (n >= first) {
+            mask <<= 1;
             dest += pitch;
         }
         runs += 2 * pairs;

@@ -94,6 +94,12 @@ void CopyGroup(const Pixel* source, Pixel* destination, const Group& g, int32_t 
     // Read the whole group before writing: on the view's last row it copies onto itself.
     Pixel taken[8];
     const int32_t n = g.end - g.first;
+    const int32_t from = g.first + g.offset;
+    if (n == 4 && from >= 0 && from + 4 <= width) {
+        memcpy(taken, source + from, 4 * sizeof(Pixel));
+        memcpy(destination + g.first, taken, 4 * sizeof(Pixel));
+        return;
+    }
     for (int32_t i = 0; i < n; ++i) taken[i] = source[std::clamp(g.first + g.offset + i, 0, width - 1)];
     for (int32_t i = 0; i < n; ++i) destination[g.first + i] = taken[i];
 }
@@ -146,6 +152,8 @@ void DrawWater(int32_t view_player) {
     // the last 5 to 8 columns form the tail.
     const int32_t tail = std::max(0, (width - 8 + 3) / 4);
     const PixelFormat16& f = pixel_format;
+    constexpr uint64_t kEveryPixel = 0x0001000100010001u;
+    const uint64_t half_pixels = (half_mask & 0x7FFF) * kEveryPixel;
     for (int32_t r = s; r < height; ++r) {
         const int32_t depth = r - s;
         const int32_t b = WrapAdd(depth, T) & 255;
@@ -178,6 +186,15 @@ void DrawWater(int32_t view_player) {
                 auto* out = reinterpret_cast<uint16_t*>(row);
                 CopyGroup(reinterpret_cast<const uint16_t*>(pixels + grp.source_row * pitch), out, grp, width);
                 const uint32_t tint = water_tint16[std::clamp((grp.wave + 2048) >> 7, 0, 63)] & 0xFFFF;
+                if (!in_band && grp.end - grp.first == 4 && tint < 0x8000) {
+                    // Four pixels in one word: a half never reaches bit 15, so
+                    // with a tint below it no pixel carries into the next.
+                    uint64_t four;
+                    memcpy(&four, out + grp.first, 8);
+                    four = tint * kEveryPixel + ((four >> 1) & half_pixels);
+                    memcpy(out + grp.first, &four, 8);
+                    continue;
+                }
                 for (int32_t x = grp.first; x < grp.end; ++x) {
                     uint32_t p = tint + ((out[x] >> 1) & half_mask);
                     if (in_band) {

@@ -183,6 +183,44 @@ TEST(HostFrames, ConversionToScreenPixels) {
     EXPECT_FALSE(HostConvertFrame(bad, &out, 1));
 }
 
+// Every 16-bit value of the two usual layouts, in rows whose width leaves a
+// few pixels over after the converter's steps: each channel is scaled to
+// 0..255 with rounding, and nothing right of a row is written.
+TEST(HostFrames, EverySixteenBitValueKeepsItsRoundedColour) {
+    constexpr uint32_t kWidth = 37, kRows = (65536 + kWidth - 1) / kWidth, kPitch = kWidth * 2 + 6, kOutPitch = kWidth + 3;
+    constexpr uint32_t kUntouched = 0x12345678;
+    std::vector<uint8_t> pixels(size_t{kPitch} * kRows, 0);
+    for (uint32_t v = 0; v < 65536; ++v) {
+        const size_t at = size_t{v / kWidth} * kPitch + 2 * (v % kWidth);
+        pixels[at] = uint8_t(v), pixels[at + 1] = uint8_t(v >> 8);
+    }
+    struct Layout {
+        uint32_t red, green, blue;
+    } layouts[] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}};
+    auto to8 = [](uint32_t pixel, uint32_t mask) {
+        uint32_t shift = 0;
+        while (!(mask >> shift & 1)) ++shift;
+        const uint32_t max = mask >> shift;
+        return (((pixel & mask) >> shift) * 255 + max / 2) / max;
+    };
+    for (const Layout& l : layouts) {
+        HostFrame f{};
+        f.pixels = pixels.data();
+        f.pitch = kPitch;
+        f.width = kWidth, f.height = kRows;
+        f.depth = 16;
+        f.redMask = l.red, f.greenMask = l.green, f.blueMask = l.blue;
+        std::vector<uint32_t> out(size_t{kOutPitch} * kRows, kUntouched);
+        ASSERT_TRUE(HostConvertFrame(f, out.data(), kOutPitch));
+        for (uint32_t v = 0; v < 65536; ++v) {
+            const uint32_t expected = 0xFF000000u | to8(v, l.red) << 16 | to8(v, l.green) << 8 | to8(v, l.blue);
+            ASSERT_EQ(out[size_t{v / kWidth} * kOutPitch + v % kWidth], expected) << std::hex << l.green << " " << v;
+        }
+        for (uint32_t y = 0; y < kRows; ++y)
+            for (uint32_t x = kWidth; x < kOutPitch; ++x) ASSERT_EQ(out[size_t{y} * kOutPitch + x], kUntouched) << y;
+    }
+}
+
 TEST(HostFrames, WhereAFrameLands) {
     struct Case {
         uint32_t w, h;

@@ -1,6 +1,8 @@
 // The lighting overlay: light cells applied to the pixels of a view.
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,90 @@ TEST_F(LightingOverlayTest, DitherWordsTakeTheMatrixApartPerChannel) {
             EXPECT_LT(light_dither_555[k][j] & 0x3FF, 16u);
             EXPECT_EQ(light_dither_565[k][j] >> 20, light_dither_555[k][j] >> 20);
         }
+}
+
+// The overlay one pixel at a time, straight from its definition: the light
+// stepped along each row, each channel through the light tables (16 bits)
+// or the pixel through a row of brightness_table (8 bits).
+void ReferenceOverlay(TestFrame* f, const uint8_t* grid, bool is555) {
+    auto spread = [](int32_t v) { return v >= 0 ? v : -v - 1; };
+    for (int32_t band = 0; 8 * band < f->height(); ++band) {
+        const int32_t h = std::min(8, f->height() - 8 * band);
+        const uint8_t* top = grid + (band + 2) * kLightGridPitch + 2;
+        const uint8_t* bottom = top + kLightGridPitch;
+        for (int32_t col = 0; 8 * col < f->width(); ++col) {
+            const int32_t tl = std::min<int32_t>(top[col], 127), tr = std::min<int32_t>(top[col + 1], 127);
+            const int32_t bl = std::min<int32_t>(bottom[col], 127), br = std::min<int32_t>(bottom[col + 1], 127);
+            if (tl == 64 && tr == 64 && bl == 64 && br == 64) continue;
+            const int32_t w = std::min(8, f->width() - 8 * col);
+            const int32_t dx = (tr - tl) << 5, dy = (bl - tl) << 5, dxy = (tl + br - tr - bl) * 4;
+            const int32_t s = spread(dx) + spread(dy) + 0x200;
+            for (int32_t y = 0; y < h; ++y) {
+                const bool even_left = ((h - y) & 1) == 0;
+                const int32_t offset[2] = {even_left ? 0 : ((s >> 1) * 3) >> 8, even_left ? s >> 8 : s >> 9};
+                int32_t light = (tl << 8) + y * dy;
+                for (int32_t x = 0; x < w; ++x, light += dx + y * dxy) {
+                    const int px = 8 * col + x, py = 8 * band + y;
+                    const uint32_t v = f->Get(px, py);
+                    if ((tl | tr | bl | br) == 0) {
+                        f->Set(px, py, 0);
+                    } else if (f->bits() == 8) {
+                        f->Set(px, py, brightness_table[(light >> 8) + offset[x & 1]][v]);
+                    } else {
+                        const int32_t row = light >> 9;
+                        const uint32_t red = is555 ? (v >> 10) & 31 : v >> 11, green = is555 ? (v >> 5) & 31 : (v >> 6) & 31;
+                        const uint32_t sum = (is555 ? light_dither_555 : light_dither_565)[y][x] + light_wide_r[row][red] +
+                                             light_wide_g[row][green] + light_wide_b[row][v & 31];
+                        f->Set(px, py, is555 ? ((sum >> 24) & 31) << 10 | ((sum >> 14) & 31) << 5 | ((sum >> 4) & 31)
+                                             : (sum >> 24) << 11 | ((sum >> 13) & 63) << 5 | ((sum >> 4) & 31));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Grids of every kind of block (unchanged, black, flat, steep, cells past
+// 127) over scattered pixels, in both depths and both 16-bit layouts, in a
+// whole screen and in a split view's part of the store: the overlay gives
+// the picture of its definition to the last pixel.
+TEST_F(LightingOverlayTest, EveryPixelMatchesTheOverlaysDefinition) {
+    std::mt19937 random(11);
+    for (int r = 0; r < 182; ++r)
+        for (int i = 0; i < 256; ++i) brightness_table[r][i] = static_cast<uint8_t>(random());
+    struct Case {
+        int bits;
+        bool is555;
+        int width, height;
+        int grid_row, grid_col;
+    } cases[] = {
+        {8, false, 640, 480, 0, 0},   {16, false, 640, 480, 0, 0}, {16, true, 640, 480, 0, 0},
+        {8, false, 203, 117, 35, 64}, {16, false, 203, 117, 35, 64}, {16, true, 317, 239, 35, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.is555) Set555();
+        else pixel_format = PixelFormat16{0x565, 11, 5, 0xF800, 5, 6, 0x7E0, 0, 5, 0x1F};
+        light_grid = light_grid_store + c.grid_row * kLightGridPitch + c.grid_col;
+        for (uint8_t& cell : light_grid_store) {
+            const uint32_t kind = random() % 8;
+            cell = static_cast<uint8_t>(kind == 0 ? 64 : kind == 1 ? 0 : kind == 2 ? 128 + random() % 128 : random() % 128);
+        }
+        // Patches of one value: flat blocks, unchanged and black ones among them.
+        for (int patch = 0; patch < 40; ++patch) {
+            const uint8_t value = static_cast<uint8_t>(patch % 3 == 0 ? 64 : patch % 3 == 1 ? 0 : random() % 128);
+            const int row = static_cast<int>(random() % (kLightGridRows - 4)), col = static_cast<int>(random() % 120);
+            for (int i = row; i < row + 4; ++i) memset(light_grid_store + i * kLightGridPitch + col, value, 6);
+        }
+        TestFrame actual(c.width, c.height, c.bits), expected(c.width, c.height, c.bits);
+        Scatter(&actual, 5);
+        Scatter(&expected, 5);
+        ReferenceOverlay(&expected, light_grid, c.is555);
+        actual.Install();
+        DrawLightingOverlay();
+        const std::string name = "overlay_" + std::to_string(c.bits) + (c.is555 ? "_555_" : "_") + std::to_string(c.width);
+        EXPECT_TRUE(FramesEqual(actual, expected, name));
+        EXPECT_EQ(actual.GuardDamage(), "");
+    }
 }
 
 TEST_F(LightingOverlayTest, ThePartialBandAndColumnAtTheEdgeStayInsideTheView) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -23,9 +24,13 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
+        viewport_width = saved_viewport_[0];
+        viewport_height = saved_viewport_[1];
         SpriteListFixture::TearDown();
     }
     std::unique_ptr<TestFrame> frame_;
+    // No views laid out: each view may show the whole display.
+    int32_t saved_viewport_[2] = {std::exchange(viewport_width, 0), std::exchange(viewport_height, 0)};
     const uint8_t* image_ = nullptr;
 };
 
@@ -66,6 +71,82 @@ TEST_F(SpriteList, VisibilityEdgesOfNormalAndMirroredFrames) {
     // Positions truncate towards zero, each before the subtraction.
     SubmitSprite(-0x8000, Px(10), 2, 0, 0, 0, 7);
     EXPECT_EQ(sprite_list[2].x, -2);
+}
+
+// Two views side by side on the 64 x 40 display, each 32 x 40: a view
+// queues what can fall inside its own 32 columns, not the whole display's.
+TEST_F(SpriteList, ASplitViewQueuesOnlyWhatItsOwnAreaCanShow) {
+    AddView(0, 0, 0);
+    AddView(1, 200, 0);
+    viewport_width = 32;
+    viewport_height = 40;
+    struct Case {
+        int32_t x;       // world column of the hot spot
+        int32_t direction;
+        bool queued;     // for view 0
+    } cases[] = {
+        {33, 1, true},   // xs = 31: the first column is the view's last
+        {34, 1, false},  // xs = 32: wholly right of the view, though on the display
+        {50, 1, false},
+        {35, -1, true},  // mirrored: xs = 37 and xs - w = 31, queued (the test is loose by one, as at the display's edge)
+        {36, -1, false}, // xs - w = 32
+    };
+    for (const Case& c : cases) {
+        ClearSpriteList();
+        SubmitSprite(Px(c.x), Px(10), 2, c.direction, 0, 0, 7);
+        EXPECT_EQ(sprite_count, c.queued ? 1 : 0) << c.x << " " << c.direction;
+    }
+    // The lower edge: two views one above the other, each 64 x 20.
+    viewport_width = 64;
+    viewport_height = 20;
+    ClearSpriteList();
+    SubmitSprite(Px(10), Px(22), 2, 1, 0, 0, 7); // ys = 19
+    SubmitSprite(Px(10), Px(23), 2, 1, 0, 0, 7); // ys = 20
+    ASSERT_EQ(sprite_count, 1);
+    EXPECT_EQ(sprite_list[0].y, 19);
+}
+
+// Drawing two split views from a list queued for the views' own areas gives
+// the picture a list queued for the whole display gives: only sprites that
+// could not show were left out.
+TEST_F(SpriteList, SplitViewsDrawTheSamePictureFromTheirShorterList) {
+    AddFrame(8, 9, 5, -4, -2, [](int c, int r) { return (c + r) % 4 ? 60 + c * 3 + r : 0; });
+    AddView(0, 0, 0);
+    AddView(1, 20, 5);
+    const uint8_t commands[] = {kSpritePlain, kSpriteTranslucent, kSpriteSolidColour, kSpriteFrozen, kSpriteColourOffset};
+    auto queue = [&] {
+        ClearSpriteList();
+        uint32_t state = 99;
+        for (int n = 0; n < 150; ++n) {
+            state = state * 1103515245u + 12345u;
+            const int32_t x = static_cast<int32_t>(state >> 8) % 100 - 20, y = static_cast<int32_t>(state >> 20) % 60 - 10;
+            SubmitSprite(Px(x), Px(y), n % 3, (n & 1) ? -1 : 1, commands[n % 5], 15, 7 + n % 2);
+        }
+    };
+    auto draw = [&](TestFrame* f) {
+        f->Fill(30);
+        const RenderTarget display = render_target;
+        for (int v = 0; v < 2; ++v) {
+            render_target = f->Target();
+            render_target.pixels += v * 32;
+            render_target.wSrc = 32;
+            for (int layer = 2; layer >= 0; --layer) DrawSpriteListLayer(layer, v);
+        }
+        render_target = display;
+    };
+    viewport_width = 0;
+    viewport_height = 0;
+    queue();
+    const int32_t whole_display = sprite_count;
+    TestFrame expected(64, 40, 8);
+    draw(&expected);
+    viewport_width = 32;
+    viewport_height = 40;
+    queue();
+    EXPECT_LT(sprite_count, whole_display);
+    draw(frame_.get());
+    EXPECT_TRUE(FramesEqual(*frame_, expected, "split_views"));
+    EXPECT_EQ(frame_->GuardDamage(), "");
 }
 
 TEST_F(SpriteList, ObjectStateChoosesTheCommand) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "game/game.h"
 #include "platform/display/display.h"
@@ -96,6 +98,134 @@ TEST_F(TexturedBackgroundTest, SixteenBitPixelsTakeTheLightingsDitherByPosition)
             ASSERT_EQ(f.Get(x, y), (w >> 24) << 11 | ((w >> 13) & 63) << 5 | ((w >> 4) & 31)) << x << "," << y;
         }
     memcpy(fade_wide_table, saved, sizeof saved);
+}
+
+int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+// The floor one row and cell at a time, as its definition reads: each row's
+// step and start, the wobble, the samples of each drawn cell and the pixels
+// between them (16 bits: dithered and repacked; 8 bits: a pair of rows).
+void ReferenceFloor(TestFrame* f, int32_t player, bool is555) {
+    const int32_t ticks = static_cast<int32_t>(static_cast<uint32_t>(game_ticks) << 16);
+    const int32_t X = Wrap32(int64_t{MultiplyFixed(ticks, level_info.layer_auto_x_speed[7].get())} + layer_x[4]);
+    const int32_t Y = Wrap32(int64_t{MultiplyFixed(ticks, level_info.layer_auto_y_speed[7].get())} + layer_y[4]);
+    BuildBackgroundRowFade();
+    const bool wide = f->bits() == 16;
+    const int32_t step_rows = wide ? 1 : 2;
+    for (int32_t m = 0; 32 * m < view_height && m < 32; ++m) {
+        int32_t last = -1;
+        for (int32_t c = 0; c < (view_width + 31) >> 5; ++c)
+            if (layer_vis[7][m][c]) last = c;
+        for (int32_t k = 0; k < 32 && last >= 0; k += step_rows) {
+            const int32_t y = 32 * m + k;
+            if (y >= view_height) break;
+            const int32_t r = y - view_height / 2;
+            int32_t u = 0x3C0000 / ((r < 0 ? -r : r) + 8);
+            int32_t tx = Wrap32(int64_t{X} - int64_t{view_width / 2} * u);
+            int32_t ty = Wrap32(int64_t{Y} + Wrap32(int64_t{r} * u) * int64_t{32});
+            const PlayerViewEffects& fx = player_view_effects[player];
+            if (fx.wobble_time != 0) {
+                int32_t w = std::min(Wrap32(int64_t{fx.wobble_end} - fx.wobble_time), fx.wobble_time), a = 8 * w;
+                if (w > 128) w = 128, a = 1024;
+                const int32_t wobble = Wrap32(int64_t{w} * sine_table[(a + r) & 1023]);
+                u = Wrap32(int64_t{u} + (wobble >> 14));
+                ty = Wrap32(int64_t{ty} + (wobble >> 3));
+                tx = Wrap32(int64_t{tx} - (wobble >> 4));
+            }
+            const int32_t fade = background_row_fade[y];
+            const int32_t step = Wrap32(int64_t{u} * (wide ? 4 : 2));
+            for (int32_t c = 0; c <= last; ++c) {
+                const uint32_t top = wide ? 0x80000000u : 0xC0000000u;
+                if (!((layer_vis[7][m][c] << k) & top)) continue;
+                const int32_t txc = Wrap32(int64_t{tx} + int64_t{32} * u * c);
+                auto texel = [&](int32_t j) {
+                    const int32_t cx = Wrap32(int64_t{txc >> 16} + (Wrap32(int64_t{j} * step + 32768) >> 16));
+                    return background_texture[((ty >> 16) & 255) * 256 + (cx & 255)];
+                };
+                if (wide) {
+                    for (int32_t i = 0; i < 32 && 32 * c + i < view_width; ++i) {
+                        const uint32_t a = fade_wide_table[fade][texel(i / 4)], b = fade_wide_table[fade][texel(i / 4 + 1)];
+                        const uint32_t h = ((a + b) >> 1) & 0x0FF3FCFF;
+                        const uint32_t between[4] = {2 * a, a + h, a + b, b + h};
+                        const uint32_t w = between[i % 4] + (is555 ? light_dither_555 : light_dither_565)[y & 7][i & 7];
+                        f->Set(32 * c + i, y, is555 ? ((w >> 24) & 31) << 10 | ((w >> 14) & 31) << 5 | ((w >> 4) & 31)
+                                                    : (w >> 24) << 11 | ((w >> 13) & 63) << 5 | ((w >> 4) & 31));
+                    }
+                    continue;
+                }
+                uint32_t first[32];
+                for (int32_t i = 0; i < 32; ++i) {
+                    const uint8_t* row = texture_fade_table[fade >> 1];
+                    const uint32_t s0 = row[texel(i / 2)] & 0x7F, s1 = row[texel(i / 2 + 1)] & 0x7F;
+                    first[i] = 0x80 | (i % 2 ? (s0 + s1) >> 1 : s0);
+                }
+                // The second row: groups of four as little-endian words minus 0x00FF00FF.
+                for (int32_t g = 0; g < 32; g += 4) {
+                    uint32_t w = 0;
+                    for (int32_t i = 0; i < 4; ++i) w |= first[g + i] << (8 * i);
+                    w -= 0x00FF00FF;
+                    for (int32_t i = 0; i < 4 && 32 * c + g + i < view_width; ++i) {
+                        f->Set(32 * c + g + i, y, first[g + i]);
+                        if (y + 1 < view_height) f->Set(32 * c + g + i, y + 1, (w >> (8 * i)) & 0xFF);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Scrolled, drifting and wobbling floors over masks with hidden bands, rows
+// and cells, in both depths and both 16-bit layouts, in whole and narrow
+// views: the drawing gives its definition's picture to the last pixel.
+TEST_F(TexturedBackgroundTest, EveryPixelFollowsTheFloorsDefinition) {
+    static uint32_t saved_fade[64][256];
+    memcpy(saved_fade, fade_wide_table, sizeof saved_fade);
+    const PixelFormat16 saved_format = pixel_format;
+    BuildLightDitherTable();
+    uint32_t state = 3;
+    auto next = [&state](uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    for (auto& row : fade_wide_table)
+        for (uint32_t& v : row) v = next(248) << 20 | next(248) << 10 | next(248);
+    level_info.layer_auto_x_speed[7].set(70000);
+    level_info.layer_auto_y_speed[7].set(-30000);
+    game_ticks = 37;
+    layer_x[4] = 123 << 16 | 0x4321;
+    layer_y[4] = -(45 << 16);
+    struct Case {
+        int bits;
+        bool is555;
+        int32_t width, height;
+        int32_t wobble_time;
+    } cases[] = {
+        {8, false, 320, 200, 0},  {8, false, 302, 201, 60},  {16, false, 320, 200, 0},
+        {16, false, 302, 201, 60}, {16, true, 640, 480, 200}, {8, false, 640, 480, 200},
+    };
+    for (const Case& c : cases) {
+        pixel_format = c.is555 ? PixelFormat16{0x555, 10, 5, 0x7C00, 5, 5, 0x3E0, 0, 5, 0x1F}
+                               : PixelFormat16{0x565, 11, 5, 0xF800, 5, 6, 0x7E0, 0, 5, 0x1F};
+        player_view_effects[0].wobble_time = c.wobble_time;
+        player_view_effects[0].wobble_end = 300;
+        view_width = c.width & ~1;
+        view_height = c.height & ~1;
+        for (auto& band : layer_vis[7])
+            for (uint32_t& mask : band) mask = next(4) == 0 ? 0 : next(3) == 0 ? 0xFFFFFFFFu : next(0x7FFFFFFF) * 2 + 1;
+        for (uint32_t& mask : layer_vis[7][2]) mask = 0;
+        TestFrame actual(c.width, c.height, c.bits), expected(c.width, c.height, c.bits);
+        actual.Fill(5);
+        expected.Fill(5);
+        ReferenceFloor(&expected, 0, c.is555);
+        actual.Install();
+        DrawTexturedBackground(7, 0);
+        EXPECT_TRUE(FramesEqual(actual, expected, "floor_" + std::to_string(c.bits) + "_" + std::to_string(c.width)))
+            << c.is555 << " " << c.wobble_time;
+        EXPECT_EQ(actual.GuardDamage(), "");
+    }
+    player_view_effects[0] = PlayerViewEffects{};
+    pixel_format = saved_format;
+    memcpy(fade_wide_table, saved_fade, sizeof saved_fade);
 }
 
 TEST_F(TexturedBackgroundTest, LightDotsOneForEveryEightColumns) {

@@ -263,6 +263,67 @@ TEST_F(TileLayerDrawTest, OpaqueFrontLayerHidesTheRowsBehind) {
     }
 }
 
+// Run lists as a tileset file may hold them, not only as the writer makes
+// them: a length of 0 (the rest of the row), runs reaching past the row's end
+// (the row ends there), a skip past the end, a length of 33 (read as 1),
+// several runs, none; index-0 pixels inside a run are copied too. The solid
+// mask says every row is solid, so the drawers follow the runs alone.
+TEST_F(TileLayerDrawTest, HandMadeRunListsAreFollowedAsTheyAre) {
+    const std::vector<std::vector<uint8_t>> row_runs = {
+        {0, 0}, {3, 5, 2, 0}, {20, 20, 1, 4}, {40, 3}, {0, 33, 5, 2}, {}, {1, 1, 1, 1, 1, 1}, {31, 0}, {0, 32},
+    };
+    TestTile t;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) t.image[y * 32 + x] = static_cast<uint8_t>((x * 5 + y) % 7 == 0 ? 0 : 30 + x + y);
+    t.record.assign(128, 0xFF);
+    for (int y = 0; y < 32; ++y) {
+        const std::vector<uint8_t>& runs = row_runs[y % row_runs.size()];
+        t.record.push_back(static_cast<uint8_t>(runs.size() / 2));
+        t.record.insert(t.record.end(), runs.begin(), runs.end());
+    }
+    t.record.resize(t.record.size() + 16, 0);
+    // The columns each row's runs copy, walked as the list reads.
+    uint32_t columns[32] = {};
+    for (int y = 0; y < 32; ++y) {
+        const std::vector<uint8_t>& runs = row_runs[y % row_runs.size()];
+        int x = 0;
+        for (size_t p = 0; p + 1 < runs.size() && x < 32; p += 2) {
+            x += runs[p];
+            const int length = runs[p + 1] % 32;
+            const int end = length == 0 || x + length > 32 ? 32 : x + length;
+            for (int c = x; c < end; ++c) columns[y] |= 1u << c;
+            x = end;
+            if (length == 0) break;
+        }
+    }
+    tiles.push_back(t);
+    const auto v = static_cast<uint16_t>(tiles.size() - 1);
+    Layer(3, 40, 30, [v](uint32_t x, uint32_t y) { return (x + y) % 3 ? v : 0; });
+    Publish();
+    const int32_t sizes[][2] = {{320, 200}, {303, 201}};
+    for (int bits : {8, 16})
+        for (auto& size : sizes)
+            for (const Camera& c : kCameras) {
+                layer_x[3] = c.x * kPx;
+                layer_y[3] = c.y * kPx;
+                TestFrame actual(size[0], size[1], bits), expected(size[0], size[1], bits);
+                actual.Fill(3);
+                expected.Fill(3);
+                actual.Install();
+                DrawTileLayers(0, ViewRect{0, 0, size[0], size[1]});
+                for (int32_t y = 0; y < view_height; ++y)
+                    for (int32_t x = 0; x < view_width; ++x) {
+                        const int64_t lx = c.x + x, ly = c.y + y;
+                        if (lx < 0 || ly < 0 || lx >= 40 * 32 || ly >= 30 * 32 || (lx / 32 + ly / 32) % 3 == 0) continue;
+                        if (!(columns[ly & 31] >> (lx & 31) & 1)) continue;
+                        const uint8_t s = t.image[(ly & 31) * 32 + (lx & 31)];
+                        expected.Set(x, y, bits == 8 ? s : palette16_opaque_word[s]);
+                    }
+                EXPECT_TRUE(FramesEqual(actual, expected, "hand_made_runs"));
+                EXPECT_EQ(actual.GuardDamage(), "");
+            }
+}
+
 TEST_F(TileLayerDrawTest, TexturedLayerDrawsFromItsTilesWhenTheOptionIsOff) {
     Layer(7, 10, 8, [](uint32_t x, uint32_t y) { return 1 + (x + 2 * y) % 5; }, kLayerTextured);
     Publish();

@@ -1,7 +1,9 @@
 // Water: the rows below the surface redrawn as refracted copies and water
 // colours, the band under the surface lighter.
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,86 @@ TEST_F(WaterTest, SixteenBitRowsAreTintedAndBrightestAtTheSurface) {
             }
         EXPECT_EQ(f.GuardDamage(), "");
     }
+}
+
+// The water one pixel at a time, as its definition reads, over a copy of the
+// picture it starts from: rows top to bottom, each group of four columns
+// (or the row's 5 to 8 last ones) with its wave, the copied rows taken from
+// further down (clamped to the view) and tinted in 16 bits, the light rows
+// of 8 bits from the row above. Reads the tables the drawing built.
+void ReferenceWater(TestFrame* f) {
+    const int32_t width = f->width(), height = f->height();
+    const bool wide = f->bits() == 16;
+    const Player& viewer = players[0];
+    const int32_t ambient = std::clamp(viewer.light_level, 0, 127);
+    int32_t s = level_state.water_level / 65536 - viewer.camera_y / 65536, band = 16;
+    if (s < 0) band = 16 + s, s = 0;
+    const int32_t T = game_ticks;
+    const int32_t V = std::min(sine_table[T & 1023] / 128 + (260 - ambient) * 256, 60160);
+    const int32_t tail = std::max(0, (width - 8 + 3) / 4);
+    for (int32_t r = s; r < height; ++r) {
+        const int32_t depth = r - s, b = (depth + T) & 255, dist = s + band - r;
+        const int32_t a = ((8 * T + viewer.camera_x / 65536 - sine_table[(4 * depth) & 1023] / 128) / 4) & 255;
+        const bool in_band = r < s + band, light_row = !wide && (r & 1);
+        for (int32_t g = 0; g <= tail; ++g) {
+            const int32_t wb = water_wave[(b + g) & 1023], wa = water_wave[(a + 4 * g) & 1023];
+            const int32_t first = 4 * g, end = g < tail ? 4 * g + 4 : width, wave = wb + wa;
+            const int32_t source = std::min(r + 5 + (wb >> 8), height - 1);
+            if (light_row) {
+                const int32_t lift = in_band ? wave + V - 1024 * dist : wave + V;
+                for (int32_t x = first; x < end; ++x) {
+                    const int32_t column = g < tail ? x & ~1 : first;
+                    const int32_t c = (lift >> 9) + water_remap[f->Get(column, r - 1)];
+                    f->Set(x, r, static_cast<uint8_t>(in_band ? std::max(177, c) : c));
+                }
+                continue;
+            }
+            uint32_t taken[8];
+            for (int32_t x = first; x < end; ++x) taken[x - first] = f->Get(std::clamp(x + (wa >> 8), 0, width - 1), source);
+            for (int32_t x = first; x < end; ++x) {
+                uint32_t p = taken[x - first];
+                if (wide) {
+                    p = (water_tint16[std::clamp((wave + 2048) >> 7, 0, 63)] & 0xFFFF) + ((p >> 1) & half_mask);
+                    if (in_band) {
+                        p = std::min<uint32_t>(((p >> 11) & 31) + dist / 2, 31) << 11 | (p & 0x7FF);
+                        p = std::min<uint32_t>(((p >> 5) & 63) + dist, 63) << 5 | (p & 0xF81F);
+                        p = std::min<uint32_t>((p & 31) + dist, 31) | (p & 0xFFE0);
+                    }
+                }
+                f->Set(x, r, p & 0xFFFF);
+            }
+        }
+    }
+}
+
+// Scattered pictures under water lines at the top, inside and above the
+// view, with the camera and the clock at odd values, in both depths and in
+// widths whose last group is short: the drawing gives its definition's
+// picture to the last pixel.
+TEST_F(WaterTest, EveryPixelFollowsTheWatersDefinition) {
+    uint32_t state = 17;
+    for (int bits : {8, 16})
+        for (int32_t width : {64, 99, 640})
+            for (int32_t surface : {50, -7, 0}) {
+                level_state.water_level = surface * 65536 + 1234;
+                players[0].camera_x = 321 * 65536;
+                players[0].light_level = 40;
+                game_ticks = 777 + width;
+                TestFrame actual(width, 120, bits), expected(width, 120, bits);
+                for (int y = 0; y < 120; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        state = state * 1103515245u + 12345u;
+                        const uint32_t v = (state >> 8) & (bits == 8 ? 0xFF : 0xFFFF);
+                        actual.Set(x, y, v);
+                        expected.Set(x, y, v);
+                    }
+                actual.Install();
+                DrawWater(0);
+                ReferenceWater(&expected);
+                EXPECT_TRUE(FramesEqual(actual, expected, "water_" + std::to_string(bits)))
+                    << width << " " << surface;
+                EXPECT_EQ(actual.GuardDamage(), "");
+            }
 }
 
 TEST_F(WaterTest, ColoursMapToTheWaterColourOfNearestLuminance) {
