@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -244,7 +245,10 @@ TEST(PaletteTables, RebuildWithTheSamePaletteGivesTheSameTables) {
     EXPECT_EQ(blend_table[250][3], 0x22);
     blend_table[5][7] = 0x5A;
     blend_table[250][3] = 0xA5;
-    EXPECT_TRUE(tables() == first) << "the tables differ from those the palette built before";
+    const std::vector<uint8_t> again = tables();
+    const auto differ = std::mismatch(again.begin(), again.end(), first.begin(), first.end());
+    EXPECT_TRUE(differ.first == again.end()) << "the tables differ from those the palette built before, at byte "
+                                             << (differ.first - again.begin());
 }
 
 TEST(PaletteTables, TilesetBuildFillsEveryTable) {

@@ -48,7 +48,16 @@ inline std::filesystem::path PrepareProcessFolder(const std::string& name,
     const std::filesystem::path dir = FreshFolder(name);
     EXPECT_TRUE(LinkOrCopy(program, dir)) << program;
     for (const auto& entry : std::filesystem::directory_iterator(program.parent_path())) {
-        if (entry.is_regular_file() && IsDataSetFile(entry.path())) {
+        if (!entry.is_regular_file() || !IsDataSetFile(entry.path())) continue;
+        // The game rewrites macros and high scores in place: a link would write
+        // through to the build folder and to every other test's copy at once.
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::error_code error;
+        if (extension == ".w7m" || extension == ".w7h") {
+            EXPECT_TRUE(std::filesystem::copy_file(entry.path(), dir / entry.path().filename(), error))
+                << entry.path() << ": " << error.message();
+        } else {
             EXPECT_TRUE(LinkOrCopy(entry.path(), dir)) << entry.path();
         }
     }
