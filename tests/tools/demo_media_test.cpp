@@ -151,6 +151,30 @@ TEST_F(DemoMediaTest, ColourCachesMatchTheirPalettes) {
     }
 }
 
+// The load/save screen shows a thumbnail value v (0 the brightest sample) as
+// menu palette entry 128 + v: the menu palette holds a grey ramp there, from
+// light to dark, and is the game palette everywhere else.
+TEST_F(DemoMediaTest, TheMenuPaletteHoldsThePreviewRamp) {
+    const Bytes menu = Resource("Menu.Palette"), game = Resource("Std.Palette");
+    ASSERT_EQ(menu.size(), 1024u);
+    ASSERT_EQ(game.size(), 1024u);
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        const uint8_t* e = &menu[size_t(i) * 4];
+        if (i < 128 || i > 143) {
+            EXPECT_EQ(0, memcmp(e, &game[size_t(i) * 4], 4));
+            continue;
+        }
+        EXPECT_EQ(e[0], e[1]);
+        EXPECT_EQ(e[1], e[2]);
+        if (i > 128) {
+            EXPECT_LT(e[0], menu[size_t(i - 1) * 4]) << "darker than the entry before";
+        }
+    }
+    EXPECT_GE(menu[128 * 4], 224);
+    EXPECT_LE(menu[143 * 4], 32);
+}
+
 TEST_F(DemoMediaTest, LogoResourcesUnderBothNamesAndInTheirLayouts) {
     for (const char* name : {"Palette", "ColorLUT", "Balls"})
         EXPECT_EQ(Resource(("zvLogo." + std::string(name)).c_str()), Resource(("kvLogo." + std::string(name)).c_str()))

@@ -463,6 +463,8 @@ Bytes ColourLut(const Palette palette) {
 void BuildLibraryResources(std::vector<LibraryResource>* resources, std::vector<LibraryAlias>* aliases) {
     Palette game;
     DemoPalette(game);
+    Palette menu;
+    DemoMenuPalette(menu);
     Palette credits;
     CreditsPalette(credits);
     Palette logo;
@@ -475,8 +477,8 @@ void BuildLibraryResources(std::vector<LibraryResource>* resources, std::vector<
         {"Menu.Texture.32x32", MenuTexture32(game)},
         {"Menu.Texture.128x128", MenuTexture128(game)},
         {"Std.Palette", PaletteBytes(game)},
-        {"Menu.Palette", PaletteBytes(game)},
-        {"Menu.ColorLUT", ColourLut(game)},
+        {"Menu.Palette", PaletteBytes(menu)},
+        {"Menu.ColorLUT", ColourLut(menu)},
         {"Shield.Plasma", ShieldPlasma()},
         {"Picture.Title", TitlePicture(game)},
         {"Picture.Continue", ContinuePicture(game)},
