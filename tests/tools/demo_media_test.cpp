@@ -108,11 +108,18 @@ TEST_F(DemoMediaTest, PicturesAreFullMenuPictures) {
     // The credits text stays in the part of the palette the screen fades.
     auto* credits = static_cast<const uint8_t*>(LoadLibraryResourceAlloc("Picture.Credits", 13));
     for (uint32_t i = 0; i < 320 * 935; ++i) ASSERT_TRUE(credits[1036 + i] >= 144 && credits[1036 + i] <= 191) << i;
-    // The title and the other full-screen pictures are drawn in the game palette.
+    // The title is drawn in the menu palette, which stays the palette of the
+    // main menu and the screens it opens, and keeps off the save preview's
+    // grey ramp (128..143); the other full-screen pictures are drawn in the
+    // game palette.
     uint8_t palette[256][4];
-    DemoPalette(palette);
+    DemoMenuPalette(palette);
     auto* title = static_cast<const uint8_t*>(LoadLibraryResourceAlloc("Picture.Title", 10));
     EXPECT_EQ(memcmp(title + 12, palette, 1024), 0);
+    for (uint32_t i = 0; i < 640 * 480; ++i) ASSERT_FALSE(OnPreviewRamp(title[1036 + i])) << i;
+    DemoPalette(palette);
+    auto* loading = static_cast<const uint8_t*>(LoadLibraryResourceAlloc("Picture.Loading", 10));
+    EXPECT_EQ(memcmp(loading + 12, palette, 1024), 0);
     memPoolFree(10);
     memPoolFree(13);
 }
