@@ -411,6 +411,45 @@ TEST(MainProgram, TheMainMenuIsAsBrightAsTheOtherMenus) {
     EXPECT_LE(mean[0], 1.1 * high) << "main menu " << mean[0] << ", the others " << low << " to " << high;
 }
 
+// The preview of a game saved in the first level, as the load screen shows
+// it from the game and from the main menu (whose palette is the title
+// picture's): the level's frame in the menu palette's grey ramp, bright sky
+// above dark earth, with no other hue in the box (the box of a 640 x 480
+// screen: 320 x 240 at (312, 120)).
+TEST(MainProgram, TheSavePreviewShowsTheLevelInGreys) {
+    const fs::path dir = CopyOfTheGame("main_program_preview");
+    const ProgramRun run = RunScripted(dir, "-nosound",
+                                       "screen FILM\nkey Esc\nkey Esc\nscreen TITLE\nkey Enter\nscreen MAIN_MENU\nkey Enter\n"
+                                       "screen NEW_GAME_1\nkey Enter\nscreen EPISODES\nkey Enter\nscreen CHARACTER\n"
+                                       "key Enter\nscreen DIFFICULTY\nkey Enter\nscreen LOADING\nwait 60\nkey Esc\n"
+                                       "screen PAUSE\nkey Down\nkey Down\nkey Enter\nwait 10\nkey Enter\nwait 10\n"
+                                       "text \"PREVIEW\"\nkey Enter\nwait 10\nkey Esc\nscreen PAUSE\nkey Down\nkey Enter\n"
+                                       "screen LOAD_SCREEN\nwait 20\nkey F12\nwait 5\nkey Esc\nwait 10\nkey Esc\n"
+                                       "screen PAUSE\nkey Up\nkey Enter\nscreen PROMPT\nkey Y\nscreen TITLE\nkey Enter\n"
+                                       "screen MAIN_MENU\nkey Down\nkey Enter\nscreen LOAD_SCREEN\nwait 20\nkey F12\n"
+                                       "wait 5\nquit\n",
+                                       "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    for (const char* name : {"Pell0001.pcx", "Pell0002.pcx"}) {
+        SCOPED_TRACE(name[7] == '1' ? "the load screen of the game" : "the load screen of the main menu");
+        Pcx shot;
+        ASSERT_TRUE(ReadPcx(ReadBytes(dir / name), true, &shot));
+        ASSERT_EQ(shot.width, 640u);
+        ASSERT_EQ(shot.height, 480u);
+        double top = 0, bottom = 0;
+        int coloured = 0;
+        for (uint32_t y = 120; y < 360; ++y)
+            for (uint32_t x = 312; x < 632; ++x) {
+                const uint8_t* c = &shot.palette[3 * shot.pixels[size_t(y) * shot.width + x]];
+                if (c[0] != c[1] || c[1] != c[2]) ++coloured;
+                if (y < 180) top += c[1];
+                else if (y >= 300) bottom += c[1];
+            }
+        EXPECT_EQ(coloured, 0) << "pixels of the preview that are not grey";
+        EXPECT_GT(top, bottom) << "the sky is brighter than the earth";
+    }
+}
+
 // A custom level named on the command line plays at once, without the films;
 // with its tileset gone the program ends with the level's message.
 TEST(MainProgram, ALevelOnTheCommandLinePlaysAtOnce) {

@@ -109,11 +109,18 @@ TEST_F(DemoMediaTest, PicturesAreFullMenuPictures) {
     // The credits text stays in the part of the palette the screen fades.
     auto* credits = static_cast<const uint8_t*>(LoadLibraryResourceAlloc("Picture.Credits", 13));
     for (uint32_t i = 0; i < 320 * 935; ++i) ASSERT_TRUE(credits[1036 + i] >= 144 && credits[1036 + i] <= 191) << i;
-    // The title and the other full-screen pictures are drawn in the game palette.
+    // The title is drawn in the menu palette, which stays the palette of the
+    // main menu and the screens it opens, and keeps off the save preview's
+    // grey ramp (128..143); the other full-screen pictures are drawn in the
+    // game palette.
     uint8_t palette[256][4];
-    DemoPalette(palette);
+    DemoMenuPalette(palette);
     auto* title = static_cast<const uint8_t*>(LoadLibraryResourceAlloc("Picture.Title", 10));
     EXPECT_EQ(memcmp(title + 12, palette, 1024), 0);
+    for (uint32_t i = 0; i < 640 * 480; ++i) ASSERT_FALSE(OnPreviewRamp(title[1036 + i])) << i;
+    DemoPalette(palette);
+    auto* loading = static_cast<const uint8_t*>(LoadLibraryResourceAlloc("Picture.Loading", 10));
+    EXPECT_EQ(memcmp(loading + 12, palette, 1024), 0);
     memPoolFree(10);
     memPoolFree(13);
 }
@@ -150,6 +157,30 @@ TEST_F(DemoMediaTest, ColourCachesMatchTheirPalettes) {
                     MatchColourCached(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
         EXPECT_EQ(stored, Bytes(colour_lut, colour_lut + sizeof colour_lut));
     }
+}
+
+// The load/save screen shows a thumbnail value v (0 the brightest sample) as
+// menu palette entry 128 + v: the menu palette holds a grey ramp there, from
+// light to dark, and is the game palette everywhere else.
+TEST_F(DemoMediaTest, TheMenuPaletteHoldsThePreviewRamp) {
+    const Bytes menu = Resource("Menu.Palette"), game = Resource("Std.Palette");
+    ASSERT_EQ(menu.size(), 1024u);
+    ASSERT_EQ(game.size(), 1024u);
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        const uint8_t* e = &menu[size_t(i) * 4];
+        if (i < 128 || i > 143) {
+            EXPECT_EQ(0, memcmp(e, &game[size_t(i) * 4], 4));
+            continue;
+        }
+        EXPECT_EQ(e[0], e[1]);
+        EXPECT_EQ(e[1], e[2]);
+        if (i > 128) {
+            EXPECT_LT(e[0], menu[size_t(i - 1) * 4]) << "darker than the entry before";
+        }
+    }
+    EXPECT_GE(menu[128 * 4], 224);
+    EXPECT_LE(menu[143 * 4], 32);
 }
 
 TEST_F(DemoMediaTest, LogoResourcesUnderBothNamesAndInTheirLayouts) {

@@ -430,6 +430,13 @@ Canvas Highlighted(const Canvas& picture, int step, int steps, uint8_t ramp) {
     return c;
 }
 
+// A frame of the menu set, which is drawn with the menu palette: kept off the
+// entries that palette gives to the save preview's grey ramp.
+AnimFrameSource MenuFrame(Canvas c, const Anchor& anchor) {
+    for (uint8_t& p : c.pixels) p = OffPreviewRamp(p);
+    return MakeFrame(c, anchor);
+}
+
 } // namespace
 
 AnimSetSource BuildMenuSet() {
@@ -449,17 +456,18 @@ AnimSetSource BuildMenuSet() {
         c.Outline(kDemoOutline);
         return c;
     };
-    for (int set : {kPell, kRusk}) s.animations[0].frames.push_back(MakeFrame(small(set), Anchor{}));
+    for (int set : {kPell, kRusk}) s.animations[0].frames.push_back(MenuFrame(small(set), Anchor{}));
     static const uint8_t kSwatchRamps[9] = {16, 24, 32, 40, 48, 64, 72, 80, 88};
     for (uint8_t ramp : kSwatchRamps) {
         Canvas c(12, 16);
         for (int y = 0; y < 16; ++y) c.Rect(0, y, 11, y, Shade(ramp, y / 2));
         c.Outline(kDemoNearBlack);
-        s.animations[1].frames.push_back(MakeFrame(c, Anchor{}));
+        s.animations[1].frames.push_back(MenuFrame(c, Anchor{}));
     }
     // The difficulty pictures are cut into a mesh of triangles over their
     // first 144 x 192 texels for the shatter between them.
-    static const uint8_t kDifficultyRamps[4] = {kRampGreen, kRampYellow, kRampRed, kRampPurple};
+    // Drawn with the menu palette: no ramp of the save preview's entries (128..143).
+    static const uint8_t kDifficultyRamps[4] = {kRampGreen, kRampYellow, kRampRed, kRampPink};
     for (int hero = 0; hero < 2; ++hero)
         for (int d = 0; d < 4; ++d) {
             Canvas c(144, 192);
@@ -472,7 +480,7 @@ AnimSetSource BuildMenuSet() {
             c.Blit(BigHero(hero ? kRusk : kPell, p), 32, 60);
             for (int star = 0; star <= std::min(d, 2); ++star)
                 c.Blit(Sparkleish(), 72 - 24 * std::min(d, 2) / 2 + 24 * star - 8, 20);
-            s.animations[2 + hero].frames.push_back(MakeFrame(c, Anchor{}));
+            s.animations[2 + hero].frames.push_back(MenuFrame(c, Anchor{}));
         }
     {
         Canvas lock(14, 16);
@@ -480,7 +488,7 @@ AnimSetSource BuildMenuSet() {
         lock.Ellipse(7, 5, 3, 3, 0);
         lock.Rect(1, 7, 12, 15, Shade(kRampYellow, 2));
         lock.Rect(6, 10, 7, 13, kDemoNearBlack);
-        s.animations[4].frames.push_back(MakeFrame(lock, Anchor{}));
+        s.animations[4].frames.push_back(MenuFrame(lock, Anchor{}));
     }
     for (int f = 0; f < 3; ++f) {
         Canvas flag(36, 24);
@@ -488,7 +496,7 @@ AnimSetSource BuildMenuSet() {
         flag.Rect(0, 8, 35, 15, kDemoWhite);
         flag.Rect(0, 16, 35, 23, Shade(kRampBlue, 3));
         flag.Outline(kDemoNearBlack);
-        s.animations[5].frames.push_back(MakeFrame(flag, Anchor{Anchor::kTopLeft}));
+        s.animations[5].frames.push_back(MenuFrame(flag, Anchor{Anchor::kTopLeft}));
     }
     static const char* const kModes[6] = {"1P", "CO", "VS", "RACE", "GEMS", "FLAG"};
     for (int m = 0; m < 6; ++m) {
@@ -496,17 +504,17 @@ AnimSetSource BuildMenuSet() {
         Canvas c(t.width + 16, t.height + 16);
         c.Ellipse(c.width / 2, c.height / 2, c.width / 2 - 1, c.height / 2 - 1, Shade(kRampNavy, 5));
         c.Blit(t, 8, 8);
-        s.animations[6].frames.push_back(MakeFrame(c, Anchor{}));
+        s.animations[6].frames.push_back(MenuFrame(c, Anchor{}));
     }
     for (int hero = 0; hero < 2; ++hero)
         for (int f = 0; f < 4; ++f) {
             int dim = hero ? 3 - f : f;
-            Canvas t = TextPicture(hero ? "RUSK" : "PELL", 3, dim < 2 ? kRampYellow : kRampSand, kDemoNearBlack);
+            Canvas t = TextPicture(hero ? "RUSK" : "PELL", 3, dim < 2 ? kRampYellow : kRampStone, kDemoNearBlack);
             Canvas c(t.width + 16, t.height + 12);
             c.Rect(0, 0, c.width - 1, c.height - 1, Shade(kRampWood, 2 + dim));
             c.Blit(t, 8, 6);
             c.Outline(kDemoNearBlack);
-            s.animations[7 + hero].frames.push_back(MakeFrame(c, Anchor{}));
+            s.animations[7 + hero].frames.push_back(MenuFrame(c, Anchor{}));
         }
     for (int hero = 0; hero < 2; ++hero)
         for (int f = 0; f < 10; ++f) {
@@ -517,7 +525,7 @@ AnimSetSource BuildMenuSet() {
             p.bob = f % 2;
             p.eyes_shut = dim == 9;
             s.animations[9 + hero].frames.push_back(
-                MakeFrame(Highlighted(BigHero(hero ? kRusk : kPell, p), dim, 10, kRampNavy), Anchor{}));
+                MenuFrame(Highlighted(BigHero(hero ? kRusk : kPell, p), dim, 10, kRampNavy), Anchor{}));
         }
     return s;
 }

@@ -7,6 +7,7 @@
 
 #include "tools/demo/demo_canvas.h"
 #include "tools/demo/demo_data.h"
+#include "tools/demo/demo_palette.h"
 #include "tools/demo/media_art.h"
 #include "tools/demo/world.h"
 #include "tools/episode_writer.h"
@@ -91,7 +92,10 @@ bool WriteDemoEpisodes(const std::string& folder, std::string* error) {
         s.playable = 1;
         s.first_level = e.first_level;
         s.name = e.name;
-        const Canvas large = LargePicture(e, k), lit = EntryPicture(e, true), dark = EntryPicture(e, false);
+        Canvas large = LargePicture(e, k), lit = EntryPicture(e, true), dark = EntryPicture(e, false);
+        // Shown with the menu palette, whose entries 128..143 are the save preview's grey.
+        for (Canvas* c : {&large, &lit, &dark})
+            for (uint8_t& p : c->pixels) p = OffPreviewRamp(p);
         s.width1 = static_cast<uint32_t>(large.width);
         s.height1 = static_cast<uint32_t>(large.height);
         s.picture1 = large.pixels;

@@ -112,12 +112,16 @@ void DemoPalette(uint8_t out[256][4]) {
     out[255][3] = 255;
 }
 
-uint8_t DemoColour(uint8_t r, uint8_t g, uint8_t b) {
+namespace {
+
+// The entry of 10..245 nearest to a colour, skipping the preview ramp when asked.
+uint8_t Nearest(uint8_t r, uint8_t g, uint8_t b, bool off_preview_ramp) {
     const std::array<Rgb, 256>& c = Colours();
     // Green counts most and blue least, roughly as the eye weighs them.
     int best = 10;
     long best_distance = -1;
     for (int i = 10; i <= 245; ++i) {
+        if (off_preview_ramp && OnPreviewRamp(static_cast<uint8_t>(i))) continue;
         long dr = c[i].r - r, dg = c[i].g - g, db = c[i].b - b;
         long d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
         if (best_distance < 0 || d < best_distance) {
@@ -126,4 +130,22 @@ uint8_t DemoColour(uint8_t r, uint8_t g, uint8_t b) {
         }
     }
     return static_cast<uint8_t>(best);
+}
+
+} // namespace
+
+uint8_t DemoColour(uint8_t r, uint8_t g, uint8_t b) { return Nearest(r, g, b, false); }
+
+void DemoMenuPalette(uint8_t out[256][4]) {
+    DemoPalette(out);
+    for (int v = 0; v < kPreviewRampLength; ++v) {
+        const uint8_t grey = static_cast<uint8_t>(244 - v * 232 / (kPreviewRampLength - 1));
+        out[kPreviewRampFirst + v][0] = out[kPreviewRampFirst + v][1] = out[kPreviewRampFirst + v][2] = grey;
+    }
+}
+
+uint8_t OffPreviewRamp(uint8_t index) {
+    if (!OnPreviewRamp(index)) return index;
+    const Rgb& c = Colours()[index];
+    return Nearest(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b), true);
 }

@@ -21,6 +21,22 @@ void DemoPalette(uint8_t out[256][4]);
 // The entry (10..245) nearest to a colour, for drawing art by colour.
 uint8_t DemoColour(uint8_t r, uint8_t g, uint8_t b);
 
+// "Menu.Palette": the game palette with entries 128..143 replaced by a
+// sixteen-step grey from near white to near black. The load/save screen shows
+// a thumbnail value v (0 the brightest sample, 15 the darkest) as entry
+// 128 + v, and its static noise in the same entries, so the preview of a game
+// must find a brightness ramp there, not the sand and purple ramps of the
+// game's art. Art drawn with the menu palette keeps off these entries.
+void DemoMenuPalette(uint8_t out[256][4]);
+constexpr uint8_t kPreviewRampFirst = 128;
+constexpr int kPreviewRampLength = 16;
+constexpr bool OnPreviewRamp(uint8_t index) {
+    return index >= kPreviewRampFirst && index < kPreviewRampFirst + kPreviewRampLength;
+}
+// An entry of the game palette moved off the preview ramp: itself when it is
+// not on it, else the entry outside the ramp nearest to its colour.
+uint8_t OffPreviewRamp(uint8_t index);
+
 constexpr uint8_t kDemoTransparent = 0;
 constexpr uint8_t kDemoNearBlack = 10;
 constexpr uint8_t kDemoOutline = 11; // dark brown, for outlines softer than black

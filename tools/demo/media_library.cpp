@@ -81,14 +81,18 @@ Bytes MenuTexture128(const Palette palette) {
 
 // --- Pictures ---------------------------------------------------------------------------------
 
-Bytes TitlePicture(const Palette palette) {
+// The title's palette stays the game palette of the main menu and the screens
+// it opens (the load screen among them): it is the menu palette, and the
+// picture keeps off the entries that palette gives to the save preview.
+Bytes TitlePicture(const Palette menu_palette) {
     Canvas c(640, 480);
     Landscape scene;
     scene.sun = 1;
     scene.hero_x = 0.47;
     LandscapePainter(640, 480).Draw(c, scene);
     StampScaled(c, GameTitle(640), 320, 106, 1);
-    return MenuPicture(c, palette);
+    for (uint8_t& p : c.pixels) p = OffPreviewRamp(p);
+    return MenuPicture(c, menu_palette);
 }
 
 // The loading screen writes its texts at rows 280 and 340 and a sign at (386, 427).
@@ -500,6 +504,8 @@ Bytes ColourLut(const Palette palette) {
 void BuildLibraryResources(std::vector<LibraryResource>* resources, std::vector<LibraryAlias>* aliases) {
     Palette game;
     DemoPalette(game);
+    Palette menu;
+    DemoMenuPalette(menu);
     Palette credits;
     CreditsPalette(credits);
     Palette logo;
@@ -513,10 +519,10 @@ void BuildLibraryResources(std::vector<LibraryResource>* resources, std::vector<
         {"Menu.Texture.32x32", MenuTexture32(game)},
         {"Menu.Texture.128x128", MenuTexture128(game)},
         {"Std.Palette", PaletteBytes(game)},
-        {"Menu.Palette", PaletteBytes(game)},
-        {"Menu.ColorLUT", ColourLut(game)},
+        {"Menu.Palette", PaletteBytes(menu)},
+        {"Menu.ColorLUT", ColourLut(menu)},
         {"Shield.Plasma", ShieldPlasma()},
-        {"Picture.Title", TitlePicture(game)},
+        {"Picture.Title", TitlePicture(menu)},
         {"Picture.Continue", ContinuePicture(game)},
         {"Picture.Loading", LoadingPicture(game)},
         {"Order.Colors", OrderColors()},
