@@ -156,6 +156,10 @@ protected:
         attract_mode = 0;
         level_exit_code = 0;
         game_mode = 0;
+        // The menu leaves its flag set; a game loop run later in this process
+        // would take it for an open pause menu and never end.
+        pause_menu_open = 0;
+        pause_menu_item = 0;
     }
     static void TwoMacros() {
         strcpy(macro_file_list[0], "ONE.W7M");
