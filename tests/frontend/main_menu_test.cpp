@@ -156,7 +156,8 @@ protected:
         attract_mode = 0;
         level_exit_code = 0;
         game_mode = 0;
-        // A game loop that runs later in this process would see its menu open.
+        // The menu leaves its flag set; a game loop run later in this process
+        // would take it for an open pause menu and never end.
         pause_menu_open = 0;
         pause_menu_item = 0;
     }
