@@ -228,12 +228,14 @@ bool StartLevel(const Mix& mix, int wanted, int shots, FILE* quiet, std::unique_
     const int one = StartRepeated(level, 1, 1, quiet, started, error);
     if (one <= 0) return false;
     // Enough copies for the count and a fifth more, at most 1024 tiles either
-    // way; a full array holds what it can.
+    // way (as many as fit when a fifth more does not); a full array holds what
+    // it can.
     const int target = wanted - shots;
     const uint32_t copies = static_cast<uint32_t>((target * 6 / 5 + one - 1) / one);
     const uint32_t across = std::max<uint32_t>(1, std::min(kMaxLayerTiles / w, copies));
-    for (uint32_t down = (copies + across - 1) / across;; ++down) {
-        if (h * down > kMaxLayerTiles) {
+    const uint32_t most_down = std::max<uint32_t>(1, kMaxLayerTiles / h);
+    for (uint32_t down = std::min((copies + across - 1) / across, most_down);; ++down) {
+        if (down > most_down) {
             *error = "the level cannot hold the objects";
             return false;
         }
@@ -308,10 +310,13 @@ constexpr int kFullArray = OBJECT_SLOTS_OTHER_MODES - 1;
 
 void ObjectTickArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"mix", "objects", "shots", "grid"});
+    // The creatures' map holds some 35 objects in 320 x 48 tiles: repeated to
+    // the largest map it holds about 2200, short of a full array.
     for (int64_t mix : {0, 1, 2})
         for (int64_t grid : {1, 0})
             for (int64_t shots : {0, 64})
-                for (int64_t count : {512, 1280, kFullArray}) b->Args({mix, count, shots, grid});
+                for (int64_t count : {512, 1280, kFullArray})
+                    if (mix != 2 || count != kFullArray) b->Args({mix, count, shots, grid});
 }
 BENCHMARK(BM_ObjectTick)->Apply(ObjectTickArgs)->Unit(benchmark::kMicrosecond);
 

@@ -3,8 +3,9 @@
 // While UpdateAllObjects runs, every live object is filed by its position in a
 // coarse grid, so that the queries for objects near a point (the spring under a
 // falling thing, a container in the way, what a shot touches, a swarm bee's
-// neighbours) read a few cells instead of the whole array. They still test each
-// candidate with their own rule, in slot order, and so find what a scan finds.
+// neighbours, what sets off a charge of TNT) read a few cells instead of the
+// whole array. They still test each candidate with their own rule, in slot
+// order, and so find what a scan finds.
 // The object being updated and every object spawned during its update are
 // candidates of every query until that update ends; code that moves any other
 // object calls ObjectMoved (slot) for it, and it is a candidate until then too.

@@ -2,6 +2,7 @@
 // TNT a player places and the monkey's banana.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "objects/objects.h"
 #include "objects/shots.h"
 #include "platform/platform.h"
@@ -150,6 +151,13 @@ int SeekerAnimOffset(const GameObject& o) {
 
 // --- TNT ------------------------------------------------------------------------------------------
 
+// A destructible object close enough to set the charge off.
+bool TntVictim(const GameObject& o, const GameObject& t) {
+    if (t.proc == Behaviour::None || !(t.kind & KIND_DESTRUCTIBLE)) return false;
+    const int64_t dx = Pixels(o.x, t.x), dy = Pixels(o.y, t.y);
+    return dx >= -63 && dx <= 63 && dy >= -63 && dy <= 63;
+}
+
 bool TntFindsVictim(const GameObject& o) {
     if (game_mode >= 2 && game_mode <= 5) {
         for (int n = 0; n < 32; ++n) {
@@ -159,12 +167,20 @@ bool TntFindsVictim(const GameObject& o) {
             if (dx >= -31 && dx <= 31 && dy >= -31 && dy <= 31) return true;
         }
     }
-    for (int s = 1; s < object_high_water && s < object_capacity; ++s) {
-        const GameObject& t = objects[s];
-        if (t.proc == Behaviour::None || !(t.kind & KIND_DESTRUCTIBLE)) continue;
-        const int64_t dx = Pixels(o.x, t.x), dy = Pixels(o.y, t.y);
-        if (dx >= -63 && dx <= 63 && dy >= -63 && dy <= 63) return true;
+    // Only objects less than 64 px away either way can count.
+    const int64_t reach = 64 * kPx - 1;
+    ObjectCandidates near;
+    if (ObjectBoxFitsInt32(o.x - reach, o.x + reach) && ObjectBoxFitsInt32(o.y - reach, o.y + reach) &&
+        FindObjectCandidates(o.x - reach, o.y - reach, o.x + reach, o.y + reach, &near)) {
+        for (int i = 0; i < near.count; ++i) {
+            const int s = near.slots[i];
+            if (s >= object_high_water || s >= object_capacity) break;
+            if (TntVictim(o, objects[s])) return true;
+        }
+        return false;
     }
+    for (int s = 1; s < object_high_water && s < object_capacity; ++s)
+        if (TntVictim(o, objects[s])) return true;
     return false;
 }
 
