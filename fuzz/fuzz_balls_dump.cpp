@@ -55,9 +55,14 @@ bool Setup() {
 
 } // namespace
 
+// Made before the first input, so that the time limit of an input covers its
+// own work only, also on a busy machine.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Setup();
-    (void)ready;
     if (size > 0xFFFFFFFFu || !ReadBallsDump(data, uint32_t(size), &logo_balls_dump, nullptr, 0)) return 0;
     try {
         memPoolFree(14);
