@@ -41,7 +41,7 @@ loadtest: deps
 
 fuzz-build: deps
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build
 	FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh $(FUZZ_SECONDS)

@@ -192,6 +192,13 @@ void Restore() {
 
 } // namespace
 
+// Made before the first input, so that the time limit of an input covers its
+// own work only, also on a busy machine.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > DATAGRAM_MAX_SIZE - DATAGRAM_HEADER_SIZE + 1) return 0;
     uint8_t datagram[DATAGRAM_MAX_SIZE];
@@ -219,8 +226,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Datagram again;
     if (n == 0 || DecodeDatagram(once, n, &again) || !SameDatagram(d, again)) abort();
 
-    static bool ready = Setup();
-    (void)ready;
     Restore();
     datagram_start = datagram;
     datagram_length = length;

@@ -91,16 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int set = data[1] % kAnimSetCount;
     WriteLibrary(data + 2, size - 2, flags & 1);
 
-    // One pool for the whole run; it is made afresh only when a run left memory behind.
+    // One pool for the whole run; it is made afresh only when a run left
+    // memory behind. The resources are reset once per input, at its end, so
+    // the next one finds them as a fresh pool and a reset leave them.
     static uint32_t free_when_fresh = 0;
     if (!memPoolExists() || memTotalFree() != free_when_fresh) {
         if (memPoolExists()) DestroyMemoryPool();
         CreateMemoryPoolSized(16u << 20);
+        ResetGameResources();
         free_when_fresh = memTotalFree();
     }
     fatal_in_progress = 0;
     try {
-        ResetGameResources();
         switch ((flags >> 1) & 3) {
         case 0: LoadAnimationSet(set, 1); break;
         case 1: ReadAnimationSet(set, 1, true); break;
@@ -118,7 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CloseAnimationLibrary();
     ResetGameResources();
-    memPoolFree(0);
     memset(sound_samples, 0, sizeof sound_samples);
     return 0;
 }

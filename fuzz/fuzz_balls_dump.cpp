@@ -4,6 +4,7 @@
 // every screen size are drawn, cut by each edge of the frame.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "frontend/logo_screen.h"
@@ -16,6 +17,9 @@ struct FuzzFatal {};
 
 std::vector<uint8_t> frame(640 * 480);
 std::vector<LogoBall> balls(120);
+// The floor does not depend on the input; the shadows are laid on a copy of
+// it, which costs far less than building it afresh.
+uint8_t clean_floor[sizeof logo_floor_texture];
 
 bool Setup() {
     SetFatalHook([](const char*) { throw FuzzFatal{}; });
@@ -28,6 +32,8 @@ bool Setup() {
     bits_per_pixel = 8;
     SetLogoFrameSize(640, 480);
     BuildLogoShadowLut();
+    BuildLogoFloorTexture();
+    memcpy(clean_floor, logo_floor_texture, sizeof clean_floor);
     logo_camera = LogoCamera{0, 0, 0, 0, 0, -500, 0, 0, -300};
     BuildLogoCameraMatrix();
     // Two balls of each screen size 1..60 at Z = 500 (half a pixel a unit):
@@ -49,9 +55,14 @@ bool Setup() {
 
 } // namespace
 
+// Made before the first input, so that the time limit of an input covers its
+// own work only, also on a busy machine.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Setup();
-    (void)ready;
     if (size > 0xFFFFFFFFu || !ReadBallsDump(data, uint32_t(size), &logo_balls_dump, nullptr, 0)) return 0;
     try {
         memPoolFree(14);
@@ -59,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fill_n(logo_sprite_cache, kLogoSpriteCacheSize, nullptr);
         std::fill(std::begin(logo_bulge_maps), std::end(logo_bulge_maps), nullptr);
         for (int32_t n = 1; n < kLogoSpriteSizes; ++n) BuildLogoBallSprite((n % kLogoLightIndexes) * kLogoSpriteSizes + n);
-        BuildLogoFloorTexture();
+        memcpy(logo_floor_texture, clean_floor, sizeof clean_floor);
         for (int32_t K = 1; K <= 64; ++K) {
             LayLogoShadowMask(K, -K / 2, 100);
             LayLogoShadowMask(K, 100, -K / 2);

@@ -47,9 +47,14 @@ bool Setup() {
 
 } // namespace
 
+// Made before the first input, so that the time limit of an input covers its
+// own work only, also on a busy machine.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Setup();
-    (void)ready;
     if (BufferBytes(data, size) > kMostBufferBytes) return 0;
     fuzz_scratch::WriteWholeFile(path, data, size);
     try {

@@ -65,9 +65,14 @@ bool Setup() {
 
 } // namespace
 
+// Made before the first input, so that the time limit of an input covers its
+// own work only, also on a busy machine.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Setup();
-    (void)ready;
     if (size >= (kMostBalls + 1) * sizeof(LogoBall)) return 0;
     // The screen uses the records where they were loaded, exactly as large as the resource.
     std::unique_ptr<uint8_t[]> records(new uint8_t[std::max<size_t>(size, 1)]);

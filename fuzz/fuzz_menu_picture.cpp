@@ -35,9 +35,14 @@ void DrawAt(int32_t width, int32_t height, int32_t bits) {
 
 } // namespace
 
+// Made before the first input, so that the time limit of an input covers its
+// own work only, also on a busy machine.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Setup();
-    (void)ready;
     if (size > (4u << 20)) return 0;
     // The resource lies in a block of exactly its size, as the library loads it.
     std::vector<uint8_t> block(data, data + size);

@@ -47,9 +47,14 @@ void DrawInto(int32_t bits, int32_t frame, uint8_t* buffer, int32_t scale, Smoot
 
 } // namespace
 
+// Made before the first input, so that the time limit of an input covers its
+// own work only, also on a busy machine.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Setup();
-    (void)ready;
     if (size < 6 || size > 70000) return 0;
     const bool raw = data[0] & 1;
     const int32_t scale = int16_t(data[1] | data[2] << 8);

@@ -3,6 +3,7 @@
 #pragma once
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -22,17 +23,20 @@ inline z_stream& Packer() {
 }
 
 // Appends the zlib stream of size bytes at data to out; returns its length.
+// The stream is made in a buffer kept for the run, so only its own bytes are
+// copied, not a cleared worst case.
 inline size_t AppendPacked(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
+    static std::vector<uint8_t> packed;
     z_stream& z = Packer();
     if (deflateReset(&z) != Z_OK) abort();
-    const size_t at = out->size();
-    out->resize(at + deflateBound(&z, static_cast<uLong>(size)));
+    const size_t bound = deflateBound(&z, static_cast<uLong>(size));
+    if (packed.size() < bound) packed.resize(bound);
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = static_cast<uInt>(size);
-    z.next_out = out->data() + at;
-    z.avail_out = static_cast<uInt>(out->size() - at);
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(bound);
     if (deflate(&z, Z_FINISH) != Z_STREAM_END) abort();
-    out->resize(at + z.total_out);
+    out->insert(out->end(), packed.begin(), packed.begin() + static_cast<ptrdiff_t>(z.total_out));
     return z.total_out;
 }
 
