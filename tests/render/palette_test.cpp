@@ -1,6 +1,6 @@
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -223,7 +223,14 @@ TEST(PaletteTables, RebuildWithTheSamePaletteGivesTheSameTables) {
         add(grey_ramp_index, sizeof grey_ramp_index);
         add(grey_ramp_by_index, sizeof grey_ramp_by_index);
         add(luminance_table, sizeof luminance_table);
-        add(colour_match_list, sizeof colour_match_list);
+        // Field by field: the records' padding holds whatever the copy left there.
+        for (const ColourMatchRecord& m : colour_match_list) {
+            add(&m.red, sizeof m.red);
+            add(&m.green, sizeof m.green);
+            add(&m.blue, sizeof m.blue);
+            add(&m.index, sizeof m.index);
+            add(&m.key, sizeof m.key);
+        }
         add(colour_lut, sizeof colour_lut);
         return bytes;
     };
