@@ -256,6 +256,12 @@ bool StartFrame(int depth, std::string* error) {
     InstallSpriteEffectHooks();
     UseDepth(depth);
     StartBenchDemoLevel();
+    if (depth == 16) {
+        // The 16-bit colour tables follow the level's palette, as a 16-bit
+        // display builds them; without them most pixels come out black.
+        pixel_format = PixelFormat16{0x565, 11, 5, 0xF800, 5, 6, 0x07E0, 0, 5, 0x001F};
+        BuildPaletteTables();
+    }
     for (int player = 0; player < 4; ++player) BuildPlayerColourRemap(player);
     // The player in the view's middle, as far as the level's left and top edges allow.
     players[0].camera_x = std::max(0, players[0].x - kWidth / 2 * kPixel);
@@ -306,6 +312,13 @@ void BM_FullFrame(benchmark::State& state) {
     }
     TimeFrames(state, [] { f_ingame_draw(0); });
     ReportFrame(state);
+    // The share of the frame's pixels drawn (not left at 0): a frame of
+    // missing colour tables shows as a small share.
+    size_t drawn = 0;
+    const size_t bytes = static_cast<size_t>(depth / 8);
+    for (size_t i = 0; i < frame.pixels.size(); i += bytes)
+        drawn += frame.pixels[i] != 0 || (bytes == 2 && frame.pixels[i + 1] != 0);
+    state.counters["drawn_%"] = 100.0 * static_cast<double>(drawn) / static_cast<double>(frame.pixels.size() / bytes);
 }
 BENCHMARK(BM_FullFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
