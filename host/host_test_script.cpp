@@ -622,7 +622,9 @@ void HostTestScriptFramePresented() {
 }
 
 void HostTestScriptPumpPass() {
-    if (passes_since_feed >= kPassesPerFeed) {
+    // A minimised window presents nothing, and its passes come about once a
+    // tick now that the loop sleeps between ticks: each one feeds.
+    if (passes_since_feed >= kPassesPerFeed || HostIsIconic()) {
         passes_since_feed = 0;
         Feed();
     }
