@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,15 +80,6 @@ void DropFromCache(const std::vector<std::string>& files) {
 }
 
 Clock::time_point first_tick;
-double first_tick_cpu_ms = 0;
-
-// The calling thread's processor time: on a shared machine the wall time
-// also holds the time spent waiting for a core.
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 // The game as the main program leaves it when a level is named on the command
 // line: a 640 x 480 window in 8 bits, sound on, one player.
@@ -119,7 +109,6 @@ struct StartedGame {
         ResetPlayer(0);
         game_loop_observer.tick_done = [] {
             first_tick = Clock::now();
-            first_tick_cpu_ms = ThreadCpuMs();
             quit_requested = 1;
         };
         ready = true;
@@ -171,19 +160,14 @@ void BM_LevelStart(benchmark::State& state) {
     }
     const std::vector<std::string> files = StartFiles();
     StartedGame::AfterStart();
-    double cpu_ms = 0;
     for (auto _ : state) {
         StartedGame::BeforeStart();
         if (cold) DropFromCache(files);
         const Clock::time_point started = Clock::now();
-        const double started_cpu_ms = ThreadCpuMs();
         StartedGame::Start();
         state.SetIterationTime(std::chrono::duration<double>(first_tick - started).count());
-        cpu_ms += first_tick_cpu_ms - started_cpu_ms;
         StartedGame::AfterStart();
     }
-    // The main thread's processor time from the name to the first tick.
-    if (state.iterations() > 0) state.counters["start_cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LevelStart)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -202,11 +186,9 @@ void BM_LevelStartFilesRead(benchmark::State& state) {
     const std::vector<std::string> files = StartFiles();
     const bool cold = state.range(0) != 0;
     size_t bytes = 0;
-    double cpu_ms = 0;
     for (auto _ : state) {
         if (cold) DropFromCache(files);
         const Clock::time_point started = Clock::now();
-        const double started_cpu_ms = ThreadCpuMs();
         bytes = 0;
         for (const std::string& f : files) {
             Bytes content;
@@ -219,9 +201,7 @@ void BM_LevelStartFilesRead(benchmark::State& state) {
             benchmark::DoNotOptimize(content.data());
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
-        cpu_ms += ThreadCpuMs() - started_cpu_ms;
     }
-    if (state.iterations() > 0) state.counters["read_cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
     state.counters["bytes"] = static_cast<double>(bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }

@@ -622,9 +622,7 @@ void HostTestScriptFramePresented() {
 }
 
 void HostTestScriptPumpPass() {
-    // A minimised window presents nothing, and its passes come about once a
-    // tick now that the loop sleeps between ticks: each one feeds.
-    if (passes_since_feed >= kPassesPerFeed || HostIsIconic()) {
+    if (passes_since_feed >= kPassesPerFeed) {
         passes_since_feed = 0;
         Feed();
     }
