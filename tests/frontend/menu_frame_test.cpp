@@ -9,7 +9,6 @@
 
 #include "frontend/frontend.h"
 #include "game/game.h"
-#include "host/host.h"
 #include "host/sound_kit.h"
 #include "host/sound_kit_internal.h"
 #include "platform/sound/sound.h"
@@ -389,12 +388,6 @@ class MenuFrame : public GameDisplayTest {};
 
 TEST_F(MenuFrame, BracketsOneTickAndWritesARequestedScreenshot) {
     ScopedWorkFolder folder("menu_frame_screenshot");
-    // The stepped clock: on a busy machine the real one can pass a tick
-    // between the frame's start and the check below.
-    HostUseSteppedClock(1);
-    struct RealClock {
-        ~RealClock() { HostSetTimeSource(nullptr); }
-    } real_clock_after;
     ASSERT_TRUE(Set(kDisplayDibWindow, 320, 200, 8));
     confirm_prompt = 3;
     menu_light_count = 0;

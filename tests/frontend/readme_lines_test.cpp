@@ -24,7 +24,8 @@ const char kSteppedRun[] = "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=60
 ProgramRun RunWithScript(const fs::path& dir, const std::string& args, const std::string& script) {
     std::string error;
     EXPECT_TRUE(WriteFileBytes((dir / "s.txt").string(), Bytes(script.begin(), script.end()), &error)) << error;
-    return RunPell2(dir, args, kSteppedRun);
+    // The copy in dir, so that what it writes beside itself lands there.
+    return RunPell2(dir, args, kSteppedRun, dir / fs::path(PELL2_EXE).filename());
 }
 
 std::string LoadedLevel(const fs::path& dir) {

@@ -43,12 +43,15 @@ inline void WriteEmptyLibrary(const std::filesystem::path& dir) {
 // Unless env says otherwise, the clock is stepped and the program is asked to
 // quit at once (PELL2_TEST_EXIT_AFTER_MS=0): it starts up, skips the films and
 // the menu, and runs its exit sequence. A test that plays sets its own time.
-inline ProgramRun RunPell2(const std::filesystem::path& dir, const std::string& args, std::string env = "") {
+// The program is the build's own unless another copy is named; it writes
+// what it keeps (settings, macros, scores) beside itself.
+inline ProgramRun RunPell2(const std::filesystem::path& dir, const std::string& args, std::string env = "",
+                           const std::filesystem::path& program = PELL2_EXE) {
     if (env.find("PELL2_TEST_CLOCK=") == std::string::npos) env += " PELL2_TEST_CLOCK=step";
     if (env.find("PELL2_TEST_EXIT_AFTER_MS=") == std::string::npos) env += " PELL2_TEST_EXIT_AFTER_MS=0";
     std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                           "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " +
-                          "XDG_RUNTIME_DIR='" + dir.string() + "' " + env + " '" + PELL2_EXE + "' " + args +
+                          "XDG_RUNTIME_DIR='" + dir.string() + "' " + env + " '" + program.string() + "' " + args +
                           " 2> stderr.txt";
     ProgramRun run;
     int status = std::system(command.c_str());
