@@ -47,6 +47,17 @@ void FilterLine(const char* text, int32_t length, void*) {
     if (text[0] == ';' || length < 3) return;
     // The line end goes; a last line without one keeps all its characters.
     if (text[length - 1] == '\n') --length;
+    // Only letters are compared, so a word without one would match the '-'
+    // that masking writes, over and over.
+    bool letter = false;
+    for (int32_t i = 0; i < length && !letter; ++i) {
+        const char c = text[i];
+        letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    }
+    if (!letter) {
+        f_log_msg("FILTER.LST: a word without a letter is left out: %.*s", static_cast<int>(length), text);
+        return;
+    }
     if (chat_filter.size() < kFirstSize) chat_filter.resize(kFirstSize);
     while (chat_filter_used + static_cast<size_t>(length) + 1 > chat_filter.size())
         chat_filter.resize(chat_filter.size() + kGrowth);
@@ -118,7 +129,8 @@ bool ApplyChatFilter(char* text) {
     for (int32_t w = 0; w < chat_filter_count; ++w, word += strlen(word) + 1) {
         const size_t word_length = strlen(word);
         if (word_length == 0) continue;
-        for (char* found = strstr(letters, word); found; found = strstr(letters, word)) {
+        // Each search goes on after the last match, so masking never meets its own '-'.
+        for (char* found = strstr(letters, word); found; found = strstr(found + word_length, word)) {
             const int32_t first = static_cast<int32_t>(found - letters);
             const int32_t next = first + static_cast<int32_t>(word_length);
             // Up to the next letter after the word, so the gaps after it go too.
