@@ -437,6 +437,46 @@ TEST_F(ConsoleTest, FilterMasksWordsAcrossSpacesAndPunctuation) {
     }
 }
 
+// A word without a letter would match the '-' that masking writes: it is left
+// out when the list loads, with a log line, and filtering a line in which
+// another word is masked ends.
+TEST_F(ConsoleTest, FilterWordsWithoutALetterAreLeftOut) {
+    static std::vector<std::string> logged;
+    logged.clear();
+    SetSpyLineSink([](const char* line) { logged.push_back(line); });
+    const struct {
+        const char* file;
+        int32_t words, left_out;
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"ab\n--\n", 1, 1, "ab", "--"},
+        // "-" is a short line, ignored without a word.
+        {"--\nda\n-\n", 1, 1, " you d a r n thing, darn it!", " you ----r n thing, --rn it!"},
+        {"darn\n---\ndarn\n", 2, 1, "darn darn", "---------"},
+        // A word with a letter stays, though it never matches.
+        {"x-y\n", 1, 0, "x-y xy", "x-y xy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        logged.clear();
+        LoadFilter(c.file);
+        EXPECT_EQ(ChatFilterWordCount(), c.words);
+        int32_t left_out = 0;
+        for (const std::string& line : logged)
+            left_out += line.rfind("FILTER.LST: a word without a letter is left out: ", 0) == 0;
+        EXPECT_EQ(left_out, c.left_out);
+        char text[64];
+        strcpy(text, c.text);
+        EXPECT_EQ(ApplyChatFilter(text), strcmp(c.text, c.masked) != 0);
+        EXPECT_STREQ(text, c.masked);
+    }
+    logged.clear();
+    LoadFilter("ab\n--\n");
+    EXPECT_EQ(logged, std::vector<std::string>{"FILTER.LST: a word without a letter is left out: --"});
+    SetSpyLineSink(nullptr);
+}
+
 TEST_F(ConsoleTest, FilterListReading) {
     LoadFilter("; words\r\nHeck\r\n\r\na\ndarn\n" + std::string(300, 'q') + "\nlast");
     EXPECT_EQ(ChatFilterWordCount(), 4);
