@@ -184,6 +184,42 @@ TEST_F(DemoWorld, SolidPixelsAreDrawnPixels) {
     }
 }
 
+// In a dark level a light's edge fades over a cell or two, and the picture
+// shows that fade through brightness_table. A colour that fills much of a
+// layer behind the main one must darken in steps, from unchanged light to
+// the level's least: a step that more than doubles the brightness shows as a
+// hard edge around every light (the hill under the dusk castle had only
+// near-black below its colour).
+TEST_F(DemoWorld, BackdropsDarkenInStepsUnderTheLevelsLight) {
+    int dark_levels = 0;
+    for (const char* level : kDemoLevelFiles) {
+        SCOPED_TRACE(level);
+        Load(level);
+        const int least = level_info.min_light;
+        if (least < 64) ++dark_levels;
+        for (int layer = kMainLayer + 1; least < 64 && layer < kLayerCount; ++layer) {
+            SCOPED_TRACE(layer);
+            uint64_t count[256] = {}, drawn = 0;
+            for (uint32_t y = 0; y < layer_height[layer]; ++y)
+                for (uint32_t x = 0; x < layer_width[layer]; ++x) {
+                    const uint8_t* image = tile_images[TileAt(layer, x, y) & (kTileValues - 1)];
+                    for (uint32_t k = 0; k < kTileImageSize; ++k)
+                        if (image[k]) ++count[image[k]], ++drawn;
+                }
+            for (int colour = 1; colour < 256; ++colour) {
+                if (count[colour] * 10 < drawn) continue;
+                for (int row = least; row < 64; ++row) {
+                    const int darker = luminance_table[brightness_table[row][colour]];
+                    const int lighter = luminance_table[brightness_table[row + 1][colour]];
+                    EXPECT_LE(lighter + 1, 2 * (darker + 1)) << "colour " << colour << ", light " << row;
+                }
+            }
+        }
+        memPoolFree(0);
+    }
+    EXPECT_GE(dark_levels, 4);
+}
+
 TEST_F(DemoWorld, SameBytesOnEveryRun) {
     const std::filesystem::path again = *folder_ / "again";
     std::filesystem::create_directories(again);

@@ -652,9 +652,14 @@ Canvas Clouds() {
 Canvas Castle() {
     Canvas c(1024, 640);
     const uint8_t wall = Shade(kRampNavy, 7), edge = Shade(kRampNavy, 6);
+    // The hill is lit by the dusk levels' lights: near the blue ramp's dark
+    // end every shade of light has a colour of its own. The darkest cave
+    // shade has none between it and black, so a light's soft edge on it
+    // would show as a hard step.
+    const uint8_t ground = kSkyLast - 5;
     auto hill = [](int x) { return 470 - Noise1(x, 256, 1024, 231) * 80 / 255; };
     for (int x = 0; x < 1024; ++x)
-        for (int y = hill(x); y < 640; ++y) c.Set(x, y, Shade(kRampCave, 7));
+        for (int y = hill(x); y < 640; ++y) c.Set(x, y, ground);
     Random r(233);
     for (int k = 0; k < 4; ++k) {
         const int x0 = 40 + k * 256 + r.Below(60), w = 120 + r.Below(40), base = hill(x0 + w / 2) + 10;
