@@ -52,6 +52,36 @@ int32_t NamedPlayer(const uint8_t* a) {
     }
 }
 
+bool Near(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t reach_x, int32_t reach_y) {
+    return std::llabs(int64_t{ax} - bx) <= int64_t{reach_x} << 16 &&
+           std::llabs(int64_t{ay} - by) <= int64_t{reach_y} << 16;
+}
+
+// Whether the sender's players could have done what a relayed record says,
+// as the game stood when the datagram arrived.
+bool WithinReach(const uint8_t* a) {
+    switch (a[0] & NET_ACTION_ID_MASK) {
+    case actPLAYERSTOMP: {
+        const Player &victim = saved_players[a[1] & 31], &stomper = saved_players[a[2] & 31];
+        return Near(victim.x, victim.y, stomper.x, stomper.y, kStompReach, kStompReach);
+    }
+    case actOBJECTCOLLISION: case actOBJECTKILL: case actOBJECTSTOMP: case actOBJECTUNFREEZE:
+    case actOBJECTUNFREEZEKILL: case actOBJECTPICKUP: case actOBJECTEXPLODE: case actOBJECTHITEXPLODE: {
+        const uint16_t id = static_cast<uint16_t>(a[1] | a[2] << 8);
+        for (int slot = 1; slot < kSlots; ++slot) {
+            if (saved_ids[slot] != id || saved_objects[slot].proc == Behaviour::None) continue;
+            const GameObject& o = saved_objects[slot];
+            for (const Player& p : saved_players)
+                if (p.active && p.client == sender && Near(o.x, o.y, p.x, p.y, kObjectReachX, kObjectReachY))
+                    return true;
+            return false;
+        }
+        return true;  // an object made while reading (a shard): not the level's
+    }
+    default: return true;
+    }
+}
+
 bool ServerApplies(uint8_t* record, int32_t client) {
     CheckInside(record);
     ServerActionHandler h = game_server_handlers[record[0] & NET_ACTION_ID_MASK];
@@ -70,14 +100,16 @@ void ClientApplies(const uint8_t* record) {
 void Watch(bool, int32_t, const uint8_t* action, uint32_t) {
     if (sender < 0) return;
     const bool relay = action >= datagram_start && action < datagram_start + datagram_length;
-    if (relay && !last_applied) abort();
+    if (relay && (!last_applied || !WithinReach(action))) abort();
     const int32_t n = NamedPlayer(action);
     if (n >= 0 && (n >= 32 || players[n].client != sender)) abort();
 }
 
 // A battle on the server's side: the host plays player 0, client 1 player 1,
-// client 2 players 2 and 3, client 7 player 4; live objects of several kinds
-// carry the ids the seeds use (060Ah up).
+// client 2 players 2 and 3, client 7 player 4, all near each other, and
+// client 1 player 5 far away; live objects of several kinds carry the ids
+// the seeds use (060Ah up), the last two (0612h, a bat, and 0613h, a frozen
+// one) far from everybody but player 5.
 bool Setup() {
     InstallNetActionHandlers();
     for (int id = 0; id < actLAST; ++id) {
@@ -102,24 +134,25 @@ bool Setup() {
     object_net_ids = id_slots;
     object_capacity = kSlots;
     object_high_water = object_free_hint = 1;
-    const int clients[5] = {0, 1, 2, 2, 7};
-    for (int n = 0; n < 5; ++n) {
+    const int clients[6] = {0, 1, 2, 2, 7, 1};
+    for (int n = 0; n < 6; ++n) {
         Player& p = players[n];
         p.active = 1;
         p.local = n == 0;
         p.client = clients[n];
         p.energy = 5;
         p.lives = 3;
-        p.x = (100 + 50 * n) << 16;
+        p.x = (n < 5 ? 100 + 50 * n : 1700) << 16;
         p.y = 100 << 16;
         p.pickup_counts[1] = 12;
         p.shield_ticks = n == 3 ? 400 : 0;
     }
     // A bat, a gem, an energy pickup, a copter held by player 2, a coin, a
-    // frozen bat and two flags.
-    const int types[] = {108, 63, 72, 226, 44, 108, 244, 244};
-    for (int i = 0; i < 8; ++i) {
-        const int slot = SpawnObject((200 + 20 * i) << 16, 100 << 16, types[i], CREATOR_EVENT_MAP);
+    // frozen bat, two flags, and far away a bat and a frozen bat.
+    const int types[] = {108, 63, 72, 226, 44, 108, 244, 244, 108, 108};
+    for (int i = 0; i < 10; ++i) {
+        const int x = i < 8 ? 200 + 20 * i : 1600 + 100 * (i - 8);
+        const int slot = SpawnObject(x << 16, 100 << 16, types[i], CREATOR_EVENT_MAP);
         if (!slot) continue;
         object_net_ids[slot] = static_cast<uint16_t>(0x060A + i);
         if (objects[slot].proc == Behaviour::None) objects[slot].proc = Behaviour::KillAnimBehaviour;
@@ -128,12 +161,13 @@ bool Setup() {
     objects[4].state = STATE_HELD;
     players[2].carrier = 5;
     objects[6].freeze = 40;
+    objects[10].freeze = 40;
     for (int f = 0; f < 2; ++f) {
         objects[7 + f].proc = Behaviour::FlagBaseBehaviour;
         flag_slot[f] = 7 + f;
     }
     // The harness itself: every object is there and found by its id.
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 10; ++i)
         if (objects[1 + i].proc == Behaviour::None || object_net_ids[1 + i] != 0x060A + i) abort();
     std::memcpy(saved_objects, object_slots, sizeof saved_objects);
     std::memcpy(saved_ids, id_slots, sizeof saved_ids);

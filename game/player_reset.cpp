@@ -209,7 +209,11 @@ void RestorePlayerForRespawn(int player) {
             break;
         }
     }
-    std::memcpy(p.pickup_counts, p.pickup_counts_saved, sizeof p.pickup_counts);
+    // In a network game the pickups stay gone from the level, and the server
+    // and the other machines keep the counts they raised (the server ends a
+    // treasure hunt by its count): putting the saved counts back here alone
+    // would part this machine's counts from theirs for the rest of the round.
+    if (!NetworkGameRunning()) std::memcpy(p.pickup_counts, p.pickup_counts_saved, sizeof p.pickup_counts);
     p.camera_snap = 1;
     p.platform_speed_x = p.platform_speed_y = 0;
     p.boss = p.boss_bar = 0;

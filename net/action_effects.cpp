@@ -13,6 +13,7 @@
 #include "game/player.h"
 #include "game/weapons.h"
 #include "net/net_actions.h"
+#include "net/net_game.h"
 #include "objects/objects.h"
 #include "objects/sound_ids.h"
 #include "platform/platform.h"
@@ -65,6 +66,39 @@ bool InUse(int32_t n) { return n >= 0 && n < 32 && players[n].active != 0; }
 // A player the sending client plays; the server takes nothing a client says
 // about anybody else's players.
 bool OwnedBy(int32_t n, int32_t client) { return InUse(n) && players[n].client == client; }
+
+// What the server refuses as something the client cannot have done: counted,
+// neither applied nor relayed.
+bool Refuse() {
+    ++net_actions_refused;
+    return false;
+}
+
+// Both 16.16 positions within the box of whole pixels around each other.
+bool WithinBox(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t reach_x, int32_t reach_y) {
+    return std::abs(int64_t{ax} - bx) <= int64_t{reach_x} << 16 && std::abs(int64_t{ay} - by) <= int64_t{reach_y} << 16;
+}
+
+// The object is within reach of one of the client's players, as this server sees them.
+bool NearClientPlayer(int slot, int32_t client) {
+    const GameObject& o = objects[slot];
+    for (int32_t n = 0; n < 32; ++n)
+        if (OwnedBy(n, client) && WithinBox(o.x, o.y, players[n].x, players[n].y, kObjectReachX, kObjectReachY))
+            return true;
+    return false;
+}
+
+// A client's change to the object the record names by network id: nothing
+// when the object is gone here (not relayed), refused when none of the
+// client's players is near it.
+template <class Change>
+bool ClientChangesObject(const uint8_t* r, int32_t client, Change change) {
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    if (!NearClientPlayer(slot, client)) return Refuse();
+    change(slot);
+    return true;
+}
 
 int32_t PlayerOfWireId(uint16_t value) { return (value - 0x8000) >> 10; }
 
@@ -186,16 +220,16 @@ void ApplyCopterState(int slot, uint8_t bits) {
 
 bool ServerObjectCollision(uint8_t* r, int32_t client) {
     const int32_t n = r[3] & 31;
-    if (!OwnedBy(n, client)) return false;
+    if (!OwnedBy(n, client)) return Refuse();
     const int32_t mode = kTouchModes[(r[3] >> 5) & 3];
-    return ChangeNamedObject(r, [n, mode](int slot) { PlayerTouchesObject(slot, n, mode); });
+    return ClientChangesObject(r, client, [n, mode](int slot) { PlayerTouchesObject(slot, n, mode); });
 }
 
 bool ServerAddBullet(uint8_t* r, int32_t client) {
     const int32_t n = (GetU16(r + 1) >> 10) & 31;
-    if (!OwnedBy(n, client)) return false;
+    if (!OwnedBy(n, client)) return Refuse();
     ShotBudget& b = shot_budgets[client];
-    if (b.used[n] >= b.allowed) return false;
+    if (b.used[n] >= b.allowed) return Refuse();
     ++b.used[n];
     // FireWeapon queues the shot for the other clients itself.
     FireRemoteShot(r, n, 0x8012);
@@ -204,26 +238,30 @@ bool ServerAddBullet(uint8_t* r, int32_t client) {
 
 bool ServerChangeCharacter(uint8_t* r, int32_t client) {
     const int32_t n = r[1] & 31;
-    if (OwnedBy(n, client)) players[n].form = kActionCharacterSets[(r[1] >> 5) & 3];
+    if (!OwnedBy(n, client)) return Refuse();
+    players[n].form = kActionCharacterSets[(r[1] >> 5) & 3];
     return false;
 }
 
+// Only a player in the game whom the client's player can have landed on.
 bool ServerPlayerStomp(uint8_t* r, int32_t client) {
     const int32_t victim = r[1] & 31, stomper = r[2];
-    if (!OwnedBy(stomper, client)) return false;
+    if (!OwnedBy(stomper, client) || !InUse(victim) || victim == stomper) return Refuse();
+    const Player &s = players[stomper], &v = players[victim];
+    if (!WithinBox(s.x, s.y, v.x, v.y, kStompReach, kStompReach)) return Refuse();
     HurtPlayer(victim, CREATOR_PLAYER + stomper);
     r[1] = static_cast<uint8_t>(victim | EnergyBits(players[victim].energy));
     return true;
 }
 
-bool ServerObjectKill(uint8_t* r, int32_t) { return ChangeNamedObject(r, RemoveObject); }
+bool ServerObjectKill(uint8_t* r, int32_t client) { return ClientChangesObject(r, client, RemoveObject); }
 
-bool ServerObjectStomp(uint8_t* r, int32_t) { return ChangeNamedObject(r, StompObject); }
+bool ServerObjectStomp(uint8_t* r, int32_t client) { return ClientChangesObject(r, client, StompObject); }
 
-bool ServerObjectUnfreeze(uint8_t* r, int32_t) { return ChangeNamedObject(r, UnfreezeObject); }
+bool ServerObjectUnfreeze(uint8_t* r, int32_t client) { return ClientChangesObject(r, client, UnfreezeObject); }
 
-bool ServerObjectUnfreezeKill(uint8_t* r, int32_t) {
-    return ChangeNamedObject(r, [](int slot) {
+bool ServerObjectUnfreezeKill(uint8_t* r, int32_t client) {
+    return ClientChangesObject(r, client, [](int slot) {
         ShatterFrozenObject(slot, 1);
         objects[slot].state = STATE_KILL;
     });
@@ -231,10 +269,12 @@ bool ServerObjectUnfreezeKill(uint8_t* r, int32_t) {
 
 bool ServerObjectPickup(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
-    if (!OwnedBy(n, client)) return false;
+    if (!OwnedBy(n, client)) return Refuse();
     const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    if (!NearClientPlayer(slot, client)) return Refuse();
     // Refused here (taken already, not collectable yet): nobody else takes it either.
-    if (!slot || PlayerTouchesObject(slot, n, 0) == 0) return false;
+    if (PlayerTouchesObject(slot, n, 0) == 0) return false;
     StartKillAnim(objects[slot]);
     return true;
 }
@@ -243,7 +283,7 @@ bool ServerObjectPickup(uint8_t* r, int32_t client) {
 // as one gem can have raised it.
 bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
-    if (!OwnedBy(n, client)) return false;
+    if (!OwnedBy(n, client)) return Refuse();
     int32_t value = kLargestGemValue;
     if (const int slot = FindObject(ObjectIdAt(r))) {
         value = GemValue(objects[slot]);
@@ -255,12 +295,12 @@ bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     return true;
 }
 
-bool ServerObjectExplode(uint8_t* r, int32_t) { return ChangeNamedObject(r, ExplodeObject); }
+bool ServerObjectExplode(uint8_t* r, int32_t client) { return ClientChangesObject(r, client, ExplodeObject); }
 
 bool ServerObjectHitExplode(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
-    if (!OwnedBy(n, client)) return false;
-    return ChangeNamedObject(r, [n](int slot) {
+    if (!OwnedBy(n, client)) return Refuse();
+    return ClientChangesObject(r, client, [n](int slot) {
         HurtPlayer(n, slot);
         ExplodeObject(slot);
     });
@@ -270,14 +310,14 @@ bool ServerChangeTarget(uint8_t* r, int32_t) { return ChangeTarget(r, false); }
 
 bool ServerCopterState(uint8_t* r, int32_t client) {
     const uint8_t bits = r[3];
-    if ((bits & 0x80) && !OwnedBy(bits & 31, client)) return false;
+    if ((bits & 0x80) && !OwnedBy(bits & 31, client)) return Refuse();
     const int slot = FindObject(ObjectIdAt(r));
     if (!slot) return false;
     // Only the client whose player hangs from it (or anybody, when nobody
     // does) may let the copter go.
     if (((bits >> 5) & 3) == 0) {
         const int32_t h = RecordedHolder(objects[slot]);
-        if (h >= 0 && players[h].client != client) return false;
+        if (h >= 0 && players[h].client != client) return Refuse();
     }
     ApplyCopterState(slot, bits);
     return false;
@@ -285,7 +325,8 @@ bool ServerCopterState(uint8_t* r, int32_t client) {
 
 bool ServerTreasureFinish(uint8_t* r, int32_t client) {
     const int32_t n = r[1] & 31;
-    if (OwnedBy(n, client) && r[2] <= players[n].pickup_counts[1]) players[n].pickup_counts[1] = r[2];
+    if (!OwnedBy(n, client)) return Refuse();
+    if (r[2] <= players[n].pickup_counts[1]) players[n].pickup_counts[1] = r[2];
     return false;
 }
 

@@ -3,6 +3,24 @@
 #pragma once
 #include <cstdint>
 
+// How far, in whole pixels on each axis and as the server sees the game, a
+// client's player may be from what its actions change; anything farther is
+// refused (counted in net_actions_refused, never relayed).
+// A stomp: both players' positions on the server trail what the stomping
+// client drew by its state interval (70 ms at most), the server's state
+// interval (144 ms at a full house), the smoothing of an update (8 ticks,
+// 114 ms), the wait for the action flush (70 ms) and a round trip of up to
+// 250 ms: about 650 ms, in which a walking player (4 px a tick) covers 182 px;
+// two of them apart, or one running (8 px), about twice that, and the bodies
+// 16 by 24 px: 384 px.
+constexpr int32_t kStompReach = 384;
+// An object: objects move on every machine by themselves and only their ends
+// are shared, so an enemy a client hit can stand elsewhere on the server.
+// Anything within one screen of one of the client's players is within reach
+// (the box in which the server also keeps players up to date).
+constexpr int32_t kObjectReachX = 640;
+constexpr int32_t kObjectReachY = 480;
+
 // Puts the game's handlers back into server_action_handlers and
 // client_action_handlers (they are there from the start; tests that replace
 // them call this afterwards).

@@ -229,6 +229,7 @@ void ReadPingReply(const NetDatagram* record, uint32_t now) {
 } // namespace
 
 NetRunFigures net_run_figures = {};
+int32_t net_actions_refused = 0;
 
 bool ServerIgnoresClient(int32_t client) {
     return test_ignore_client != 0 && client == test_ignore_client && net_clients[client].state == kClientPlaying;
@@ -296,9 +297,11 @@ void ServerReadDatagram(NetDatagram* record) {
     }
 
     const uint32_t now = Now();
+    // A client's players are in the game only once it joined.
+    const bool playing = known && net_clients[client].state == kClientPlaying;
     switch (record->data[2]) {
     case dg_CS_PLAYERSTATE:
-        if (known) ServerReadPlayerState(record, client);
+        if (playing) ServerReadPlayerState(record, client);
         break;
     case dg_PING:
         if (MayAnswer(record->sender, Answer::query, now)) AnswerPing(record, now);
@@ -307,7 +310,7 @@ void ServerReadDatagram(NetDatagram* record) {
         if (MayAnswer(record->sender, Answer::query, now)) ServerSendStatus(record);
         break;
     case dg_CS_ACTIONS:
-        if (known) ApplyClientActions(record->data, length, client);
+        if (playing) ApplyClientActions(record->data, length, client);
         break;
     case dg_PASSWORD:
         if (MayAnswer(record->sender, Answer::password, now)) AnswerPassword(record, now);

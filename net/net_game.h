@@ -22,6 +22,10 @@ extern NetStartScreens net_start_screens;
 extern int32_t net_provider;
 // ms of silence after which a client, a pending login or the client's link times out.
 extern int32_t net_timeout;
+// ms from an accepted login to its join; a client that has not joined by
+// then is dropped. The client sends its join as soon as the login reply
+// arrives, so this is one round trip and whatever stalls the two machines.
+extern int32_t net_join_deadline;
 // Minimum ms between two state datagrams to one peer, and between full refreshes.
 extern int32_t state_send_interval;
 extern int32_t full_refresh_interval;
@@ -36,6 +40,7 @@ constexpr uint16_t kIpxDatagramSocket = 0x8666;
 constexpr uint16_t kSpxListenSocket = 0x8667;
 constexpr int32_t kNetTimeoutAtLoad = 10000;
 constexpr int32_t kNetTimeoutInGame = 30000;
+constexpr int32_t kJoinDeadlineMs = 10000;
 constexpr uint8_t kClientPlaying = 5;  // NetClientRecord::state of a client whose players joined
 // Player::active: the player's network state.
 constexpr int32_t kPlayerFree = 0;
@@ -68,6 +73,10 @@ struct NetRunFigures {
     uint64_t level_sent_us[NET_CLIENT_RECORDS];
 };
 extern NetRunFigures net_run_figures;
+// Server: the clients' actions refused as something they cannot have done
+// (about another client's player, out of reach, more shots than ticks);
+// logged with the packet statistics, reset at each network start.
+extern int32_t net_actions_refused;
 
 // This copy's traffic so far, datagrams and stream together, with the packet statistics' overheads.
 struct NetTraffic {

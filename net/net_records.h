@@ -162,7 +162,7 @@ struct NetClientRecord {
     int32_t datagrams_lost;
     int32_t datagrams_out_of_order;
     int32_t datagrams_counted;
-    uint8_t reserved_184[4];
+    uint32_t login_time;            // ms: when its login was accepted; the join must follow in time
     // ms, by player number: when that player's state last went to this
     // client. One stamp per destination, so a far player reaches every client.
     uint32_t player_state_sent[32];
@@ -190,6 +190,7 @@ PELL2_NET_AT(NetClientRecord, datagram_bytes_received, 0x174);
 PELL2_NET_AT(NetClientRecord, datagrams_lost, 0x178);
 PELL2_NET_AT(NetClientRecord, datagrams_out_of_order, 0x17C);
 PELL2_NET_AT(NetClientRecord, datagrams_counted, 0x180);
+PELL2_NET_AT(NetClientRecord, login_time, 0x184);
 PELL2_NET_AT(NetClientRecord, player_state_sent, 0x188);
 
 // An accepted stream whose login is not complete.

@@ -71,6 +71,7 @@ void LogPacketStats() {
     }
     f_log_msg("Total Packets Lost %i", s.datagrams_lost);
     f_log_msg("Total Packets outoforder %i", s.datagrams_out_of_order);
+    f_log_msg("Refused Actions %i", net_actions_refused);
     for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
         const NetClientRecord& r = net_clients[client];
         if (!r.stream) continue;

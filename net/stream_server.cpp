@@ -21,8 +21,11 @@ constexpr int32_t kLoginSize = 9;
 constexpr int32_t kServerReadMax = 128;
 constexpr int32_t kReadOverhead = 40;
 constexpr int32_t kPlayerInfoCut = 192;
-// One address may hold this many logins in progress; more are closed at once.
-constexpr int32_t kPendingPerAddress = 4;
+// One address may hold this many connections at once, logins in progress and
+// client records together: the machines of a household behind one router
+// all get in, while one machine alone takes at most four of the fifteen
+// records. Copies on the server's own machine count only their logins.
+constexpr int32_t kConnectionsPerAddress = 4;
 constexpr int32_t kJoinedText = 314;
 constexpr int32_t kLeftText = 315;
 constexpr uint8_t kNoClient = 255;
@@ -38,6 +41,19 @@ bool SameHost(const NetAddress& a, const NetAddress& b) {
     return std::memcmp(a.ipx.network, b.ipx.network, 4) == 0 && std::memcmp(a.ipx.node, b.ipx.node, 6) == 0;
 }
 
+// 127.x.x.x: a copy of the game on the server's own machine (a host running
+// several, the tests), which the per-address limit on client records spares.
+bool OwnMachine(const NetAddress& a) { return a.family == kNetFamilyIp && (a.ip.address >> 24) == 127; }
+
+// Client records held by the host of the address.
+int32_t RecordsOf(const NetAddress& host) {
+    if (OwnMachine(host)) return 0;
+    int32_t held = 0;
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (net_clients[c].stream && SameHost(net_clients[c].address, host)) ++held;
+    return held;
+}
+
 void AddPlayerLine(int32_t text, int32_t player) {
     char line[CONSOLE_LINE_SIZE];
     const FormatArg args[] = {FormatArg(players[player].name)};
@@ -45,10 +61,14 @@ void AddPlayerLine(int32_t text, int32_t player) {
     ConsoleAddLine(line);
 }
 
+// A freed slot forgets its holder's name, so nothing of it passes to the next.
 void FreePlayer(int32_t player) {
-    players[player].client = kNoClient;
-    players[player].active = kPlayerFree;
-    players[player].client_slot = 0;
+    Player& p = players[player];
+    p.client = kNoClient;
+    p.active = kPlayerFree;
+    p.client_slot = 0;
+    std::memset(p.name, 0, sizeof p.name);
+    p.name_suffix = 0;
 }
 
 void ClearRecord(NetClientRecord& record) {
@@ -82,27 +102,41 @@ int32_t FreePlayerSlots() {
     return free;
 }
 
+// A join names exactly the players the login reserved for the client, each once.
+bool NamesReservedPlayers(const NetClientRecord& record, const PlayerListPacket& join) {
+    int32_t reserved = 0;
+    for (uint8_t p : record.players)
+        if (p < 32) ++reserved;
+    if (join.count != reserved) return false;
+    uint32_t named = 0;
+    for (int32_t i = 0; i < join.count; ++i) {
+        const uint8_t p = join.players[i].player;
+        if (p > 31 || !RecordHolds(record, p) || players[p].active != kPlayerReserved || (named >> p & 1)) return false;
+        named |= 1u << p;
+    }
+    return true;
+}
+
 void HandleJoin(int32_t client, const uint8_t* bytes) {
     NetClientRecord& record = net_clients[client];
     StreamPacket packet;
-    if (DecodeStreamPacket(bytes, bytes[0], &packet)) {
+    // Only once, from a client that logged in and has not joined yet.
+    if (record.state != 0 || DecodeStreamPacket(bytes, bytes[0], &packet) ||
+        !NamesReservedPlayers(record, packet.players)) {
         DropClient(client, kDropNoRoom);
         return;
     }
     for (int32_t i = 0; i < packet.players.count; ++i) {
         const PlayerDescriptor& d = packet.players.players[i];
-        // Only the players the login reserved for this client, each once.
-        if (d.player > 31 || !RecordHolds(record, d.player) || players[d.player].active != kPlayerReserved) {
-            DropClient(client, kDropNoRoom);
-            return;
-        }
         ReadPlayerDescriptor(d, true);
         if (IsPlayerBanned(client, d.player)) {
             DropClient(client, kDropBanned);
             return;
         }
-        BuildPlayerColourRemap(d.player);
-        AddPlayerLine(kJoinedText, d.player);
+    }
+    for (int32_t i = 0; i < packet.players.count; ++i) {
+        BuildPlayerColourRemap(packet.players.players[i].player);
+        AddPlayerLine(kJoinedText, packet.players.players[i].player);
     }
 
     uint8_t join[STREAM_PACKET_MAX];
@@ -143,7 +177,7 @@ void ServerAcceptConnection(NET_HANDLE* handle) {
             ++same_host;
         }
     }
-    if (free_slot < 0 || same_host >= kPendingPerAddress) {
+    if (free_slot < 0 || same_host + RecordsOf(peer) >= kConnectionsPerAddress) {
         netClose(handle);
         return;
     }
@@ -187,7 +221,8 @@ void Server_CheckConnection(int32_t slot) {
     } else {
         for (int32_t c = 1; c < NET_CLIENT_RECORDS && !client; ++c)
             if (!net_clients[c].stream) client = c;
-        if (!client) {
+        // No free record for this address either, when it holds its share.
+        if (!client || RecordsOf(pending.peer) >= kConnectionsPerAddress) {
             RejectPendingConnection(slot, kDropServerFull);
             return;
         }
@@ -259,7 +294,7 @@ void Server_CheckConnection(int32_t slot) {
     length += 10;
     SendToClient(client, reply, length);
     net_run_figures.level_sent_us[client] = f_monotonic_us();
-    record.last_heard = Now();
+    record.last_heard = record.login_time = Now();
     ClearPending(slot);
 }
 
@@ -384,6 +419,11 @@ void ServerDropSilentClients() {
         if (record.stream && Passed(now, record.last_heard, net_timeout)) {
             f_log_msg("Server_Do: Disconnecting Client %i after %is non-activity (t %i - t %i)", client,
                       net_timeout / 1000, static_cast<int32_t>(now), static_cast<int32_t>(record.last_heard));
+            DropClient(client, kDropTimeOut);
+        }
+        // Datagrams keep a record heard; only the join makes it a player.
+        if (record.stream && record.state != kClientPlaying && Passed(now, record.login_time, net_join_deadline)) {
+            f_log_msg("Server_Do: Disconnecting Client %i, no join %ims after its login", client, net_join_deadline);
             DropClient(client, kDropTimeOut);
         }
         if (record.upload_size != 0) Server_Upload(client);

@@ -645,6 +645,39 @@ TEST_F(DeathTest, EachOutcomeWhenTheAnimationHasEnded) {
     EXPECT_EQ(objects[slot].proc, Behaviour::None);
 }
 
+// Single player puts back the counts of the last checkpoint, and the level's
+// pickups come back with it. In a network game the pickups stay gone and the
+// server and the other machines keep the counts they raised, so a respawn
+// keeps them too: the owner's machine alone dropping to the saved 0 left a
+// battle's gem value parted from everyone else's for the rest of the round.
+TEST_F(DeathTest, ARespawnPutsBackTheSavedCountsOnlyOutsideANetworkGame) {
+    struct Case {
+        const char* what;
+        int32_t mode, connection, gem_value;
+    } const cases[] = {
+        {"single player", 0, 0, 3},
+        {"network battle", 2, 1, 22},
+        {"network treasure hunt", 4, 1, 22},
+        {"network cooperative", 1, 1, 22},
+    };
+    for (const Case& c : cases) {
+        game_mode = c.mode;
+        MultiplayerConnection = c.connection;
+        // A frog comes back on the restart point, so no level start is needed.
+        Player& p = Died(anim_set::FROG);
+        p.pickup_counts_saved[0] = 1;
+        p.pickup_counts_saved[1] = 3;
+        p.pickup_counts[0] = 7;
+        p.pickup_counts[1] = 22;
+        RunDeathAndRespawn(0);
+        EXPECT_EQ(p.energy, 5) << c.what;
+        EXPECT_EQ(p.pickup_counts[1], c.gem_value) << c.what;
+        EXPECT_EQ(p.pickup_counts[0], c.connection ? 7 : 1) << c.what;
+    }
+    game_mode = 0;
+    MultiplayerConnection = 0;
+}
+
 TEST_F(DeathTest, TheMusicFadesDuringTheDeathAndRestartsOnRespawn) {
     for (bool same_tune : {true, false}) {
         RecordingSoundLayer sounds;

@@ -13,6 +13,7 @@
 #include "net/action_effects.h"
 #include "net/console.h"
 #include "net/net_actions.h"
+#include "net/net_game.h"
 #include "objects/objects.h"
 #include "resources/resources.h"
 #include "tests/net/net_test_bytes.h"
@@ -338,6 +339,56 @@ TEST_F(ActionEffects, ActionsAboutSomebodyElsesPlayersAreDropped) {
         EXPECT_EQ(std::memcmp(objects_before.data(), objects, sizeof(GameObject) * object_capacity), 0) << r;
         (void)slot;
     }
+}
+
+// What a client's players cannot have reached: a stomp on a player more than
+// kStompReach px away on either axis, an action on an object more than one
+// screen from every one of its players. Nothing changes, nothing is relayed,
+// and the refusal is counted; at the edge of reach the action applies.
+TEST_F(ActionEffects, ActionsOutOfReachAreRefusedAndCounted) {
+    const struct {
+        const char* record;
+        int32_t dx, dy;  // from client 2's farther player, 3 (x 220, y 100)
+    } far[] = {
+        {"0f 01 03", kStompReach + 1, 0},
+        {"0f 01 03", 0, -(kStompReach + 1)},
+        {"01 0a 06 23", kObjectReachX + 1, 0},
+        {"11 0a 06", kObjectReachX + 1, 0},
+        {"12 0a 06", 0, kObjectReachY + 1},
+        {"13 0a 06", -(kObjectReachX + 1) - 40, 0},
+        {"14 0a 06", kObjectReachX + 1, kObjectReachY + 1},
+        {"15 0a 06 03", kObjectReachX + 1, 0},
+        {"17 0a 06", kObjectReachX + 1, 0},
+        {"18 0a 06 03", 0, kObjectReachY + 1},
+    };
+    for (const auto& c : far) {
+        SCOPED_TRACE(std::string(c.record) + " at " + std::to_string(c.dx) + ", " + std::to_string(c.dy));
+        Reset();
+        net_actions_refused = 0;
+        const bool stomp = c.record[0] == '0' && c.record[1] == 'f';
+        if (stomp) {
+            players[1].x = Px(220 + c.dx);
+            players[1].y = Px(100 + c.dy);
+        }
+        Object(stomp ? kBat : kEnergy, kId, stomp ? 200 : 220 + c.dx, stomp ? 100 : 100 + c.dy);
+        std::vector<Player> before(players, players + 32);
+        std::vector<GameObject> objects_before(objects, objects + object_capacity);
+        EXPECT_TRUE(FromClient(2, c.record).empty());
+        EXPECT_EQ(std::memcmp(before.data(), players, sizeof players), 0);
+        EXPECT_EQ(std::memcmp(objects_before.data(), objects, sizeof(GameObject) * object_capacity), 0);
+        EXPECT_EQ(net_actions_refused, 1);
+    }
+    // At the edge of reach.
+    Reset();
+    net_actions_refused = 0;
+    players[1].x = Px(220 + kStompReach);
+    players[1].y = Px(100 - kStompReach);
+    EXPECT_EQ(FromClient(2, "0f 01 03").size(), 1u);
+    EXPECT_EQ(players[1].energy, 3);
+    const int bat = Object(kBat, kId, 220 - kObjectReachX, 100 + kObjectReachY);
+    EXPECT_EQ(FromClient(2, "11 0a 06").size(), 1u);
+    EXPECT_EQ(objects[bat].proc, Behaviour::None);
+    EXPECT_EQ(net_actions_refused, 0);
 }
 
 // --- Players ------------------------------------------------------------------------------------------

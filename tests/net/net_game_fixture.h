@@ -151,10 +151,14 @@ inline void StopLoopbackNetGame() {
 }
 
 // The server in this process (a dedicated server on the loopback network,
-// serving NETTEST.W7L in battle) and raw clients that connect to it.
-class NetServerFixture : public ::testing::Test {
+// serving NETTEST.W7L in battle) and raw clients that connect to it; on top
+// of another fixture (a loaded level, say) when Base is one.
+template <class Base = ::testing::Test>
+class NetServerFixtureOn : public Base {
 protected:
     void SetUp() override {
+        Base::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
         StartLoopbackNetGame();
         is_server = 1;
         max_players = 8;
@@ -168,6 +172,7 @@ protected:
     void TearDown() override {
         NetDeInitialize();
         StopLoopbackNetGame();
+        Base::TearDown();
     }
 
     // One server frame.
@@ -192,9 +197,10 @@ protected:
         EXPECT_GE(peer.socket.s, 0);
         return peer;
     }
-    // A client that logged in and joined with the names; true when it plays.
-    bool JoinWith(RawPeer* peer, const std::vector<const char*>& names) {
-        if (!peer->Send(Login(4000, static_cast<uint8_t>(names.size())))) return false;
+    // A client that logged in, announcing the datagram port, and joined with
+    // the names; true when it plays.
+    bool JoinWith(RawPeer* peer, const std::vector<const char*>& names, uint16_t port = 4000) {
+        if (!peer->Send(Login(port, static_cast<uint8_t>(names.size())))) return false;
         if (!Serve({peer}, [&] { return peer->HasType(st_SC_LOGINREPLY) || peer->closed; })) return false;
         const std::string reply = peer->First(st_SC_LOGINREPLY);
         if (reply.empty()) return false;
@@ -210,6 +216,7 @@ protected:
         return reply.empty() ? -1 : static_cast<uint8_t>(reply[2]);
     }
 };
+using NetServerFixture = NetServerFixtureOn<>;
 
 // The client in this process and a raw server that it is sent to: a listener
 // outside the socket layer whose port server_address names.

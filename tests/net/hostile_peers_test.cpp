@@ -1,0 +1,361 @@
+// Hostile clients against the server on the loopback network, each a raw
+// peer speaking the protocol byte by byte: joins that skip the ban list or
+// come again, a login that never joins, more client records than one address
+// may hold, and actions its players cannot have done. Beside each, the honest
+// join, stomp and object hit still work.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/player.h"
+#include "net/action_effects.h"
+#include "net/datagram_protocol.h"
+#include "objects/objects.h"
+#include "tests/net/net_game_fixture.h"
+#include "tests/support/object_level_fixture.h"
+#include "tests/support/work_folder.h"
+
+namespace net_game_test {
+namespace {
+
+int Count(const RawPeer& peer, uint8_t type) {
+    int n = 0;
+    for (const std::string& p : peer.Packets()) n += static_cast<uint8_t>(p[1]) == type;
+    return n;
+}
+
+// A client's datagram port: a raw datagram socket on 127.0.0.1 that sends
+// to the server's game port and collects what the server sends it.
+struct DatagramPeer {
+    RawSocket socket;
+    uint16_t port = 0;
+    uint8_t sequence = 0;
+
+    // Opens the socket: on the loopback network once the fixture selected it.
+    bool Open() {
+        socket.s = RawDatagram(&port);
+        return socket.s >= 0;
+    }
+    // Header (type, the next sequence number) and checksum around the payload.
+    void Send(uint8_t type, const std::vector<uint8_t>& payload = {}) {
+        std::vector<uint8_t> d = {0, 0, type, sequence++};
+        d.insert(d.end(), payload.begin(), payload.end());
+        StampDatagramChecksum(d.data(), static_cast<int32_t>(d.size()));
+        int error = 0;
+        HostNet().send_to(socket.s, d.data(), static_cast<uint32_t>(d.size()), {kNetTestHost, kGameDatagramPort},
+                          &error);
+    }
+    // The action records of every action datagram received so far, one string each.
+    std::vector<std::string> Actions() {
+        for (;;) {
+            uint8_t buffer[600];
+            HostNetEndpoint from{};
+            int error = 0;
+            const int n = HostNet().receive_from(socket.s, buffer, sizeof buffer, &from, &error);
+            if (n < 0) break;
+            if (n < DATAGRAM_HEADER_SIZE || buffer[2] != dg_SC_ACTIONS) continue;
+            for (int at = DATAGRAM_HEADER_SIZE; at < n;) {
+                const int size = net_action_size[buffer[at] & NET_ACTION_ID_MASK];
+                if (size == 0 || at + size > n) break;
+                actions.emplace_back(reinterpret_cast<const char*>(buffer + at), static_cast<size_t>(size));
+                at += size;
+            }
+        }
+        return actions;
+    }
+    std::vector<std::string> actions;
+};
+
+// Packet 14 without players.
+const std::string kEmptyJoin = {3, st_CS_JOINPLAYERS, 0};
+
+// --- Joins and records --------------------------------------------------------------------------
+
+using HostilePeers = NetServerFixture;
+
+// With the ban list holding the clients' address, a client refused for its
+// player logs in again and sends a join without players: it is dropped all
+// the same, and the playing client never hears of a join.
+TEST_F(HostilePeers, ABannedAddressStaysOutWhateverItsJoinNames) {
+    RawPeer watcher = Connect();
+    ASSERT_TRUE(JoinWith(&watcher, {"Wat"}));
+    ScopedWorkFolder folder("hostile_ban");
+    const std::string list = "127.0.0.*\nMALLORY\n";
+    folder.Write("BANLIST.LST", Bytes(list.begin(), list.end()));
+    LoadBanList();
+    const struct {
+        const char* what;
+        bool with_player;
+        uint8_t reason;
+    } rows[] = {{"its player", true, kDropBanned}, {"no player", false, kDropNoRoom}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        RawPeer hostile = Connect();
+        ASSERT_TRUE(hostile.Send(Login(4000, 1)));
+        ASSERT_TRUE(Serve({&hostile}, [&] { return hostile.HasType(st_SC_LOGINREPLY) || hostile.closed; }));
+        const int32_t client = ClientOf(hostile);
+        ASSERT_GT(client, 0);
+        const uint8_t reserved = static_cast<uint8_t>(hostile.First(st_SC_LOGINREPLY)[3]);
+        ASSERT_TRUE(hostile.Send(row.with_player ? Join({Descriptor(reserved, "Eve")}) : kEmptyJoin));
+        ASSERT_TRUE(Serve({&hostile, &watcher}, [&] { return hostile.closed; }));
+        EXPECT_FALSE(hostile.HasType(st_SC_STARTPLAYING));
+        EXPECT_EQ(hostile.Packets().back(), Disconnect(row.reason, static_cast<uint8_t>(client)));
+        // The slot is free and has forgotten the name it was given.
+        EXPECT_EQ(players[reserved].active, kPlayerFree);
+        EXPECT_STREQ(players[reserved].name, "");
+    }
+    ASSERT_TRUE(Serve({&watcher}, [&] { return Count(watcher, st_SC_DISCONNECT) == 2; }));
+    EXPECT_EQ(Count(watcher, st_SC_JOINPLAYERS), 0);
+    EXPECT_EQ(net_clients[1].state, kClientPlaying);
+}
+
+// A join is taken once, and only when it names the players the login
+// reserved, each once; anything else drops the client with reason 3.
+TEST_F(HostilePeers, AJoinMustNameTheReservedPlayersOnce) {
+    RawPeer watcher = Connect();
+    ASSERT_TRUE(JoinWith(&watcher, {"Wat"}));
+    const struct {
+        const char* what;
+        uint8_t login_players;
+        bool joins_first;  // the honest join goes first, the bad one replays it
+        std::string (*join)(const std::string& reply);
+    } rows[] = {
+        {"no players", 1, false, [](const std::string&) { return kEmptyJoin; }},
+        {"the same player twice", 2, false,
+         [](const std::string& r) {
+             const uint8_t first = static_cast<uint8_t>(r[3]);
+             return Join({Descriptor(first, "Ann"), Descriptor(first, "Bea")});
+         }},
+        {"one of two players", 2, false,
+         [](const std::string& r) { return Join({Descriptor(static_cast<uint8_t>(r[3]), "Ann")}); }},
+        {"the join again", 1, true,
+         [](const std::string& r) { return Join({Descriptor(static_cast<uint8_t>(r[3]), "Ann")}); }},
+        {"no players again", 1, true, [](const std::string&) { return kEmptyJoin; }},
+    };
+    int honest_joins = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        RawPeer hostile = Connect();
+        std::vector<const char*> names(row.login_players, "Ann");
+        if (row.joins_first) {
+            ASSERT_TRUE(JoinWith(&hostile, names));
+            ++honest_joins;
+        } else {
+            ASSERT_TRUE(hostile.Send(Login(4000, row.login_players)));
+            ASSERT_TRUE(Serve({&hostile}, [&] { return hostile.HasType(st_SC_LOGINREPLY) || hostile.closed; }));
+        }
+        const std::string reply = hostile.First(st_SC_LOGINREPLY);
+        ASSERT_FALSE(reply.empty());
+        const int32_t client = ClientOf(hostile);
+        ASSERT_TRUE(hostile.Send(row.join(reply)));
+        ASSERT_TRUE(Serve({&hostile, &watcher}, [&] { return hostile.closed; }));
+        EXPECT_EQ(hostile.Packets().back(), Disconnect(kDropNoRoom, static_cast<uint8_t>(client)));
+        EXPECT_EQ(Count(hostile, st_SC_STARTPLAYING), row.joins_first ? 1 : 0);
+        for (int i = 0; i < row.login_players; ++i)
+            EXPECT_EQ(players[static_cast<uint8_t>(reply[3 + i])].active, kPlayerFree);
+    }
+    // The watcher heard of each honest join once and of every drop.
+    ASSERT_TRUE(Serve({&watcher}, [&] { return Count(watcher, st_SC_DISCONNECT) == 5; }));
+    EXPECT_EQ(Count(watcher, st_SC_JOINPLAYERS), honest_joins);
+    int joined_lines = 0;
+    for (int i = 0; i < CONSOLE_LINES; ++i)
+        joined_lines += std::strstr(reinterpret_cast<const char*>(console_lines[i] + 1), "joined") != nullptr;
+    EXPECT_EQ(joined_lines, 1 + honest_joins);
+}
+
+// Datagrams keep a record heard, but a login that has not joined by the join
+// deadline is dropped, and its player slot goes to the next client.
+TEST_F(HostilePeers, ALoginThatNeverJoinsIsDroppedAtTheDeadline) {
+    max_players = 1;
+    DatagramPeer datagrams;
+    ASSERT_TRUE(datagrams.Open());
+    RawPeer silent = Connect();
+    ASSERT_TRUE(silent.Send(Login(datagrams.port, 1)));
+    ASSERT_TRUE(Serve({&silent}, [&] { return silent.HasType(st_SC_LOGINREPLY); }));
+    const int32_t client = ClientOf(silent);
+    // It holds the only player slot.
+    RawPeer refused = Connect();
+    ASSERT_TRUE(refused.Send(Login(4000, 1)));
+    ASSERT_TRUE(Serve({&refused}, [&] { return refused.closed; }));
+    EXPECT_EQ(refused.received, Disconnect(kDropNoRoom, 255));
+
+    net_join_deadline = 300;
+    const int32_t counted = server_net_stats.datagrams_counted;
+    ASSERT_TRUE(Serve({&silent}, [&] {
+        datagrams.Send(dg_CS_ACTIONS);
+        datagrams.Send(dg_CS_PLAYERSTATE, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        return silent.closed;
+    }));
+    EXPECT_GT(server_net_stats.datagrams_counted, counted);
+    EXPECT_EQ(silent.Packets().back(), Disconnect(kDropTimeOut, static_cast<uint8_t>(client)));
+    EXPECT_TRUE(NetLogHas("Server_Do: Disconnecting Client " + std::to_string(client) +
+                          ", no join 300ms after its login"));
+    EXPECT_EQ(players[0].active, kPlayerFree);
+
+    RawPeer next = Connect();
+    ASSERT_TRUE(JoinWith(&next, {"Nia"}));
+    EXPECT_STREQ(players[0].name, "Nia");
+}
+
+// Four records from one address, and a fifth login from it finds no record
+// while another address still gets one. (The logins' peers are given other
+// machines' addresses: copies on the server's own machine are spared.)
+TEST_F(HostilePeers, OneAddressHoldsAtMostFourClientRecords) {
+    const NetAddress home = NetIpAddress(0x0A000005, 0), neighbour = NetIpAddress(0x0A000006, 0);
+    auto login_from = [&](RawPeer* peer, const NetAddress& from) {
+        *peer = Connect();
+        int32_t slot = -1;
+        EXPECT_TRUE(Serve({}, [&] {
+            for (int32_t s = 0; s < PENDING_CONNECTIONS; ++s)
+                if (pending_connections[s].stream && pending_connections[s].received == 0) slot = s;
+            return slot >= 0;
+        }));
+        if (slot < 0) return;
+        pending_connections[slot].peer.ip.address = from.ip.address;
+        EXPECT_TRUE(peer->Send(Login(4000, 1)));
+        EXPECT_TRUE(Serve({peer}, [&] { return peer->HasType(st_SC_LOGINREPLY) || peer->closed; }));
+    };
+    std::vector<RawPeer> household(5);
+    for (int i = 0; i < 4; ++i) {
+        login_from(&household[i], home);
+        EXPECT_TRUE(household[i].HasType(st_SC_LOGINREPLY)) << i;
+    }
+    login_from(&household[4], home);
+    EXPECT_EQ(household[4].received, Disconnect(kDropServerFull, 255));
+    RawPeer other;
+    login_from(&other, neighbour);
+    EXPECT_TRUE(other.HasType(st_SC_LOGINREPLY));
+}
+
+// --- Actions ----------------------------------------------------------------------------------
+
+constexpr int kBat = 108;
+using game_test::Px;
+
+// The server with a level and live objects: the host plays player 0, a
+// hostile client player 1, a watching client player 2, each client with its
+// datagram port.
+class HostileActions : public NetServerFixtureOn<game_test::ObjectLevelFixture> {
+protected:
+    std::string Level() const override {
+        std::string level = "layer 3 80 8\n";
+        for (int row = 0; row < 8; ++row) {
+            level += "row";
+            for (int column = 0; column < 80; ++column) level += row == 5 ? " 1" : " .";
+            level += "\n";
+        }
+        return level;
+    }
+    void BeforeTemplates() override { game_mode = 2; }
+    void SetUp() override {
+        NetServerFixtureOn::SetUp();
+        if (HasFatalFailure()) return;
+        body_ = AddFrame(game_test::SolidFrame(24, 32, -12, -16));
+        local_player_count = 1;
+        ServerAddOwnPlayers();
+        ASSERT_TRUE(hostile_port_.Open());
+        ASSERT_TRUE(watcher_port_.Open());
+        hostile_ = Connect();
+        watcher_ = Connect();
+        ASSERT_TRUE(JoinWith(&hostile_, {"Hostile"}, hostile_port_.port));
+        ASSERT_TRUE(JoinWith(&watcher_, {"Watcher"}, watcher_port_.port));
+        ASSERT_EQ(players[1].client, 1);
+        ASSERT_EQ(players[2].client, 2);
+        for (int n = 0; n < 3; ++n) {
+            Player& p = players[n];
+            p.form = p.character = 54;
+            p.stomp_phase = 50;
+            p.energy = 5;
+            p.lives = 3;
+            p.x = Px(100 + 40 * n);
+            p.y = Px(100);
+            p.frame = body_;
+        }
+        net_actions_refused = 0;
+    }
+    int Object(uint16_t id, int32_t x) {
+        const int slot = SpawnObject(Px(x), Px(100), kBat, CREATOR_EVENT_MAP);
+        EXPECT_NE(slot, 0);
+        objects[slot].frame = body_;
+        objects[slot].state = 0;
+        object_net_ids[slot] = id;
+        return slot;
+    }
+    // The hostile client sends the records; the server serves until the
+    // watcher was sent the relays that end with last (or, for none, until
+    // the server refused refusals in all).
+    bool Relayed(const std::vector<uint8_t>& records, const std::string& last) {
+        hostile_port_.Send(dg_CS_ACTIONS, records);
+        return Serve({&hostile_, &watcher_}, [&] {
+            const std::vector<std::string> a = watcher_port_.Actions();
+            return !a.empty() && a.back() == last;
+        });
+    }
+    bool Refused(const std::vector<uint8_t>& records, int32_t refusals) {
+        hostile_port_.Send(dg_CS_ACTIONS, records);
+        return Serve({&hostile_, &watcher_}, [&] { return net_actions_refused == refusals; });
+    }
+
+    int32_t body_ = 0;
+    DatagramPeer hostile_port_, watcher_port_;
+    RawPeer hostile_, watcher_;
+};
+
+// A stomp on the host's player 460 px away leaves him as he is everywhere; on
+// top of him it hurts him and goes to the other client with his energy.
+TEST_F(HostileActions, AFarStompChangesNothingANearOneHurts) {
+    players[0].x = players[1].x + Px(460);
+    ASSERT_TRUE(Refused({actPLAYERSTOMP, 0, 1}, 1));
+    EXPECT_EQ(players[0].energy, 5);
+    EXPECT_EQ(players[0].hurt, 0);
+    // Nor may it stomp itself or a player not in the game.
+    ASSERT_TRUE(Refused({actPLAYERSTOMP, 1, 1, actPLAYERSTOMP, 9, 1}, 3));
+
+    players[0].x = players[1].x + Px(8);
+    ASSERT_TRUE(Relayed({actPLAYERSTOMP, 0, 1}, std::string("\x0f\x60\x01", 3)));
+    EXPECT_EQ(players[0].energy, 3);
+    EXPECT_EQ(watcher_port_.Actions(), std::vector<std::string>{std::string("\x0f\x60\x01", 3)});
+    EXPECT_EQ(net_actions_refused, 3);
+}
+
+// Object actions by network id on objects far from every one of the
+// client's players change nothing and go nowhere; on objects beside its
+// player they apply and are relayed.
+TEST_F(HostileActions, FarObjectActionsChangeNothingNearOnesApply) {
+    const uint8_t ids[5] = {actOBJECTKILL, actOBJECTSTOMP, actOBJECTUNFREEZE, actOBJECTUNFREEZEKILL, actOBJECTEXPLODE};
+    std::vector<int> far, near;
+    std::vector<uint8_t> far_records, near_records;
+    for (int i = 0; i < 5; ++i) {
+        far.push_back(Object(static_cast<uint16_t>(0x0610 + i), 2000));
+        near.push_back(Object(static_cast<uint16_t>(0x0620 + i), 120));
+        far_records.insert(far_records.end(), {ids[i], static_cast<uint8_t>(0x10 + i), 0x06});
+        near_records.insert(near_records.end(), {ids[i], static_cast<uint8_t>(0x20 + i), 0x06});
+    }
+    std::vector<GameObject> before(objects, objects + object_capacity);
+    ASSERT_TRUE(Refused(far_records, 5));
+    for (int slot : far) EXPECT_EQ(std::memcmp(&before[slot], &objects[slot], sizeof(GameObject)), 0) << slot;
+
+    // The host's player standing by the far objects does not bring them within the client's reach.
+    players[0].x = Px(2000);
+    ASSERT_TRUE(Refused({actOBJECTKILL, 0x10, 0x06}, 6));
+    EXPECT_NE(objects[far[0]].proc, Behaviour::None);
+
+    ASSERT_TRUE(Relayed(near_records, std::string("\x17\x24\x06", 3)));
+    // The killed one is gone (its slot may hold a shard of the thawed ones by now).
+    for (int slot = 1; slot < object_high_water; ++slot)
+        EXPECT_FALSE(object_net_ids[slot] == 0x0620 && objects[slot].proc != Behaviour::None);
+    EXPECT_EQ(objects[near[1]].state, STATE_KILL);
+    EXPECT_EQ(objects[near[2]].state, STATE_EXPLODE);
+    EXPECT_EQ(objects[near[3]].state, STATE_KILL);
+    EXPECT_EQ(objects[near[4]].state, STATE_EXPLODE);
+    std::vector<std::string> relayed;
+    for (int i = 0; i < 5; ++i)
+        relayed.push_back(std::string(reinterpret_cast<const char*>(near_records.data() + 3 * i), 3));
+    EXPECT_EQ(watcher_port_.Actions(), relayed);
+    EXPECT_EQ(net_actions_refused, 6);
+}
+
+} // namespace
+} // namespace net_game_test
