@@ -21,21 +21,20 @@ uint32_t coverage_strip[kStripWords][kBandRows];
 uint32_t strip_template[kStripWords];
 uint32_t summary_row[kStripWords];
 
-// Rows first .. first + count - 1 of the tile's solid-pixel mask (little-
-// endian words at the head of its transparency record) into out; whole rows
-// for an opaque tile without a record.
-void MaskRows(uint32_t v, int first, int count, uint32_t* out) {
+// The tile's 32 rows of solid-pixel mask (little-endian words at the head
+// of its transparency record) into out; whole rows for an opaque tile without
+// a record. Always all 32, so the copy is one fixed-size move.
+void MaskRows(uint32_t v, uint32_t* out) {
     const uint8_t* p = tile_transparency[v];
     if (!p) {
-        for (int k = 0; k < count; ++k) out[k] = tileset.opaque[v] ? 0xFFFFFFFFu : 0;
+        for (int k = 0; k < kBandRows; ++k) out[k] = tileset.opaque[v] ? 0xFFFFFFFFu : 0;
         return;
     }
-    p += 4 * first;
     if constexpr (std::endian::native == std::endian::little) {
-        memcpy(out, p, static_cast<size_t>(count) * 4);
+        memcpy(out, p, kBandRows * 4);
         return;
     }
-    for (int k = 0; k < count; ++k, p += 4)
+    for (int k = 0; k < kBandRows; ++k, p += 4)
         out[k] = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
@@ -50,12 +49,14 @@ constexpr RowBits kRowBits;
 
 // Covers every band row k of the strip under masks[k] placed at strip bit
 // base (a mask of 0 leaves its row alone). Returns bit 31 - k set where row k
-// found nothing uncovered under its mask. The two strip columns are worked
-// on in copies, so the rows go through in vector steps.
-uint32_t CoverRows(int base, const uint32_t (&masks)[kBandRows]) {
-    uint32_t lo_word[kBandRows], hi_word[kBandRows];
-    memcpy(lo_word, coverage_strip[base >> 5], sizeof lo_word);
-    memcpy(hi_word, coverage_strip[(base >> 5) + 1], sizeof hi_word);
+// found nothing uncovered under its mask. The masks are read into a copy of
+// their own first, so the two strip columns are worked on in place in vector
+// steps.
+uint32_t CoverRows(int base, const uint32_t* row_masks) {
+    uint32_t masks[kBandRows];
+    memcpy(masks, row_masks, sizeof masks);
+    uint32_t* lo_word = coverage_strip[base >> 5];
+    uint32_t* hi_word = coverage_strip[(base >> 5) + 1];
     const int s = base & 31;
     uint32_t hidden = 0;
     for (int k = 0; k < kBandRows; ++k) {
@@ -66,8 +67,6 @@ uint32_t CoverRows(int base, const uint32_t (&masks)[kBandRows]) {
         hi_word[k] &= ~hi;
         hidden |= hit == 0 ? kRowBits.bit[k] : 0;
     }
-    memcpy(coverage_strip[base >> 5], lo_word, sizeof lo_word);
-    memcpy(coverage_strip[(base >> 5) + 1], hi_word, sizeof hi_word);
     return hidden;
 }
 
@@ -80,10 +79,13 @@ uint32_t ShiftLeft(uint32_t v, int n) { return n >= 32 ? 0 : v << n; }
 void MergeCoverage(uint32_t incoming, uint32_t tc, uint32_t tn, int ty, int base, uint32_t* part1, uint32_t* part2) {
     const int u = 32 - ty;
     const bool next = ty && tn;
-    uint32_t masks[kBandRows] = {};
-    if (tc) MaskRows(tc, ty, u, masks);
-    if (next) MaskRows(tn, 0, ty, masks + u);
-    const uint32_t hidden = CoverRows(base, masks);
+    // Both tiles' rows one after the other: band row k is row ty + k of the pair.
+    uint32_t rows[2 * kBandRows];
+    if (tc) MaskRows(tc, rows);
+    else memset(rows, 0, kBandRows * 4);
+    if (next) MaskRows(tn, rows + kBandRows);
+    else memset(rows + kBandRows, 0, kBandRows * 4);
+    const uint32_t hidden = CoverRows(base, rows + ty);
     *part1 = tc ? ShiftLeft(incoming, u) | hidden >> ty : 0xFFFFFFFFu;
     *part2 = next ? 0xFFFFFFFFu << ty | (hidden & ((1u << ty) - 1)) : 0xFFFFFFFFu;
 }

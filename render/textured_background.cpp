@@ -59,9 +59,11 @@ uint8_t Texel(const uint8_t* texels, int32_t base, int32_t offset) {
     return texels[(static_cast<uint32_t>(base) + static_cast<uint32_t>(offset)) & 255];
 }
 
+// The pixel of a wide value: red from bits 24.., green from 13.. (565) or
+// 14.. (555) and blue from 4.., each moved straight to its place.
 uint16_t Repack(uint32_t w, bool is555) {
-    if (is555) return static_cast<uint16_t>(((w >> 24) & 31) << 10 | ((w >> 14) & 31) << 5 | ((w >> 4) & 31));
-    return static_cast<uint16_t>((w >> 24) << 11 | ((w >> 13) & 63) << 5 | ((w >> 4) & 31));
+    if (is555) return static_cast<uint16_t>(((w >> 14) & 0x7C00) | ((w >> 9) & 0x03E0) | ((w >> 4) & 0x1F));
+    return static_cast<uint16_t>(((w >> 13) & 0xF800) | ((w >> 8) & 0x07E0) | ((w >> 4) & 0x1F));
 }
 
 // A cell's pixels into the frame: all 32, or those left of the view's edge.

@@ -1,5 +1,6 @@
 // Drawing the tile layers of one view, farthest first, with each layer's
 // sprites after it, on the software road.
+#include <bit>
 #include <cstring>
 
 #include "game/game.h"
@@ -38,21 +39,14 @@ const uint16_t* TilePixels<uint16_t>(uint32_t v) {
     return tile16_copies[v];
 }
 
-// Lane masks for a masked copy: bit k of the index selects pixel k of the
-// word. Eight 8-bit pixels or four 16-bit pixels make a 64-bit word.
-struct LaneMasks {
-    uint64_t bytes[256];
-    uint64_t pairs[16];
-    constexpr LaneMasks() : bytes(), pairs() {
-        for (uint32_t i = 0; i < 256; ++i)
-            for (uint32_t k = 0; k < 8; ++k)
-                if (i >> k & 1) bytes[i] |= uint64_t{0xFF} << (8 * k);
-        for (uint32_t i = 0; i < 16; ++i)
-            for (uint32_t k = 0; k < 4; ++k)
-                if (i >> k & 1) pairs[i] |= uint64_t{0xFFFF} << (16 * k);
+// Bit k of a 16-bit word, for lane k of a masked copy.
+struct LaneBits {
+    uint16_t bit[16];
+    constexpr LaneBits() : bit() {
+        for (int k = 0; k < 16; ++k) bit[k] = static_cast<uint16_t>(1u << k);
     }
 };
-constexpr LaneMasks kLaneMasks;
+constexpr LaneBits kLaneBits;
 
 // The columns one row's run list copies, as bits (bit k = column k). A run
 // reaching past column 31 or of length 0 ends at the row's end.
@@ -70,19 +64,42 @@ uint32_t RunColumns(const uint8_t* runs, uint32_t pairs) {
     return columns;
 }
 
-// The image row's pixels of the columns set in bits over the destination row,
-// 64 bits at a time; the others are left as they are.
-template <class Pixel>
-void CopyColumns(Pixel* dest, const Pixel* image, uint32_t bits) {
+// The image row's pixels of the columns set in bits over the destination
+// row; the others are left as they are. Every lane is worked out without a
+// branch: 16-bit pixels sixteen lanes at a time against one bit each (vector
+// steps), 8-bit pixels as 64-bit words whose bytes each test their own bit.
+void CopyColumns(uint16_t* dest, const uint16_t* image, uint32_t bits) {
     if (bits == ~0u) {
-        memcpy(dest, image, 32 * sizeof(Pixel));
+        memcpy(dest, image, 32 * sizeof(uint16_t));
         return;
     }
-    constexpr int kPerWord = 8 / sizeof(Pixel);
-    for (int k = 0; k < 32; k += kPerWord, bits >>= kPerWord) {
-        const uint32_t lanes = bits & ((1u << kPerWord) - 1);
-        if (lanes == 0) continue;
-        const uint64_t m = sizeof(Pixel) == 1 ? kLaneMasks.bytes[lanes] : kLaneMasks.pairs[lanes];
+    for (int part = 0; part < 32; part += 16, bits >>= 16) {
+        const auto b = static_cast<uint16_t>(bits);
+        if (b == 0) continue;
+        uint16_t out[16];
+        for (int k = 0; k < 16; ++k) {
+            const uint16_t m = (b & kLaneBits.bit[k]) ? 0xFFFF : 0;
+            out[k] = static_cast<uint16_t>((image[part + k] & m) | (dest[part + k] & ~m));
+        }
+        memcpy(dest + part, out, sizeof out);
+    }
+}
+
+void CopyColumns(uint8_t* dest, const uint8_t* image, uint32_t bits) {
+    // Bit k in the byte of the word that holds pixel k.
+    constexpr uint64_t kByteBits =
+        std::endian::native == std::endian::little ? 0x8040201008040201u : 0x0102040810204080u;
+    if (bits == ~0u) {
+        memcpy(dest, image, 32);
+        return;
+    }
+    // Byte k of the word is 0x80 where bit k of the byte spread over it is set
+    // (no byte carries into the next), and 0xFF after the last steps.
+    for (int k = 0; k < 32; k += 8, bits >>= 8) {
+        const uint64_t spread = (bits & 0xFF) * 0x0101010101010101u;
+        if (spread == 0) continue;
+        const uint64_t t = spread & kByteBits;
+        const uint64_t m = (((t + 0x7F7F7F7F7F7F7F7Fu) & 0x8080808080808080u) >> 7) * 0xFF;
         uint64_t d, s;
         memcpy(&d, dest + k, 8);
         memcpy(&s, image + k, 8);
