@@ -47,6 +47,7 @@ GameLoopCalls DefaultGameLoopCalls() {
         RecordRemotePlayerPositions,
         DrawNetStatistics,
         DrawConsole,
+        f_wait_for_tick,
     };
 }
 
@@ -227,8 +228,10 @@ void f_game_loop() {
     TraceTestScreen("PLAY");
 
     do {
+        // Until the next tick is due nothing moves: sleep, unless a window
+        // event or the network needs the pass sooner.
+        game_loop_calls.wait_for_tick(timer_ticks_prev + 1);
         if (game_loop_observer.pass_start) game_loop_observer.pass_start();
-        const uint32_t pass_started = f_ms_since_start();
         const uint32_t t = f_get_timer_ticks();
         f_msg_cb_handler1();
         int32_t due = static_cast<int32_t>(t - timer_ticks_prev);
@@ -238,9 +241,7 @@ void f_game_loop() {
             f_log_msg("Timer SYNC: AIFrames %d RenderFrame %d", due, static_cast<int32_t>(t));
             due = 1;
         }
-        if (due < 1) {
-            if (MinimisedServer()) f_msleep(3);
-        } else {
+        if (due >= 1) {
             for (int32_t i = 0; i < due; ++i) {
                 f_msg_cb_handler1();
                 // A network game never stops its ticks.
@@ -271,19 +272,19 @@ void f_game_loop() {
             else if (is_client) game_loop_calls.client_do();
         }
 
-        // more_ticks_left keeps its last value, so a pass that ran no tick draws again.
-        if (!more_ticks_left && game_loop_calls.lock_surfaces()) DrawFrame();
+        // A pass that ran no tick would draw the frame before it again; it draws
+        // only when the window lost its picture.
+        if (!more_ticks_left && (due >= 1 || redraw_request) && game_loop_calls.lock_surfaces()) {
+            redraw_request = 0;
+            DrawFrame();
+        }
 
         if (pending_save_load == 1 || save_menu_request == 1) game_loop_calls.save_load_menu();
         else if (setup_menu_request) game_loop_calls.setup_menu();
         else if (help_screen_request) game_loop_calls.show_help_screen();
 
         if (game_mode == 0 && players[0].lives < 0) game_loop_calls.show_continue_screen();
-
-        if (MinimisedServer()) {
-            const uint32_t spent = f_ms_since_start() - pass_started;
-            if (spent < 20) f_msleep(20 - spent);
-        }
+        if (game_loop_observer.pass_end) game_loop_observer.pass_end();
     } while ((level_exit_code == 0 || (level_exit_code & 0x8000)) && !quit_requested);
 
     f_log_msg("***gameloop ended after %u gameticks", static_cast<uint32_t>(game_ticks));
