@@ -3,6 +3,7 @@
 // current batch is due. Each tick is one update pass over the players, the
 // objects, the level's animation, particles, water and sound channels.
 #include "game/game.h"
+#include "game/views.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -162,6 +163,10 @@ void f_ingame_upd_char_move(int player) {
     game_loop_calls.activate_events_as_player_moves(player);
     ext_ingame_upd_camera_w(player);
     if (p.finished_ticks) ++p.finished_ticks;
+    // A minimised server draws no view, so the round's result screen, which
+    // ends its level and starts the next one, would never come: its clients
+    // would wait for that level until they time out.
+    if (MinimisedServer()) DecideUnseenRoundResult(player);
     // No messages during the end of a level.
     if (level_state.level_end_counter)
         for (MessageSlot& m : p.messages) m.kind = 0;
