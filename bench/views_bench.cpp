@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/bench_frame.h"
 #include "bench/bench_demo_level.h"
@@ -89,6 +90,28 @@ void SetUpPlayers() {
     }
 }
 
+// Animation sets of creatures of several sizes, queued in every view.
+constexpr int kCreatureSets[] = {46, 8, 18, 26, 7, 14, 27, 16};
+constexpr int kCreaturesPerView = 32;
+
+void QueueCreatures() {
+    std::vector<int32_t> frames;
+    for (int set : kCreatureSets) {
+        EnsureAnimationSet(set, 0);
+        if (const int32_t frame = FirstFrameOfAnim(anim_set_first[set])) frames.push_back(frame);
+    }
+    if (frames.empty()) return;
+    for (int n = 0; n < 4; ++n) {
+        const Player& p = players[n];
+        for (int k = 0; k < kCreaturesPerView; ++k) {
+            const int32_t x = p.camera_x + (16 + k * 37 % 288) * kPixel;
+            const int32_t y = p.camera_y + (24 + k * 53 % 200) * kPixel;
+            SubmitSprite(x, y, kMainLayer, (k & 1) ? -1 : 1, (k & 1) ? kSpriteTranslucent : kSpritePlain, 0,
+                         frames[static_cast<size_t>(k) % frames.size()]);
+        }
+    }
+}
+
 void BM_FourViewsWithHuds(benchmark::State& state) {
     BenchFrame frame(8, 640, 480);
     std::string error;
@@ -105,8 +128,12 @@ void BM_FourViewsWithHuds(benchmark::State& state) {
     StartBenchDemoLevel();
     SetUpPlayers();
     LayoutViewports();
+    // The four players' sprites and, in each view, as many creatures as a
+    // busy stretch of level shows, half of them translucent; each view draws
+    // those it shows.
     ClearSpriteList();
     for (int n = 0; n < 4; ++n) f_ingame_upd_char_anim(n);
+    QueueCreatures();
     for (auto _ : state) {
         // The HUD's messages hold still: their clock does not move.
         for (int n = 0; n < 4; ++n) players[n].hud_clock = static_cast<int32_t>(timer_ticks_prev);

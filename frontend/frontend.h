@@ -50,6 +50,9 @@ void BeginMenuFrame();
 // shades the status bar when shade is non-zero, writes a requested
 // screenshot, presents, and pumps messages until the game clock has moved on.
 void EndMenuFrame(int32_t shade);
+// The same without the wait for the next tick, for a screen drawn only now
+// and then (the loading screen), whose caller goes on working at once.
+void PresentMenuFrame(int32_t shade);
 // Darkens the bottom 16 rows of the locked screen (20 when wider than 400
 // pixels), the top row brightened and each row below darker.
 void ShadeStatusBar();

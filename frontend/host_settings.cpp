@@ -233,6 +233,10 @@ void HostSettingsMenu() {
     level_exit_code = 0;
     ReadHostSettings();
     StartMenuTextEffect(0);
+    // The character of the key that opened the screen (the Enter of the menu
+    // before) is no input of this screen: it would select the first item.
+    while (GetTypedChar()) {
+    }
     HostSettingsState state;
     for (;;) {
         DrawNetMenuScreen(kNetScreenHostSettings, 0, state.item, state.editing, nullptr);

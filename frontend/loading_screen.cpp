@@ -138,7 +138,8 @@ void ShowLoadingScreen(int32_t kind) {
     BeginMenuFrame();
     DrawMenuPicture();
     menu_light_count = 0;
-    EndMenuFrame(0);
+    // No wait for the next tick: the load goes on at once.
+    PresentMenuFrame(0);
     if (!safe_mode) SetPeriodicCallback(kRedrawMs, PeriodicTick, true);
 }
 
@@ -160,7 +161,7 @@ void LoadingScreenTick(uint32_t, uint32_t) {
             }
         }
         menu_light_count = 0;
-        EndMenuFrame(0);
+        PresentMenuFrame(0);
     }
     ++loading_tick_count;
 }

@@ -188,7 +188,10 @@ void RunTitleScreen() {
             }
             f_unlock_surfaces();
             f_do_blit_flip();
-            while (f_get_timer_ticks() == t) f_msg_cb_handler1();
+            while (f_get_timer_ticks() == t) {
+                f_wait_for_tick(t + 1);
+                f_msg_cb_handler1();
+            }
             PollMenuInput(0, 0);
             if (menu_select || static_cast<int32_t>(t - t0) >= kTitleTicks || quit_requested) break;
         }

@@ -87,7 +87,9 @@ void ShadeStatusBar() {
     }
 }
 
-void EndMenuFrame(int32_t shade) {
+namespace {
+
+void LightShadeAndPresent(int32_t shade) {
     confirm_prompt = 0;
     if (menu_light_count) DrawViewLighting(-menu_light_count);
     if (shade) ShadeStatusBar();
@@ -97,7 +99,22 @@ void EndMenuFrame(int32_t shade) {
     }
     f_unlock_surfaces();
     f_do_blit_flip();
-    while (f_get_timer_ticks() == timer_ticks_prev) f_msg_cb_handler1();
+}
+
+} // namespace
+
+void PresentMenuFrame(int32_t shade) {
+    LightShadeAndPresent(shade);
+    menu_frame_active = 0;
+}
+
+void EndMenuFrame(int32_t shade) {
+    LightShadeAndPresent(shade);
+    // Sleeps between the pumps; a window event or the network ends a sleep early.
+    while (f_get_timer_ticks() == timer_ticks_prev) {
+        f_wait_for_tick(timer_ticks_prev + 1);
+        f_msg_cb_handler1();
+    }
     menu_frame_active = 0;
 }
 

@@ -134,6 +134,8 @@ bool WaitForLevelInformation() {
             return false;
         }
         if (level_info_received[0]) break;
+        // The server's answer or a key ends the sleep.
+        f_wait_for_tick(f_get_timer_ticks() + 1);
         play_sequence_calls.pump_messages();
         play_sequence_calls.client_read_stream();
     }

@@ -129,6 +129,7 @@ void SelectCharacter(int32_t player) {
     for (;;) {
         uint32_t now = f_get_timer_ticks();
         while (now == last && !quit_requested) {
+            f_wait_for_tick(last + 1);
             f_msg_cb_handler1();
             now = f_get_timer_ticks();
         }

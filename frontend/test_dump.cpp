@@ -61,9 +61,9 @@ void AppendTail(std::string* out) {
 
 // --- The load test's figures -------------------------------------------------------------------
 
-// A pass that ran a tick lasts from its start to the next pass's start: the
-// loop never waits, so that is the pass's work. Its time goes into 10 us
-// buckets up to 100 ms; the last bucket takes the longer ones.
+// A pass that ran a tick is timed from its start to its end: the wait for
+// the next tick lies before its start. Its time goes into 10 us buckets up to
+// 100 ms; the last bucket takes the longer ones.
 constexpr uint64_t kPassBucketUs = 10;
 constexpr size_t kPassBuckets = 10000;
 
@@ -78,22 +78,24 @@ struct RunFigures {
 RunFigures figures;
 
 // A new game loop sets game_ticks to 0 and its first pass always runs a tick,
-// so a pass that starts at tick 0 is the first of its loop: the time since
-// the last pass of the loop before holds the level's loading, no work of a pass.
+// so a pass that starts at tick 0 is the first of its loop.
 void PassStarted() {
     const uint64_t now = f_monotonic_us();
     if (game_ticks == 0) {
         ++figures.loops;
         figures.loop_started_us = now;
-    } else if (figures.ticked) {
-        const uint64_t us = now - figures.pass_started_us;
-        ++figures.buckets[std::min<uint64_t>(us / kPassBucketUs, kPassBuckets - 1)];
-        ++figures.passes;
-        figures.total_us += us;
-        figures.max_us = std::max(figures.max_us, us);
     }
     figures.pass_started_us = now;
     figures.ticked = false;
+}
+
+void PassEnded() {
+    if (!figures.ticked) return;
+    const uint64_t us = f_monotonic_us() - figures.pass_started_us;
+    ++figures.buckets[std::min<uint64_t>(us / kPassBucketUs, kPassBuckets - 1)];
+    ++figures.passes;
+    figures.total_us += us;
+    figures.max_us = std::max(figures.max_us, us);
 }
 
 void TickDone() { figures.ticked = true; }
@@ -208,6 +210,7 @@ std::string TestDumpText(const char* when) {
 void StartRunFigures() {
     std::memset(&figures, 0, sizeof figures);
     game_loop_observer.pass_start = PassStarted;
+    game_loop_observer.pass_end = PassEnded;
     game_loop_observer.tick_done = TickDone;
 }
 

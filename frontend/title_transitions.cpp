@@ -17,7 +17,10 @@ constexpr int32_t kDissolveFrames = 64;
 constexpr int32_t kBlock = 8;
 
 void WaitForNextTick() {
-    while (f_get_timer_ticks() == timer_ticks_prev) f_msg_cb_handler1();
+    while (f_get_timer_ticks() == timer_ticks_prev) {
+        f_wait_for_tick(timer_ticks_prev + 1);
+        f_msg_cb_handler1();
+    }
 }
 
 bool WorkBufferFitsScreen() {

@@ -166,6 +166,8 @@ struct GameLoopCalls {
     void (*record_remote_player_positions)();
     void (*draw_net_statistics)();
     void (*draw_console)();
+    // The idle wait between passes (f_wait_for_tick).
+    bool (*wait_for_tick)(uint32_t tick);
 };
 extern GameLoopCalls game_loop_calls;
 // The entries as the game has them.
@@ -173,9 +175,10 @@ GameLoopCalls DefaultGameLoopCalls();
 
 // Moments of the loop that tests and the simulator watch; null entries are skipped.
 struct GameLoopObserver {
-    void (*pass_start)();     // each pass, before it reads the game clock
+    void (*pass_start)();     // each pass, after its idle wait, before it reads the game clock
     void (*before_sounds)();  // each tick, just before the sound channels are updated
     void (*tick_done)();      // after each tick that ran
+    void (*pass_end)();       // each pass, after its last step
 };
 extern GameLoopObserver game_loop_observer;
 

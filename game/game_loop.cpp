@@ -3,6 +3,7 @@
 // current batch is due. Each tick is one update pass over the players, the
 // objects, the level's animation, particles, water and sound channels.
 #include "game/game.h"
+#include "game/views.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -47,6 +48,7 @@ GameLoopCalls DefaultGameLoopCalls() {
         RecordRemotePlayerPositions,
         DrawNetStatistics,
         DrawConsole,
+        f_wait_for_tick,
     };
 }
 
@@ -161,6 +163,10 @@ void f_ingame_upd_char_move(int player) {
     game_loop_calls.activate_events_as_player_moves(player);
     ext_ingame_upd_camera_w(player);
     if (p.finished_ticks) ++p.finished_ticks;
+    // A minimised server draws no view, so the round's result screen, which
+    // ends its level and starts the next one, would never come: its clients
+    // would wait for that level until they time out.
+    if (MinimisedServer()) DecideUnseenRoundResult(player);
     // No messages during the end of a level.
     if (level_state.level_end_counter)
         for (MessageSlot& m : p.messages) m.kind = 0;
@@ -227,8 +233,10 @@ void f_game_loop() {
     TraceTestScreen("PLAY");
 
     do {
+        // Until the next tick is due nothing moves: sleep, unless a window
+        // event or the network needs the pass sooner.
+        game_loop_calls.wait_for_tick(timer_ticks_prev + 1);
         if (game_loop_observer.pass_start) game_loop_observer.pass_start();
-        const uint32_t pass_started = f_ms_since_start();
         const uint32_t t = f_get_timer_ticks();
         f_msg_cb_handler1();
         int32_t due = static_cast<int32_t>(t - timer_ticks_prev);
@@ -238,9 +246,7 @@ void f_game_loop() {
             f_log_msg("Timer SYNC: AIFrames %d RenderFrame %d", due, static_cast<int32_t>(t));
             due = 1;
         }
-        if (due < 1) {
-            if (MinimisedServer()) f_msleep(3);
-        } else {
+        if (due >= 1) {
             for (int32_t i = 0; i < due; ++i) {
                 f_msg_cb_handler1();
                 // A network game never stops its ticks.
@@ -271,19 +277,19 @@ void f_game_loop() {
             else if (is_client) game_loop_calls.client_do();
         }
 
-        // more_ticks_left keeps its last value, so a pass that ran no tick draws again.
-        if (!more_ticks_left && game_loop_calls.lock_surfaces()) DrawFrame();
+        // A pass that ran no tick would draw the frame before it again; it draws
+        // only when the window lost its picture.
+        if (!more_ticks_left && (due >= 1 || redraw_request) && game_loop_calls.lock_surfaces()) {
+            redraw_request = 0;
+            DrawFrame();
+        }
 
         if (pending_save_load == 1 || save_menu_request == 1) game_loop_calls.save_load_menu();
         else if (setup_menu_request) game_loop_calls.setup_menu();
         else if (help_screen_request) game_loop_calls.show_help_screen();
 
         if (game_mode == 0 && players[0].lives < 0) game_loop_calls.show_continue_screen();
-
-        if (MinimisedServer()) {
-            const uint32_t spent = f_ms_since_start() - pass_started;
-            if (spent < 20) f_msleep(20 - spent);
-        }
+        if (game_loop_observer.pass_end) game_loop_observer.pass_end();
     } while ((level_exit_code == 0 || (level_exit_code & 0x8000)) && !quit_requested);
 
     f_log_msg("***gameloop ended after %u gameticks", static_cast<uint32_t>(game_ticks));

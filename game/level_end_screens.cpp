@@ -290,8 +290,12 @@ void DrawRoundOverScreen(int n) {
     if (level_exit_code & 0x8000) DrawText(kTextCentred, render_target.hSrc - 12, Text(kWaitText), Font(1));
 }
 
-void DrawRoundResult(int n) {
-    n &= 31;
+namespace {
+
+// The round's result for player n's screen and what showing it decides: the
+// treasure hunt's finishers, the level end, and on the server the level
+// change. True when n won.
+bool DecideRoundResult(int n) {
     Player& p = players[n];
     int winner = -1;
     bool won = false;
@@ -319,9 +323,25 @@ void DrawRoundResult(int n) {
     }
     default: break; // the network race has no rule: everybody sees the loser text
     }
-    DrawResultText(n, won);
     StartLevelEnd();
     if (level_exit_code == 0) level_exit_code = 0x8006;
     if (is_server && p.finished_ticks > 280) level_exit_code = 6;
+    return won;
+}
+
+} // namespace
+
+void DrawRoundResult(int n) {
+    n &= 31;
+    const bool won = DecideRoundResult(n);
+    DrawResultText(n, won);
     DrawText(kTextCentred, render_target.hSrc - 12, Text(kWaitText), Font(1));
+}
+
+void DecideUnseenRoundResult(int n) {
+    n &= 31;
+    const Player& p = players[n];
+    // The player whose view would show the result (see f_ingame_draw).
+    if (p.respawn_wait != 0 || (p.lives < 0 && game_mode != 0) || p.finished_ticks < 70) return;
+    if (MultiplayerConnection > 0) DecideRoundResult(n);
 }

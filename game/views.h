@@ -27,6 +27,9 @@ void DrawRespawnWait(int player);
 void DrawLevelEndTally(int player);
 void DrawRoundOverScreen(int player);
 void DrawRoundResult(int player);
+// What the round's result screen decides for a player whose view is not
+// drawn (a minimised server): the level end and the server's level change.
+void DecideUnseenRoundResult(int player);
 
 // Frame k of animation offset of a set, counted round the animation's frames
 // (a negative k counts as its value modulo the count); 0 when the set is not

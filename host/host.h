@@ -57,6 +57,15 @@ void HostUseSteppedClock(uint32_t step_ms = 1);
 bool HostClockIsStepped();
 void HostAdvanceSteppedClock(uint32_t ms); // nothing unless the clock is stepped
 void HostStepSteppedClock();               // one step; nothing unless the clock is stepped
+// True while a test's time source (stepped or not) stands in for the real clock.
+bool HostClockIsInjected();
+// The main thread's idle wait: returns after ms milliseconds, or sooner with
+// true when a window event or a posted message is waiting or another thread
+// called HostWakeMain (since the last wait ended). While a test's clock is
+// installed it returns false at once: that time moves only as the test moves it.
+bool HostWaitForEvents(uint32_t ms);
+// Ends the main thread's current wait, or its next one; any thread may call it.
+void HostWakeMain();
 
 // --- Memory status -----------------------------------------------------------------
 // What the system tells of its memory, in bytes (the swap area stands for the
@@ -130,6 +139,10 @@ bool HostDeleteFile(const char* path);
 // Names in a folder (a game path) that are not directories, "." and ".."
 // left out, in directory order. False when the folder cannot be read.
 bool HostListFiles(const char* folder, std::vector<std::string>* names);
+// Asks the system to forget the cached pages of a file (a game path), so
+// that the next read comes from the disk, as after a reboot; benchmarks of a
+// start from disk use it. False when the file cannot be opened.
+bool HostDropFileCache(const char* path);
 
 // --- Settings store ------------------------------------------------------------
 // The folder of the settings store: $XDG_CONFIG_HOME/pell2, else ~/.config/pell2.
@@ -332,6 +345,7 @@ bool HostReadJoystick(uint32_t number, HostJoystickInfo* info);
 //   sleep <ms>                          waits that long on the game's clock (real runs: real time)
 //   players <n>                         waits until exactly n players are in the game (1..32)
 //   dump                                writes the test state dump (takes no frame)
+//   minimise                            minimises the main window, as its button does (takes no frame)
 enum HostScriptOp : uint8_t {
     kScriptKey,
     kScriptText,
@@ -344,6 +358,7 @@ enum HostScriptOp : uint8_t {
     kScriptDump,
     kScriptTicks,
     kScriptConsole,
+    kScriptMinimise,
 };
 enum HostScriptKeyMode : uint8_t { kScriptPress, kScriptDown, kScriptUp };
 struct HostScriptAction {

@@ -232,6 +232,16 @@ bool HostListFiles(const char* folder, std::vector<std::string>* names) {
     return true;
 }
 
+bool HostDropFileCache(const char* path) {
+    const int fd = HostOpenRead(path);
+    if (fd < 0) return false;
+    // Dirty pages are not dropped: they go to the disk first.
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+    return true;
+}
+
 void HostRawWrite(int fd, const char* text, size_t length) {
     while (length > 0) {
         ssize_t n = write(fd, text, length);

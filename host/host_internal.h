@@ -8,6 +8,8 @@ void HostNoteKeyEvent(int scancode, bool down);
 void HostCloseJoysticks();
 // Destroys the main window and empties the message queue (SDL shut-down).
 void HostCloseWindows();
+// True while a message waits in the window message queue.
+bool HostMessageWaiting();
 
 union SDL_Event;
 // Sees every SDL event before it becomes a window message: the dialogs' drawing

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/host.h"
 #include "host/host_net.h"
 
 namespace {
@@ -44,6 +45,8 @@ void f_msg_thread(const HostNetOps* ops, HostNetEventHandler handler) {
             if (stop_requested.load()) return;
             if (e.ready) handler(e.socket, e.ready);
         }
+        // What was queued is read at once, not when the game's wait runs out.
+        HostWakeMain();
     }
 }
 
@@ -142,6 +145,7 @@ HostNetLookup* HostNetStartLookup(const char* name, int* error) {
             state->address = address;
             state->error = e;
             state->done.store(true, std::memory_order_release);
+            HostWakeMain();
         }).detach();
     } catch (const std::system_error&) {
         *error = kHostNetNoBuffers;

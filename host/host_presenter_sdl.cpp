@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/host.h"
 #include "host/host_display.h"
 #include "host/host_internal.h"
 #include "host/host_menu.h"
@@ -42,6 +43,9 @@ public:
                 own_renderer_ = renderer_ != nullptr;
             }
             if (!renderer_) return false;
+            // The present waits for the display's refresh, as a full-screen flip
+            // did. Without a display SDL would only pretend one with a sleep.
+            if (!HostIsHeadless()) SDL_RenderSetVSync(renderer_, 1);
         }
         if (!texture_ || texture_width_ != frame.width || texture_height_ != frame.height) {
             if (texture_) SDL_DestroyTexture(texture_);

@@ -282,6 +282,10 @@ bool ParseLine(const std::string& line, HostScriptAction* a) {
         a->op = kScriptDump;
         return w.size() == 1;
     }
+    if (SameName(op, "minimise")) {
+        a->op = kScriptMinimise;
+        return w.size() == 1;
+    }
     if (SameName(op, "ticks")) {
         a->op = kScriptTicks;
         int64_t ticks;
@@ -517,9 +521,13 @@ void Feed() {
             if (game_hooks.dump) game_hooks.dump(a.line);
             Advance();
             continue;
+        case kScriptMinimise:
+            HostShowWindow(kShowMinimised);
+            Advance();
+            continue;
         case kScriptTicks:
-            // Frames are drawn between ticks too: a key that has to be seen by
-            // a tick before the next input (the chat line's T) waits on ticks.
+            // A frame is no tick (a menu's frame, a redraw): a key that has to be
+            // seen by a tick before the next input (the chat line's T) waits on ticks.
             if (!game_hooks.game_ticks) return;
             if (step == 0) {
                 ticks_started = game_hooks.game_ticks();
@@ -614,7 +622,9 @@ void HostTestScriptFramePresented() {
 }
 
 void HostTestScriptPumpPass() {
-    if (passes_since_feed >= kPassesPerFeed) {
+    // A minimised window presents nothing, and its passes come about once a
+    // tick now that the loop sleeps between ticks: each one feeds.
+    if (passes_since_feed >= kPassesPerFeed || HostIsIconic()) {
         passes_since_feed = 0;
         Feed();
     }

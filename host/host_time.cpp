@@ -23,6 +23,8 @@ void HostUseSteppedClock(uint32_t step_ms) {
 
 bool HostClockIsStepped() { return injected == SteppedNow; }
 
+bool HostClockIsInjected() { return injected != nullptr; }
+
 void HostAdvanceSteppedClock(uint32_t ms) {
     if (HostClockIsStepped()) stepped_now += ms;
 }

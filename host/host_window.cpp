@@ -511,6 +511,8 @@ bool HostPeekMessage(uint32_t window, HostMessage* message) {
     return false;
 }
 
+bool HostMessageWaiting() { return !queue.empty() || !sent_queue.empty(); }
+
 void HostSetEventObserver(HostEventObserver observer) { event_observer = observer; }
 
 void HostPostMessage(const HostMessage& message) {

@@ -11,6 +11,11 @@ namespace {
 
 bool audio_started = false;
 SDL_AudioDeviceID device = 0;
+// A closed output keeps its device, paused, for the next open of the same
+// format: closing an SDL device waits for its thread to end, up to a buffer's
+// time, and a level start closes and opens the output again at once.
+SDL_AudioDeviceID parked = 0;
+SDL_AudioSpec parked_spec{};
 // Written before the device starts and read by its thread only.
 uint8_t silence_byte = 0;
 uint32_t frame_bytes = 4;
@@ -54,7 +59,17 @@ bool DeviceOutputExists() {
     return true;
 }
 
+static bool SameSpec(const SDL_AudioSpec& a, const SDL_AudioSpec& b) {
+    return a.freq == b.freq && a.format == b.format && a.channels == b.channels && a.samples == b.samples;
+}
+
+static void CloseParked() {
+    if (parked) SDL_CloseAudioDevice(parked);
+    parked = 0;
+}
+
 void DeviceQuit() {
+    CloseParked();
     if (audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio_started = false;
 }
@@ -66,19 +81,32 @@ int32_t DeviceOpen(KitState& k, uint32_t buffer_frames) {
     want.channels = static_cast<Uint8>(k.format.channels);
     want.samples = static_cast<Uint16>(buffer_frames);
     want.callback = MixCallback;
+    // A device gone with the audio system (SDL shut down in between) is forgotten.
+    if (parked && (!SDL_WasInit(SDL_INIT_AUDIO) || SDL_GetAudioDeviceStatus(parked) != SDL_AUDIO_PAUSED)) parked = 0;
+    if (parked && SameSpec(want, parked_spec)) {
+        device = parked;
+        parked = 0;
+        SDL_PauseAudioDevice(device, 0);
+        return kSndOk;
+    }
+    CloseParked();
     silence_byte = k.format.bits16 ? 0 : 0x80;
     frame_bytes = k.format.channels * (k.format.bits16 ? 2 : 1);
     // Nothing obtained back: SDL converts to the device's own format for us.
     device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (device == 0) return kSndDeviceBusy;
+    parked_spec = want;
     SDL_PauseAudioDevice(device, 0);
     return kSndOk;
 }
 
 void DeviceClose(KitState& k) {
     if (device == 0) return;
+    // The mixer gives up on the kit's lock, which the closing call holds, and
+    // plays silence; once paused it is not called again.
     k.closing.store(true);
-    SDL_CloseAudioDevice(device);
+    SDL_PauseAudioDevice(device, 1);
+    parked = device;
     device = 0;
     k.closing.store(false);
 }

@@ -303,6 +303,8 @@ bool ClientDownloadFile(const char* name) {
         c.download_chunks = 0;
         f_log_msg("Downloading [%s]", form);
         for (;;) {
+            // Each block that arrives ends the sleep.
+            f_wait_for_tick(f_get_timer_ticks() + 1);
             f_msg_cb_handler1();
             ClientReadStream();
             if (!c.download_active) return true;

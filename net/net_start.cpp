@@ -187,6 +187,8 @@ int32_t NetStart() {
     Client_ConnectToServer();
     int32_t result = 0;
     for (;;) {
+        // The server's answer or a key ends the sleep.
+        f_wait_for_tick(f_get_timer_ticks() + 1);
         f_msg_cb_handler1();
         // No stream yet: another attempt once a second, counted from the last one.
         if (local_client.login_state <= LOGIN_CONNECTING &&

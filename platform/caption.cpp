@@ -289,10 +289,12 @@ void RenderDialogCaption(Dialog* dialog, CaptionRecord* rec) {
     if (dialog) PaintDialogCaption(dialog, rec);
 }
 
+// The main window keeps the desktop's own frame, so nothing shows its strip:
+// the title and the tile image are kept for it, but it is not painted (each
+// level start set both, and painting the strip cost a few milliseconds).
 void SetWindowTitle(const char* text) {
     snprintf(main_window_title, sizeof main_window_title, "%s", text ? text : "");
     HostSetWindowTitle(main_window_title);
-    RenderDialogCaption(nullptr, &main_caption);
 }
 
 void SetCaptionImage(const uint8_t* pixels, uint32_t width) {
@@ -312,7 +314,6 @@ void SetCaptionImage(const uint8_t* pixels, uint32_t width) {
             caption_image_width = width;
         }
     }
-    RenderDialogCaption(nullptr, &main_caption);
 }
 
 intptr_t DialogCaptionMessage(Dialog* dialog, CaptionRecord* rec, uint32_t message, uintptr_t, intptr_t) {

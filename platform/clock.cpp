@@ -63,10 +63,12 @@ int32_t camera_smoothing[2] = {0, 0};
 uint32_t timer_first_value = 0;
 uint32_t timer_ticks_prev = 0;
 
+// Multiply-high by 2^32 * rate / 1000 instead of dividing.
+static uint32_t TickMultiplier() { return (config & 2) ? 0x0F5C28F6u : 0x11EB851Fu; }
+
 uint32_t f_get_timer_ticks() {
     const uint32_t t = HostGetTickCount();
-    // Multiply-high by 2^32 * rate / 1000 instead of dividing.
-    const uint32_t m = (config & 2) ? 0x0F5C28F6u : 0x11EB851Fu;
+    const uint32_t m = TickMultiplier();
     const uint32_t v = static_cast<uint32_t>((static_cast<uint64_t>(t) * m) >> 32);
     // 0 marks "not taken yet", so a first reading of 0 is replaced by the next one.
     if (timer_first_value == 0) {
@@ -75,6 +77,31 @@ uint32_t f_get_timer_ticks() {
     }
     return v - timer_first_value;
 }
+
+uint32_t MsUntilTick(uint32_t tick) {
+    // Before the first reading the clock has no start to count from.
+    if (timer_first_value == 0) return 0;
+    const uint32_t t = HostGetTickCount();
+    const uint32_t m = TickMultiplier();
+    const uint64_t product = static_cast<uint64_t>(t) * m;
+    const uint32_t reading = static_cast<uint32_t>(product >> 32) - timer_first_value;
+    const int32_t ahead = static_cast<int32_t>(tick - reading);
+    if (ahead <= 0) return 0;
+    // The reading turns to tick at the first millisecond whose product reaches
+    // tick's whole part: (ahead << 32) less the fraction already counted.
+    const uint64_t short_by = (static_cast<uint64_t>(ahead) << 32) - static_cast<uint32_t>(product);
+    const uint64_t ms = (short_by + m - 1) / m;
+    return ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
+}
+
+bool f_wait_for_tick(uint32_t tick) {
+    const uint32_t ms = MsUntilTick(tick);
+    if (ms == 0) return true;
+    HostWaitForEvents(ms);
+    return MsUntilTick(tick) == 0;
+}
+
+bool f_wait_for_events(uint32_t ms) { return HostWaitForEvents(ms); }
 
 // --- Processor report ----------------------------------------------------------------------
 uint8_t cpuid_family = 0;

@@ -179,6 +179,7 @@ intptr_t RunModalDialogParam(uint32_t id, DialogProc proc, intptr_t param) {
     if (full_screen) MinimiseDisplay(false);
     const intptr_t result = DialogBoxParam(id, proc, param);
     if (full_screen) ResumeDisplay();
+    redraw_request = 1;
     AddDialogTime(started);
     return result;
 }

@@ -12,6 +12,7 @@ int32_t frame_height = 0;
 uint8_t window_style_mode = 0;
 int32_t screen_bpp = 0;
 uint8_t app_paused = 0;
+uint8_t redraw_request = 0;
 uint8_t menu_loop_active = 0;
 int32_t cursor_show_count = 0;
 uint32_t screensaver_timeout_ms = 0;
@@ -333,10 +334,14 @@ intptr_t MainWindowProc(uint32_t window, uint32_t message, uintptr_t wParam, int
     // The window is going away: nothing of the game may run any more.
     if (shutting_down) return 0;
     switch (message) {
-    case WM_SIZE: OnSize(); return 0;
+    case WM_SIZE:
+        redraw_request = 1;
+        OnSize();
+        return 0;
     case WM_SETFOCUS: ReadKeyboardState(); return 0;
     case WM_KILLFOCUS: ClearHeldKeys(); return 0;
     case WM_PAINT:
+        redraw_request = 1;
         if (display_kind == kDisplayDirectDraw) return 1;
         PaintDisplayWindow();
         return 0;

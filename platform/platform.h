@@ -306,6 +306,16 @@ int32_t TakeDialogTime();
 void AddDialogTime(uint32_t started_ms);
 void f_msleep(uint32_t ms);
 uint32_t f_get_timer_ticks();
+// Milliseconds until f_get_timer_ticks reads tick (0 once it has, or before
+// the clock's first reading).
+uint32_t MsUntilTick(uint32_t tick);
+// The idle wait of the loops that run once per tick: sleeps until the game
+// clock reads tick, or less when a window event, a posted message or the
+// socket layer's data comes first; true once the tick has come. Callers pump
+// messages after it. Under a test's clock it returns at once.
+bool f_wait_for_tick(uint32_t tick);
+// The same wait for at most ms milliseconds; true when something came.
+bool f_wait_for_events(uint32_t ms);
 void f_get_cpu_feats();
 void SeedRandom(uint32_t seed);
 // One draw of the game's generator, for code that wants it as a call.
@@ -329,6 +339,9 @@ extern int32_t screen_bpp;        // bits per pixel of the desktop
 // Bit 0 while another application is active; bit 2 the menu's Pause. The game
 // pauses while it is non-zero.
 extern uint8_t app_paused;
+// Set when the window lost its picture (exposed, resized, a dialog was over
+// it): loops that draw only when something moves draw the next frame anyway.
+extern uint8_t redraw_request;
 extern uint8_t menu_loop_active; // 1 while a menu of the main window is open
 extern int32_t cursor_show_count;
 // Counts one show (+1) or hide (-1) of the mouse pointer, which is seen while

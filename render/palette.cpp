@@ -279,7 +279,86 @@ void BuildBrightnessTable() {
     for (int row = 128; row < 182; ++row) memcpy(brightness_table[row], brightness_table[127], 256);
 }
 
+namespace {
+
+// Every table BuildTilesetColourTables writes, with the palette it was built
+// from: they depend on that palette alone, and each level of a tileset starts
+// with the same one, so a start copies them back instead of matching some
+// 80,000 colours again.
+struct BuiltColourTables {
+    bool valid = false;
+    PaletteEntry palette[256];
+    uint8_t luminance[3][256];
+    ColourMatchRecord match_list[kColourMatchCount];
+    uint8_t window_start[64], window_count[64];
+    uint8_t lut[sizeof colour_lut];
+    uint8_t shade[sizeof shade_table], cyan[sizeof cyan_tint_table], brightness[sizeof brightness_table];
+    uint8_t blend[sizeof blend_table], texture_fade[sizeof texture_fade_table];
+    uint8_t grey_index[sizeof grey_ramp_index], grey_by_index[sizeof grey_ramp_by_index];
+};
+BuiltColourTables built_tables;
+
+template <class T, class U>
+void CopyTable(T& to, const U& from) {
+    static_assert(sizeof to == sizeof from);
+    memcpy(&to, &from, sizeof to);
+}
+
+void KeepBuiltTables(BuiltColourTables& k) {
+    CopyTable(k.palette, game_palette);
+    CopyTable(k.luminance[0], luminance_table);
+    CopyTable(k.luminance[1], luminance64_table);
+    CopyTable(k.luminance[2], luminance32_table);
+    CopyTable(k.match_list, colour_match_list);
+    CopyTable(k.window_start, match_window_start);
+    CopyTable(k.window_count, match_window_count);
+    CopyTable(k.lut, colour_lut);
+    CopyTable(k.shade, shade_table);
+    CopyTable(k.cyan, cyan_tint_table);
+    CopyTable(k.brightness, brightness_table);
+    CopyTable(k.blend, blend_table);
+    CopyTable(k.texture_fade, texture_fade_table);
+    CopyTable(k.grey_index, grey_ramp_index);
+    CopyTable(k.grey_by_index, grey_ramp_by_index);
+    k.valid = true;
+}
+
+void RestoreBuiltTables(const BuiltColourTables& k) {
+    CopyTable(luminance_table, k.luminance[0]);
+    CopyTable(luminance64_table, k.luminance[1]);
+    CopyTable(luminance32_table, k.luminance[2]);
+    CopyTable(colour_match_list, k.match_list);
+    CopyTable(match_window_start, k.window_start);
+    CopyTable(match_window_count, k.window_count);
+    CopyTable(colour_lut, k.lut);
+    CopyTable(shade_table, k.shade);
+    CopyTable(cyan_tint_table, k.cyan);
+    CopyTable(brightness_table, k.brightness);
+    // Only the parts of the blend table the build writes: rows 2 to 14 and
+    // 248 to 255 keep what they hold, as they do through a build.
+    const auto& blend = reinterpret_cast<const uint8_t(&)[256][256]>(k.blend);
+    for (int row = 0; row < 256; ++row) blend_table[row][0] = blend[row][0];
+    memcpy(blend_table[0], blend[0], 2 * 256);
+    memcpy(&blend_table[15][1], &blend[15][1], 255);
+    memcpy(blend_table[16], blend[16], (248 - 16) * 256);
+    CopyTable(texture_fade_table, k.texture_fade);
+    CopyTable(grey_ramp_index, k.grey_index);
+    CopyTable(grey_ramp_by_index, k.grey_by_index);
+}
+
+} // namespace
+
 void BuildTilesetColourTables() {
+    // The matching's own fixed entries first, so the palette compares as it is built.
+    game_palette[0] = {0, 0, 0, 0};
+    game_palette[15] = {255, 255, 255, 255};
+    game_palette[255] = {255, 255, 255, 255};
+    if (built_tables.valid && !luma_weights_pending &&
+        memcmp(built_tables.palette, game_palette, sizeof game_palette) == 0) {
+        RestoreBuiltTables(built_tables);
+        f_msg_cb_handler1();
+        return;
+    }
     PrepareColourMatching();
     f_msg_cb_handler1();
     BuildShadeTable();
@@ -293,6 +372,7 @@ void BuildTilesetColourTables() {
     f_msg_cb_handler1();
     BuildHazeRows();
     BuildGreyRamps();
+    KeepBuiltTables(built_tables);
     f_msg_cb_handler1();
 }
 

@@ -624,6 +624,16 @@ TEST_F(NetScreenRun, HostingWithATypedNameStoresWhatTheScreenShowed) {
         EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
 }
 
+// The Enter that left the menu before types a character too; it must not
+// select on this screen's first frame (up from the first item lands on "go on").
+TEST_F(NetScreenRun, TheCharacterOfTheKeyThatOpenedTheScreenSelectsNothing) {
+    WriteRegistryString("Game", "NetServerName", "Hideout");
+    PutTypedChar(13);
+    Script("key Up\nkey Escape");
+    HostSettingsMenu();
+    EXPECT_EQ(level_exit_code, 1) << "the earlier Enter went on with the settings";
+}
+
 TEST_F(NetScreenRun, BackingOutStoresToo) {
     WriteRegistryInt("Game", "MultiPlayerType", 5);
     WriteRegistryInt("Game", "MaxPlayers", 200);

@@ -100,26 +100,27 @@ TEST_F(TestDump, ListsPlayersConsoleGemsAndTheNetworksEnd) {
     EXPECT_EQ(PlayersInGame(), 1u) << "only joined players count";
 }
 
-// The figures of a client: a pass is timed only when it ran a tick, the
-// pass that starts a game loop (tick 0) opens a loop and is not timed, and
-// the traffic is its own statistics'.
+// The figures of a client: a pass is timed from its start to its end and
+// only when it ran a tick (the wait before a pass is no work of it), a pass
+// at tick 0 opens a loop, and the traffic is its own statistics'.
 TEST_F(TestDump, FiguresTimeThePassesThatRanATick) {
-    const auto pass = [](uint32_t at_ms, int32_t ticks, bool ticked) {
-        clock_ms = at_ms;
+    const auto pass = [](uint32_t start_ms, uint32_t end_ms, int32_t ticks, bool ticked) {
+        clock_ms = start_ms;
         game_ticks = ticks;
         game_loop_observer.pass_start();
         if (ticked) game_loop_observer.tick_done();
+        clock_ms = end_ms;
+        game_loop_observer.pass_end();
     };
-    pass(6000, 0, true);
-    // 99 passes of 2 ms with a tick and, between them, passes without one.
+    pass(6000, 6002, 0, true);
+    // 99 passes of 2 ms with a tick and, between them, passes of 1 ms without one.
     for (int i = 1; i <= 99; ++i) {
-        pass(6000 + 3 * i - 1, i, false);
-        pass(6000 + 3 * i, i, true);
+        pass(6000 + 5 * i, 6001 + 5 * i, i, false);
+        pass(6002 + 5 * i, 6004 + 5 * i, i, true);
     }
-    pass(6300, 100, true);
-    pass(6340, 101, false);  // one pass of 40 ms
-    pass(9000, 0, true);     // the next level: its loading is no pass
-    pass(9001, 1, false);
+    pass(6600, 6640, 100, true);  // one pass of 40 ms
+    pass(6700, 6790, 101, false); // a long pass without a tick is not timed
+    pass(9000, 9001, 0, true);    // the next level
     local_client.stats.datagram_bytes_received = 700;
     local_client.stats.datagram_bytes_sent = 300;
     local_client.stats.datagrams_counted = 9;
@@ -130,7 +131,7 @@ TEST_F(TestDump, FiguresTimeThePassesThatRanATick) {
     const size_t stats = text.find("stats ");
     ASSERT_NE(stats, std::string::npos) << text;
     EXPECT_EQ(text.substr(stats),
-              "stats clock_us 9001000 passes 102 pass_mean_us 2372 pass_p99_us 3010 pass_max_us 40000 loops 2 "
+              "stats clock_us 9001000 passes 102 pass_mean_us 2362 pass_p99_us 2010 pass_max_us 40000 loops 2 "
               "loop_started_us 9000000 bytes_in 750 bytes_out 300 datagrams_in 9 datagrams_out 4 "
               "longest_missed_run 2\n"
               "level_sent 3 8500000\n"

@@ -72,6 +72,8 @@ GameLoopCalls RecordingCalls() {
     c.record_remote_player_positions = [] { Note("RecordRemotePlayerPositions"); };
     c.draw_net_statistics = [] { Note("DrawNetStatistics"); };
     c.draw_console = [] { Note("DrawConsole"); };
+    // The passes' clock readings come from the script: the wait has nothing to wait for.
+    c.wait_for_tick = [](uint32_t) { return true; };
     return c;
 }
 
@@ -192,10 +194,69 @@ TEST_F(GameLoopTest, StallRunsOneTickAndLogsTheSync) {
     EXPECT_EQ(LogCount("Timer SYNC: AIFrames 200 RenderFrame 200"), 1);
     EXPECT_EQ(game_ticks, 3);
     EXPECT_EQ(renderer->frames, 3);
-    // A pass with no tick due still draws.
+    // A pass with no tick due draws nothing: the frame would be the one before.
     Run({0, 0, 0});
     EXPECT_EQ(game_ticks, 1);
-    EXPECT_EQ(renderer->frames, 6);
+    EXPECT_EQ(renderer->frames, 4);
+}
+
+// The loop's idle wait over the fake clock. Each wait the loop has to make is
+// ended by the next event of the table: the due tick (the clock moves to it),
+// a datagram or a window that lost its picture (the clock stays).
+enum class WaitEnd { Tick, Datagram, Expose };
+std::vector<WaitEnd> wait_ends;
+size_t passes_left = 0;
+
+bool WaitForTickFake(uint32_t tick) {
+    if (static_cast<int32_t>(the_clock->tick() - tick) >= 0) return true;
+    if (wait_ends.empty()) {
+        quit_requested = 1;
+        return false;
+    }
+    const WaitEnd end = wait_ends.front();
+    wait_ends.erase(wait_ends.begin());
+    if (end == WaitEnd::Tick) {
+        calls.push_back("sleep until tick " + std::to_string(tick));
+        the_clock->Set(tick);
+        return true;
+    }
+    calls.push_back(end == WaitEnd::Datagram ? "woken by a datagram" : "woken by an expose");
+    if (end == WaitEnd::Expose) redraw_request = 1;
+    return false;
+}
+
+TEST_F(GameLoopTest, IdlePassesWaitForTheTickTheNetworkOrTheWindow) {
+    MultiplayerConnection = is_server = 1;
+    game_loop_calls.wait_for_tick = WaitForTickFake;
+    game_loop_observer.pass_start = nullptr;
+    game_loop_observer.pass_end = [] {
+        if (--passes_left == 0) quit_requested = 1;
+    };
+    wait_ends = {WaitEnd::Datagram, WaitEnd::Tick, WaitEnd::Expose, WaitEnd::Tick};
+    passes_left = 5;
+    clock.Set(40);
+    f_game_loop();
+    game_loop_observer.pass_end = nullptr;
+    redraw_request = 0;
+
+    std::vector<std::string> seen;
+    for (const std::string& c : calls)
+        if (c.rfind("sleep", 0) == 0 || c.rfind("woken", 0) == 0 || c == "Server_Do" || c == "f_ingame_draw 0")
+            seen.push_back(c);
+    // The first pass runs its tick at once; a datagram brings a pass that
+    // only reads the network; a due tick draws once; an expose draws the
+    // frame again without a tick.
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "Server_Do", "f_ingame_draw 0",
+                        "woken by a datagram", "Server_Do",
+                        "sleep until tick 41", "Server_Do", "f_ingame_draw 0",
+                        "woken by an expose", "Server_Do", "f_ingame_draw 0",
+                        "sleep until tick 42", "Server_Do", "f_ingame_draw 0",
+                    }));
+    EXPECT_EQ(game_ticks, 3);
+    EXPECT_EQ(frames_drawn, 4);
+    EXPECT_EQ(renderer->frames, 4);
+    EXPECT_TRUE(wait_ends.empty());
 }
 
 TEST_F(GameLoopTest, PauseMenuStopsTicksOutsideNetworkGames) {

@@ -179,4 +179,29 @@ TEST_F(LevelEndScreensTest, ANetworkResultLetsTheServerGoOn) {
     is_server = saved_server;
 }
 
+// A minimised server draws no view; the result its view would show still
+// ends the round and moves the server on to the next level, drawing nothing.
+TEST_F(LevelEndScreensTest, AnUnseenResultLetsTheServerGoOnToo) {
+    const int32_t saved_connection = MultiplayerConnection, saved_server = is_server;
+    MultiplayerConnection = 1;
+    is_server = 1;
+    game_mode = 2;
+    AddPlayer(0, "Ann");
+    AddPlayer(1, "Bob");
+    players[1].mode_score = 3;
+    struct Case {
+        int32_t finished_ticks, respawn_wait, exit_code;
+    };
+    for (const Case c : {Case{69, 0, 0}, Case{100, 5, 0}, Case{100, 0, 0x8006}, Case{281, 0, 6}}) {
+        level_exit_code = 0;
+        players[0].finished_ticks = c.finished_ticks;
+        players[0].respawn_wait = c.respawn_wait;
+        DecideUnseenRoundResult(0);
+        EXPECT_EQ(level_exit_code, c.exit_code) << c.finished_ticks << " " << c.respawn_wait;
+    }
+    EXPECT_TRUE(Calls("Ann loses").empty());
+    MultiplayerConnection = saved_connection;
+    is_server = saved_server;
+}
+
 } // namespace

@@ -31,9 +31,10 @@ TEST(TestScriptParser, ReadsEveryKindOfLine) {
                              "joy 3 x -32768 y 32767 buttons 0x100\n"
                              "quit\n"
                              "wait 0\n"
+                             "minimise\n"
                              "screen MAIN_MENU"; // no newline at the end
     const std::vector<HostScriptAction> a = Parse(text);
-    ASSERT_EQ(a.size(), 12u);
+    ASSERT_EQ(a.size(), 13u);
     const struct {
         uint16_t code;
         HostScriptKeyMode mode;
@@ -59,9 +60,10 @@ TEST(TestScriptParser, ReadsEveryKindOfLine) {
     EXPECT_EQ(a[9].op, kScriptQuit);
     EXPECT_EQ(a[10].op, kScriptWait);
     EXPECT_EQ(a[10].frames, 0u);
-    EXPECT_EQ(a[11].op, kScriptScreen);
-    EXPECT_EQ(a[11].text, "MAIN_MENU");
-    EXPECT_EQ(a[11].line, 14u);
+    EXPECT_EQ(a[11].op, kScriptMinimise);
+    EXPECT_EQ(a[12].op, kScriptScreen);
+    EXPECT_EQ(a[12].text, "MAIN_MENU");
+    EXPECT_EQ(a[12].line, 15u);
 }
 
 TEST(TestScriptParser, NamesTheFirstBadLine) {
@@ -106,6 +108,7 @@ TEST(TestScriptParser, NamesTheFirstBadLine) {
         {"players 33", "players 33"},
         {"players 2 3", "players 2 3"},
         {"dump now", "dump now"},
+        {"minimise now", "minimise now"},
         {"ticks 0", "ticks 0"},
         {"ticks", "ticks"},
         {"console", "console"},

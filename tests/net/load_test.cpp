@@ -13,6 +13,10 @@
 // dropped, the dumps disagree, or the server's 99th-percentile frame passes
 // one tick.
 //
+// With LOADTEST_SERVER_MINIMISED=1 the server minimises its window once all
+// 32 players are in: it then draws nothing and its own two players are away,
+// so their places are not compared.
+//
 // The server takes the fault switches from the environment it inherits:
 // with PELL2_TEST_DROP_DATAGRAMS=10 positions must stay in step (a lost
 // action datagram can still part a score or treasure count: actions are
@@ -83,9 +87,10 @@ double CpuSeconds(pid_t pid) {
 // script, one key a frame, runs late: the server, done first, waits for the
 // late ones, then tells everyone to stop by chat, and all copies dump the
 // same still game.
-std::string PlayScript(int seconds, int n) {
+std::string PlayScript(int seconds, int n, bool minimised_server = false) {
     std::string s = "screen PLAY\nplayers 32\n";
     if (n == 0) s += "dump\n";  // the server's, once everyone joined
+    if (n == 0 && minimised_server) s += "minimise\n";
     const int rounds = seconds * 1000 / 2000;
     for (int r = 0; r < rounds; ++r) {
         s += "key Right down\nkey D down\nkey Space down\nkey Ctrl down\nsleep 400\nkey Ctrl up\nkey G\nkey Up\n";
@@ -161,7 +166,9 @@ TEST(LoadTestFixedPorts, FullHouse) {
         stop = true;
         if (rogue.joinable()) rogue.join();
     };
-    const std::string server_script = PlayScript(seconds, 0);
+    const char* minimised_text = std::getenv("LOADTEST_SERVER_MINIMISED");
+    const bool minimised = minimised_text && std::atoi(minimised_text) != 0;
+    const std::string server_script = PlayScript(seconds, 0, minimised);
     ASSERT_TRUE(server.Start("load_server", {"-SERVER", "-PLAYER", "2", "-BATTLE", "-MAXPLAYERS", "32", "NETTEST"},
                              server_script));
     ASSERT_TRUE(server.Logs("***gameloop started***", kStartMs));
@@ -288,6 +295,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
         const Dump& d = last[i];
         EXPECT_EQ(JoinedCount(d), kPlayersInGame) << peers[i]->role;
         for (const DumpPlayer& sp : end.players) {
+            if (minimised && sp.client == 0) continue;
             const DumpPlayer* cp = d.Player(sp.number);
             if (!cp) {
                 ADD_FAILURE() << peers[i]->role << " lacks player " << sp.number;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/host.h"
 #include "tests/support/net_fixture.h"
 
 namespace {
@@ -313,6 +314,25 @@ TEST_P(NetSocketDatagrams, QueueKeepsTheNewest550) {
     std::memcpy(&first, d->data, 4);
     EXPECT_EQ(first, 1u);
     EXPECT_EQ(QueuedRecords(receiver), kNetQueueLimit - 1);
+}
+
+// The game thread sleeps between ticks; a datagram the socket thread queues
+// ends its sleep, so the game reads it at once. Each wait is long enough that
+// only the wake-up can end it.
+TEST_P(NetSocketDatagrams, ArrivingDatagramEndsTheGameThreadsWait) {
+    NET_HANDLE* receiver = netGetProviderHandle(kNetFamilyIp);
+    ASSERT_NE(receiver, nullptr);
+    NetAddress to = *netGetLocalAddress(receiver);
+    to.ip.address = kNetTestHost;
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* sender = netOpenDatagram(&local);
+    ASSERT_NE(sender, nullptr);
+    std::thread peer([&] { netSendTo(&to, "ping", 4, sender); });
+    while (QueuedRecords(receiver) == 0) ASSERT_TRUE(HostWaitForEvents(60000)) << "the datagram did not end the wait";
+    peer.join();
+    NetDatagram* d = netRecv(receiver);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(d->data), 4), "ping");
 }
 
 TEST_P(NetSocketDatagrams, EmptyAndOversizeDatagramsQueueNothing) {

@@ -140,6 +140,33 @@ TEST(ClockTicks, RateFollowsConfigBitOne) {
     }
 }
 
+// The idle wait's length: after MsUntilTick(t) milliseconds the clock reads
+// t, a millisecond earlier it did not, at both rates and from every phase of a tick.
+TEST(ClockTicks, MsUntilTickEndsExactlyWhenTheTickComes) {
+    for (uint8_t rate_config : {0, 2}) {
+        FakeClock clock(987654);
+        config = rate_config;
+        f_get_timer_ticks();
+        for (uint32_t step = 0; step < 200; ++step) {
+            SCOPED_TRACE(testing::Message() << "config " << int(rate_config) << " ms " << fake_ms);
+            const uint32_t now = f_get_timer_ticks();
+            EXPECT_EQ(MsUntilTick(now), 0u);
+            EXPECT_EQ(MsUntilTick(now - 5), 0u);
+            for (uint32_t ahead : {1u, 3u}) {
+                const uint32_t ms = MsUntilTick(now + ahead);
+                ASSERT_GT(ms, 0u);
+                const uint32_t kept = fake_ms;
+                fake_ms = kept + ms - 1;
+                EXPECT_LT(static_cast<int32_t>(f_get_timer_ticks() - (now + ahead)), 0);
+                fake_ms = kept + ms;
+                EXPECT_EQ(f_get_timer_ticks(), now + ahead);
+                fake_ms = kept;
+            }
+            fake_ms += 1;
+        }
+    }
+}
+
 TEST(ClockTicks, FirstReadingOfZeroIsNotKept) {
     FakeClock clock(5);  // 5 ms * 70 / 1000 rounds down to 0
     EXPECT_EQ(f_get_timer_ticks(), 0u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -201,6 +202,60 @@ TEST(PaletteTables, ShadeAndBrightnessRows) {
     });
     for (int i = 0; i < 256; ++i) ASSERT_EQ(0, brightness_table[0][i]) << i;
     for (int row = 128; row < 182; ++row) ASSERT_EQ(0, memcmp(brightness_table[row], brightness_table[127], 256)) << row;
+}
+
+// A level start with the palette of the build before copies that build's
+// tables back: they come out as a full build makes them, another palette in
+// between changes nothing of it, and the rows a build leaves alone keep what
+// they hold.
+TEST(PaletteTables, RebuildWithTheSamePaletteGivesTheSameTables) {
+    const auto tables = [] {
+        std::vector<uint8_t> bytes;
+        const auto add = [&bytes](const void* table, size_t size) {
+            const auto* p = static_cast<const uint8_t*>(table);
+            bytes.insert(bytes.end(), p, p + size);
+        };
+        add(shade_table, sizeof shade_table);
+        add(cyan_tint_table, sizeof cyan_tint_table);
+        add(brightness_table, sizeof brightness_table);
+        add(blend_table, sizeof blend_table);
+        add(texture_fade_table, sizeof texture_fade_table);
+        add(grey_ramp_index, sizeof grey_ramp_index);
+        add(grey_ramp_by_index, sizeof grey_ramp_by_index);
+        add(luminance_table, sizeof luminance_table);
+        // Field by field: the records' padding holds whatever the copy left there.
+        for (const ColourMatchRecord& m : colour_match_list) {
+            add(&m.red, sizeof m.red);
+            add(&m.green, sizeof m.green);
+            add(&m.blue, sizeof m.blue);
+            add(&m.index, sizeof m.index);
+            add(&m.key, sizeof m.key);
+        }
+        add(colour_lut, sizeof colour_lut);
+        return bytes;
+    };
+    blend_table[5][7] = 0x5A;
+    blend_table[250][3] = 0xA5;
+    LoadSparse();
+    BuildTilesetColourTables();
+    const std::vector<uint8_t> first = tables();
+
+    LoadGreySpread();
+    BuildTilesetColourTables();
+    EXPECT_NE(tables(), first) << "another palette builds other tables";
+
+    blend_table[5][7] = 0x11;
+    blend_table[250][3] = 0x22;
+    LoadSparse();
+    BuildTilesetColourTables();
+    EXPECT_EQ(blend_table[5][7], 0x11);
+    EXPECT_EQ(blend_table[250][3], 0x22);
+    blend_table[5][7] = 0x5A;
+    blend_table[250][3] = 0xA5;
+    const std::vector<uint8_t> again = tables();
+    const auto differ = std::mismatch(again.begin(), again.end(), first.begin(), first.end());
+    EXPECT_TRUE(differ.first == again.end()) << "the tables differ from those the palette built before, at byte "
+                                             << (differ.first - again.begin());
 }
 
 TEST(PaletteTables, TilesetBuildFillsEveryTable) {

@@ -824,7 +824,7 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                     state.process_player_input = input_reader.saved;
                     game_loop_calls.process_player_input = ProcessRunInput;
                 }
-                game_loop_observer = {PassStart, BeforeSounds, TickDone};
+                game_loop_observer = {PassStart, BeforeSounds, TickDone, nullptr};
                 if (o.trace_net) {
                     traced_sink = net_action_sink;
                     net_action_sink = TraceQueuedAction;
