@@ -46,6 +46,9 @@ public:
             // The present waits for the display's refresh, as a full-screen flip
             // did. Without a display SDL would only pretend one with a sleep.
             if (!HostIsHeadless()) SDL_RenderSetVSync(renderer_, 1);
+            SDL_RendererInfo info;
+            keeps_pixels_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name &&
+                            SDL_strcmp(info.name, "software") == 0;
         }
         if (!texture_ || texture_width_ != frame.width || texture_height_ != frame.height) {
             if (texture_) SDL_DestroyTexture(texture_);
@@ -72,7 +75,7 @@ public:
         last_frame_.palette = nullptr;
         last_frame_.stretch_width = last_frame_.stretch_height = 0;
         has_frame_ = true;
-        if (!DrawLastFrame()) return false;
+        if (!DrawFrame(true)) return false;
         SDL_RenderPresent(renderer_);
         return true;
     }
@@ -81,6 +84,15 @@ public:
     // again after the window was resized (under the menu bar or a dialog)
     // lands where the next one will.
     bool DrawLastFrame() override {
+        // The caller draws over it (a dialog, the menu bar), so the black
+        // around the frame is painted again at the next present.
+        const bool drawn = DrawFrame(false);
+        black_around_ = SDL_Rect{0, 0, 0, 0};
+        return drawn;
+    }
+
+private:
+    bool DrawFrame(bool presenting) {
         if (!renderer_ || !texture_ || !has_frame_) return false;
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
@@ -88,14 +100,26 @@ public:
         const int bar = last_frame_.full_screen ? 0 : std::min(HostMenuBarShownHeight(), oh - 1);
         HostFitRect fit = HostFitFrame(last_frame_, uint32_t(ow), uint32_t(oh - bar));
         last_dest_ = SDL_Rect{fit.x, fit.y + bar, fit.width, fit.height};
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        // The software renderer draws into the window's own pixels, which keep
+        // the black around the frame from one present to the next; painting it
+        // again for every frame of a menu on a larger desktop was a fifth of
+        // the game's processor time.
+        // The menu bar, where it is shown, is drawn over that black.
+        const bool only_frame = presenting && HostMenuBarShownHeight() == 0;
+        const SDL_Rect output{0, 0, ow, oh};
+        const bool black_kept = keeps_pixels_ && only_frame &&
+                                SDL_RectEquals(&black_around_, &output) && SDL_RectEquals(&black_frame_, &last_dest_);
+        if (!black_kept) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+        }
         SDL_RenderCopy(renderer_, texture_, nullptr, &last_dest_);
         if (last_dest_.y > 0) HostRenderMenuBar(renderer_);
+        black_around_ = only_frame ? output : SDL_Rect{0, 0, 0, 0};
+        black_frame_ = last_dest_;
         return true;
     }
 
-private:
     // The converted frame's words are 0xFFRRGGBB. A renderer that takes them
     // as 0x..RRGGBB without alpha copies them as they are where the window
     // has that format too; otherwise the alpha format is taken.
@@ -115,6 +139,10 @@ private:
     SDL_Rect last_dest_{0, 0, 0, 0};
     HostFrame last_frame_{};
     bool has_frame_ = false;
+    // Whether the renderer's target keeps its pixels between presents, and the
+    // output and frame place for which all around the frame was painted black.
+    bool keeps_pixels_ = false;
+    SDL_Rect black_around_{0, 0, 0, 0}, black_frame_{0, 0, 0, 0};
 };
 
 } // namespace

@@ -280,3 +280,61 @@ TEST(HostFrames, SdlPresenterDrawsIntoAWindow) {
 }
 
 } // namespace
+
+// The black around a frame that does not fill the window: the window keeps
+// its pixels between presents, so what an earlier, wider frame or a dialog
+// left there must not show beside the next frame.
+TEST(HostFrames, SdlPresenterKeepsTheWindowBlackAroundTheFrame) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("presenter", 0, 0, 640, 400, SDL_WINDOW_HIDDEN);
+    if (!window) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << SDL_GetError();
+    }
+    HostPresenter* presenter = HostCreateSdlPresenter(window);
+    std::vector<uint16_t> red(200 * 200, 0xF800);
+    HostFrame f{};
+    f.pixels = reinterpret_cast<const uint8_t*>(red.data());
+    f.pitch = 400;
+    f.height = 200, f.depth = 16, f.full_screen = true;
+    struct Step {
+        const char* name;
+        uint32_t width;
+        bool painted_over; // something else drew on the window since the last present
+        int frame_left, frame_right;
+    };
+    const Step steps[] = {
+        {"first frame", 200, false, 120, 520},
+        {"the same again", 200, false, 120, 520},
+        {"a narrower frame", 160, false, 160, 480},
+        {"after a dialog drew over the window", 160, true, 160, 480},
+        {"wider again", 200, false, 120, 520},
+    };
+    for (const Step& s : steps) {
+        f.width = s.width;
+        if (s.painted_over) {
+            ASSERT_TRUE(presenter->DrawLastFrame());
+            SDL_Renderer* r = SDL_GetRenderer(window);
+            ASSERT_NE(r, nullptr);
+            SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+            SDL_RenderClear(r);
+            SDL_RenderPresent(r);
+        }
+        ASSERT_TRUE(presenter->Present(f)) << s.name;
+        SDL_Renderer* r = SDL_GetRenderer(window);
+        ASSERT_NE(r, nullptr);
+        std::vector<uint32_t> shown(640 * 400);
+        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), 640 * 4), 0) << SDL_GetError();
+        int wrong = 0, first_x = -1, first_y = -1;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const bool inside = x >= s.frame_left && x < s.frame_right;
+                const uint32_t want = inside ? 0xFF0000u : 0u;
+                if ((shown[size_t(y) * 640 + x] & 0xFFFFFFu) != want && wrong++ == 0) first_x = x, first_y = y;
+            }
+        EXPECT_EQ(wrong, 0) << s.name << ": first wrong pixel at " << first_x << "," << first_y;
+    }
+    HostDestroySdlPresenter(presenter);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
