@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_demo_folder.h"
 #include "bench/bench_demo_level.h"
 #include "bench/bench_frame.h"
 #include "bench/bench_reference.h"
@@ -63,42 +64,6 @@ constexpr uint32_t kGemAnim = 22;
 
 // Light kinds (type, intensity) given to every eighth object.
 constexpr uint8_t kLights[][2] = {{1, 0}, {2, 0}, {3, 40}, {4, 0}, {5, 10}, {8, 8}, {9, 4}};
-
-// The demo data set's folder, written on first use; the loaders read from the
-// current folder, as the game reads from its own.
-class DemoFolder {
-public:
-    static bool Enter(std::string* error) {
-        static DemoFolder folder;
-        *error = folder.error_;
-        if (!folder.written_) return false;
-        fs::current_path(folder.path_);
-        return true;
-    }
-
-private:
-    DemoFolder() {
-        path_ = fs::temp_directory_path() / ("pell2_full_frame_bench_" + std::to_string(getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-        written_ = WriteDemoDataSet(path_.string(), &error_);
-        // The game accepts only the library its build wrote; here, the one written above.
-        Bytes library;
-        if (written_ && (written_ = ReadFileBytes((path_ / kAnimLibraryName).string(), &library, &error_))) {
-            written_ = AcceptAnimationLibrary(library.data(), library.size());
-            if (!written_) error_ = "the animation library is too short";
-        }
-    }
-    ~DemoFolder() {
-        std::error_code ignored;
-        fs::current_path(fs::temp_directory_path(), ignored);
-        fs::remove_all(path_, ignored);
-    }
-
-    fs::path path_;
-    bool written_ = false;
-    std::string error_;
-};
 
 // A small deterministic sequence for placing things.
 struct Sequence {
@@ -271,7 +236,7 @@ void SplitIntoFourViews() {
 // The level started and set up as the play sequence starts it, with the frame's
 // contents on top; false with the reason in error.
 bool StartFrame(int depth, int views, std::string* error) {
-    if (!DemoFolder::Enter(error)) return false;
+    if (!BenchDemoFolder::Enter(error)) return false;
     if (!memPoolExists()) CreateMemoryPool();
     sound_enabled = 0;
     safe_mode = 0;
@@ -475,7 +440,7 @@ constexpr char kBusiestLevel[] = "Demo5.w7l";
 
 void BM_BusiestLevelTick(benchmark::State& state) {
     std::string error;
-    if (!DemoFolder::Enter(&error)) {
+    if (!BenchDemoFolder::Enter(&error)) {
         state.SkipWithError(error.c_str());
         return;
     }

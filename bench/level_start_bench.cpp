@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_demo_folder.h"
 #include "bench/bench_display.h"
 #include "frontend/play_sequence.h"
 #include "frontend/screens.h"
@@ -40,27 +41,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kLevel[] = "DEMO5.W7L";
-
-// The demo data set in a folder of its own, written on first use.
-bool EnterDataFolder(std::string* error) {
-    static fs::path path;
-    static bool written = false;
-    static std::string failure;
-    if (path.empty()) {
-        path = fs::temp_directory_path() / ("pell2_level_start_bench_" + std::to_string(getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-        written = WriteDemoDataSet(path.string(), &failure);
-        Bytes library;
-        if (written && (written = ReadFileBytes((path / kAnimLibraryName).string(), &library, &failure))) {
-            written = AcceptAnimationLibrary(library.data(), library.size());
-            if (!written) failure = "the animation library is too short";
-        }
-    }
-    *error = failure;
-    if (written) fs::current_path(path);
-    return written;
-}
 
 std::string Field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
@@ -99,7 +79,7 @@ struct StartedGame {
     std::string error;
 
     StartedGame() {
-        if (!EnterDataFolder(&error)) return;
+        if (!BenchDemoFolder::Enter(&error)) return;
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         const VideoModeRecord request = BenchDisplay::Request(kDisplayAnyWindowed, 8);
         if (!OpenDisplay(&request)) {
@@ -190,7 +170,7 @@ BENCHMARK(BM_LevelStart)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMill
 // The reference: the same files read whole, in the same state of the cache.
 void BM_LevelStartFilesRead(benchmark::State& state) {
     std::string error;
-    if (!EnterDataFolder(&error)) {
+    if (!BenchDemoFolder::Enter(&error)) {
         state.SkipWithError(error.c_str());
         return;
     }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_demo_folder.h"
 #include "game/game.h"
 #include "game/object_grid.h"
 #include "platform/platform.h"
@@ -47,40 +48,6 @@ struct Mix {
     size_t index;
 };
 constexpr Mix kMixes[] = {{"works", 2}, {"woods", 1}, {"creatures", 0}};
-
-// The demo data set, written once into a temporary folder that the loaders read from.
-class DemoFolder {
-public:
-    static bool Enter(std::string* error) {
-        static DemoFolder folder;
-        *error = folder.error_;
-        if (!folder.written_) return false;
-        fs::current_path(folder.path_);
-        return true;
-    }
-
-private:
-    DemoFolder() {
-        path_ = fs::temp_directory_path() / ("pell2_object_tick_bench_" + std::to_string(getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-        written_ = WriteDemoDataSet(path_.string(), &error_);
-        Bytes library;
-        if (written_ && (written_ = ReadFileBytes((path_ / kAnimLibraryName).string(), &library, &error_))) {
-            written_ = AcceptAnimationLibrary(library.data(), library.size());
-            if (!written_) error_ = "the animation library is too short";
-        }
-    }
-    ~DemoFolder() {
-        std::error_code ignored;
-        fs::current_path(fs::temp_directory_path(), ignored);
-        fs::remove_all(path_, ignored);
-    }
-
-    fs::path path_;
-    bool written_ = false;
-    std::string error_;
-};
 
 // The level's map repeated across and down; layers of another size stay as they are.
 LevelDescription Repeated(const LevelDescription& d, uint32_t across, uint32_t down) {
@@ -261,7 +228,7 @@ void BM_ObjectTick(benchmark::State& state) {
     const int shots = static_cast<int>(state.range(2));
     const bool grid = state.range(3) != 0;
     std::string error;
-    if (!DemoFolder::Enter(&error)) {
+    if (!BenchDemoFolder::Enter(&error)) {
         state.SkipWithError(error.c_str());
         return;
     }

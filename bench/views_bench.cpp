@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_demo_folder.h"
 #include "bench/bench_frame.h"
 #include "bench/bench_demo_level.h"
 #include "game/game.h"
@@ -29,27 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kPixel = 65536;
-
-// The demo data set's folder, written on first use.
-bool EnterDemoFolder(std::string* error) {
-    static fs::path path;
-    static bool written = false;
-    static std::string failure;
-    if (path.empty()) {
-        path = fs::temp_directory_path() / ("pell2_views_bench_" + std::to_string(getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-        written = WriteDemoDataSet(path.string(), &failure);
-        Bytes library;
-        if (written && (written = ReadFileBytes((path / kAnimLibraryName).string(), &library, &failure))) {
-            written = AcceptAnimationLibrary(library.data(), library.size());
-            if (!written) failure = "the animation library is too short";
-        }
-    }
-    *error = failure;
-    if (written) fs::current_path(path);
-    return written;
-}
 
 // Four local players spread along the level, each with a busy HUD.
 void SetUpPlayers() {
@@ -115,7 +95,7 @@ void QueueCreatures() {
 void BM_FourViewsWithHuds(benchmark::State& state) {
     BenchFrame frame(8, 640, 480);
     std::string error;
-    if (!EnterDemoFolder(&error)) {
+    if (!BenchDemoFolder::Enter(&error)) {
         state.SkipWithError(error.c_str());
         return;
     }
