@@ -246,12 +246,12 @@ void ObjectMoved(int slot) {
     grid.dirty[grid.dirty_count++] = slot;
 }
 
-bool FindObjectCandidates(int64_t left, int64_t top, int64_t right, int64_t bottom, ObjectCandidates* out) {
+bool FindObjectCandidates(const ObjectBox& box, ObjectCandidates* out) {
     out->count = 0;
     if (!Usable()) return false;
-    if (left > right || top > bottom) return true;
-    const int32_t c0 = ColumnOf(Clamp32(left)), c1 = ColumnOf(Clamp32(right));
-    const int32_t r0 = RowOf(Clamp32(top)), r1 = RowOf(Clamp32(bottom));
+    if (box.left > box.right || box.top > box.bottom) return true;
+    const int32_t c0 = ColumnOf(Clamp32(box.left)), c1 = ColumnOf(Clamp32(box.right));
+    const int32_t r0 = RowOf(Clamp32(box.top)), r1 = RowOf(Clamp32(box.bottom));
     int n = 0;
     uint16_t* slots = out->slots;
     for (int32_t r = r0; r <= r1; ++r) {
@@ -269,8 +269,6 @@ bool FindObjectCandidates(int64_t left, int64_t top, int64_t right, int64_t bott
     out->count = static_cast<int>(std::unique(slots, slots + n) - slots);
     return true;
 }
-
-bool ObjectBoxFitsInt32(int64_t left, int64_t right) { return left >= INT32_MIN && right <= INT32_MAX; }
 
 const FrameReach* LoadedFrameReach() {
     if (!grid.live) return nullptr;

@@ -10,26 +10,59 @@
 // candidates of every query until that update ends; code that moves any other
 // object calls ObjectMoved (slot) for it, and it is a candidate until then too.
 #pragma once
+#include <climits>
 #include <cstdint>
 
 #include "game/behaviours.h"
+#include "game/game.h"
 
 struct SpriteView;
 
 void ObjectMoved(int slot);
+
+// A box of 16.16 positions, edges included.
+struct ObjectBox {
+    int64_t left, top, right, bottom;
+};
+// A box no query narrows: every slot is a candidate.
+constexpr ObjectBox kEverywhere = {INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX};
+// The box reaching reach_x and reach_y from (x, y) either way.
+constexpr ObjectBox BoxAround(int32_t x, int32_t y, int64_t reach_x, int64_t reach_y) {
+    return {x - reach_x, y - reach_y, x + reach_x, y + reach_y};
+}
 
 constexpr int kObjectCandidatesMax = 1024;
 struct ObjectCandidates {
     int count;
     uint16_t slots[kObjectCandidatesMax];
 };
-// Every slot whose object may have its position in the box (16.16, edges
-// included), in ascending order. False when the caller has to scan the whole
-// array: outside the object pass, or with more candidates than fit.
-bool FindObjectCandidates(int64_t left, int64_t top, int64_t right, int64_t bottom, ObjectCandidates* out);
-// True when the box lies in the 32-bit range: a rule that compares wrapped
-// differences only matches what the box holds then.
-bool ObjectBoxFitsInt32(int64_t left, int64_t right);
+// Every slot whose object may have its position in the box, in ascending
+// order. False when the caller has to scan the whole array: outside the
+// object pass, or with more candidates than fit.
+bool FindObjectCandidates(const ObjectBox& box, ObjectCandidates* out);
+
+// Calls visit (slot) in ascending order for every slot whose object may lie in
+// the box, until it returns true, and returns that slot (0 when none did).
+// visit tests each slot with its own rule: it also meets free slots. Where the
+// grid cannot answer (outside the object pass, too many candidates, a box
+// beyond the 32-bit range, where wrapped differences would match objects
+// outside it) every slot below the high water and the capacity is visited.
+template <class Visit>
+int ForEachObjectNear(const ObjectBox& box, Visit visit) {
+    const bool fits = box.left >= INT32_MIN && box.right <= INT32_MAX && box.top >= INT32_MIN && box.bottom <= INT32_MAX;
+    ObjectCandidates near;
+    if (fits && FindObjectCandidates(box, &near)) {
+        for (int i = 0; i < near.count; ++i) {
+            const int s = near.slots[i];
+            if (s >= object_high_water || s >= object_capacity) break;
+            if (visit(s)) return s;
+        }
+        return 0;
+    }
+    for (int s = 1; s < object_high_water && s < object_capacity; ++s)
+        if (visit(s)) return s;
+    return 0;
+}
 
 // How far the loaded frames reach from their object's position, in pixels: the
 // box of every frame with a mask, as the overlap test places it mirrored or

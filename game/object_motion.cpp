@@ -46,21 +46,15 @@ bool ContainerBlocks(int slot, int s, const AnimFrame& f, int64_t half, int32_t 
 bool ContainerInTheWay(int slot, int32_t nx, int32_t ny) {
     const AnimFrame& f = FrameRecord(objects[slot].frame);
     const int64_t half = (f.width - 4) / 2;
-    // No container reaches farther than the widest and tallest frame let it.
+    // No container reaches farther than the widest and tallest frame let it;
+    // before the frames are known, everywhere.
+    ObjectBox box = kEverywhere;
     if (const FrameReach* reach = LoadedFrameReach()) {
         const int64_t reach_x = (half + (reach->max_width - 4) / 2) * kPx;
         const int64_t reach_y = int64_t{(f.height + reach->max_height - 8) / 2} * kPx;
-        ObjectCandidates near;
-        if (ObjectBoxFitsInt32(nx - reach_x, nx + reach_x) && ObjectBoxFitsInt32(ny - reach_y, ny + reach_y) &&
-            FindObjectCandidates(nx - reach_x, ny - reach_y, nx + reach_x, ny + reach_y, &near)) {
-            for (int i = 0; i < near.count && near.slots[i] < object_high_water; ++i)
-                if (ContainerBlocks(slot, near.slots[i], f, half, nx, ny)) return true;
-            return false;
-        }
+        box = BoxAround(nx, ny, reach_x, reach_y);
     }
-    for (int s = 1; s < object_high_water; ++s)
-        if (ContainerBlocks(slot, s, f, half, nx, ny)) return true;
-    return false;
+    return ForEachObjectNear(box, [&](int s) { return ContainerBlocks(slot, s, f, half, nx, ny); }) != 0;
 }
 
 // The 16.16 offset of a frame's gun spot from its position.
@@ -100,18 +94,8 @@ bool SetOffSpring(int bouncer, int s, int32_t x, int32_t y) {
 
 int TriggerSpringAt(int bouncer, int32_t x, int32_t y) {
     // A spring within 8 px across, from 4 px above to 16 px below.
-    const int64_t left = int64_t{x} - 0x7FFFF, right = int64_t{x} + 0x7FFFF;
-    const int64_t top = int64_t{y} - 0x3FFFF, bottom = int64_t{y} + 0xFFFFF;
-    ObjectCandidates near;
-    if (ObjectBoxFitsInt32(left, right) && ObjectBoxFitsInt32(top, bottom) &&
-        FindObjectCandidates(left, top, right, bottom, &near)) {
-        for (int i = 0; i < near.count && near.slots[i] < object_high_water; ++i)
-            if (SetOffSpring(bouncer, near.slots[i], x, y)) return near.slots[i];
-        return 0;
-    }
-    for (int s = 1; s < object_high_water; ++s)
-        if (SetOffSpring(bouncer, s, x, y)) return s;
-    return 0;
+    const ObjectBox box = {int64_t{x} - 0x7FFFF, int64_t{y} - 0x3FFFF, int64_t{x} + 0x7FFFF, int64_t{y} + 0xFFFFF};
+    return ForEachObjectNear(box, [&](int s) { return SetOffSpring(bouncer, s, x, y); });
 }
 
 void ReleaseRiders(int slot) {

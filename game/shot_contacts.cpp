@@ -141,8 +141,8 @@ bool ShotCandidates(int slot, ObjectCandidates* near) {
     if (ShortRange(shot)) {
         // The band ahead, 16 px up and down, however far.
         const int64_t top = int64_t{shot.y} - (16 * kPx - 1), bottom = int64_t{shot.y} + (16 * kPx - 1);
-        return shot.direction >= 0 ? FindObjectCandidates(shot.x, top, INT32_MAX, bottom, near)
-                                   : FindObjectCandidates(INT32_MIN, top, shot.x, bottom, near);
+        return shot.direction >= 0 ? FindObjectCandidates({shot.x, top, INT32_MAX, bottom}, near)
+                                   : FindObjectCandidates({INT32_MIN, top, shot.x, bottom}, near);
     }
     const FrameReach* reach = LoadedFrameReach();
     if (!reach) return false;
@@ -155,8 +155,8 @@ bool ShotCandidates(int slot, ObjectCandidates* near) {
     // this range; its 16.16 position is then within a pixel of it.
     const int64_t x0 = int64_t{left} - reach->right + 1, x1 = int64_t{left} + width - reach->left - 1;
     const int64_t y0 = int64_t{top} - reach->bottom + 1, y1 = int64_t{top} + height - reach->top - 1;
-    return FindObjectCandidates(x0 * kPx - (kPx - 1), y0 * kPx - (kPx - 1), x1 * kPx + (kPx - 1),
-                                y1 * kPx + (kPx - 1), near);
+    return FindObjectCandidates({x0 * kPx - (kPx - 1), y0 * kPx - (kPx - 1), x1 * kPx + (kPx - 1), y1 * kPx + (kPx - 1)},
+                                near);
 }
 
 void ShotAgainstObjects(int slot) {

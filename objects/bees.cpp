@@ -159,18 +159,10 @@ void Follow(int slot, GameObject& o) {
     int32_t sx = WrapAdd(o.x, o.speed_x), sy = WrapAdd(o.y, o.speed_y), n = 1;
     // Only bees less than kFlockReach px away in both directions can count.
     const int64_t reach = int64_t{kFlockReach} * kPx - 1;
-    ObjectCandidates near;
-    if (ObjectBoxFitsInt32(o.x - reach, o.x + reach) && ObjectBoxFitsInt32(o.y - reach, o.y + reach) &&
-        FindObjectCandidates(o.x - reach, o.y - reach, o.x + reach, o.y + reach, &near)) {
-        for (int i = 0; i < near.count; ++i) {
-            const int s = near.slots[i];
-            if (s >= object_high_water || s >= object_capacity) break;
-            if (s != slot && objects[s].proc == Behaviour::BeeSwarmBehaviour) Flock(o, objects[s], &sx, &sy, &n);
-        }
-    } else {
-        for (int s = 1; s < object_high_water && s < object_capacity; ++s)
-            if (s != slot && objects[s].proc == Behaviour::BeeSwarmBehaviour) Flock(o, objects[s], &sx, &sy, &n);
-    }
+    ForEachObjectNear(BoxAround(o.x, o.y, reach, reach), [&](int s) {
+        if (s != slot && objects[s].proc == Behaviour::BeeSwarmBehaviour) Flock(o, objects[s], &sx, &sy, &n);
+        return false;
+    });
     const int32_t old_x = o.x;
     o.x = sx / n;
     o.y = sy / n;

@@ -169,19 +169,7 @@ bool TntFindsVictim(const GameObject& o) {
     }
     // Only objects less than 64 px away either way can count.
     const int64_t reach = 64 * kPx - 1;
-    ObjectCandidates near;
-    if (ObjectBoxFitsInt32(o.x - reach, o.x + reach) && ObjectBoxFitsInt32(o.y - reach, o.y + reach) &&
-        FindObjectCandidates(o.x - reach, o.y - reach, o.x + reach, o.y + reach, &near)) {
-        for (int i = 0; i < near.count; ++i) {
-            const int s = near.slots[i];
-            if (s >= object_high_water || s >= object_capacity) break;
-            if (TntVictim(o, objects[s])) return true;
-        }
-        return false;
-    }
-    for (int s = 1; s < object_high_water && s < object_capacity; ++s)
-        if (TntVictim(o, objects[s])) return true;
-    return false;
+    return ForEachObjectNear(BoxAround(o.x, o.y, reach, reach), [&](int s) { return TntVictim(o, objects[s]); }) != 0;
 }
 
 } // namespace

@@ -319,6 +319,41 @@ TEST_F(ObjectMotionTest, ResolveContainerMove) {
     }
 }
 
+// Outside the object pass the queries scan the whole array, and a slot at the
+// capacity is no object even where the high water lies past it: a container
+// or a spring there is never met.
+TEST_F(ObjectMotionTest, WholeArrayScansStopAtTheCapacity) {
+    struct Case {
+        const char* what;
+        int type;
+        bool beyond; // the other object in the slot at the capacity
+        bool found;
+    };
+    const Case cases[] = {
+        {"a crate in the last slot", kCrateType, false, true},
+        {"a crate at the capacity", kCrateType, true, false},
+        {"a spring in the last slot", kSpringType, false, true},
+        {"a spring at the capacity", kSpringType, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AllocateObjectArray();
+        const int32_t capacity = object_capacity;
+        const int crate = Crate(Px(100), Px(150));
+        const int other = Spawn(c.type, Px(110), Px(150), crate_frame_);
+        object_capacity = c.beyond ? other : other + 1;
+        object_high_water = other + 1;
+        int32_t nx = Px(101), ny = Px(150);
+        if (c.type == kCrateType) {
+            ResolveContainerMove(crate, &nx, &ny);
+            EXPECT_EQ(nx, c.found ? Px(100) : Px(101));
+        } else {
+            EXPECT_EQ(TriggerSpringAt(crate, Px(110), Px(150)), c.found ? other : 0);
+        }
+        object_capacity = capacity;
+    }
+}
+
 TEST_F(ObjectMotionTest, PushObjectSideways) {
     // A seed whose first draw shows the dust puff, and one whose first draw does not.
     uint32_t puff_seed = 0, quiet_seed = 0;
