@@ -586,6 +586,9 @@ struct SpriteView {
 };
 // Pixels where both current frames' masks are set, counting up to 8.
 int SpritesOverlap(const SpriteView& a, const SpriteView& b);
+// The screen box in which the overlap test places the sprite; false when its
+// frame has no mask or size, so that it overlaps nothing.
+bool SpriteBox(const SpriteView& v, int32_t* left, int32_t* top, int32_t* width, int32_t* height);
 // Sets off the spring the bouncing object lands on; its slot, or 0.
 int TriggerSpringAt(int bouncer, int32_t x, int32_t y);
 // Players riding the object stop riding it.

@@ -37,7 +37,7 @@ void AllocateObjectArray() {
     object_free_hint = 1;
     object_high_water = 1;
     // A new level brings its own frames.
-    ObjectGridForgetFrames();
+    ForgetFrameReach();
 }
 
 int SpawnObject(int32_t x, int32_t y, int type, int32_t creator) {
@@ -54,6 +54,7 @@ int SpawnObject(int32_t x, int32_t y, int type, int32_t creator) {
     if (NetworkGameRunning()) object_net_ids[slot] = MakeNetObjectId(creator, type, x, y);
     if (slot >= object_high_water) object_high_water = slot + 1;
     ObjectGridSpawned(slot);
+    LowestSlotSpawned(slot);
     return slot;
 }
 
@@ -97,7 +98,10 @@ void UpdateAllObjects() {
 
     // The grid is only trusted inside the pass, also when a fatal error unwinds out of it.
     struct PassScope {
-        PassScope() { ObjectGridBeginPass(); }
+        PassScope() {
+            ObjectGridBeginPass();
+            ClearLowestSlots();
+        }
         ~PassScope() { ObjectGridEndPass(); }
     } pass;
     // The bound is re-read after every slot: a spawn into a higher slot runs this tick.

@@ -15,7 +15,7 @@
 
 #include "game/game.h"
 #include "game/object_grid.h"
-#include "resources/resources.h"
+#include "game/object_grid_internal.h"
 
 bool object_grid_enabled = true;
 void (*object_grid_check)(const char* problem, int slot, int updated_slot) = nullptr;
@@ -26,12 +26,6 @@ constexpr int kCellShift = 22;             // 64 px cells
 constexpr int64_t kMargin = 1024 * 65536;  // filed beyond the level on every side
 constexpr int32_t kMaxCellsPerAxis = 1024; // 32-bit positions never need more
 constexpr int kDirtyMax = 256;
-constexpr int kLowestCacheSize = 4;
-
-struct LowestCache {
-    Behaviour proc;
-    int32_t from; // no slot below runs proc
-};
 
 struct Grid {
     bool live = false;
@@ -50,14 +44,6 @@ struct Grid {
     int32_t dirty[kDirtyMax];
     int dirty_count = 0;
     bool dirty_overflow = false;
-    // The frames' reach, read again when the frames in use change (sets are
-    // only ever added on top or taken off the top) and at every level start.
-    FrameReach reach{};
-    bool reach_known = false;
-    uint32_t reach_frames = 0;
-    AnimFrame reach_last{};
-    LowestCache lowest[kLowestCacheSize];
-    int lowest_count = 0;
 };
 
 Grid grid;
@@ -147,34 +133,17 @@ void Rebuild() {
 
 bool Usable() { return grid.live && grid.array == objects && grid.capacity == object_capacity && !grid.dirty_overflow; }
 
-bool SameFrame(const AnimFrame& a, const AnimFrame& b) {
-    return a.width == b.width && a.height == b.height && a.hot_x == b.hot_x && a.hot_y == b.hot_y &&
-           a.mask == b.mask;
-}
-
-void ComputeFrameReach() {
-    const uint32_t count = std::min(frames_in_use, kFrameSlots);
-    const AnimFrame last = count > 1 ? frame_table[count - 1] : AnimFrame{};
-    if (grid.reach_known && grid.reach_frames == count && SameFrame(grid.reach_last, last)) return;
-    FrameReach r{};
-    r.left = r.top = INT32_MAX;
-    r.right = r.bottom = INT32_MIN;
-    for (uint32_t n = 1; n < count; ++n) {
-        const AnimFrame& f = frame_table[n];
-        r.max_width = std::max(r.max_width, f.width);
-        r.max_height = std::max(r.max_height, f.height);
-        if (!f.mask || f.width == 0 || f.height == 0) continue;
-        // Unmirrored the box runs from hot x over the width; mirrored it ends at 1 - hot x.
-        r.left = std::min({r.left, int32_t{f.hot_x}, -f.hot_x - f.width + 1});
-        r.right = std::max({r.right, f.hot_x + f.width, -f.hot_x + 1});
-        r.top = std::min(r.top, int32_t{f.hot_y});
-        r.bottom = std::max(r.bottom, f.hot_y + f.height);
-        r.any_box = true;
+// The tests' proof of the filing: every live object whose filed position is
+// not its own after an update was moved without a word to the grid.
+void CheckFiling(int updated_slot) {
+    for (int32_t s = 1; s < object_high_water && s < object_capacity; ++s) {
+        const GameObject& o = objects[s];
+        if (o.proc == Behaviour::None) continue;
+        if (grid.cell[s] < 0 || grid.filed_x[s] != o.x || grid.filed_y[s] != o.y) {
+            object_grid_check("moved while another object was updated", s, updated_slot);
+            Refile(s);
+        }
     }
-    grid.reach = r;
-    grid.reach_known = true;
-    grid.reach_frames = count;
-    grid.reach_last = last;
 }
 
 } // namespace
@@ -186,7 +155,6 @@ void ObjectGridBeginPass() {
     grid.current = 0;
     grid.dirty_count = 0;
     grid.dirty_overflow = false;
-    grid.lowest_count = 0;
     grid.live = true;
 }
 
@@ -211,23 +179,13 @@ void ObjectGridEndUpdate(int slot) {
         grid.stamp = 1;
     }
     grid.current = 0;
-    if (!object_grid_check) return;
-    for (int32_t s = 1; s < object_high_water && s < object_capacity; ++s) {
-        const GameObject& o = objects[s];
-        if (o.proc == Behaviour::None) continue;
-        if (grid.cell[s] < 0 || grid.filed_x[s] != o.x || grid.filed_y[s] != o.y) {
-            object_grid_check("moved while another object was updated", s, slot);
-            Refile(s);
-        }
-    }
+    if (object_grid_check) CheckFiling(slot);
 }
 
 void ObjectGridSpawned(int slot) {
     if (!grid.live || slot < 1 || slot >= grid.capacity || grid.array != objects) return;
     Refile(slot);
     ObjectMoved(slot);
-    // A lower slot may now run any behaviour.
-    for (int i = 0; i < grid.lowest_count; ++i) grid.lowest[i].from = std::min(grid.lowest[i].from, slot);
 }
 
 void ObjectGridRemoved(int slot) {
@@ -270,39 +228,6 @@ bool FindObjectCandidates(const ObjectBox& box, ObjectCandidates* out) {
     return true;
 }
 
-const FrameReach* LoadedFrameReach() {
-    if (!grid.live) return nullptr;
-    ComputeFrameReach();
-    return &grid.reach;
-}
-
-void ObjectGridForgetFrames() { grid.reach_known = false; }
-
-int LowestSlotRunning(Behaviour proc) {
-    const int32_t end = std::min(object_high_water, object_capacity);
-    LowestCache* cache = nullptr;
-    if (Usable()) {
-        for (int i = 0; i < grid.lowest_count; ++i)
-            if (grid.lowest[i].proc == proc) cache = &grid.lowest[i];
-        if (!cache && grid.lowest_count < kLowestCacheSize) {
-            cache = &grid.lowest[grid.lowest_count++];
-            *cache = {proc, 1};
-        }
-    }
-    int found = 0;
-    for (int32_t s = cache ? std::max(cache->from, 1) : 1; s < end; ++s)
-        if (objects[s].proc == proc) {
-            found = s;
-            break;
-        }
-    if (cache) {
-        cache->from = found ? found : std::max(end, 1);
-        if (object_grid_check) {
-            int scanned = 0;
-            for (int32_t s = 1; s < end && !scanned; ++s)
-                if (objects[s].proc == proc) scanned = s;
-            if (scanned != found) object_grid_check("lowest slot of a behaviour missed", scanned, grid.current);
-        }
-    }
-    return found;
-}
+bool ObjectGridLive() { return grid.live; }
+bool ObjectGridUsable() { return Usable(); }
+int ObjectGridCurrentSlot() { return grid.current; }

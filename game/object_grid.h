@@ -1,4 +1,6 @@
-// Objects by place, for the object pass's queries of what lies near a point.
+// Objects by place, for the object pass's queries of what lies near a point,
+// and the two caches beside it: the frames' reach and the lowest slot of a
+// behaviour.
 //
 // While UpdateAllObjects runs, every live object is filed by its position in a
 // coarse grid, so that the queries for objects near a point (the spring under a
@@ -64,38 +66,43 @@ int ForEachObjectNear(const ObjectBox& box, Visit visit) {
     return 0;
 }
 
+// --- The frames' reach (game/frame_reach.cpp) ---------------------------------------------
+
 // How far the loaded frames reach from their object's position, in pixels: the
 // box of every frame with a mask, as the overlap test places it mirrored or
 // not, lies within [px + left, px + right) x [py + top, py + bottom); and the
 // largest width and height of any frame. Null outside the object pass. The
 // frames are read again when the number in use changes (sets are added on top
 // and taken off the top) and at every level start (AllocateObjectArray); code
-// that rewrites frames in place mid-level calls ObjectGridForgetFrames.
+// that rewrites frames in place mid-level calls ForgetFrameReach.
 struct FrameReach {
     int32_t left, right, top, bottom;
     uint16_t max_width, max_height;
     bool any_box;
 };
 const FrameReach* LoadedFrameReach();
-void ObjectGridForgetFrames();
-// The screen box in which the overlap test places the sprite; false when its
-// frame has no mask or size, so that it overlaps nothing.
-bool SpriteBox(const SpriteView& v, int32_t* left, int32_t* top, int32_t* width, int32_t* height);
+void ForgetFrameReach();
+
+// --- The lowest slot of a behaviour (game/lowest_slot.cpp) -------------------------------
 
 // The lowest live slot running proc, as a scan from slot 1 finds it; 0 for
 // none. Only for behaviours that objects get from their template.
 int LowestSlotRunning(Behaviour proc);
 
-// The object array's own calls.
+// --- The object array's own calls --------------------------------------------------------
+
 void ObjectGridBeginPass();
 void ObjectGridEndPass();
 void ObjectGridBeginUpdate(int slot);
 void ObjectGridEndUpdate(int slot);
 void ObjectGridSpawned(int slot);
 void ObjectGridRemoved(int slot);
+void ClearLowestSlots();
+void LowestSlotSpawned(int slot);
 
 // For the tests that prove the queries: false makes every query scan the whole
 // array; with a check set, the pass reports every live object whose filed
-// position differs from its real one after each update (a move not told).
+// position differs from its real one after each update (a move not told), and
+// every lowest slot the cache answers wrongly.
 extern bool object_grid_enabled;
 extern void (*object_grid_check)(const char* problem, int slot, int updated_slot);

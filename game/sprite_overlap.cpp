@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "game/game.h"
-#include "game/object_grid.h"
 #include "resources/resources.h"
 
 namespace {
