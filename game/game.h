@@ -167,7 +167,7 @@ struct GameLoopCalls {
     void (*draw_net_statistics)();
     void (*draw_console)();
     // The idle wait between passes (f_wait_for_tick).
-    bool (*wait_for_tick)(uint32_t tick);
+    void (*wait_for_tick)(uint32_t tick);
 };
 extern GameLoopCalls game_loop_calls;
 // The entries as the game has them.

@@ -94,14 +94,9 @@ uint32_t MsUntilTick(uint32_t tick) {
     return ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
 }
 
-bool f_wait_for_tick(uint32_t tick) {
-    const uint32_t ms = MsUntilTick(tick);
-    if (ms == 0) return true;
-    HostWaitForEvents(ms);
-    return MsUntilTick(tick) == 0;
+void f_wait_for_tick(uint32_t tick) {
+    if (const uint32_t ms = MsUntilTick(tick)) HostWaitForEvents(ms);
 }
-
-bool f_wait_for_events(uint32_t ms) { return HostWaitForEvents(ms); }
 
 // --- Processor report ----------------------------------------------------------------------
 uint8_t cpuid_family = 0;

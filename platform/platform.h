@@ -311,11 +311,9 @@ uint32_t f_get_timer_ticks();
 uint32_t MsUntilTick(uint32_t tick);
 // The idle wait of the loops that run once per tick: sleeps until the game
 // clock reads tick, or less when a window event, a posted message or the
-// socket layer's data comes first; true once the tick has come. Callers pump
-// messages after it. Under a test's clock it returns at once.
-bool f_wait_for_tick(uint32_t tick);
-// The same wait for at most ms milliseconds; true when something came.
-bool f_wait_for_events(uint32_t ms);
+// socket layer's data comes first. Callers pump messages after it and read
+// the clock again. Under a test's clock it returns at once.
+void f_wait_for_tick(uint32_t tick);
 void f_get_cpu_feats();
 void SeedRandom(uint32_t seed);
 // One draw of the game's generator, for code that wants it as a call.

@@ -741,14 +741,6 @@ extern uint32_t layer_vis[kLayerCount][32][32];
 // Set by tests: every layer_vis mask all ones, nothing skipped.
 extern uint8_t occlusion_forced_off;
 
-// The accelerated road from the video-memory section cache; while
-// draw_layers_accelerated is null the software road is taken.
-struct SectionCacheHooks {
-    void (*create_section_cache)();
-    void (*free_section_cache)();
-    void (*draw_layers_accelerated)(int32_t player);
-};
-extern SectionCacheHooks section_cache_hooks;
 // A 16 x 16 quarter of a tile (quarter bit 0 right half, bit 1 lower half)
 // with its top-left corner at view pixel (x, y); the tile-fragment particles use it.
 void DrawTileFragment(int32_t x, int32_t y, uint32_t tile, uint32_t quarter);

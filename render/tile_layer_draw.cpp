@@ -16,7 +16,6 @@ int32_t view_player;
 int32_t layer_offset_x[kLayerCount];
 int32_t layer_offset_y[kLayerCount];
 uint32_t layer_vis[kLayerCount][32][32];
-SectionCacheHooks section_cache_hooks = {CreateSectionCache, FreeSectionCache, DrawLayersAccelerated};
 
 namespace {
 
@@ -292,12 +291,12 @@ void DrawTileLayers(int32_t player, const ViewRect& view) {
     FillGrids();
     OcclusionPass();
 
-    if (AcceleratedRoadInUse() && section_cache_hooks.draw_layers_accelerated) {
-        if (section_cache_hooks.create_section_cache) section_cache_hooks.create_section_cache();
-        section_cache_hooks.draw_layers_accelerated(player);
+    if (AcceleratedRoadInUse()) {
+        CreateSectionCache();
+        DrawLayersAccelerated(player);
         return;
     }
-    if (section_cache_hooks.free_section_cache) section_cache_hooks.free_section_cache();
+    FreeSectionCache();
     if (!render_target.pixels) return;
     if (bits_per_pixel == 16)
         DrawTileLayersDepth<uint16_t>(render_target.pixels, render_target.pitch);

@@ -73,7 +73,7 @@ GameLoopCalls RecordingCalls() {
     c.draw_net_statistics = [] { Note("DrawNetStatistics"); };
     c.draw_console = [] { Note("DrawConsole"); };
     // The passes' clock readings come from the script: the wait has nothing to wait for.
-    c.wait_for_tick = [](uint32_t) { return true; };
+    c.wait_for_tick = [](uint32_t) {};
     return c;
 }
 
@@ -207,22 +207,21 @@ enum class WaitEnd { Tick, Datagram, Expose };
 std::vector<WaitEnd> wait_ends;
 size_t passes_left = 0;
 
-bool WaitForTickFake(uint32_t tick) {
-    if (static_cast<int32_t>(the_clock->tick() - tick) >= 0) return true;
+void WaitForTickFake(uint32_t tick) {
+    if (static_cast<int32_t>(the_clock->tick() - tick) >= 0) return;
     if (wait_ends.empty()) {
         quit_requested = 1;
-        return false;
+        return;
     }
     const WaitEnd end = wait_ends.front();
     wait_ends.erase(wait_ends.begin());
     if (end == WaitEnd::Tick) {
         calls.push_back("sleep until tick " + std::to_string(tick));
         the_clock->Set(tick);
-        return true;
+        return;
     }
     calls.push_back(end == WaitEnd::Datagram ? "woken by a datagram" : "woken by an expose");
     if (end == WaitEnd::Expose) redraw_request = 1;
-    return false;
 }
 
 TEST_F(GameLoopTest, IdlePassesWaitForTheTickTheNetworkOrTheWindow) {
