@@ -50,7 +50,7 @@ void QueuePlayerResult(Reaction reaction, int shot_slot, int n) {
     }
 }
 
-// The players the shot may hit; true when the scan is to end.
+// The shot against the players it may hit, in player order, until one makes it explode.
 void ShotAgainstPlayers(int slot) {
     GameObject& shot = objects[slot];
     const Player* shooter = PlayerFromId(shot.creator);
