@@ -51,7 +51,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kWidth = 640, kHeight = 480;
-constexpr int32_t kPixel = 65536;
 constexpr double kTickMs = 1000.0 / 70.0;
 
 // Animation sets the objects are drawn from, beside the level's own: the
@@ -121,8 +120,8 @@ void PlaceObjects(Sequence* random) {
     const uint8_t commands[] = {kSpritePlain,        kSpriteTranslucent,  kSpriteTinted,  kSpriteBrightnessRamp,
                                 kSpriteRemapped,     kSpriteColourOffset, kSpriteAdditive, kSpriteSolidColour};
     for (int n = 0; !sets.empty(); ++n) {
-        const int32_t x = view.camera_x + static_cast<int32_t>(16 + random->Next(kWidth - 32)) * kPixel;
-        const int32_t y = view.camera_y + static_cast<int32_t>(24 + random->Next(kHeight - 40)) * kPixel;
+        const int32_t x = view.camera_x + static_cast<int32_t>(16 + random->Next(kWidth - 32)) * kPx;
+        const int32_t y = view.camera_y + static_cast<int32_t>(24 + random->Next(kHeight - 40)) * kPx;
         const int slot = SpawnObject(x, y, 0, 0x4000);
         if (slot == 0) break;
         GameObject& o = objects[slot];
@@ -173,7 +172,7 @@ void FillParticlePool(Sequence* random) {
     for (int n = 0; n < 8 * kParticleCount && FreeParticles() > 0; ++n) {
         const int32_t px = static_cast<int32_t>(8 + random->Next(kWidth - 16));
         const int32_t py = static_cast<int32_t>(8 + random->Next(kHeight - 16));
-        const int32_t x = view.camera_x + px * kPixel, y = view.camera_y + py * kPixel;
+        const int32_t x = view.camera_x + px * kPx, y = view.camera_y + py * kPx;
         switch (n % 8) {
         case 0:
         case 1: {
@@ -196,7 +195,7 @@ void FillParticlePool(Sequence* random) {
         case 6: SpawnSnowflakeParticle(x, y); break;
         case 7:
             if (n % 32 == 7)
-                SpawnTileFragments((view.camera_x / kPixel + px) / 32, (view.camera_y / kPixel + py) / 32,
+                SpawnTileFragments((view.camera_x / kPx + px) / 32, (view.camera_y / kPx + py) / 32,
                                    1 + static_cast<uint32_t>(n) % tiles, n & 1);
             else
                 AddParticle(x, y, kParticleTranslucentDot);
@@ -225,10 +224,10 @@ void SplitIntoFourViews() {
         p = first;
         p.local = n + 1;
         p.active = 1;
-        p.camera_x = first.camera_x + (n & 1) * kWidth / 2 * kPixel;
-        p.camera_y = first.camera_y + (n >> 1) * kHeight / 2 * kPixel;
-        p.x = p.camera_x + kWidth / 4 * kPixel;
-        p.y = p.camera_y + kHeight / 4 * kPixel;
+        p.camera_x = first.camera_x + (n & 1) * kWidth / 2 * kPx;
+        p.camera_y = first.camera_y + (n >> 1) * kHeight / 2 * kPx;
+        p.x = p.camera_x + kWidth / 4 * kPx;
+        p.y = p.camera_y + kHeight / 4 * kPx;
     }
     LayoutViewports();
 }
@@ -247,8 +246,8 @@ bool StartFrame(int depth, int views, std::string* error) {
     StartBenchDemoLevel();
     for (int player = 0; player < 4; ++player) BuildPlayerColourRemap(player);
     // The player in the view's middle, as far as the level's left and top edges allow.
-    players[0].camera_x = std::max(0, players[0].x - kWidth / 2 * kPixel);
-    players[0].camera_y = std::max(0, players[0].y - kHeight / 2 * kPixel);
+    players[0].camera_x = std::max(0, players[0].x - kWidth / 2 * kPx);
+    players[0].camera_y = std::max(0, players[0].y - kHeight / 2 * kPx);
     local_player_count = 1;
     LayoutViewports();
     if (views == 4) SplitIntoFourViews();
@@ -258,7 +257,7 @@ bool StartFrame(int depth, int views, std::string* error) {
     PlaceObjects(&random);
     FillParticlePool(&random);
     // The water over the lower third of the view.
-    level_state.water_level = level_state.water_target = players[0].camera_y + kHeight * 2 / 3 * kPixel;
+    level_state.water_level = level_state.water_target = players[0].camera_y + kHeight * 2 / 3 * kPx;
     return true;
 }
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kStubType = 40;
 constexpr Behaviour kStub = Behaviour::WalkingEnemyBehaviour;
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
-
 struct ActionLevel {
     std::vector<GameObject> array = std::vector<GameObject>(OBJECT_SLOTS_OTHER_MODES);
     std::vector<uint16_t> ids = std::vector<uint16_t>(OBJECT_SLOTS_OTHER_MODES, 0);

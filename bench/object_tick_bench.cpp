@@ -38,7 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kShotType = 1; // the blaster's shot
 constexpr int kWarmUpTicks = 70;
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr uint32_t kWidth = 256, kHeight = 16, kFloorRow = 12;
 constexpr int kTurtleType = 117;
 constexpr int kTurtleAnims = 8, kWalk = 7;

@@ -29,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kPixel = 65536;
-
 // Four local players spread along the level, each with a busy HUD.
 void SetUpPlayers() {
     const Player first = players[0];
@@ -47,9 +45,9 @@ void SetUpPlayers() {
         p.score = 12345 * (n + 1);
         p.weapon = 1 + n;
         p.ammo[p.weapon] = 40;
-        p.camera_x = first.camera_x + n * 200 * kPixel;
-        p.x = p.camera_x + 160 * kPixel;
-        p.y = p.camera_y + 120 * kPixel;
+        p.camera_x = first.camera_x + n * 200 * kPx;
+        p.x = p.camera_x + 160 * kPx;
+        p.y = p.camera_y + 120 * kPx;
         p.frame = FirstFrameOfAnim(anim_set_first[54]);
         for (int k = 0; k < 4; ++k) p.messages[k] = MessageSlot{};
         p.messages[0].kind = 1;
@@ -84,8 +82,8 @@ void QueueCreatures() {
     for (int n = 0; n < 4; ++n) {
         const Player& p = players[n];
         for (int k = 0; k < kCreaturesPerView; ++k) {
-            const int32_t x = p.camera_x + (16 + k * 37 % 288) * kPixel;
-            const int32_t y = p.camera_y + (24 + k * 53 % 200) * kPixel;
+            const int32_t x = p.camera_x + (16 + k * 37 % 288) * kPx;
+            const int32_t y = p.camera_y + (24 + k * 53 % 200) * kPx;
             SubmitSprite(x, y, kMainLayer, (k & 1) ? -1 : 1, (k & 1) ? kSpriteTranslucent : kSpritePlain, 0,
                          frames[static_cast<size_t>(k) % frames.size()]);
         }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr uint32_t kWidth = 256, kHeight = 16, kFloorRow = 12;
 
 void WalkerStandIn(int slot) { WalkerStep(slot); }

@@ -11,7 +11,6 @@ int32_t more_ticks_left = 0;
 
 namespace {
 
-constexpr int32_t kPixel = 0x10000;
 constexpr int32_t kHalfPixel = 0x8000;
 
 // The view the camera serves, less the border the view-size keys take off.
@@ -26,8 +25,8 @@ int32_t Clamp(int32_t v, int32_t top) {
     return v;
 }
 
-int32_t MaxCameraX() { return WrapSub(level_state.level_max_x, WrapMul(CameraViewWidth(), kPixel)); }
-int32_t MaxCameraY() { return WrapSub(level_state.level_max_y, WrapMul(CameraViewHeight(), kPixel)); }
+int32_t MaxCameraX() { return WrapSub(level_state.level_max_x, WrapMul(CameraViewWidth(), kPx)); }
+int32_t MaxCameraY() { return WrapSub(level_state.level_max_y, WrapMul(CameraViewHeight(), kPx)); }
 
 // The corner of the view centred on a level point.
 int32_t CornerX(int32_t px) { return WrapSub(px, WrapMul(CameraViewWidth(), kHalfPixel)); }
@@ -77,16 +76,16 @@ void PanCamera(Player& p) {
 
 void StepLookAhead(Player& p) {
     const int32_t sx = p.speed_x;
-    int32_t target = 0, step = kPixel;
+    int32_t target = 0, step = kPx;
     if (sx > kHalfPixel && p.input_horizontal > 0) {
         target = WrapMul(8, sx);
-        step = p.camera_lead_x >= 0 ? kPixel : 2 * kPixel;
+        step = p.camera_lead_x >= 0 ? kPx : 2 * kPx;
     } else if (sx < -kHalfPixel && p.input_horizontal < 0) {
         target = WrapMul(8, sx);
-        step = p.camera_lead_x <= 0 ? kPixel : 2 * kPixel;
+        step = p.camera_lead_x <= 0 ? kPx : 2 * kPx;
     } else if (sx > kHalfPixel || sx < -kHalfPixel) {
         const bool facing_motion = p.direction == 0 || (p.direction > 0) == (sx > 0);
-        step = facing_motion ? 2 * kPixel : 4 * kPixel;
+        step = facing_motion ? 2 * kPx : 4 * kPx;
     }
     int32_t& lead = p.camera_lead_x;
     if (lead < target) lead = WrapSub(target, lead) > step ? WrapAdd(lead, step) : target;
@@ -120,12 +119,12 @@ void NormalCamera(Player& p) {
     } else {
         // The left limit catches up with min_x a pixel per tick.
         if (p.camera_min_x > max_x) p.camera_min_x = max_x;
-        if (p.camera_min_x < WrapSub(p.min_x, kPixel)) p.camera_min_x = WrapAdd(p.camera_min_x, kPixel);
+        if (p.camera_min_x < WrapSub(p.min_x, kPx)) p.camera_min_x = WrapAdd(p.camera_min_x, kPx);
         else p.camera_min_x = p.min_x;
         if (p.camera_x < p.camera_min_x) p.camera_x = p.camera_min_x;
         if (p.camera_x > max_x) p.camera_x = max_x;
     }
-    const int32_t look = WrapMul(WrapSub(p.look_offset, CameraViewHeight() / 2), kPixel);
+    const int32_t look = WrapMul(WrapSub(p.look_offset, CameraViewHeight() / 2), kPx);
     p.camera_y = Clamp(WrapAdd(WrapAdd(p.y, p.camera_shake_y), look), MaxCameraY());
     if (p.camera_snap == 0) {
         p.camera_x = WrapAdd(p.camera_x / 2, p.camera_prev_x / 2);

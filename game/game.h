@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/game_constants.h"
 #include "game/records.h"
 #include "net/net_actions.h"
 

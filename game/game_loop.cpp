@@ -59,7 +59,6 @@ namespace {
 
 // More ticks due than this are not caught up: one runs and the rest is lost.
 constexpr int32_t kMostDueTicks = 35;
-constexpr int32_t kPixel = 0x10000;
 constexpr int kFontSet = 45;
 constexpr int kEndTunePellSet = 34;
 constexpr int kEndTuneRuskSet = 35;
@@ -99,8 +98,8 @@ void StepWaterLevel() {
     int32_t& level = level_state.water_level;
     if (level == NO_WATER) return;
     const int32_t goal = WrapAdd(level_state.water_target, WrapMul(8, sine_table[game_ticks & 1023]));
-    if (goal > WrapAdd(level, kPixel)) level = WrapAdd(level, kPixel);
-    else if (goal < WrapSub(level, kPixel)) level = WrapSub(level, kPixel);
+    if (goal > WrapAdd(level, kPx)) level = WrapAdd(level, kPx);
+    else if (goal < WrapSub(level, kPx)) level = WrapSub(level, kPx);
 }
 
 void DrawFrame() {

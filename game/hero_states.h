@@ -9,8 +9,6 @@
 
 namespace hero_states {
 
-constexpr int32_t kPx = 0x10000;
-
 // A delay no frame advance reaches: the frame stays.
 constexpr int32_t kHoldDelay = 256;
 // fire_ticks well past any fire interval, so no shot counts as recent.

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kModeCooperative = 1, kModeBattle = 2, kModeRace = 3, kModeTreasure = 4, kModeFlag = 5;
 constexpr int kShardType = 22, kFlameType = 24, kGemType = 63, kShortRangeType = 26, kTntType = 58;
 constexpr int32_t kHurtTicks = 70;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kEffectType = 23;
 constexpr int32_t kContainerStep = 0x6000; // 0.375 px per push
 constexpr int32_t kPushReach = 16 * kPx;

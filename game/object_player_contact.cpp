@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kModeTreasure = 4;
 
 int32_t ContactMode(const GameObject& o, const Player& p) {

@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
-
 bool Within(int32_t d, int32_t range) { return d >= -range && d <= range; }
 
 } // namespace

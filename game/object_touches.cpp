@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 // The touch is reported to the other machines as a collision.
 constexpr int32_t kCollision = kTouchHit;
 constexpr int kModeCoop = 1;

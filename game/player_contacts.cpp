@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr uint8_t kActPlayerStomp = 15;
 constexpr uint8_t kActObjectStomp = 18;
 constexpr int32_t kSpecialBlockType = 188;

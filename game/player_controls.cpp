@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t kCat2Type = 112;
 constexpr uint32_t kNoFireEvent = 245;
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t kFlamer = 5;
 
 namespace sound {

@@ -18,7 +18,6 @@ int32_t no_clip_mode = 0;
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t kBubbleType = 29;
 // The feet rest 19.5 px below the position when the player is put on a row.
 constexpr int32_t kFeetBelowRow = 0x138001;

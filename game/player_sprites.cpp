@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kPixel = 0x10000;
 constexpr int32_t kPlayersLayer = 3, kFrontLayer = 4;
 constexpr int32_t kPellForm = 54, kRuskForm = 85, kFrogForm = 46;
 constexpr int32_t kCaptureTheFlag = 5;
@@ -47,7 +46,7 @@ void SubmitNameTag(int player) {
     char tag[64];
     snprintf(tag, sizeof tag, "\xA7" "1%s%s", colour, name);
     // A negative x asks for the text centred on the player.
-    QueueWorldText(-p.x, WrapSub(p.y, 40 * kPixel), tag, static_cast<int32_t>(anim_set_first[anim_set::FONT]) + 1);
+    QueueWorldText(-p.x, WrapSub(p.y, 40 * kPx), tag, static_cast<int32_t>(anim_set_first[anim_set::FONT]) + 1);
 }
 
 void SubmitShield(int player) {
@@ -126,8 +125,8 @@ void SubmitFlagPointer(int player) {
 void SubmitMorphSparkle(const Player& p) {
     if (!(p.morph_fx < 0 || p.morph_fx > 2065) || p.form == kFrogForm) return;
     static constexpr int32_t kSparkles[4] = {6, 7, 71, 82};
-    const int32_t dx = static_cast<int32_t>(RandomDraw() & 0x1FFFFF) - 16 * kPixel;
-    const int32_t dy = static_cast<int32_t>(RandomDraw() & 0x1FFFFF) - 16 * kPixel;
+    const int32_t dx = static_cast<int32_t>(RandomDraw() & 0x1FFFFF) - 16 * kPx;
+    const int32_t dy = static_cast<int32_t>(RandomDraw() & 0x1FFFFF) - 16 * kPx;
     const int32_t anim = SetAnim(anim_set::AMMO, kSparkles[p.morph_fx & 3]);
     if (anim) SpawnEffect(WrapAdd(p.x, dx), WrapAdd(p.y, dy), anim);
 }
@@ -135,9 +134,9 @@ void SubmitMorphSparkle(const Player& p) {
 void SubmitDepartingBird(const Player& p) {
     if (p.idle_prop_ticks <= 0 || p.idle_ticks >= 140) return;
     const int32_t frame = SetAnimFrame(anim_set::RUSK2, 2, (p.idle_ticks & 63) / 8);
-    const int32_t x = WrapAdd(WrapAdd(p.x, WrapMul((45 - p.idle_prop_offset) * 4, kPixel)),
-                              static_cast<int32_t>(int64_t{140 - p.idle_prop_ticks} * 16 * kPixel / 21));
-    const int32_t y = WrapSub(WrapAdd(p.y, WrapMul(16 - p.idle_prop_offset, kPixel)),
+    const int32_t x = WrapAdd(WrapAdd(p.x, WrapMul((45 - p.idle_prop_offset) * 4, kPx)),
+                              static_cast<int32_t>(int64_t{140 - p.idle_prop_ticks} * 16 * kPx / 21));
+    const int32_t y = WrapSub(WrapAdd(p.y, WrapMul(16 - p.idle_prop_offset, kPx)),
                               WrapMul(100, sine_table[(p.idle_prop_ticks + 116) & 1023]));
     SubmitSprite(x, y, kPlayersLayer, 1, kSpritePlain, 0, frame);
 }
@@ -151,7 +150,7 @@ void DrawLocalPlayer(int player) {
     }
     int32_t y = p.y;
     if (p.carrier == -1)
-        y = WrapAdd(WrapSub(y, 8 * kPixel), WrapMul(8, sine_table[WrapMul(game_ticks, 12) & 1023]));
+        y = WrapAdd(WrapSub(y, 8 * kPx), WrapMul(8, sine_table[WrapMul(game_ticks, 12) & 1023]));
     SubmitNameTag(player);
     if (game_mode == kCaptureTheFlag) SubmitFlagPointer(player);
     if (Visible(p)) SubmitBody(player, y);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kModeFlag = 5, kModeTreasure = 4;
 constexpr int32_t kMessageText = 1, kMessageExtraLife = 3, kMessagePickup = 4;
 constexpr int32_t kSugarRushTicks = 1400;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kModeCooperative = 1, kModeBattle = 2, kModeRace = 3, kModeFlag = 5;
 constexpr int32_t kShortRange = 4;
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t kFallingPieceType = 24;
 constexpr int32_t kMessageCoins = 4;
 constexpr int32_t kMessageLevelText = 6;

@@ -19,8 +19,6 @@ const int32_t pass_event_flags[32] = {9, 1, 1, 0, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
-
 // Row y (0..31) of a tile's mask; the records lie unaligned in the tileset's stream.
 uint32_t MaskRow(uint32_t tile, uint32_t y) {
     const auto* mask = reinterpret_cast<const uint8_t*>(tile_masks[tile & (kTileValues - 1)]);

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t kFiringUp = 8;
 constexpr int kSpreadWeapon = 4, kFlamer = 5, kTnt = 6, kSpray = 7, kNothing = 9, kBubbleShield = 10;
 constexpr int kSprayType = 20;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t kBridgeRider = 1;
 constexpr int kVineCommand = 13;
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kSpikeBallType = 215; // hurts; carries nobody
 constexpr int kLinkDebrisType = 22;
 constexpr int32_t kPlatformRider = 2;

@@ -18,7 +18,6 @@ int32_t snow_last_tick = -1;
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr uint8_t kWaiting = 12;
 constexpr int32_t kMessageCoins = 4;
 constexpr uint32_t kWarpTargetEvent = 240;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kBirdType = 28;
 constexpr int kFeatherType = 22;
 constexpr int kPlainShotType = 1;

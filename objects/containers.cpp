@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t kCorner = 12 * kPx;
 constexpr int32_t kHardLanding = 2 * kPx;
 constexpr int32_t kFallLimit = 8 * kPx;

@@ -12,7 +12,6 @@
 
 namespace creature {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t Px(int32_t n) { return n * kPx; }
 constexpr int32_t kFrogForm = 46;
 

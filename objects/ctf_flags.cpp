@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kFlagType = 244;
 constexpr int kTakenText = 308;   // "%s took a flag!"
 constexpr int kCaptureText = 324; // + team

@@ -19,7 +19,6 @@ using namespace late_bosses;
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t Px(int32_t n) { return n * kPx; }
 
 // Animations of DEVILMOROV.

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kQueenDebrisAnim = 4; // QUEEN +4 thuds when it lands
 constexpr uint32_t kWindEvent = 15;
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 // Whole pixels into 16.16, wrapping as the game's shifts do.
 int32_t Px(int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) << 16); }
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kPoweredMissileType = 13;
 constexpr int kSeekerAnim = 35, kPoweredSeekerAnim = 40; // AMMO
 constexpr int kBombRestAnim = 1;                          // AMMO

@@ -14,8 +14,6 @@
 
 namespace flyers {
 
-constexpr int32_t kPx = 0x10000;
-
 inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // speed stepped toward wanted by step; a step may pass wanted by less than a step.

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr uint8_t kWorking = 12; // the generators' and the bubbler's working state
 constexpr int kSparkleAnim = 86; // PICKUPS +86
 constexpr int32_t kSparkleLead = 35;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t kApproachTicks = 80;
 constexpr int32_t kShotTick = 64;
 

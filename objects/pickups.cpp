@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kGemAnim = 35;     // PICKUPS +35
 constexpr int kGemKillAnim = 86; // PICKUPS +86
 constexpr int32_t kEjectedSpeedLimit = 15 * kPx;

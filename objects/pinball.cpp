@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kBumperDropType = 140;
 constexpr int kBumperPickupType = 72;
 constexpr int kLeftPaddleType = 137;

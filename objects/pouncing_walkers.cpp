@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 int32_t Px(int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) << 16); }
 
 uint16_t AnimOf(int set, int offset) { return static_cast<uint16_t>(anim_set_first[set] + offset); }

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t kMaxRollSpeed = 3 * kPx;
 constexpr int32_t kStopSpeed = kPx / 2;
 constexpr int32_t kShakeRange2 = 160000;  // 400 px, squared

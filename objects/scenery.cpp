@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kCollapsingType = 187;
 constexpr int kSmallTreeType = 193;
 constexpr int32_t kRegrowTicks = 2100;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kPoweredFlameType = 14;
 constexpr int kBubbleAnim = 2, kFlameBubbleAnim = 1; // COMMON
 constexpr int kBurningFlameAnim = 0;                  // AMMO

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int kRicochetEvent = 9;
 constexpr int kShardType = 22, kFlyingDebrisType = 24, kBubbleType = 29;
 constexpr int kElectricShotType = 19, kScatterShotType = 17, kFrostShotType = 3;

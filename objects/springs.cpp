@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t kHalfPx = 0x8000;
 constexpr int32_t kSinkLimit = 16 * kPx;
 constexpr int32_t kLaunchedBySpring = 0x10000; // + the spring's slot in a player's launched_by

@@ -21,7 +21,6 @@ int32_t menu_light_count = 0;
 
 namespace {
 
-constexpr int32_t kPixel = 0x10000;
 constexpr int32_t kUnchanged = 64;
 // Two players share the store by halves, three or four by quarters.
 constexpr int32_t kLowerPartRow = 35;
@@ -70,7 +69,7 @@ void Disc(int32_t cx, int32_t cy, int32_t r, F&& apply) {
 
 // Pixel offset of a world position from the camera, the view's 16-pixel
 // border included.
-int32_t ViewPixel(int32_t world, int32_t camera) { return WrapSub(WrapAdd(world, 16 * kPixel), camera) / kPixel; }
+int32_t ViewPixel(int32_t world, int32_t camera) { return WrapSub(WrapAdd(world, 16 * kPx), camera) / kPx; }
 
 void BuildSmoothTable() {
     for (int32_t s = 0; s < 636; ++s) {
@@ -196,8 +195,8 @@ void LightPlayerTrail(int32_t view_player, int32_t player) {
 void LightPlayerGlow(int32_t view_player, int32_t player, int32_t e) {
     const Player& viewer = players[view_player];
     const Player& p = players[player];
-    const int32_t oy = WrapSub(viewer.camera_y, p.y) / kPixel - 16;
-    const int32_t ox = WrapSub(viewer.camera_x, p.x) / kPixel - 16;
+    const int32_t oy = WrapSub(viewer.camera_y, p.y) / kPx - 16;
+    const int32_t ox = WrapSub(viewer.camera_x, p.x) / kPx - 16;
     for (int32_t i = 0; i <= light_grid_height; ++i) {
         const int32_t dy = 8 * i + oy;
         if (dy < -254 || dy > 254) continue;
@@ -258,8 +257,8 @@ void FlickerLightDisc(int32_t cx, int32_t cy, int32_t r, int32_t, int32_t floor)
 
 void AddPointLight(int32_t view_player, int32_t x, int32_t y, int32_t v) {
     const Player& viewer = players[view_player];
-    const int32_t px = (WrapSub(WrapAdd(x, 16 * kPixel), viewer.camera_x) >> 16) + 4;
-    const int32_t py = (WrapSub(WrapAdd(y, 16 * kPixel), viewer.camera_y) >> 16) + 4;
+    const int32_t px = (WrapSub(WrapAdd(x, 16 * kPx), viewer.camera_x) >> 16) + 4;
+    const int32_t py = (WrapSub(WrapAdd(y, 16 * kPx), viewer.camera_y) >> 16) + 4;
     const int32_t cx = px / 8, cy = py / 8, fx = px & 7, fy = py & 7;
     int32_t add[4];
     if (v >= 0) {
@@ -283,8 +282,8 @@ void AddSparkleRing(int32_t view_player, int32_t x, int32_t y, int32_t s) {
     const Player& viewer = players[view_player];
     const int32_t a = s <= 31 ? WrapMul(WrapSub(32, s), 8) : (s < 2769 ? 8 : WrapSub(WrapMul(s, 8), 22136));
     const int32_t T = game_ticks;
-    const int32_t bx = WrapAdd(WrapSub(x, viewer.camera_x), 24 * kPixel);
-    const int32_t by = WrapAdd(WrapSub(y, viewer.camera_y), 24 * kPixel);
+    const int32_t bx = WrapAdd(WrapSub(x, viewer.camera_x), 24 * kPx);
+    const int32_t by = WrapAdd(WrapSub(y, viewer.camera_y), 24 * kPx);
     for (int32_t k = 1; k <= 16; ++k) {
         const int32_t ph = 32 * (k - 1);
         const int32_t w = sine_table[WrapAdd(ph, T) & 0x3FF] / 2048;
@@ -371,7 +370,7 @@ void LightMenuParticles(int32_t count) {
     for (int32_t n = 0; n < count; ++n) {
         const Particle& p = particles[n];
         if (p.type == 1) {
-            BlendLightDisc(WrapAdd(p.x, 4 * kPixel) / (8 * kPixel) + 2, WrapAdd(p.y, 4 * kPixel) / (8 * kPixel) + 2, 1, 110);
+            BlendLightDisc(WrapAdd(p.x, 4 * kPx) / (8 * kPx) + 2, WrapAdd(p.y, 4 * kPx) / (8 * kPx) + 2, 1, 110);
             continue;
         }
         int32_t hshift = 17, vshift = 15, cap = 82;
@@ -386,10 +385,10 @@ void LightMenuParticles(int32_t count) {
         hshift = std::min(hshift, 31);
         vshift = std::min(vshift, 31);
         for (int32_t i = 0; i <= H; ++i) {
-            const int32_t dy = WrapSub(WrapMul(8 * i - 16, kPixel), p.y) >> vshift;
+            const int32_t dy = WrapSub(WrapMul(8 * i - 16, kPx), p.y) >> vshift;
             if (dy <= -255 || dy >= 255) continue;
             for (int32_t j = 0; j <= W; ++j) {
-                const int32_t dx = WrapSub(WrapMul(8 * j - 16, kPixel), p.x) >> hshift;
+                const int32_t dx = WrapSub(WrapMul(8 * j - 16, kPx), p.x) >> hshift;
                 if (dx < -63 || dx > 63) continue;
                 const int32_t q = (dx * dx + dy * dy) / 64;
                 if (q >= 50) continue;

@@ -18,7 +18,6 @@ int32_t particles_drawn = 0;
 
 namespace {
 
-constexpr int32_t kPx = 65536;
 constexpr int kSnowSet = 81;
 constexpr int kFontSet = 45;
 constexpr int32_t kMaxScore = 99999999; // eight digits and the NUL fill the text bytes

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t Px(int32_t n) { return n * kPx; }
 
 // One player in a 320 x 200 view of a level 100 x 50 tiles big.

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t kTile = 0x200000;
 constexpr uint32_t kBat = 108;      // an enemy with a behaviour
 constexpr uint32_t kNoObject = 224; // an object type without a behaviour

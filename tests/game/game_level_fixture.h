@@ -22,7 +22,6 @@
 
 namespace game_test {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t Px(int32_t n) { return n * kPx; }
 constexpr int32_t kTile = 0x200000;
 

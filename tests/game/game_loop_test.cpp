@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t Px(int32_t n) { return n * kPx; }
 
 // What the loop's calls out did, by name, in order.

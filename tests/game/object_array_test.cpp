@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t Px(int32_t n) { return n * kPx; }
 
 // Two object types run by stand-in behaviours that log what they see.

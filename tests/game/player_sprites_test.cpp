@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
-
 class PlayerSpritesTest : public ViewsFixture {
 protected:
     void SetUp() override {

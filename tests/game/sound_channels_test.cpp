@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t Px(int32_t n) { return n * kPx; }
 constexpr int32_t kSound = 138;
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_constants.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/run_objsim.h"
 #include "tools/objsim/objsim.h"
@@ -84,8 +85,6 @@ public:
 private:
     std::vector<std::map<std::string, long long>> at_;
 };
-
-constexpr long long kPx = 0x10000;
 
 // --- Dragon, fencer, monkey, caterpillar ----------------------------------------------------
 

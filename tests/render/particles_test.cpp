@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 65536;
 constexpr int32_t kG = 0x8000; // gravity: half a pixel per tick per tick
 
 int32_t Px(int32_t pixels) { return pixels * kPx; }

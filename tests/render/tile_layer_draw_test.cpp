@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 65536;
-
 // A tile with its transparency record, as the tileset writer stores it.
 struct TestTile {
     std::vector<uint8_t> image = std::vector<uint8_t>(kTileImageSize, 0);

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kPx = 65536;
-
 uint32_t fake_ms = 0;
 
 class TileLayersTest : public ::testing::Test {

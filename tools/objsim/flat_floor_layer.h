@@ -16,7 +16,7 @@ struct FlatFloorLayer {
     std::vector<uint16_t*> rows;
 
     FlatFloorLayer(uint32_t width, uint32_t height, uint32_t floor_row) {
-        constexpr int32_t kPx = 0x10000, kTile = 0x200000;
+        constexpr int32_t kTile = 0x200000;
         for (uint32_t y = 0; y < 32; ++y) masks[0][y] = 0, masks[1][y] = 0xFFFFFFFFu;
         tile_masks[0] = masks[0];
         tile_masks[1] = masks[1];

@@ -14,7 +14,6 @@
 
 namespace objsim {
 
-constexpr int32_t kPx = 0x10000;
 constexpr int32_t Px(int32_t n) { return n * kPx; }
 
 // The flat level: a 64 x 16 main layer with its floor on row 12, a wall tile

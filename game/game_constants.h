@@ -1,0 +1,19 @@
+// The game's units and counts that every subsystem shares: one pixel of a
+// position, the number of player records and the game modes.
+#pragma once
+#include <cstdint>
+
+// Positions, speeds and accelerations are 16.16 fixed point: one pixel is kPx.
+constexpr int32_t kPx = 0x10000;
+
+// Player records, and with them the views, remaps and per-player tables:
+// player numbers run 0 .. kMaxPlayers - 1 (ids CREATOR_PLAYER + number).
+constexpr int kMaxPlayers = 32;
+
+// The values of game_mode.
+constexpr int32_t kSinglePlayerMode = 0;
+constexpr int32_t kCooperativeMode = 1;
+constexpr int32_t kBattleMode = 2;
+constexpr int32_t kRaceMode = 3;
+constexpr int32_t kTreasureHuntMode = 4;
+constexpr int32_t kCaptureTheFlagMode = 5;
