@@ -12,7 +12,7 @@
 #include "render/render.h"
 
 inline bool StartBenchDemoLevel() {
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     game_player_count = local_player_count = 1;
     level_state.difficulty = 1;
     memset(players, 0, sizeof players);

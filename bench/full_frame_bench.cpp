@@ -218,7 +218,7 @@ void UseDepth(int depth) {
 void SplitIntoFourViews() {
     const Player first = players[0];
     local_player_count = 4;
-    game_mode = 1;
+    game_mode = kCooperativeMode;
     for (int n = 0; n < 4; ++n) {
         Player& p = players[n];
         p = first;
@@ -283,7 +283,7 @@ struct MemoryFrame : BenchFrame {
     ~MemoryFrame() {
         UseDepth(8);
         local_player_count = 1;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         for (int n = 1; n < 4; ++n) players[n].local = players[n].active = 0;
         LayoutViewports();
     }
@@ -461,7 +461,7 @@ void BM_BusiestLevelTick(benchmark::State& state) {
         SimLevelOptions options;
         options.level = (fs::current_path() / kBusiestLevel).string();
         options.anims = (fs::current_path() / kAnimLibraryName).string();
-        options.mode = 2;
+        options.mode = kBattleMode;
         options.players = 4;
         if (!level.Start(options)) {
             state.SkipWithError("the level does not start");

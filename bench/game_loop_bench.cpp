@@ -55,7 +55,7 @@ void BM_UpdatePass(benchmark::State& state) {
     CreateMemoryPool();
     const SoundLayerCalls saved_sounds = sound_layer_calls;
     sound_layer_calls = SilentSoundLayer();
-    game_mode = 2;
+    game_mode = kBattleMode;
     AllocateObjectArray();
     level_state.level_max_x = 4096 * kPx;
     level_state.level_max_y = 1024 * kPx;
@@ -84,7 +84,7 @@ void BM_UpdatePass(benchmark::State& state) {
     objects = nullptr;
     object_net_ids = nullptr;
     object_capacity = 0;
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     game_ticks = 0;
     more_ticks_left = 0;
     level_state.water_level = level_state.water_target = NO_WATER;

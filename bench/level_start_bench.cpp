@@ -91,7 +91,7 @@ struct StartedGame {
         InitGame();
         sound_enabled = 1;
         f_init_sound();
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         game_player_count = local_player_count = 1;
         level_state.difficulty = 1;
         memset(players, 0, sizeof players);

@@ -22,7 +22,7 @@ struct ActionLevel {
         objects = array.data();
         object_net_ids = ids.data();
         object_capacity = OBJECT_SLOTS_OTHER_MODES;
-        game_mode = 2;
+        game_mode = kBattleMode;
         MultiplayerConnection = 1;
         level_state.level_max_px_x = 4095;
         level_state.level_max_px_y = 1023;
@@ -64,7 +64,7 @@ struct ActionLevel {
         object_net_ids = nullptr;
         object_capacity = 0;
         object_high_water = object_free_hint = 1;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         MultiplayerConnection = 0;
         level_state = saved_state;
     }

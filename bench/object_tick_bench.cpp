@@ -164,7 +164,7 @@ int StartRepeated(const LevelDescription& level, uint32_t across, uint32_t down,
     SimLevelOptions options;
     options.level = (fs::current_path() / "Repeated.w7l").string();
     options.anims = (fs::current_path() / kAnimLibraryName).string();
-    options.mode = 2;
+    options.mode = kBattleMode;
     options.players = 2;
     *started = std::make_unique<SimLevel>(quiet, quiet);
     if (!(*started)->Start(options)) {

@@ -52,7 +52,7 @@ void BM_StepPaletteEffect(benchmark::State& state) {
     int32_t saved_bits = bits_per_pixel, saved_mode = game_mode;
     PlayerViewEffects saved_fx = player_view_effects[0];
     bits_per_pixel = 8;
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     player_view_effects[0].palette_fx_end = 1 << 30;
     int32_t t = 1;
     for (auto _ : state) {

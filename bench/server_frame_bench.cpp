@@ -38,7 +38,7 @@ void SetUpBattle() {
         net_clients[client].players[n % 2] = static_cast<uint8_t>(n);
         net_clients[client].state = kClientPlaying;
     }
-    game_mode = 2;
+    game_mode = kBattleMode;
     MultiplayerConnection = 1;
     is_server = 1;
     level_state.score_limit = 1000;
@@ -79,7 +79,7 @@ void BM_ServerFrameBattle(benchmark::State& state) {
     std::memset(net_clients, 0, sizeof net_clients);
     is_server = 0;
     MultiplayerConnection = 0;
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     HostSetTimeSource(nullptr);
     StartMillisecondClock();
 }

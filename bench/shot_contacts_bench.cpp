@@ -32,7 +32,7 @@ struct ShotLevel {
         objects = array.data();
         object_net_ids = ids.data();
         object_capacity = OBJECT_SLOTS_OTHER_MODES;
-        game_mode = 2;
+        game_mode = kBattleMode;
         memset(players, 0, sizeof players);
         for (int n = 0; n < 4; ++n) {
             Player& p = players[n];
@@ -70,7 +70,7 @@ struct ShotLevel {
         objects = nullptr;
         object_net_ids = nullptr;
         object_capacity = 0;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         memset(players, 0, sizeof players);
         level_state = saved_state;
         frames_in_use = saved_frames_in_use;

@@ -43,7 +43,7 @@ struct TurtleLevel {
         objects = array.data();
         object_net_ids = ids.data();
         object_capacity = OBJECT_SLOTS_OTHER_MODES;
-        game_mode = 2;
+        game_mode = kBattleMode;
         // One player in the middle of the level, fired long ago.
         players[0].active = 1;
         players[0].x = 4000 * kPx;
@@ -69,7 +69,7 @@ struct TurtleLevel {
         objects = nullptr;
         object_net_ids = nullptr;
         object_capacity = 0;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         memset(&players[0], 0, sizeof players[0]);
         level_state = saved_state;
         frames_in_use = saved_frames_in_use;

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 void SetUpPlayers() {
     const Player first = players[0];
     local_player_count = 4;
-    game_mode = 1;
+    game_mode = kCooperativeMode;
     for (int n = 0; n < 4; ++n) {
         Player& p = players[n];
         p = first;
@@ -121,7 +121,7 @@ void BM_FourViewsWithHuds(benchmark::State& state) {
     }
     state.counters["sprites"] = sprite_count;
     local_player_count = 1;
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
 }
 BENCHMARK(BM_FourViewsWithHuds)->Unit(benchmark::kMillisecond);
 

@@ -34,7 +34,7 @@ struct WalkerLevel {
         objects = array.data();
         object_net_ids = ids.data();
         object_capacity = OBJECT_SLOTS_OTHER_MODES;
-        game_mode = 2;
+        game_mode = kBattleMode;
 
         // One 20 x 20 frame whose feet lie 1 px below the position.
         frames_in_use = 2;
@@ -62,7 +62,7 @@ struct WalkerLevel {
         objects = nullptr;
         object_net_ids = nullptr;
         object_capacity = 0;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         level_state = saved_state;
         frames_in_use = saved_frames_in_use;
         anims_in_use = saved_anims_in_use;

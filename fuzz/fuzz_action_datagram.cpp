@@ -124,7 +124,7 @@ bool Setup() {
     net_action_sink = Watch;
     sound_enabled = 0;
     MultiplayerConnection = 1;
-    game_mode = 2;
+    game_mode = kBattleMode;
     level_state.level_max_px_x = 2047;
     level_state.level_max_px_y = 1023;
     level_state.score_limit = 50;

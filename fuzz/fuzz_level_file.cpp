@@ -174,7 +174,7 @@ void PlayLevel(uint8_t flags) {
     SetupLevelObjects();
     REQUIRE(level_state.level_max_tile_x == event_map.width - 1);
     REQUIRE(level_state.level_max_tile_y == event_map.height - 1);
-    if (MultiplayerConnection || game_mode > 1) PlaceAtRandomStart(0);
+    if (MultiplayerConnection || game_mode > kCooperativeMode) PlaceAtRandomStart(0);
     else PlaceAtCharacterStart(0);
     ActivateEventsAroundPlayer(0);
     for (int step = 0; step < 6; ++step) {

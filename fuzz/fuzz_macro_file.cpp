@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         REQUIRE(game_player_count >= 1 && game_player_count <= 32);
         REQUIRE(local_player_count == game_player_count);
-        REQUIRE(game_mode >= 0 && game_mode <= 5);
+        REQUIRE(game_mode >= kSinglePlayerMode && game_mode <= kCaptureTheFlagMode);
         REQUIRE(macro_word_count <= kMacroWords);
         const size_t level_length = strnlen(level_state.current_level_file, sizeof level_state.current_level_file);
         REQUIRE(level_length > 0 && level_length < sizeof level_state.current_level_file);

@@ -40,7 +40,7 @@ void SetUpLevel() {
     memset(players, 0, sizeof players);
     level_state = LevelState{};
     game_player_count = 1;
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
 }
 
 bool Ends(const char* text, size_t size) { return memchr(text, 0, size) != nullptr; }
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (memcmp(&level_state, &state_before, sizeof level_state) || memcmp(players, players_before, sizeof players))
             abort();
     } else {
-        if (game_player_count < 1 || game_player_count > 4 || game_mode < 0 || game_mode > 5) abort();
+        if (game_player_count < 1 || game_player_count > 4) abort();
+        if (game_mode < kSinglePlayerMode || game_mode > kCaptureTheFlagMode) abort();
         if (!Ends(level_state.current_level_file, 32) || !Ends(level_state.centre_message, 32) ||
             !Ends(return_level_name, 32))
             abort();

@@ -29,7 +29,7 @@ inline void StartLoopbackServer() {
     MultiplayerConnection = 2;
     is_server = 1;
     max_players = 32;
-    game_mode = 2;
+    game_mode = kBattleMode;
     std::strcpy(level_state.current_level_file, "NETTEST.W7L");
     if (NetStart() != 1) abort();
 }

@@ -29,7 +29,7 @@ enum FrogAnim : int32_t {
     kFrogHopping = 11,
 };
 
-int32_t FullEnergy() { return game_mode == 5 ? 3 : 5; }
+int32_t FullEnergy() { return game_mode == kCaptureTheFlagMode ? 3 : 5; }
 
 // Ends the hurt reaction once its one-shot has played, then protects the player a while.
 void CountHurtDown(Player& p, int32_t hurt_anim) {
@@ -83,14 +83,14 @@ void BirdDeath(int player, Player& p) {
         DeactivateAllObjects();
         p.has_companion_bird = 0;
         p.boss = 0;
-        if (game_mode == 2 || game_mode == 5) {
+        if (game_mode == kBattleMode || game_mode == kCaptureTheFlagMode) {
             PlaceAtRandomStart(player);
         } else {
             p.x = p.restart_x;
             p.y = p.restart_y;
         }
         p.camera_snap = 1;
-    } else if (game_mode == 0 && level_exit_code == 0) {
+    } else if (game_mode == kSinglePlayerMode && level_exit_code == 0) {
         level_exit_code = 0x8005;
     }
     HoldOnLastFrame(p, kBirdDeath);
@@ -100,7 +100,7 @@ void BirdDeath(int player, Player& p) {
 void BirdLevelEnd(Player& p) {
     if (!Shows(p, kBirdDeath)) StartAtOnce(p, kBirdDeath, 6);
     if (!Ended(p, kBirdDeath)) return;
-    if (game_mode < 2)
+    if (game_mode < kBattleMode)
         level_exit_code = 5;
     else if (level_exit_code == 0)
         level_exit_code = 0x8005;

@@ -588,6 +588,6 @@ void ProcessPlayerInput(int player) {
     PauseKey();
     WeaponKeys(p, k);
     FunctionKeys(k);
-    if (game_mode == 0) CheatWords(player, k);
+    if (game_mode == kSinglePlayerMode) CheatWords(player, k);
     if (recording_macro) RecordInputWord(player, MacroIndex(player));
 }

@@ -21,14 +21,13 @@ constexpr uint32_t kStartMultiplayer = 31;
 constexpr int32_t kRuskForm = 85;
 // Bit 12 of a multiplayer start names the team that may start there in capture the flag.
 constexpr uint32_t kStartTeamBit = 1u << EVENT_PARAM_SHIFT;
-constexpr int32_t kCaptureTheFlag = 5;
 
 bool InMap(int column, int row) {
     return event_map.rows && column >= 0 && row >= 0 && column < event_map.width && row < event_map.height;
 }
 
 // The whole level is active in network games and the competitive modes.
-bool WholeLevelActive() { return NetworkGameRunning() || game_mode > 1; }
+bool WholeLevelActive() { return NetworkGameRunning() || game_mode > kCooperativeMode; }
 
 void ActivateEvent(int column, int row) {
     if (!InMap(column, row)) return;
@@ -166,7 +165,7 @@ void ActivateEventsAsPlayerMoves(int player) {
 void PlaceAtRandomStart(int player) {
     if (!ValidPlayer(player)) return;
     Player& p = players[player];
-    const bool team_starts = game_mode == kCaptureTheFlag;
+    const bool team_starts = game_mode == kCaptureTheFlagMode;
     ListStarts([&](uint32_t word) {
         const uint32_t type = word & EVENT_TYPE_MASK;
         if (type == kStartMultiplayer && team_starts)

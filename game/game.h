@@ -9,7 +9,7 @@
 
 // --- Game-wide state -------------------------------------------------------------------
 
-// 0 single player, 1 cooperative, 2 battle, 3 race, 4 treasure hunt, 5 capture the flag.
+// One of the modes of game/game_constants.h, kSinglePlayerMode to kCaptureTheFlagMode.
 extern int32_t game_mode;
 // Ticks since the game loop started.
 extern int32_t game_ticks;

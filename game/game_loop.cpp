@@ -287,7 +287,7 @@ void f_game_loop() {
         else if (setup_menu_request) game_loop_calls.setup_menu();
         else if (help_screen_request) game_loop_calls.show_help_screen();
 
-        if (game_mode == 0 && players[0].lives < 0) game_loop_calls.show_continue_screen();
+        if (game_mode == kSinglePlayerMode && players[0].lives < 0) game_loop_calls.show_continue_screen();
         if (game_loop_observer.pass_end) game_loop_observer.pass_end();
     } while ((level_exit_code == 0 || (level_exit_code & 0x8000)) && !quit_requested);
 

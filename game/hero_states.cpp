@@ -357,7 +357,7 @@ void SelectState(int player, Player& p) {
     }
     if (LevelEndExit(1)) {
         if (RunExit(p, kLevelExit, true)) {
-            if (!NetworkGameRunning() && (game_player_count == 1 || game_mode < 2))
+            if (!NetworkGameRunning() && (game_player_count == 1 || game_mode < kBattleMode))
                 level_exit_code = 6;
             else if (level_exit_code == 0)
                 level_exit_code = 0x8000;
@@ -366,7 +366,7 @@ void SelectState(int player, Player& p) {
     }
     if (LevelEndExit(2)) {
         if (RunExit(p, kWarpStartFloor, false)) {
-            if (game_mode < 2)
+            if (game_mode < kBattleMode)
                 level_exit_code = 6;
             else if (level_exit_code == 0)
                 level_exit_code = 0x8006;

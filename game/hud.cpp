@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int32_t kFrogForm = 46, kBirdForm = 8, kRuskForm = 85;
-constexpr int32_t kSingle = 0, kCoop = 1, kRace = 3, kTreasure = 4, kCaptureTheFlag = 5;
 constexpr int32_t kSignText = 279, kTreasureDoneText = 128, kRaceReadyText = 114;
 constexpr int32_t kBattleText = 127, kLapText = 131, kSugarRushText = 144, kTeamTexts[2] = {295, 296};
 
@@ -121,7 +120,7 @@ void DrawSugarRush(const Player& p) {
 }
 
 void DrawHearts(const Player& p) {
-    if (game_mode == kRace || game_mode == kTreasure || p.energy <= 0) return;
+    if (game_mode == kRaceMode || game_mode == kTreasureHuntMode || p.energy <= 0) return;
     if (p.energy == 1 && (frames_drawn & 3) > 1) return;
     const bool alone = local_player_count == 1;
     int32_t x = alone ? render_target.wSrc - 80 : render_target.wSrc - 12;
@@ -230,7 +229,7 @@ void DrawShieldTime(const Player& p) {
 
 void DrawDebugLines(const Player& p, const HudLayout& l) {
     const int32_t w = render_target.wSrc, h = render_target.hSrc, font = Font(1);
-    const int32_t L = game_mode == kCaptureTheFlag ? 48 << l.shift : 24 << l.shift;
+    const int32_t L = game_mode == kCaptureTheFlagMode ? 48 << l.shift : 24 << l.shift;
     char text[100];
     CopyName(text, typed_text, sizeof typed_text);
     DrawText(0, h / 2, text, font);
@@ -272,17 +271,17 @@ void f_ingame_draw_hud(int player) {
     }
     if (p.boss) DrawBossBar(p);
     DrawPlayerMessages(player & 31, dt, l);
-    const bool story = game_mode == kSingle || game_mode == kCoop;
+    const bool story = game_mode == kSinglePlayerMode || game_mode == kCooperativeMode;
     if (story) DrawScore(p, l);
     DrawWeapon(p, l);
     DrawSugarRush(p);
     DrawHearts(p);
     if (story) DrawLives(player & 31, l);
     switch (game_mode) {
-    case kTreasure: DrawTreasureCounter(p); break;
-    case kRace: DrawRaceCounter(p, l); break;
-    case 2: DrawBattleCounter(p, l); break;
-    case kCaptureTheFlag: DrawFlagCounters(l); break;
+    case kTreasureHuntMode: DrawTreasureCounter(p); break;
+    case kRaceMode: DrawRaceCounter(p, l); break;
+    case kBattleMode: DrawBattleCounter(p, l); break;
+    case kCaptureTheFlagMode: DrawFlagCounters(l); break;
     default: break;
     }
     DrawShieldTime(p);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kModeCooperative = 1, kModeBattle = 2, kModeRace = 3, kModeTreasure = 4, kModeFlag = 5;
 constexpr int kShardType = 22, kFlameType = 24, kGemType = 63, kShortRangeType = 26, kTntType = 58;
 constexpr int32_t kHurtTicks = 70;
 constexpr int32_t kProtectTicks = -210;
@@ -24,7 +23,9 @@ constexpr int32_t kShieldHitCost = 350;
 bool IsPlayerId(int32_t id) { return id >= CREATOR_PLAYER && id < CREATOR_PLAYER + 32; }
 bool OnServer() { return NetworkGameRunning() && is_server; }
 bool OnClient() { return NetworkGameRunning() && !is_server; }
-bool SkipsBlinkingPlayers() { return game_mode == kModeBattle || game_mode == kModeTreasure || game_mode == kModeFlag; }
+bool SkipsBlinkingPlayers() {
+    return game_mode == kBattleMode || game_mode == kTreasureHuntMode || game_mode == kCaptureTheFlagMode;
+}
 
 // The attacking object of an id 1..0x7FFF, when it names a slot of the array.
 GameObject* AttackingObject(int32_t attacker) {
@@ -143,7 +144,7 @@ void QueuePlayerKill(int victim, int killer) {
 void Die(int n, int32_t attacker) {
     Player& p = players[n];
     p.energy = 0;
-    if (game_mode == kModeBattle) {
+    if (game_mode == kBattleMode) {
         if (attacker == 0 || OnClient()) {
             --p.lives;
             return;
@@ -161,7 +162,7 @@ void Die(int n, int32_t attacker) {
             }
         }
         if (OnServer()) QueuePlayerKill(n, k);
-    } else if (game_mode == kModeFlag) {
+    } else if (game_mode == kCaptureTheFlagMode) {
         const int k = attacker == 0 ? n : KillerOf(attacker);
         if (OnServer()) QueuePlayerKill(n, k);
         if (is_server && p.carried_flag != 0) {
@@ -199,7 +200,7 @@ bool BlastStarts(int slot, int32_t attacker, int32_t radius2, bool* hurts, int* 
             *maker = o->creator - CREATOR_PLAYER;
         }
     }
-    *hurts = IsPlayerId(attacker) && radius2 > 0 && game_mode != kModeCooperative && game_mode != kModeRace;
+    *hurts = IsPlayerId(attacker) && radius2 > 0 && game_mode != kCooperativeMode && game_mode != kRaceMode;
     return true;
 }
 
@@ -219,7 +220,7 @@ int32_t HurtPlayer(int n, int32_t attacker) {
         decides = true;
     } else {
         decides = is_server != 0;
-        if (is_server && game_mode == kModeFlag) {
+        if (is_server && game_mode == kCaptureTheFlagMode) {
             const int k = KillerOf(attacker);
             if (k >= 0 && k != n && players[k].team == p.team) return 0;
         }
@@ -252,7 +253,7 @@ int32_t HurtPlayer(int n, int32_t attacker) {
         return 1;
     }
 
-    if (game_mode == kModeTreasure &&
+    if (game_mode == kTreasureHuntMode &&
         (IsPlayerId(attacker) || (attacking && (attacking->kind & KIND_CLASS_MASK) == CLASS_PLAYER_SHOT))) {
         DropTreasureGems(n, attacker);
         p.idle_ticks = 0;
@@ -264,7 +265,8 @@ int32_t HurtPlayer(int n, int32_t attacker) {
     if (decides) {
         int32_t loss = 1;
         if (IsPlayerId(attacker)) loss = 2;
-        else if (game_mode == kModeBattle || game_mode == kModeFlag) loss = attacking && (attacking->aux7 & 8) ? 2 : 1;
+        else if (game_mode == kBattleMode || game_mode == kCaptureTheFlagMode)
+            loss = attacking && (attacking->aux7 & 8) ? 2 : 1;
         else if (attacking && (attacking->kind & KIND_CLASS_MASK) == CLASS_ENEMY_SHOT) loss = attacking->strength & 0xFF;
         // Worked out wide: a strong shot must not wrap the signed byte back to life.
         const int32_t left = p.energy - loss;
@@ -313,7 +315,7 @@ void BlastPlayersAndObjects(int slot, int32_t x, int32_t y, int32_t attacker, in
     for (int n = 0; n < 32; ++n) {
         Player& p = players[n];
         if (!p.active || (SkipsBlinkingPlayers() && p.blink != 0)) continue;
-        if (game_mode == kModeFlag && maker >= 0 && n != maker && p.team == players[maker].team) continue;
+        if (game_mode == kCaptureTheFlagMode && maker >= 0 && n != maker && p.team == players[maker].team) continue;
         int64_t d2;
         if (!PushFromBlast(p, x, y, radius2, &d2)) continue;
         if (hurts && d2 < 2304 && attacker != CREATOR_PLAYER + n) HurtPlayer(n, 0);

@@ -118,7 +118,8 @@ const char* ParseMacroBytes(const uint8_t* data, size_t size, MacroContents* out
     const int32_t n = GetLe32(data + 12 + kLevelNameBytes);
     out->player_count = n;
     if (n < 1 || n > kMacroMaxPlayers) return "the player count is not 1 to 32";
-    if (out->game_mode < 0 || out->game_mode > 5) return "the game mode is not 0 to 5";
+    if (out->game_mode < kSinglePlayerMode || out->game_mode > kCaptureTheFlagMode)
+        return "the game mode is not 0 to 5";
     if (!IsBareFileName(out->level, sizeof out->level)) return "the level is not a plain file name";
     const size_t rest = 4 * static_cast<size_t>(n) + 4;
     if (size - kMacroHeadBytes < rest) return "the file is too short";

@@ -79,7 +79,7 @@ void ReadJoystick(Player& p, int32_t j) {
         else p.input[1] &= static_cast<uint8_t>(~b.bit);
     }
     // The pause button pauses only a single-player game, once per press.
-    if (game_mode == 0) {
+    if (game_mode == kSinglePlayerMode) {
         if (in.buttons & kPauseButton) {
             if (!in.pause_latch) game_paused = !game_paused;
             in.pause_latch = 1;

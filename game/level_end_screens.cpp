@@ -16,7 +16,6 @@ int32_t tally_sound_phase = 0;
 
 namespace {
 
-constexpr int32_t kBattle = 2, kRace = 3, kTreasure = 4, kCaptureTheFlag = 5;
 constexpr int32_t kTallyTitle = 51, kTallyTotal = 52, kLapNotRun = 53, kWinnerPlain = 54, kLoserPlain = 55,
                   kWinnerFormat = 56, kLoserFormat = 57, kWaitText = 58;
 constexpr int32_t kPickupSound = 138;
@@ -51,8 +50,8 @@ void EndRoundForOthers(int winner, bool spare_team, int32_t team) {
         if (spare_team && q.team == team) continue;
         q.finished_ticks = 1;
         q.finish_tick = WrapAdd(game_ticks, 1);
-        if (game_mode == kBattle) q.respawn_wait = 0;
-        if (game_mode == kCaptureTheFlag) {
+        if (game_mode == kBattleMode) q.respawn_wait = 0;
+        if (game_mode == kCaptureTheFlagMode) {
             q.respawn_wait = 0;
             q.lives = -1;
         }
@@ -247,7 +246,7 @@ void DrawRoundOverScreen(int n) {
 
     bool won = false;
     switch (game_mode) {
-    case kRace: {
+    case kRaceMode: {
         won = true;
         int running = 0;
         for (int i = 0; i < 32; ++i) {
@@ -268,15 +267,15 @@ void DrawRoundOverScreen(int n) {
         DrawLapTable(p);
         break;
     }
-    case kBattle:
-    case kTreasure: {
-        const int winner = game_mode == kBattle ? FirstToReach(&Player::mode_score, -1) : FirstToReach(nullptr, 1);
+    case kBattleMode:
+    case kTreasureHuntMode: {
+        const int winner = game_mode == kBattleMode ? FirstToReach(&Player::mode_score, -1) : FirstToReach(nullptr, 1);
         won = winner == n;
         StartLevelEnd();
         EndRoundForOthers(winner, false, 0);
         break;
     }
-    case kCaptureTheFlag: {
+    case kCaptureTheFlagMode: {
         const int32_t team = WinningTeam(false);
         won = team >= 0 && p.team == team;
         StartLevelEnd();
@@ -300,7 +299,7 @@ bool DecideRoundResult(int n) {
     int winner = -1;
     bool won = false;
     switch (game_mode) {
-    case kBattle: {
+    case kBattleMode: {
         int32_t best = 0;
         winner = n;
         for (int i = 0; i < 32; ++i)
@@ -308,8 +307,8 @@ bool DecideRoundResult(int n) {
         won = winner == n;
         break;
     }
-    case kCaptureTheFlag: won = p.team == WinningTeam(true); break;
-    case kTreasure: {
+    case kCaptureTheFlagMode: won = p.team == WinningTeam(true); break;
+    case kTreasureHuntMode: {
         for (int i = 0; i < 32; ++i)
             if (ActivePlayer(i) && players[i].finished_ticks == 0) players[i].finished_ticks = 1;
         for (int k = 0; k < 32; ++k) {
@@ -342,6 +341,6 @@ void DecideUnseenRoundResult(int n) {
     n &= 31;
     const Player& p = players[n];
     // The player whose view would show the result (see f_ingame_draw).
-    if (p.respawn_wait != 0 || (p.lives < 0 && game_mode != 0) || p.finished_ticks < 70) return;
+    if (p.respawn_wait != 0 || (p.lives < 0 && game_mode != kSinglePlayerMode) || p.finished_ticks < 70) return;
     if (MultiplayerConnection > 0) DecideRoundResult(n);
 }

@@ -24,8 +24,6 @@ namespace {
 using namespace anim_set;
 
 constexpr int kLevelPool = 0;
-constexpr int32_t kCooperative = 1;
-constexpr int32_t kCaptureTheFlag = 5;
 constexpr uint32_t kGenerator = 216;
 constexpr uint32_t kFlagBase = 244;
 constexpr uint32_t kBirdCage = 68;
@@ -115,7 +113,7 @@ void LoadForEvent(uint32_t t, int column, int row) {
 
 // Step 4 of the set-up: counts, filters and loads for every event of the map.
 void FilterEvents() {
-    const bool network_rules = MultiplayerConnection != 0 && game_mode != kCooperative;
+    const bool network_rules = MultiplayerConnection != 0 && game_mode != kCooperativeMode;
     int flag_bases = 0;
     const int32_t difficulty = level_state.difficulty;
     for (int row = 0; row <= level_state.level_max_tile_y; ++row) {
@@ -131,7 +129,7 @@ void FilterEvents() {
                     f_log_msg("Object %i illegal in multiplayer game", static_cast<int>(t));
                     word = 0;
                     t = 0;
-                } else if (game_mode == kCaptureTheFlag && t == kFlagBase && ++flag_bases == 3) {
+                } else if (game_mode == kCaptureTheFlagMode && t == kFlagBase && ++flag_bases == 3) {
                     f_log_msg_and_exit("More then two flags in CAPTURE the FLAG level!");
                     return;
                 }
@@ -194,7 +192,7 @@ void SetupLevelObjects() {
 
     // 3. The sets every level uses.
     for (int set : kAlwaysLoaded) Load(set);
-    if (game_mode == kCaptureTheFlag) Load(FLAG);
+    if (game_mode == kCaptureTheFlagMode) Load(FLAG);
 
     // 4. The events, and the sets they need.
     event_tile_count = 0;

@@ -29,7 +29,7 @@ int FindFreeSlot() {
 } // namespace
 
 void AllocateObjectArray() {
-    object_capacity = game_mode == 0 ? OBJECT_SLOTS_SINGLE_PLAYER : OBJECT_SLOTS_OTHER_MODES;
+    object_capacity = game_mode == kSinglePlayerMode ? OBJECT_SLOTS_SINGLE_PLAYER : OBJECT_SLOTS_OTHER_MODES;
     objects = static_cast<GameObject*>(memPoolAlloc(0, object_capacity * sizeof(GameObject)));
     object_net_ids = static_cast<uint16_t*>(memPoolAlloc(0, object_capacity * sizeof(uint16_t)));
     std::memset(objects, 0, object_capacity * sizeof(GameObject));
@@ -71,7 +71,7 @@ void ObjectPreUpdate(int slot) {
 
     if (!(o.kind & KIND_ALWAYS_ACTIVE)) {
         bool out_of_range;
-        if (NetworkGameRunning() || game_mode > 1)
+        if (NetworkGameRunning() || game_mode > kCooperativeMode)
             // The whole level is active there: only leaving the level ends an object.
             out_of_range = !IsInsideLevelMargin(o.x, o.y);
         else

@@ -45,7 +45,7 @@ struct Hit {
 // A removed fire shot is read on from this copy, never written back.
 GameObject removed_shot_copy;
 
-bool SingleOrCoop() { return game_mode == 0 || game_mode == 1; }
+bool SingleOrCoop() { return game_mode == kSinglePlayerMode || game_mode == kCooperativeMode; }
 int32_t Clamp(int32_t v, int32_t limit) { return std::clamp(v, -limit, limit); }
 uint16_t Anim(int set, int offset) { return static_cast<uint16_t>(anim_set_first[set] + offset); }
 Player* AttackingPlayer(const Hit& h) { return PlayerFromId(h.attacker); }
@@ -179,7 +179,8 @@ void WeaponMonitor(Hit& h, Player& p, int32_t weapon) {
         }
     } else {
         p.ammo[weapon] += step;
-        if (game_mode >= 2 && game_mode <= 5) p.ammo[weapon] = std::min(p.ammo[weapon], weapon == 5 ? 1600 : 50);
+        if (game_mode >= kBattleMode && game_mode <= kCaptureTheFlagMode)
+            p.ammo[weapon] = std::min(p.ammo[weapon], weapon == 5 ? 1600 : 50);
     }
     Sound(o, sound_id::COMMON_GLASS2);
     o.hit_mode = 1;
@@ -302,7 +303,7 @@ Next TypeRule(Hit& h) {
         break;
     case 81:
         if (!p) break;
-        if (game_mode == 4) {
+        if (game_mode == kTreasureHuntMode) {
             if (p->pickup_counts[1] < level_state.score_limit) {
                 h.outcome = Outcome::None;
                 break;
@@ -316,7 +317,7 @@ Next TypeRule(Hit& h) {
         h.outcome = Outcome::None;
         break;
     case 83:
-        if (o.state == 1 || (o.state == STATE_DONE && game_mode == 1)) {
+        if (o.state == 1 || (o.state == STATE_DONE && game_mode == kCooperativeMode)) {
             Award(h);
             o.state = STATE_ACTIVATED;
             o.hit_mode = 3;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kModeTreasure = 4;
-
 int32_t ContactMode(const GameObject& o, const Player& p) {
     if (o.energy < 0) return 0;
     if (p.sugar_rush != 0) return 1;
@@ -62,7 +60,7 @@ void CheckObjectPlayerContact(int slot) {
     for (int n = 0; n < 32; ++n) {
         const Player& p = players[n];
         if (!p.active || !p.local) continue;
-        if (game_mode == kModeTreasure && p.blink != 0) continue;
+        if (game_mode == kTreasureHuntMode && p.blink != 0) continue;
         const GameObject& o = objects[slot];
         if (o.proc == Behaviour::None) return;
         if (SpritesOverlap(o, p) < 8) continue;

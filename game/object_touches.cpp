@@ -19,7 +19,6 @@ namespace {
 
 // The touch is reported to the other machines as a collision.
 constexpr int32_t kCollision = kTouchHit;
-constexpr int kModeCoop = 1;
 constexpr int32_t kMessageText = 1;
 constexpr int kPowerUpText = 243;
 
@@ -119,7 +118,7 @@ void PowerUp(Touch& t, int32_t w, int32_t step, int32_t cap_coop, int32_t cap_ot
     t.ShatterIfFrozen();
     // The weapon comes from the level's object words.
     if (w >= 0 && w < 10) {
-        const int32_t cap = game_mode <= kModeCoop ? cap_coop : cap_other;
+        const int32_t cap = game_mode <= kCooperativeMode ? cap_coop : cap_other;
         if (!p.powered[w]) {
             p.powered[w] = 1;
             p.weapon = w;
@@ -285,12 +284,12 @@ void ApplyRow(Touch& t) {
             return;
         }
         PlaySoundAt(p.x, p.y, sound_id::COMMON_GLASS2, 0, 0);
-        ShieldMonitor(t, o.type - 73, game_mode <= kModeCoop ? 2100 : 1050);
+        ShieldMonitor(t, o.type - 73, game_mode <= kCooperativeMode ? 2100 : 1050);
         t.out.sound = sound_id::COMMON_SHIELD1;
         return;
     case 227:
         // No level places this monitor: no template makes it.
-        if (!t.Attack() || game_mode > kModeCoop) {
+        if (!t.Attack() || game_mode > kCooperativeMode) {
             t.out.result = kTouchNothing;
             return;
         }
@@ -323,7 +322,7 @@ void ApplyRow(Touch& t) {
         SpringRule(t);
         return;
     case 83:
-        if (o.state == STATE_REST || (o.state == STATE_DONE && game_mode == kModeCoop)) {
+        if (o.state == STATE_REST || (o.state == STATE_DONE && game_mode == kCooperativeMode)) {
             o.state = STATE_ACTIVATED;
             o.special = CREATOR_PLAYER + t.n;
             t.Points();

@@ -17,10 +17,10 @@ namespace {
 constexpr uint8_t kActPlayerStomp = 15;
 constexpr uint8_t kActObjectStomp = 18;
 constexpr int32_t kSpecialBlockType = 188;
-constexpr int32_t kModeCooperative = 1;
-constexpr int32_t kModeCaptureTheFlag = 5;
 
-bool FightingMode() { return game_mode == 2 || game_mode == 4 || game_mode == 5; }
+bool FightingMode() {
+    return game_mode == kBattleMode || game_mode == kTreasureHuntMode || game_mode == kCaptureTheFlagMode;
+}
 int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
 
 void QueueAction(const uint8_t* action) {
@@ -56,7 +56,7 @@ void CollidePlayers(int player, int32_t* nx, int32_t* ny) {
         if (other == player || !players[other].active) continue;
         Player& q = players[other];
         const int64_t dx = int64_t{q.x} - *nx, dy = int64_t{q.y} - *ny;
-        const bool partner = q.blink == 0 && q.energy > 0 && !(game_mode == kModeCaptureTheFlag && q.team == p.team);
+        const bool partner = q.blink == 0 && q.energy > 0 && !(game_mode == kCaptureTheFlagMode && q.team == p.team);
         if (!(partner && Abs(dx) < 16 * kPx && Abs(dy) < 24 * kPx)) {
             if (!(Abs(dx) < 16 * kPx && Abs(dy) < 28 * kPx)) ReleaseLinks(p);
             continue;
@@ -72,7 +72,7 @@ void CollidePlayers(int player, int32_t* nx, int32_t* ny) {
             if (q.platform != CREATOR_PLAYER + other && q.speed_y == 0) {
                 q.platform = CREATOR_PLAYER + other;
                 q.platform_kind = 3;
-                if (game_mode == kModeCooperative) p.rider = CREATOR_PLAYER + other;
+                if (game_mode == kCooperativeMode) p.rider = CREATOR_PLAYER + other;
             }
         } else if (Abs(dy) < Abs(dx)) {
             if (dx < 0) *nx = WrapAdd(q.x, 16 * kPx);
@@ -91,7 +91,7 @@ void CollidePlayers(int player, int32_t* nx, int32_t* ny) {
                 p.platform = CREATOR_PLAYER + player;
                 p.platform_kind = 3;
             }
-            if (game_mode == kModeCooperative && q.speed_y == 0) q.rider = CREATOR_PLAYER + player;
+            if (game_mode == kCooperativeMode && q.speed_y == 0) q.rider = CREATOR_PLAYER + player;
             p.platform_speed_x = p.platform_speed_y = 0;
             p.idle_ticks = q.idle_ticks = 0;
             if (p.stomp_phase < 50) {

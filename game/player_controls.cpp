@@ -496,9 +496,9 @@ void ApplyPlayerInput(int player, uint8_t* input) {
     if ((level_exit_code & 0x8000) && (in[1] & (kInputFire | kInputJump))) level_exit_code &= ~0x8000;
 
     bool cleared = false;
-    if (game_mode != 0) {
+    if (game_mode != kSinglePlayerMode) {
         if (GetEventType(p.x >> 21, p.y >> 21) == kNoFireEvent) in[1] &= static_cast<uint8_t>(~kInputFire);
-        if (game_mode == 3) {
+        if (game_mode == kRaceMode) {
             // The race start: three bells, then the start bell on tick 350.
             if (game_ticks == 140 || game_ticks == 210 || game_ticks == 280) PlaySoundAt(0, 0, sound::kBellFire2, 0, 0);
             if (game_ticks < 350) cleared = true;

@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t kGreetingText = 113;
 constexpr int32_t kExtraLifeText = 130;
 constexpr int32_t kCounterLabelText = 129;
-constexpr int32_t kTreasureHunt = 4;
 
 enum MessageKind : int32_t {
     kFree = 0,
@@ -144,7 +143,7 @@ void DrawCounterSlot(int player, MessageSlot& m, int32_t dt, const HudLayout& l,
         text[sizeof m.text] = 0;
     } else {
         int32_t count = p.pickup_counts[item % 5];
-        if (game_mode == kTreasureHunt && item != 0) count = p.pickup_counts[1];
+        if (game_mode == kTreasureHuntMode && item != 0) count = p.pickup_counts[1];
         snprintf(text, sizeof text, "x%u", static_cast<uint32_t>(count));
     }
     DrawText(x + 12, y, text, l.text_font);
@@ -157,7 +156,7 @@ void DrawCounterSlot(int player, MessageSlot& m, int32_t dt, const HudLayout& l,
         const int64_t fy = int64_t{m.start_y} + int64_t{m.age} * ((int64_t{y} * 65536 - m.start_y) / 16);
         ix = static_cast<int32_t>(fx >> 16);
         iy = static_cast<int32_t>(fy >> 16);
-    } else if (game_mode == kTreasureHunt && item != 0) {
+    } else if (game_mode == kTreasureHuntMode && item != 0) {
         m.param = 1;
     }
     const CounterItem& c = kCounterItems[item];
@@ -187,7 +186,7 @@ void ResetPlayerMessages(int player) {
     Player& p = players[player & 31];
     ClearPlayerMessages(player);
     p.hud_clock = static_cast<int32_t>(timer_ticks_prev);
-    if (game_mode != 0 && game_mode != 1) return;
+    if (game_mode != kSinglePlayerMode && game_mode != kCooperativeMode) return;
     MessageSlot& m = p.messages[0];
     m.kind = kCentre;
     m.age = 280;

@@ -25,7 +25,7 @@ constexpr int32_t kRespawnHoldMessage = 7;
 // The music volume when the player's death animation started, put back when it ends.
 int32_t music_volume_at_death[32];
 
-bool CaptureTheFlag() { return game_mode == 5; }
+bool CaptureTheFlag() { return game_mode == kCaptureTheFlagMode; }
 
 void LightsFromLevel(Player& p) {
     p.light_on = level_state.level_light_on;
@@ -156,7 +156,7 @@ void ResetPlayer(int player) {
     p.character = character;
     p.team = team;
     // Single player always shows the hero's own colours.
-    if (game_mode != 0) std::memcpy(p.fur_colours, fur, sizeof fur);
+    if (game_mode != kSinglePlayerMode) std::memcpy(p.fur_colours, fur, sizeof fur);
 
     p.lives = 3;
     p.local = player + 1;
@@ -268,20 +268,22 @@ void RunDeathAndRespawn(int player) {
         return;
     }
     if (p.lives < 0) {
-        if (game_mode == 0) {
+        if (game_mode == kSinglePlayerMode) {
             p.respawn_wait = 0;
             if (level_exit_code == 0) level_exit_code = 0x8005;
         }
         return;
     }
-    if (p.finished_ticks != 0 && (game_mode == 2 || game_mode == 4 || game_mode == 5)) return;
+    if (p.finished_ticks != 0 &&
+        (game_mode == kBattleMode || game_mode == kTreasureHuntMode || game_mode == kCaptureTheFlagMode))
+        return;
 
     p.respawn_wait = 0;
     ResetPlayerMessages(player);
     if (local_player_count == 1) RestartLevelMusic();
-    if (game_mode == 0) DeactivateAllObjects();
+    if (game_mode == kSinglePlayerMode) DeactivateAllObjects();
     RestorePlayerForRespawn(player);
-    if ((game_mode == 2 || game_mode == 5) && !frog) {
+    if ((game_mode == kBattleMode || game_mode == kCaptureTheFlagMode) && !frog) {
         PlaceAtRandomStart(player);
     } else {
         p.x = p.restart_x;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t kPlayersLayer = 3, kFrontLayer = 4;
 constexpr int32_t kPellForm = 54, kRuskForm = 85, kFrogForm = 46;
-constexpr int32_t kCaptureTheFlag = 5;
 constexpr uint32_t kFreshMs = 1000;
 
 // When the capture-the-flag pointer shows: one timer for every player.
@@ -42,7 +41,7 @@ void SubmitNameTag(int player) {
     if (!NetworkGameRunning() || !show_name_tags) return;
     char name[sizeof p.name + 1];
     CopyName(name, p.name, sizeof p.name);
-    const char* colour = game_mode == kCaptureTheFlag ? (p.team == 0 ? "|||" : "||") : "";
+    const char* colour = game_mode == kCaptureTheFlagMode ? (p.team == 0 ? "|||" : "||") : "";
     char tag[64];
     snprintf(tag, sizeof tag, "\xA7" "1%s%s", colour, name);
     // A negative x asks for the text centred on the player.
@@ -152,7 +151,7 @@ void DrawLocalPlayer(int player) {
     if (p.carrier == -1)
         y = WrapAdd(WrapSub(y, 8 * kPx), WrapMul(8, sine_table[WrapMul(game_ticks, 12) & 1023]));
     SubmitNameTag(player);
-    if (game_mode == kCaptureTheFlag) SubmitFlagPointer(player);
+    if (game_mode == kCaptureTheFlagMode) SubmitFlagPointer(player);
     if (Visible(p)) SubmitBody(player, y);
     SubmitTrail(player);
     if (p.shield_ticks > -128) SubmitShield(player);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kModeFlag = 5, kModeTreasure = 4;
 constexpr int32_t kMessageText = 1, kMessageExtraLife = 3, kMessagePickup = 4;
 constexpr int32_t kSugarRushTicks = 1400;
 
@@ -120,7 +119,7 @@ void TakeGem(GameObject& o, Player& p) {
     const int32_t colour = o.aux1;
     int32_t* counts = p.pickup_counts;
     const int n = static_cast<int>(&p - players);
-    if (game_mode == kModeTreasure) {
+    if (game_mode == kTreasureHuntMode) {
         counts[1] += colour == 2 ? 5 : colour == 3 ? 10 : 1;
         PostAt(FindMessageSlot(n, kMessagePickup), kMessagePickup, colour, 0, o, p);
         return;
@@ -139,7 +138,7 @@ void TakeGem(GameObject& o, Player& p) {
 int32_t TouchPickup(int slot, int n) {
     GameObject& o = objects[slot];
     Player& p = players[n];
-    const bool low_caps = game_mode >= 2;
+    const bool low_caps = game_mode >= kBattleMode;
     const int32_t type = o.type;
     int32_t sound = 0;
     int32_t result = kTouchPickup;
@@ -174,7 +173,7 @@ int32_t TouchPickup(int slot, int n) {
         sound = sound_id::COMMON_PICKUPW1;
         break;
     case 72: {
-        const int32_t full = game_mode == kModeFlag ? 3 : 5;
+        const int32_t full = game_mode == kCaptureTheFlagMode ? 3 : 5;
         if (p.energy > full - 1) {
             p.energy = static_cast<int8_t>(full);
             return kTouchNothing;
@@ -185,7 +184,7 @@ int32_t TouchPickup(int slot, int n) {
         break;
     }
     case 73: {
-        const int32_t full = game_mode == kModeFlag ? 3 : 5;
+        const int32_t full = game_mode == kCaptureTheFlagMode ? 3 : 5;
         if (p.energy >= full) return kTouchNothing;
         p.energy = static_cast<int8_t>(full);
         p.invulnerable = 350;

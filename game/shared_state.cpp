@@ -1,6 +1,6 @@
 #include "game/game.h"
 
-int32_t game_mode = 0;
+int32_t game_mode = kSinglePlayerMode;
 int32_t game_ticks = 0;
 
 Player players[32];

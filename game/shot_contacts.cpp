@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kModeCooperative = 1, kModeBattle = 2, kModeRace = 3, kModeFlag = 5;
 constexpr int32_t kShortRange = 4;
 
 bool Decides() { return !NetworkGameRunning() || is_server; }
@@ -53,14 +52,14 @@ void QueuePlayerResult(Reaction reaction, int shot_slot, int n) {
 void ShotAgainstPlayers(int slot) {
     GameObject& shot = objects[slot];
     const Player* shooter = PlayerFromId(shot.creator);
-    const bool blink_rules = game_mode == kModeBattle || game_mode == kModeFlag;
+    const bool blink_rules = game_mode == kBattleMode || game_mode == kCaptureTheFlagMode;
     for (int n = 0; n < 32; ++n) {
         Player& p = players[n];
         if (shot.creator == CREATOR_PLAYER + n || !p.active) continue;
         if (blink_rules) {
             if (p.blink != 0) continue;
             if (shooter && shooter->blink != 0) continue;
-            if (game_mode == kModeFlag && shooter && p.team == shooter->team) continue;
+            if (game_mode == kCaptureTheFlagMode && shooter && p.team == shooter->team) continue;
         }
         if (!Touches(shot, p)) continue;
 
@@ -87,7 +86,7 @@ void ShotAgainstPlayers(int slot) {
                 p.freeze = 0;
                 ShatterFrozenObject(CREATOR_PLAYER + n, 1);
             }
-            if (game_mode == kModeRace) {
+            if (game_mode == kRaceMode) {
                 p.idle_ticks = 0;
                 p.input_lock = (shot.strength + 1) * 8;
             } else if (Decides()) {
@@ -185,6 +184,6 @@ void ShotAgainstObjects(int slot) {
 
 void CheckShotContacts(int slot) {
     if (!objects || slot < 1 || slot >= object_capacity) return;
-    if (game_mode > kModeCooperative) ShotAgainstPlayers(slot);
+    if (game_mode > kCooperativeMode) ShotAgainstPlayers(slot);
     ShotAgainstObjects(slot);
 }

@@ -20,8 +20,6 @@ constexpr int32_t kFallingPieceType = 24;
 constexpr int32_t kMessageCoins = 4;
 constexpr int32_t kMessageLevelText = 6;
 constexpr uint32_t kWarpScratchSize = 0x4000;
-constexpr int32_t kTreasureHunt = 4;
-constexpr int32_t kRace = 3;
 
 int32_t Anim(int set, int offset) { return static_cast<int32_t>(anim_set_first[set]) + offset; }
 int32_t TileCentre(int tile) { return tile * 0x200000 + 15 * kPx; }
@@ -30,7 +28,7 @@ void NextLevelName() { SetCurrentLevelFile(level_info.next_level, sizeof level_i
 
 // The treasure-hunt rule of the exits: false while the gems fall short.
 bool TreasureHuntAllowsExit(Player& p) {
-    if (game_mode != kTreasureHunt) return true;
+    if (game_mode != kTreasureHuntMode) return true;
     if (p.pickup_counts[1] < level_state.score_limit) return false;
     if (p.finish_tick == 0) p.finish_tick = game_ticks;
     if (p.finished_ticks == 0) p.finished_ticks = 1;
@@ -131,7 +129,7 @@ void CoinWarp(int player, int column, int row) {
     p.warp_target_y = targets[pick].y;
     p.warp_phase = 0;
     p.carrier = 0;
-    if (GetEventParam(column, row, 16, 1) && game_mode == kRace) {
+    if (GetEventParam(column, row, 16, 1) && game_mode == kRaceMode) {
         ++p.mode_score;
         p.finish_tick = game_ticks;
     }

@@ -66,13 +66,14 @@ void f_ingame_draw(int player) {
 
     if (p.respawn_wait != 0) {
         DrawRespawnWait(player);
-    } else if (p.lives < 0 && game_mode != 0) {
+    } else if (p.lives < 0 && game_mode != kSinglePlayerMode) {
         DrawOutOfGame(player);
     } else {
         if (level_state.level_end_counter < 0x8000 && p.finished_ticks < 70) DrawLevelView(player);
         if (p.finished_ticks != 0) DrawRoundOverScreen(player);
     }
-    if ((game_mode == 0 || game_mode == 1) && level_state.level_end_counter != 0) DrawLevelEndTally(player);
+    if ((game_mode == kSinglePlayerMode || game_mode == kCooperativeMode) && level_state.level_end_counter != 0)
+        DrawLevelEndTally(player);
 
     render_target.wSrc = saved.wSrc;
     render_target.hSrc = saved.hSrc;
@@ -107,7 +108,7 @@ void DrawSplitDividers() {
         const int32_t picture = SetAnimFrame(anim_set::FONT, 3, 0);
         if (picture > 0 && frame_table[picture].image)
             sprite_blitters[kBlitPlain](frame_table[picture].image, t.wSrc / 2, t.hSrc / 2, 0);
-        if (game_mode >= 2 && game_mode <= 4)
+        if (game_mode >= kBattleMode && game_mode <= kTreasureHuntMode)
             DrawText(kTextCentred + t.wSrc / 4, t.hSrc - 16, Text(kModeNameTexts[game_mode - 2]), Font(1));
     }
 }

@@ -21,7 +21,6 @@ namespace {
 constexpr uint8_t kWaiting = 12;
 constexpr int32_t kMessageCoins = 4;
 constexpr uint32_t kWarpTargetEvent = 240;
-constexpr int32_t kRaceMode = 3;
 
 int32_t Param(const GameObject& o, int offset, int width) {
     return GetEventParam(o.origin_x >> 21, o.origin_y >> 21, offset, width);

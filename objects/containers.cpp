@@ -28,7 +28,6 @@ constexpr int kWoodDebrisAnim = 93;   // PICKUPS +93, +94
 constexpr int kAmmoDebrisAnim = 78;   // AMMO +78, +79
 constexpr int kStashEffectAnim = 2;   // AMMO +2
 constexpr int kSpringAnim = 5;        // SPRING +5
-constexpr int kTreasureHunt = 4;
 constexpr int kHard = 2;
 
 uint32_t SetAnim(int set, int offset) { return anim_set_first[set] + static_cast<uint32_t>(offset); }
@@ -269,12 +268,12 @@ void OpenGemCrate(int slot) {
         g.speed_y = -static_cast<int32_t>(RandomDraw() & 0x7FFF) * 16;
         g.kind = CLASS_PICKUP_NOT_YET;
         g.aux3 = 17;
-        if (game_mode == kTreasureHunt) g.proc = Behaviour::EjectedPickupBehaviour;
+        if (game_mode == kTreasureHuntMode) g.proc = Behaviour::EjectedPickupBehaviour;
         if (net && object_net_ids)
             object_net_ids[gem] = static_cast<uint16_t>(CREATOR_PLAYER + (o.aux1 & 31) * 0x400 + (id & 0x3FF));
         ++id;
     }
-    if (game_mode != 0) {
+    if (game_mode != kSinglePlayerMode) {
         o.state = STATE_DONE;
         o.kind = kKindBroken;
     } else {

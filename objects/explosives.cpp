@@ -20,8 +20,6 @@ constexpr int32_t kMissileBlast = 2500, kBombBlast = 10000, kTntBlast = 9216;
 constexpr int32_t kSearchRange = 65536; // squared: 256 px
 constexpr int32_t kTntFuse = 20;
 
-enum GameModes : int32_t { kModeBattle = 2, kModeTreasure = 4, kModeFlag = 5 };
-
 int32_t Clamp(int32_t v, int32_t limit) { return v < -limit ? -limit : v > limit ? limit : v; }
 bool UnderWater(int32_t y) { return y > level_state.water_level; }
 int32_t Gravity(int32_t y) { return UnderWater(y) ? level_state.gravity / 4 : level_state.gravity; }
@@ -69,7 +67,7 @@ void ChoosePlayerTarget(int slot) {
         for (int n = 0; n < 32; ++n) {
             const Player& p = players[n];
             if (n == shooter || p.blink != 0 || p.energy <= 0) continue;
-            if (game_mode == kModeFlag && own && p.team == own->team) continue;
+            if (game_mode == kCaptureTheFlagMode && own && p.team == own->team) continue;
             if (Nearer(o, p.x, p.y, &best)) found = n;
         }
         if (found >= 0) {
@@ -158,7 +156,7 @@ bool TntVictim(const GameObject& o, const GameObject& t) {
 }
 
 bool TntFindsVictim(const GameObject& o) {
-    if (game_mode >= 2 && game_mode <= 5) {
+    if (game_mode >= kBattleMode && game_mode <= kCaptureTheFlagMode) {
         for (int n = 0; n < 32; ++n) {
             const Player& p = players[n];
             if (CREATOR_PLAYER + n == o.creator || !p.active || p.blink != 0) continue;
@@ -229,7 +227,8 @@ void SeekerShotBehaviour(int slot) {
     default: return;
     }
 
-    if (game_mode == kModeBattle || game_mode == kModeTreasure || game_mode == kModeFlag) ChoosePlayerTarget(slot);
+    if (game_mode == kBattleMode || game_mode == kTreasureHuntMode || game_mode == kCaptureTheFlagMode)
+        ChoosePlayerTarget(slot);
     else ChooseObjectTarget(slot);
     SteerAtTarget(o);
     o.x = WrapAdd(o.x, o.speed_x);

@@ -48,7 +48,7 @@ void CountDownToCollectable(GameObject& o) {
 
 // Coins are worth gems once a coin warp was paid in a single-player level.
 void CoinsBecomeGems(GameObject& o) {
-    if (game_mode != 0 || level_state.coin_warps_used == 0) return;
+    if (game_mode != kSinglePlayerMode || level_state.coin_warps_used == 0) return;
     if (o.type == 45) {
         o.type = 64;
         o.aux1 = 2;

@@ -64,7 +64,7 @@ void SetUpSpring(int slot) {
             }
         }
         // Cool-downs only where players race or fight for the springs.
-        if (game_mode >= 2 && game_mode <= 4) o.aux2 = o.aux3 = Param(o, 3, 4) * 70;
+        if (game_mode >= kBattleMode && game_mode <= kTreasureHuntMode) o.aux2 = o.aux3 = Param(o, 3, 4) * 70;
     }
     o.state = STATE_REST;
     o.aux4 = o.x;
@@ -210,7 +210,7 @@ void ActivateCheckpoint(int slot) {
         o.aux1 = 1;
         SetObjectFrame(o);
         if (Player* activator = PlayerFromId(o.special)) {
-            if (game_mode == 0) {
+            if (game_mode == kSinglePlayerMode) {
                 StoreRestartPoint(o, *activator);
             } else {
                 for (Player& p : players)

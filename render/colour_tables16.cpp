@@ -180,7 +180,7 @@ void PaletteEffectWeights(int32_t t, int32_t e, int32_t* a, int32_t* b) {
 void StepPaletteEffect() {
     const PlayerViewEffects& fx = player_view_effects[0];
     int32_t t = fx.palette_fx_counter;
-    if (bits_per_pixel != 8 || t == 0 || game_mode != 0) return;
+    if (bits_per_pixel != 8 || t == 0 || game_mode != kSinglePlayerMode) return;
 
     int32_t a, b;
     PaletteEffectWeights(t, fx.palette_fx_end, &a, &b);

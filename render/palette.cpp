@@ -57,7 +57,6 @@ constexpr int kMatchWindow = 48;
 constexpr int32_t kCloseEnough = 108;
 constexpr uint32_t kDefaultFurColours = 0x28201810;
 constexpr int32_t kRuskAnimSet = 85;
-constexpr int32_t kCaptureTheFlag = 5;
 
 uint8_t Clamp255(int v) { return static_cast<uint8_t>(v > 255 ? 255 : v); }
 
@@ -384,7 +383,7 @@ void BuildPlayerColourRemap(int player) {
     if ((c[0] | c[1] | c[2] | c[3]) == 0) {
         for (int i = 0; i < 4; ++i) c[i] = static_cast<uint8_t>(kDefaultFurColours >> (8 * i));
     }
-    if (game_mode == kCaptureTheFlag) {
+    if (game_mode == kCaptureTheFlagMode) {
         uint8_t team_colour = (p.team & 1) ? 24 : 32;
         if (p.character == kRuskAnimSet) c[0] = team_colour;
         else c[1] = team_colour;

@@ -146,7 +146,7 @@ int Host(const GameOptions& options) {
     is_server = 1;
     is_client = 0;
     max_players = 16;
-    game_mode = 2;
+    game_mode = kBattleMode;
     snprintf(net_server_name, sizeof net_server_name, "%s", options.name.c_str());
     if (NetStart() != 1) return Fail("host");
     const uint32_t started = f_ms_since_start();

@@ -28,7 +28,7 @@ std::vector<Queued>& QueuedActions() {
 class ContactsTest : public ObjectLevelFixture {
 protected:
     // The array of a game mode other than the single-player game.
-    void BeforeTemplates() override { game_mode = 2; }
+    void BeforeTemplates() override { game_mode = kBattleMode; }
     void SetUp() override {
         ObjectLevelFixture::SetUp();
         body_ = AddFrame(SolidFrame(24, 32, -12, -16));
@@ -41,7 +41,7 @@ protected:
     // A fresh start for each case of a table.
     void Reset() {
         ClearPlayersAndObjects();
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         MultiplayerConnection = 0;
         is_server = is_client = 0;
         level_state.level_end_mode = 0;
@@ -241,7 +241,7 @@ TEST_F(ContactsTest, RemoteAndBlinkingPlayersDoNotTouch) {
     CheckObjectPlayerContact(coin);
     EXPECT_EQ(remote.pickup_counts[0], 0);
 
-    game_mode = 4;
+    game_mode = kTreasureHuntMode;
     Player& p = Hero(0, 100, 100);
     p.blink = -20;
     CheckObjectPlayerContact(coin);
@@ -497,7 +497,7 @@ TEST_F(ContactsTest, ShieldHitOfARemotePlayerGoesToItsClient) {
 }
 
 TEST_F(ContactsTest, TreasureHuntDropsGemsInsteadOfEnergy) {
-    game_mode = 4;
+    game_mode = kTreasureHuntMode;
     Player& p = Hero(0, 100, 100);
     Hero(1, 200, 100).speed_x = Px(8);
     p.pickup_counts[1] = 4;
@@ -527,7 +527,7 @@ TEST_F(ContactsTest, TreasureHuntDropsGemsInsteadOfEnergy) {
 }
 
 TEST_F(ContactsTest, TreasureGemsOnTheServerAreAnnounced) {
-    game_mode = 4;
+    game_mode = kTreasureHuntMode;
     MultiplayerConnection = 1;
     is_server = 1;
     Player& p = Hero(2, 100, 50);
@@ -573,7 +573,7 @@ TEST_F(ContactsTest, TreasureGemsOnTheServerAreAnnounced) {
 }
 
 TEST_F(ContactsTest, BattleKillsAndTheWinningHit) {
-    game_mode = 2;
+    game_mode = kBattleMode;
     level_state.score_limit = 3;
     Player& victim = Hero(0, 100, 100);
     Player& killer = Hero(1, 200, 100);
@@ -607,7 +607,7 @@ TEST_F(ContactsTest, BattleKillsAndTheWinningHit) {
 TEST_F(ContactsTest, KillsOnTheServerAreAnnounced) {
     MultiplayerConnection = 1;
     is_server = 1;
-    game_mode = 5;
+    game_mode = kCaptureTheFlagMode;
     level_state.score_limit = 10;
     Player& victim = Hero(0, 100, 100);
     Player& killer = Hero(4, 200, 100);
@@ -635,7 +635,7 @@ TEST_F(ContactsTest, KillsOnTheServerAreAnnounced) {
 }
 
 TEST_F(ContactsTest, OfflineCaptureTheFlagKeepsTheDeadCarriersFlag) {
-    game_mode = 5;
+    game_mode = kCaptureTheFlagMode;
     Player& victim = Hero(0, 100, 100);
     victim.energy = 1;
     const int flag = Spawn(kBat, 300, 100);
@@ -677,7 +677,7 @@ TEST_F(ContactsTest, MissileBlastHurtsWithin48Pixels) {
     } cases[] = {{48, false}, {47, true}, {49, false}};
     for (const Case& c : cases) {
         Reset();
-        game_mode = 2;
+        game_mode = kBattleMode;
         Player& p = Hero(0, 100 + c.distance, 100);
         Hero(1, 500, 100);
         const int missile = Shot(100, 100, 1);
@@ -763,7 +763,7 @@ TEST_F(ContactsTest, ShotsTouchPlayersOnlyInTheMultiplayerModes) {
 
 TEST_F(ContactsTest, ShotAtAPlayerByMode) {
     // Battle: pushed and hurt; race: pushed and locked, no energy lost.
-    game_mode = 2;
+    game_mode = kBattleMode;
     Player& p = Hero(0, 100, 100);
     Hero(1, 500, 100);
     int shot = Shot(100, 100, 1);
@@ -773,7 +773,7 @@ TEST_F(ContactsTest, ShotAtAPlayerByMode) {
     EXPECT_EQ(p.speed_y, -Px(16));
     EXPECT_EQ(p.energy, 4);
 
-    game_mode = 3;
+    game_mode = kRaceMode;
     Player& q = Hero(0, 100, 100);
     shot = Shot(100, 100, 1);
     objects[shot].strength = 2;
@@ -785,7 +785,7 @@ TEST_F(ContactsTest, ShotAtAPlayerByMode) {
     EXPECT_EQ(objects[shot].state, STATE_EXPLODE);
 
     // An ice shot freezes, a thawing hit shatters the ice.
-    game_mode = 2;
+    game_mode = kBattleMode;
     Player& r = Hero(0, 100, 100);
     shot = Shot(100, 100, 1);
     objects[shot].freeze = 200;
@@ -799,7 +799,7 @@ TEST_F(ContactsTest, ShotAtAPlayerByMode) {
 }
 
 TEST_F(ContactsTest, ClientShotsNeitherHurtNorBurstOnPlayers) {
-    game_mode = 2;
+    game_mode = kBattleMode;
     MultiplayerConnection = 1;
     is_server = 0;
     Player& p = Hero(0, 100, 100);
@@ -971,7 +971,7 @@ TEST_F(ContactsTest, KillDropsByChanceAndEveryEighthKill) {
     AwardKillDrop(0x8000, bat, 1);
     EXPECT_EQ(players[0].kill_count, 8);
     objects[bat].creator = CREATOR_EVENT_MAP;
-    game_mode = 2;
+    game_mode = kBattleMode;
     AwardKillDrop(0x8000, bat, 1);
     EXPECT_EQ(players[0].kill_count, 8);
 }
@@ -1144,7 +1144,7 @@ TEST_F(ContactsTest, TypeRules) {
         c.check(objects[o], p, objects[shot]);
     }
     // Monitors in battle cap the weapon's ammunition at 50.
-    game_mode = 2;
+    game_mode = kBattleMode;
     Player& p = Hero(0, 100, 100);
     p.powered[5] = 1;
     p.ammo[5] = 1500;
@@ -1213,7 +1213,7 @@ TEST_F(ContactsTest, LevelExitNamesOnlyAPlainNextLevel) {
     }
     // In treasure hunt the exit waits for the gem value to reach the limit.
     Reset();
-    game_mode = 4;
+    game_mode = kTreasureHuntMode;
     level_state.score_limit = 50;
     Player& p = Hero(0, 100, 100);
     p.pickup_counts[1] = 49;

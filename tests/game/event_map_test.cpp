@@ -25,7 +25,7 @@ protected:
         CreateMemoryPool();
         saved_level_state_ = level_state;
         memset(players, 0, sizeof players);
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         MultiplayerConnection = 0;
         memset(ObjectTypeTable, 0, sizeof ObjectTypeTable);
         InitShotTypes();
@@ -43,7 +43,7 @@ protected:
         object_capacity = 0;
         memset(players, 0, sizeof players);
         memset(ObjectTypeTable, 0, sizeof ObjectTypeTable);
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         MultiplayerConnection = 0;
         level_state = saved_level_state_;
         DestroyMemoryPool();

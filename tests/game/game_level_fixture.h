@@ -89,7 +89,7 @@ protected:
         ResetGameResources();
         memset(players, 0, sizeof players);
         memset(ObjectTypeTable, 0, sizeof ObjectTypeTable);
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         MultiplayerConnection = 0;
         game_player_count = 1;
         level_state = LevelState{};
@@ -108,7 +108,7 @@ protected:
         tile_groups_size = 0;
         memset(players, 0, sizeof players);
         memset(ObjectTypeTable, 0, sizeof ObjectTypeTable);
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         MultiplayerConnection = 0;
         game_player_count = 0;
         DestroyMemoryPool();

@@ -91,7 +91,7 @@ protected:
         std::memset(sound_channels, 0, sizeof sound_channels);
         level_state = LevelState{};
         level_state.water_level = level_state.water_target = NO_WATER;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         quit_requested = 0;
         players[0].local = 1;
         players[0].active = 1;

@@ -129,7 +129,7 @@ TEST_F(HudTest, OneEnergyPointBlinks) {
 
 TEST_F(HudTest, RaceCountsInAndTimesTheLap) {
     Frame(320, 200);
-    game_mode = 3;
+    game_mode = kRaceMode;
     viewport_height = 200;
     struct Case {
         int32_t tick;
@@ -162,7 +162,7 @@ TEST_F(HudTest, RaceCountsInAndTimesTheLap) {
 
 TEST_F(HudTest, BattleCountTrustsOnlyAFittingText) {
     Frame(640, 480);
-    game_mode = 2;
+    game_mode = kBattleMode;
     level_state.score_limit = 10;
     players[0].mode_score = 4;
     Hud();

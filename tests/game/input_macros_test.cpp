@@ -110,7 +110,7 @@ TEST_F(InputMacros, PlaybackTakesWordsUntilTheyRunOut) {
 TEST_F(InputMacros, SavedFileReadsBackAsRecorded) {
     strcpy(level_state.current_level_file, "LEVEL1.W7L");
     level_state.difficulty = 2;
-    game_mode = 1;
+    game_mode = kCooperativeMode;
     game_player_count = 2;
     players[0].character = 54;
     players[1].character = 85;
@@ -134,7 +134,7 @@ TEST_F(InputMacros, SavedFileReadsBackAsRecorded) {
 
     memset(players, 0, sizeof players);
     players[5].local = players[5].active = 1;
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     level_state = LevelState{};
     Clear();
     strcpy(macro_file_name, "level1.w7m"); // any letter case opens it
@@ -206,7 +206,7 @@ TEST_F(InputMacros, DamagedFilesAreRefusedAndChangeNothing) {
         memset(players, 0, sizeof players);
         players[0].local = players[0].active = 1;
         players[0].character = 54;
-        game_mode = 4;
+        game_mode = kTreasureHuntMode;
         level_state.difficulty = 1;
         strcpy(level_state.current_level_file, "KEEP.W7L");
         macro_word_count = 3;

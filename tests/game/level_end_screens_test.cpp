@@ -164,7 +164,7 @@ TEST_F(LevelEndScreensTest, ANetworkResultLetsTheServerGoOn) {
     const int32_t saved_connection = MultiplayerConnection, saved_server = is_server;
     MultiplayerConnection = 1;
     is_server = 1;
-    game_mode = 2;
+    game_mode = kBattleMode;
     AddPlayer(0, "Ann");
     AddPlayer(1, "Bob");
     players[1].mode_score = 3;
@@ -185,7 +185,7 @@ TEST_F(LevelEndScreensTest, AnUnseenResultLetsTheServerGoOnToo) {
     const int32_t saved_connection = MultiplayerConnection, saved_server = is_server;
     MultiplayerConnection = 1;
     is_server = 1;
-    game_mode = 2;
+    game_mode = kBattleMode;
     AddPlayer(0, "Ann");
     AddPlayer(1, "Bob");
     players[1].mode_score = 3;

@@ -43,7 +43,7 @@ class ObjectArrayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateMemoryPool();
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         MultiplayerConnection = 0;
         std::memset(players, 0, sizeof players);
         std::memset(ObjectTypeTable, 0, sizeof ObjectTypeTable);
@@ -71,7 +71,7 @@ protected:
         object_net_ids = nullptr;
         object_capacity = 0;
         event_map = {};
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         MultiplayerConnection = 0;
         DestroyMemoryPool();
     }

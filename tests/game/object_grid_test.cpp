@@ -150,7 +150,7 @@ protected:
         GameLevelFixture::SetUp();
         LoadTestLevel(GridLevel());
         SetBoundsFromMap();
-        game_mode = 2;
+        game_mode = kBattleMode;
         AllocateObjectArray();
         // Frames of several sizes and hot spots, one far off its position, one without a mask.
         const int32_t frames[] = {AddFrame(SolidFrame(8, 8, -4, -4)), AddFrame(SolidFrame(24, 20, -12, -10)),

@@ -40,7 +40,7 @@ protected:
     }
     void Reset() {
         ClearPlayersAndObjects();
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         MultiplayerConnection = 0;
         is_server = 0;
         Queued().clear();

@@ -243,7 +243,7 @@ TEST_F(PlayerDriverTest, FireDoesNothingOnACrateOrAPushableBlock) {
 }
 
 TEST_F(PlayerDriverTest, RaceInputIsClearedUntilTheStartOnTick350) {
-    game_mode = 3;
+    game_mode = kRaceMode;
     sound_enabled = 1;
     Player& p = Hero();
     game_ticks = 349;
@@ -484,7 +484,7 @@ TEST_F(PlayerDriverTest, ResetsByMode) {
         EXPECT_EQ(p.fire_ticks, 1000);
         EXPECT_EQ(p.stomp_phase, 0x10000);
     }
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
 
     // The level start saves the equipment; the round start takes it all.
     for (bool round : {false, true}) {
@@ -608,7 +608,7 @@ TEST_F(DeathTest, EachOutcomeWhenTheAnimationHasEnded) {
     level_exit_code = 0;
 
     // No lives left in battle: the player stays dead.
-    game_mode = 2;
+    game_mode = kBattleMode;
     Player& c = Died();
     c.lives = -1;
     RunDeathAndRespawn(0);
@@ -629,7 +629,7 @@ TEST_F(DeathTest, EachOutcomeWhenTheAnimationHasEnded) {
     EXPECT_EQ(e.energy, 5);
     EXPECT_EQ(e.x, Px(64));
     EXPECT_EQ(e.form, anim_set::FROG); // character
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
 
     // Single player: the level's objects start afresh and the player returns.
     const int slot = SpawnObject(Px(100), Px(100), 0, 0);
@@ -674,7 +674,7 @@ TEST_F(DeathTest, ARespawnPutsBackTheSavedCountsOnlyOutsideANetworkGame) {
         EXPECT_EQ(p.pickup_counts[1], c.gem_value) << c.what;
         EXPECT_EQ(p.pickup_counts[0], c.connection ? 7 : 1) << c.what;
     }
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     MultiplayerConnection = 0;
 }
 

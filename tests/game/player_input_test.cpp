@@ -248,7 +248,7 @@ TEST_F(PlayerInput, JoystickPauseButtonOnlyInSinglePlayer) {
     tick(0);
     tick(0x100);
     EXPECT_EQ(game_paused, 0);
-    game_mode = 1;
+    game_mode = kCooperativeMode;
     tick(0);
     tick(0x100);
     EXPECT_EQ(game_paused, 0);
@@ -414,7 +414,7 @@ TEST_F(PlayerInput, ChatLineAndServerCommands) {
          {"Server bans player 2"}},
         {"the word alone is chat", true, Line(false, "kick", {kEnter}), "", 0, 0, {"SendChatMessage ' kick'"}, {}},
     };
-    game_mode = 2;
+    game_mode = kBattleMode;
     // The small font draws only the letters and digits.
     InstallSmallFont([](int c) { return isalnum(c) != 0; });
 
@@ -689,10 +689,10 @@ TEST_F(PlayerInput, ShorterCheatWordFiresFirst) {
 }
 
 TEST_F(PlayerInput, CheatWordsOnlyInSinglePlayerGames) {
-    game_mode = 1;
+    game_mode = kCooperativeMode;
     Type("phf");
     EXPECT_EQ(cheat_mode, 0);
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     Type("phf");
     EXPECT_EQ(cheat_mode, 1);
     Type("phj");
@@ -771,7 +771,7 @@ TEST_F(PlayerInput, MorphCheatCyclesTheForms) {
 }
 
 TEST_F(PlayerInput, CompanionBirdCheatGivesEveryLocalPlayerABird) {
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     AllocateObjectArray();
     players[1].active = 1;
     players[1].local = 2;

@@ -64,7 +64,7 @@ TEST_F(PlayerMessagesTest, FindsTheSlotOfTheKindElseAFreeOneElseTheFirst) {
 
 TEST_F(PlayerMessagesTest, TheGreetingShowsOnlyInTheStoryModes) {
     SeedRandom(5);
-    game_mode = 1;
+    game_mode = kCooperativeMode;
     players[0].messages[2].kind = 1;
     ResetPlayerMessages(0);
     EXPECT_EQ(players[0].messages[0].kind, 5);
@@ -77,7 +77,7 @@ TEST_F(PlayerMessagesTest, TheGreetingShowsOnlyInTheStoryModes) {
     EXPECT_TRUE(known) << greeting;
     EXPECT_LE(greeting.size(), 31u);
 
-    game_mode = 2;
+    game_mode = kBattleMode;
     ResetPlayerMessages(0);
     EXPECT_EQ(players[0].messages[0].kind, 0);
 }

@@ -251,7 +251,7 @@ TEST_F(PlayerMovementTest, StackingRidingStompingAndTeamMates) {
     game_player_count = 2;
 
     // From below: held 24 px under the upper player, who rides.
-    game_mode = 1;
+    game_mode = kCooperativeMode;
     Player& p = Standing(0, Px(100));
     Player& q = Standing(1, Px(104));
     q.y = p.y - Px(20);
@@ -264,7 +264,7 @@ TEST_F(PlayerMovementTest, StackingRidingStompingAndTeamMates) {
 
     // Battle: a stomp faster than 6 px hurts the lower player and bounces.
     memset(players, 0, sizeof players);
-    game_mode = 2;
+    game_mode = kBattleMode;
     Player& s = Standing(0, Px(100));
     Player& l = Standing(1, Px(100));
     s.y = l.y - Px(20);
@@ -283,7 +283,7 @@ TEST_F(PlayerMovementTest, StackingRidingStompingAndTeamMates) {
 
     // Capture the flag: team mates pass through each other.
     memset(players, 0, sizeof players);
-    game_mode = 5;
+    game_mode = kCaptureTheFlagMode;
     Player& a = Standing(0, Px(100));
     Player& b = Standing(1, Px(108));
     a.team = b.team = 1;

@@ -62,7 +62,7 @@ TEST_F(ViewFrameTest, DividersForTwoToFourPlayers) {
 TEST_F(ViewFrameTest, ThreePlayersFillTheEmptyQuarter) {
     Frame(640, 480);
     local_player_count = 3;
-    game_mode = 2;
+    game_mode = kBattleMode;
     viewport_height = 240;
     DrawSplitDividers();
     const uint8_t picture = static_cast<uint8_t>(20 + anim_set::FONT);
@@ -75,7 +75,7 @@ TEST_F(ViewFrameTest, ThreePlayersFillTheEmptyQuarter) {
     EXPECT_EQ(name[0].y, 464);
     EXPECT_EQ(name[0].font, 1);
     // Other modes show no name.
-    game_mode = 5;
+    game_mode = kCaptureTheFlagMode;
     text_calls.clear();
     DrawSplitDividers();
     EXPECT_TRUE(text_calls.empty());
@@ -111,7 +111,7 @@ TEST_F(ViewFrameTest, APlayerOutOfTheGameSeesTheOutView) {
     Frame(320, 200);
     viewport_width = 320;
     viewport_height = 200;
-    game_mode = 2;
+    game_mode = kBattleMode;
     language_strings[143] = "Out";
     players[0].active = players[0].local = 1;
     players[0].lives = -1;

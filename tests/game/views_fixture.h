@@ -40,7 +40,7 @@ protected:
         saved_clock_ = timer_ticks_prev;
         saved_game_players_ = game_player_count;
         level_state = {};
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         game_ticks = 0;
         frames_drawn = 0;
         timer_ticks_prev = 1000;

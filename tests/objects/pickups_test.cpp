@@ -255,7 +255,7 @@ TEST_F(PickupsTest, AmmoCrateThrowsFivePickupsOfItsTypeAndMonitorPlaysItsKillAni
 TEST_F(PickupsTest, GemCrateGemsTakeNetworkIdsCountingUpFromTheOwnersOwn) {
     MultiplayerConnection = 1;
     is_server = 1;
-    game_mode = 1;
+    game_mode = kCooperativeMode;
     uint16_t ids[OBJECT_SLOTS_SINGLE_PLAYER] = {};
     uint16_t* saved = object_net_ids;
     object_net_ids = ids;

@@ -556,7 +556,7 @@ TEST_F(ShotsTest, OnlyThePoweredMissileFlashesAndOnlyWithAmbientLightingAndFullD
 }
 
 TEST_F(ShotsTest, SeekerInBattleSkipsItsOwnBlinkingTeamMatesAndHiddenPlayers) {
-    game_mode = 5;
+    game_mode = kCaptureTheFlagMode;
     struct Candidate {
         int32_t x, y;
         int32_t blink, team;
@@ -595,7 +595,7 @@ TEST_F(ShotsTest, SeekerInBattleSkipsItsOwnBlinkingTeamMatesAndHiddenPlayers) {
 }
 
 TEST_F(ShotsTest, SeekerQueuesOneTargetChangePerAcquisitionInANetworkGame) {
-    game_mode = 2;
+    game_mode = kBattleMode;
     MultiplayerConnection = 1;
     players[1].active = 1;
     players[1].energy = 3;
@@ -622,7 +622,7 @@ TEST_F(ShotsTest, SeekerInTheOtherModesHuntsTargetObjectsInSight) {
 }
 
 TEST_F(ShotsTest, SeekerStopsSteeringAtAPlayerBehindAWallFromTheNextEighthTick) {
-    game_mode = 2;
+    game_mode = kBattleMode;
     players[1].active = 1;
     players[1].energy = 3;
     players[1].x = Px(260);
@@ -754,7 +754,7 @@ TEST_F(ShotsTest, TntVictimsByModeAndItsFuseAndBlast) {
         RemoveObject(tnt);
         RemoveObject(crate);
     }
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     players[1] = Player{};
 
     const int tnt = SpawnObject(Px(200), Px(150), 58, CREATOR_PLAYER);

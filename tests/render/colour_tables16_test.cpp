@@ -190,7 +190,7 @@ TEST(PaletteEffectWeights, FadeInAndOut) {
 
 TEST_F(ColourTables16, PaletteEffectRewritesTheLevelColours) {
     bits_per_pixel = 8;
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     tileset_palette[10] = {200, 100, 50, 0};
     tileset_palette[245] = {255, 0, 0, 0};
     for (int i : {0, 9, 246, 255}) game_palette[i] = {1, 2, 3, 4};

@@ -188,7 +188,7 @@ void WarpPoke(int tick) {
 // Team 0's flag at column 10, team 1's at column 30 (slots 1 and 2).
 std::string FlagLevel() { return Flat(EventLine(10, 11, Event(244, 0)) + EventLine(30, 11, Event(244, 3))); }
 void FlagPrepare() {
-    game_mode = 5;
+    game_mode = kCaptureTheFlagMode;
     level_state.score_limit = 3;
     ClearTeamScores();
     ResetShown();

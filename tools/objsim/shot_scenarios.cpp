@@ -188,7 +188,7 @@ std::string SeekerLevel() {
 }
 void SeekerPrepare() {
     Record(60);
-    game_mode = 2;
+    game_mode = kBattleMode;
     game_player_count = 3;
     for (int n = 1; n < 3; ++n) {
         players[n].active = 1;

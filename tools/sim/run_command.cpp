@@ -427,7 +427,7 @@ void ResetRunPlayers() {
         if (p.character == 0) p.character = p.form;
         const int32_t x = p.x, y = p.y, restart_x = p.restart_x, restart_y = p.restart_y;
         ResetPlayer(i);
-        if (game_mode < 2) PreparePlayerForLevel(i);
+        if (game_mode < kBattleMode) PreparePlayerForLevel(i);
         else PreparePlayerForRound(i);
         p.x = x;
         p.y = y;
