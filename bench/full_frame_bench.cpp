@@ -475,13 +475,13 @@ void BM_BusiestLevelTick(benchmark::State& state) {
                 SeedRandom(static_cast<uint32_t>(game_ticks));
                 more_ticks_left = 0;
                 f_ingame_update_objs();
-                for (int p = 0; p < 32; ++p)
+                for (int p = 0; p < kMaxPlayers; ++p)
                     if (players[p].local && players[p].active) f_ingame_draw(p);
                 DrawSplitDividers();
             });
             ReportFrame(state);
             int views = 0;
-            for (int p = 0; p < 32; ++p) views += players[p].local && players[p].active;
+            for (int p = 0; p < kMaxPlayers; ++p) views += players[p].local && players[p].active;
             size_t drawn = 0;
             for (uint8_t pixel : frame.pixels) drawn += pixel != 0;
             state.counters["views"] = views;

@@ -24,7 +24,7 @@ void SetUpBattle() {
         std::memset(&r, 0, sizeof r);
         std::memset(r.players, NO_PLAYER, sizeof r.players);
     }
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         const int client = n / 2;
         Player& p = players[n];
         p.active = kPlayerJoined;

@@ -32,7 +32,7 @@ void CheckInside(const uint8_t* record) {
 constexpr int32_t kSlots = 96;
 GameObject object_slots[kSlots], saved_objects[kSlots];
 uint16_t id_slots[kSlots], saved_ids[kSlots];
-Player saved_players[32];
+Player saved_players[kMaxPlayers];
 int32_t saved_high_water;
 
 ServerActionHandler game_server_handlers[actLAST];
@@ -102,7 +102,7 @@ void Watch(bool, int32_t, const uint8_t* action, uint32_t) {
     const bool relay = action >= datagram_start && action < datagram_start + datagram_length;
     if (relay && (!last_applied || !WithinReach(action))) abort();
     const int32_t n = NamedPlayer(action);
-    if (n >= 0 && (n >= 32 || players[n].client != sender)) abort();
+    if (n >= 0 && (n >= kMaxPlayers || players[n].client != sender)) abort();
 }
 
 // A battle on the server's side: the host plays player 0, client 1 player 1,

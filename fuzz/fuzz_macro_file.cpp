@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             REQUIRE(game_player_count == 0);
             return 0;
         }
-        REQUIRE(game_player_count >= 1 && game_player_count <= 32);
+        REQUIRE(game_player_count >= 1 && game_player_count <= kMaxPlayers);
         REQUIRE(local_player_count == game_player_count);
         REQUIRE(game_mode >= kSinglePlayerMode && game_mode <= kCaptureTheFlagMode);
         REQUIRE(macro_word_count <= kMacroWords);
         const size_t level_length = strnlen(level_state.current_level_file, sizeof level_state.current_level_file);
         REQUIRE(level_length > 0 && level_length < sizeof level_state.current_level_file);
         REQUIRE(!strpbrk(level_state.current_level_file, "/\\:"));
-        for (int k = 0; k < 32; ++k) REQUIRE((players[k].local != 0) == (k < game_player_count));
+        for (int k = 0; k < kMaxPlayers; ++k) REQUIRE((players[k].local != 0) == (k < game_player_count));
 
         // Played back as the attract sequence plays it, one tick past the end.
         const uint32_t n = static_cast<uint32_t>(game_player_count);

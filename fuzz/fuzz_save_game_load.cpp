@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_scratch::WriteWholeFile("SAVEGAME.000", data, size);
     SetUpLevel();
     static LevelState state_before;
-    static Player players_before[32];
+    static Player players_before[kMaxPlayers];
     state_before = level_state;
     memcpy(players_before, players, sizeof players);
 

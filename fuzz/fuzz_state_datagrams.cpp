@@ -28,7 +28,7 @@ void SetUpWorld() {
     for (uint32_t a = 1; a < 4; ++a) anim_records[a] = AnimRecord{static_cast<uint16_t>(a + 1), 0, frames};
     level_state.level_max_x = 0x1FF0000;
     level_state.level_max_y = 0xFF0000;
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         players[n].client = n < 4 ? 0 : n < 8 ? 1 : 255;
         players[n].active = n < 9 ? 2 : 0;
         players[n].form = n == 5 ? 999 : 54;

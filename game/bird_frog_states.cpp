@@ -162,7 +162,7 @@ int32_t NextFrogCroakSound() {
 }
 
 void UpdateBirdPlayerState(int player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     p.carrier = 1;
     p.hang = 0;
@@ -178,7 +178,7 @@ void UpdateBirdPlayerState(int player) {
 }
 
 void UpdateFrogPlayerState(int player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     p.dash = p.special_move = p.hang = p.run = 0;
     if (p.morph_ticks) {

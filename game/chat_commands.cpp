@@ -131,7 +131,7 @@ void KickCommand() {
     int32_t v = ReadNumber(chat_text + 5);
     if (!(v != 0 && chat_length <= 7)) {
         // A name counts only right after the word.
-        for (int i = 1; i < 32; ++i) {
+        for (int i = 1; i < kMaxPlayers; ++i) {
             const Player& p = players[i];
             if (p.active && p.client != 0 && NameEquals(p, chat_text + 5)) {
                 v = i + 1;
@@ -139,7 +139,7 @@ void KickCommand() {
             }
         }
     }
-    if (v < 2 || v > 32) return;
+    if (v < 2 || v > kMaxPlayers) return;
     const int u = v - 1;
     if (!players[u].active) return;
     f_log_msg("Server kicks off player %i", u);
@@ -148,7 +148,7 @@ void KickCommand() {
 
 void BanCommand() {
     const int32_t v = ReadNumber(chat_text + 4);
-    if (v < 2 || v > 32) return;
+    if (v < 2 || v > kMaxPlayers) return;
     const int u = v - 1;
     if (!players[u].active) return;
     f_log_msg("Server bans player %i", u);
@@ -452,7 +452,7 @@ void CheatEffect(int typist, int w) {
         }
         break;
     case 18:
-        for (int n = 0; n < 32; ++n)
+        for (int n = 0; n < kMaxPlayers; ++n)
             if (LocalPlayer(n)) ToggleCompanionBird(typist, n);
         break;
     case 19:
@@ -465,7 +465,7 @@ void CheatEffect(int typist, int w) {
             if (p.local) p.pickup_counts[0] += 25;
         break;
     case 24:
-        for (int n = 0; n < 32; ++n)
+        for (int n = 0; n < kMaxPlayers; ++n)
             if (LocalPlayer(n)) BuildPlayerColourRemap(n);
         break;
     default: // 3, 5 and 22 only count
@@ -549,7 +549,7 @@ PlayerInputCalls player_input_calls = DefaultPlayerInputCalls();
 
 void BanListNameOf(int player, char* out) {
     size_t n = 0;
-    if (player >= 0 && player < 32) {
+    if (player >= 0 && player < kMaxPlayers) {
         const Player& p = players[player];
         for (size_t i = 0; i < sizeof p.name && p.name[i]; ++i) {
             const unsigned char c = static_cast<unsigned char>(p.name[i]);
@@ -562,7 +562,7 @@ void BanListNameOf(int player, char* out) {
 }
 
 void ProcessPlayerInput(int player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     if (attract_mode) {
         PlayInputWord(player, MacroIndex(player));

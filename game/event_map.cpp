@@ -55,7 +55,7 @@ void ActivateRow(int row, int column_from, int column_to) {
 // A position's tile, raised to 0 when negative.
 int WindowTile(int32_t v) { return std::max(v / kTile, 0); }
 
-bool ValidPlayer(int player) { return player >= 0 && player < 32; }
+bool ValidPlayer(int player) { return player >= 0 && player < kMaxPlayers; }
 
 struct StartList {
     int32_t x[kMaxStarts];

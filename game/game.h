@@ -16,15 +16,15 @@ extern int32_t game_ticks;
 // Set while further ticks of the current catch-up batch remain.
 extern int32_t more_ticks_left;
 
-extern Player players[32];
+extern Player players[kMaxPlayers];
 // The renderer's per-player state, beside the records (not saved).
-extern PlayerViewEffects player_view_effects[32];
+extern PlayerViewEffects player_view_effects[kMaxPlayers];
 extern LevelState level_state;
 // Copies a level's next-level or return name (at most size bytes) into
 // current_level_file; a name that is not a bare file name leaves it empty.
 void SetCurrentLevelFile(const char* name, size_t size);
 // Per player, 64 ticks of (y pixel << 16) | (x pixel & 0xFFFF), indexed by game_ticks & 63.
-extern uint32_t position_history[32][64];
+extern uint32_t position_history[kMaxPlayers][64];
 // One byte per trigger id, non-zero = on.
 extern uint8_t trigger_states[32];
 // Network games draw the players' name tags while non-zero (F8 toggles it).

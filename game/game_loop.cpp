@@ -86,7 +86,7 @@ void LevelEndTune() {
         sound_layer_calls.stop_music();
         const int32_t ender = level_state.level_end_player;
         // The record comes from save games too: a player number outside the table plays Pell's tune.
-        const bool rusk = ender >= 0 && ender < 32 && players[ender].form == kRuskForm;
+        const bool rusk = ender >= 0 && ender < kMaxPlayers && players[ender].form == kRuskForm;
         EnsureAnimationSet(rusk ? kEndTuneRuskSet : kEndTunePellSet, 0);
         PlaySoundAt(0, 0, rusk ? kSoundEndTuneRusk : kSoundEndTunePell, 128, 0);
     }
@@ -108,7 +108,7 @@ void DrawFrame() {
         --camera_reset_count;
         FillScreen(0);
     }
-    for (int p = 0; p < 32; ++p)
+    for (int p = 0; p < kMaxPlayers; ++p)
         if (LocalInGame(players[p])) game_loop_calls.ingame_draw(p);
     if (local_player_count > 1) game_loop_calls.draw_split_dividers();
     if (save_menu_request) game_loop_calls.write_save_preview();
@@ -182,7 +182,7 @@ void f_ingame_update_objs() {
         ClearSpriteList();
     }
     const bool read_input = !Halted();
-    for (int p = 0; p < 32; ++p) {
+    for (int p = 0; p < kMaxPlayers; ++p) {
         if (!LocalInGame(players[p])) continue;
         if (read_input) game_loop_calls.process_player_input(p);
         game_loop_calls.apply_player_input(p, players[p].input);
@@ -191,7 +191,7 @@ void f_ingame_update_objs() {
     LevelEndTune();
     UpdateAllObjects();
     if (!more_ticks_left)
-        for (int p = 0; p < 32; ++p)
+        for (int p = 0; p < kMaxPlayers; ++p)
             if (players[p].active) game_loop_calls.upd_char_anim(p);
     if (NetworkGameRunning()) {
         if (is_server) game_loop_calls.server_game_mode_tick();
@@ -212,7 +212,7 @@ void f_game_loop() {
     game_ticks = 0;
     frames_drawn = 0;
     SeedRandom(0);
-    for (int p = 0; p < 32; ++p) {
+    for (int p = 0; p < kMaxPlayers; ++p) {
         if (!players[p].active) continue;
         if (players[p].local) game_loop_calls.reset_player_messages(p);
         BuildPlayerColourRemap(p);
@@ -263,7 +263,7 @@ void f_game_loop() {
                     more_ticks_left = 0;
                 } else if (game_paused && !NetworkGameRunning()) {
                     // The Pause key and the other keyboard commands keep working while paused.
-                    for (int p = 0; p < 32; ++p)
+                    for (int p = 0; p < kMaxPlayers; ++p)
                         if (LocalInGame(players[p])) game_loop_calls.process_player_input(p);
                 }
             }

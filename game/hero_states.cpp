@@ -478,7 +478,7 @@ void Tail(Player& p) {
 } // namespace
 
 void UpdatePlayerState(int player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     Unlock(p);
     SelectState(player, p);

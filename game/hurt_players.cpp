@@ -133,7 +133,7 @@ void DropTreasureGems(int n, int32_t attacker) {
 }
 
 void QueuePlayerKill(int victim, int killer) {
-    const bool named = killer >= 0 && killer < 32;
+    const bool named = killer >= 0 && killer < kMaxPlayers;
     const uint8_t action[5] = {actPLAYERKILL, static_cast<uint8_t>(victim),
                                static_cast<uint8_t>(players[victim].mode_score), static_cast<uint8_t>(named ? killer : 255),
                                static_cast<uint8_t>(named ? players[killer].mode_score : 0)};
@@ -207,7 +207,7 @@ bool BlastStarts(int slot, int32_t attacker, int32_t radius2, bool* hurts, int* 
 } // namespace
 
 int32_t HurtPlayer(int n, int32_t attacker) {
-    if (n < 0 || n >= 32) return 0;
+    if (n < 0 || n >= kMaxPlayers) return 0;
     Player& p = players[n];
     const GameObject* attacking = AttackingObject(attacker);
     const bool attacker_frozen = attacking && attacking->freeze != 0;
@@ -281,7 +281,7 @@ int32_t HurtPlayer(int n, int32_t attacker) {
 }
 
 void HurtPlayerWithKnockback(int n, int32_t attacker, int32_t push_x, int32_t push_y) {
-    if (n < 0 || n >= 32) return;
+    if (n < 0 || n >= kMaxPlayers) return;
     HurtPlayer(n, attacker);
     Player& p = players[n];
     p.speed_x = push_x;
@@ -296,7 +296,7 @@ void BlastPlayers(int slot, int32_t x, int32_t y, int32_t attacker, int32_t radi
     bool hurts;
     int maker;
     if (!BlastStarts(slot, attacker, radius2, &hurts, &maker)) return;
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         Player& p = players[n];
         if (!p.active || (SkipsBlinkingPlayers() && p.blink != 0)) continue;
         int64_t d2;
@@ -312,7 +312,7 @@ void BlastPlayersAndObjects(int slot, int32_t x, int32_t y, int32_t attacker, in
     bool hurts;
     int maker;
     if (!BlastStarts(slot, attacker, radius2, &hurts, &maker)) return;
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         Player& p = players[n];
         if (!p.active || (SkipsBlinkingPlayers() && p.blink != 0)) continue;
         if (game_mode == kCaptureTheFlagMode && maker >= 0 && n != maker && p.team == players[maker].team) continue;

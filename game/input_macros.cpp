@@ -53,7 +53,7 @@ char macro_file_list[kMacroListEntries][16] = {};
 int32_t macro_file_count = 0;
 
 void PlayInputWord(int player, uint32_t index) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     if (index < macro_word_count && index < kMacroWords) {
         p.input[0] = static_cast<uint8_t>(macro_buffer[index]);
@@ -65,7 +65,7 @@ void PlayInputWord(int player, uint32_t index) {
 }
 
 void RecordInputWord(int player, uint32_t index) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     // The last eight words that fit carry a cleared macro bit, so a playback ends on them.
     if (index < kMacroLastMarkedWord) p.input[1] |= kMacroBit;
@@ -166,7 +166,7 @@ bool LoadMacro() {
     game_mode = m.game_mode;
     game_player_count = m.player_count;
     local_player_count = m.player_count;
-    for (int k = 0; k < 32; ++k) {
+    for (int k = 0; k < kMaxPlayers; ++k) {
         Player& p = players[k];
         if (k < m.player_count) {
             p.character = m.characters[k];

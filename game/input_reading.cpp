@@ -127,7 +127,7 @@ JoystickInput joystick_inputs[4] = {};
 int32_t fire_after_pause_latch = 0;
 
 bool IsJoystickBindingActive(int player, int index) {
-    if (player < 0 || player >= 32 || index < 0 || index > 2 * kControlActions - 2) return false;
+    if (player < 0 || player >= kMaxPlayers || index < 0 || index > 2 * kControlActions - 2) return false;
     const InputRecord* record = RecordOf(players[player]);
     if (!record) return false;
     const int32_t j = record->joystick;
@@ -160,7 +160,7 @@ bool IsJoystickBindingActive(int player, int index) {
 }
 
 void ReadPlayerControls(int player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     p.input[1] &= static_cast<uint8_t>(~kRebuiltBits);
     p.input[0] = 0;

@@ -44,7 +44,7 @@ void StartLevelEnd() {
 
 // Every active player whose round still runs, but the spared one, has lost.
 void EndRoundForOthers(int winner, bool spare_team, int32_t team) {
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < kMaxPlayers; ++i) {
         Player& q = players[i];
         if (!q.active || q.finished_ticks != 0 || i == winner) continue;
         if (spare_team && q.team == team) continue;
@@ -69,7 +69,7 @@ int32_t WinningTeam(bool team0_when_open) {
 // The active player who reached the score limit first (lowest number on ties), -1 for none.
 int FirstToReach(const int32_t Player::*score_field, int32_t index) {
     int winner = -1;
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < kMaxPlayers; ++i) {
         const Player& q = players[i];
         if (!q.active) continue;
         const int32_t score = index < 0 ? q.*score_field : q.pickup_counts[index];
@@ -209,7 +209,7 @@ void DrawLevelEndTally(int n) {
     p.level_end_ticks = 0;
     if (v < kClosingEnd) v = kClosingEnd;
     FillScreen(0);
-    for (int i = 0; i < game_player_count && i < 32; ++i) {
+    for (int i = 0; i < game_player_count && i < kMaxPlayers; ++i) {
         Player& q = players[i];
         const int32_t count = q.anim < anims_in_use && q.anim < kAnimRecordSlots ? anim_records[q.anim].frame_count : 0;
         if (count == 0 || !anim_records[q.anim].frames) continue;
@@ -249,7 +249,7 @@ void DrawRoundOverScreen(int n) {
     case kRaceMode: {
         won = true;
         int running = 0;
-        for (int i = 0; i < 32; ++i) {
+        for (int i = 0; i < kMaxPlayers; ++i) {
             const Player& q = players[i];
             if (!q.active) continue;
             if (i != n && q.mode_score > 4 && q.finish_tick < p.finish_tick) won = false;
@@ -257,7 +257,7 @@ void DrawRoundOverScreen(int n) {
         }
         if (running <= 1) {
             StartLevelEnd();
-            for (int i = 0; i < 32; ++i) {
+            for (int i = 0; i < kMaxPlayers; ++i) {
                 Player& q = players[i];
                 if (!q.active || q.finished_ticks != 0) continue;
                 q.finished_ticks = 1;
@@ -302,16 +302,16 @@ bool DecideRoundResult(int n) {
     case kBattleMode: {
         int32_t best = 0;
         winner = n;
-        for (int i = 0; i < 32; ++i)
+        for (int i = 0; i < kMaxPlayers; ++i)
             if (ActivePlayer(i) && players[i].mode_score > best) best = players[i].mode_score, winner = i;
         won = winner == n;
         break;
     }
     case kCaptureTheFlagMode: won = p.team == WinningTeam(true); break;
     case kTreasureHuntMode: {
-        for (int i = 0; i < 32; ++i)
+        for (int i = 0; i < kMaxPlayers; ++i)
             if (ActivePlayer(i) && players[i].finished_ticks == 0) players[i].finished_ticks = 1;
-        for (int k = 0; k < 32; ++k) {
+        for (int k = 0; k < kMaxPlayers; ++k) {
             const int i = (n + k) & 31;
             const Player& q = players[i];
             if (!q.active || q.pickup_counts[1] < level_state.score_limit) continue;

@@ -750,7 +750,7 @@ int FindNearestPlayer(int slot, int32_t limit) {
     if (!o) return -1;
     int found = -1;
     int64_t best = limit;
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         const Player& p = players[n];
         if (!p.active) continue;
         const int64_t dx = WrapSub(p.x, o->x) / kPx, dy = WrapSub(p.y, o->y) / kPx;

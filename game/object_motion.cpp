@@ -255,7 +255,7 @@ int SpawnAtGunSpot(int slot, int type) {
 }
 
 void DrawMuzzleFlash(int player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     const Player& p = players[player];
     int32_t dx, dy;
     GunSpot(FrameRecord(p.frame), p.direction, &dx, &dy);

@@ -57,7 +57,7 @@ int BuildAction(int32_t result, int slot, int n, int32_t mode, uint8_t* action) 
 
 void CheckObjectPlayerContact(int slot) {
     if (!objects || slot < 1 || slot >= object_capacity) return;
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         const Player& p = players[n];
         if (!p.active || !p.local) continue;
         if (game_mode == kTreasureHuntMode && p.blink != 0) continue;

@@ -454,7 +454,7 @@ void ApplyRow(Touch& t) {
 } // namespace
 
 int32_t PlayerTouchesOwnHandlingObject(int slot, int player, int32_t mode) {
-    if (!objects || slot < 1 || slot >= object_capacity || player < 0 || player >= 32) return kTouchNothing;
+    if (!objects || slot < 1 || slot >= object_capacity || player < 0 || player >= kMaxPlayers) return kTouchNothing;
     Touch t{slot, player, mode, objects[slot], players[player], {}};
     ApplyRow(t);
 

@@ -46,13 +46,13 @@ int32_t PlayerAttack(const Player& p) {
 } // namespace
 
 void CollidePlayers(int player, int32_t* nx, int32_t* ny) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     if (p.blink != 0 || p.launched_by != 0) {
         ReleaseLinks(p);
         return;
     }
-    for (int other = 0; other < 32; ++other) {
+    for (int other = 0; other < kMaxPlayers; ++other) {
         if (other == player || !players[other].active) continue;
         Player& q = players[other];
         const int64_t dx = int64_t{q.x} - *nx, dy = int64_t{q.y} - *ny;
@@ -119,7 +119,7 @@ void CollidePlayers(int player, int32_t* nx, int32_t* ny) {
 }
 
 void PredictRemotePlayer(int player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     if (int64_t{p.net_update_tick} + 70 < game_ticks || p.energy < 1) {
         p.x = p.net_x;
@@ -194,7 +194,7 @@ void PredictRemotePlayer(int player) {
 }
 
 void BreakScenery(int player, int32_t nx, int32_t ny) {
-    if (player < 0 || player >= 32 || !objects) return;
+    if (player < 0 || player >= kMaxPlayers || !objects) return;
     Player& p = players[player];
     const int32_t saved_x = p.x, saved_y = p.y;
     p.x = nx;

@@ -460,7 +460,7 @@ void Hero(int player, Player& p, uint8_t* in) {
 } // namespace
 
 void ApplyPlayerInput(int player, uint8_t* input) {
-    if (player < 0 || player >= 32 || !input) return;
+    if (player < 0 || player >= kMaxPlayers || !input) return;
     Player& p = players[player];
     uint8_t* in = input;
 

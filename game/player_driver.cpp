@@ -191,7 +191,7 @@ PlayerDriverCalls DefaultPlayerDriverCalls() {
 PlayerDriverCalls player_driver_calls = DefaultPlayerDriverCalls();
 
 void UpdatePlayer(int player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     // The physics runs even for a frozen player.
     player_driver_calls.move_player(player);
@@ -243,7 +243,7 @@ void UpdatePlayer(int player) {
 }
 
 void UpdateShieldSound(int player) {
-    if (!sound_enabled || player < 0 || player >= 32) return;
+    if (!sound_enabled || player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     // One swell of the volume per 128 ticks.
     const int32_t volume = 64 + sine_table[(game_ticks & 127) * 8] / 4096;

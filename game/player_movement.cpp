@@ -335,7 +335,7 @@ void Effects(int player, int32_t start_speed_x, int32_t start_speed_y) {
 } // namespace
 
 void MovePlayer(int player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     const int32_t start_speed_x = p.speed_x, start_speed_y = p.speed_y;
 

@@ -23,7 +23,7 @@ constexpr uint32_t kFirstDeathText = 119;
 constexpr int32_t kRespawnHoldMessage = 7;
 
 // The music volume when the player's death animation started, put back when it ends.
-int32_t music_volume_at_death[32];
+int32_t music_volume_at_death[kMaxPlayers];
 
 bool CaptureTheFlag() { return game_mode == kCaptureTheFlagMode; }
 
@@ -80,7 +80,7 @@ void PrepareForStart(int player, bool round) {
     p.finished_ticks = 0;
 }
 
-bool ValidPlayer(int player) { return player >= 0 && player < 32; }
+bool ValidPlayer(int player) { return player >= 0 && player < kMaxPlayers; }
 
 // Puts the music back to the start of the level's tune, loading it afresh
 // when another tune is loaded.

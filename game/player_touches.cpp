@@ -232,7 +232,7 @@ int32_t TouchPickup(int slot, int n) {
 } // namespace
 
 int32_t PlayerTouchesObject(int slot, int player, int32_t mode) {
-    if (!objects || slot < 1 || slot >= object_capacity || player < 0 || player >= 32) return kTouchNothing;
+    if (!objects || slot < 1 || slot >= object_capacity || player < 0 || player >= kMaxPlayers) return kTouchNothing;
     switch (objects[slot].kind & KIND_CLASS_MASK) {
     case CLASS_ENEMY: return TouchEnemy(slot, player, mode);
     case CLASS_ENEMY_SHOT: return TouchEnemyShot(slot, player);

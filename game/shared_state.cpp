@@ -3,15 +3,15 @@
 int32_t game_mode = kSinglePlayerMode;
 int32_t game_ticks = 0;
 
-Player players[32];
-PlayerViewEffects player_view_effects[32];
+Player players[kMaxPlayers];
+PlayerViewEffects player_view_effects[kMaxPlayers];
 // No level has water until one is loaded.
 LevelState level_state = [] {
     LevelState s{};
     s.water_level = s.water_target = NO_WATER;
     return s;
 }();
-uint32_t position_history[32][64];
+uint32_t position_history[kMaxPlayers][64];
 uint8_t trigger_states[32];
 int32_t deactivating_all = 0;
 int32_t show_name_tags = 1;

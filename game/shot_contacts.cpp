@@ -53,7 +53,7 @@ void ShotAgainstPlayers(int slot) {
     GameObject& shot = objects[slot];
     const Player* shooter = PlayerFromId(shot.creator);
     const bool blink_rules = game_mode == kBattleMode || game_mode == kCaptureTheFlagMode;
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         Player& p = players[n];
         if (shot.creator == CREATOR_PLAYER + n || !p.active) continue;
         if (blink_rules) {

@@ -49,7 +49,7 @@ int32_t Pick(const WeaponSound& s) {
 } // namespace
 
 void PlayWeaponSound(int player, int32_t x, int32_t y, int32_t weapon, int32_t powered) {
-    if (player < 0 || player >= 32 || weapon < 0 || weapon >= kWeaponCount) return;
+    if (player < 0 || player >= kMaxPlayers || weapon < 0 || weapon >= kWeaponCount) return;
     const int32_t form = players[player].form;
     int32_t sound = -1, rate = 0;
     if (weapon == 0) {

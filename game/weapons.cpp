@@ -132,7 +132,7 @@ WeaponCalls DefaultWeaponCalls() { return {QueueAddBulletAction, nullptr}; }
 WeaponCalls weapon_calls = DefaultWeaponCalls();
 
 void FireFromGunSpot(int player, int32_t net_id) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     const Player& p = players[player];
     int32_t weapon = p.weapon;
     int32_t powered = weapon >= 0 && weapon < 10 ? p.powered[weapon] : 0;
@@ -157,7 +157,7 @@ void FireFromGunSpot(int player, int32_t net_id) {
 
 int FireWeapon(int32_t x, int32_t y, int player, int32_t net_id, int32_t weapon, int32_t powered) {
     // Peers send these values too.
-    if (player < 0 || player >= 32 || weapon < 0 || weapon >= kWeaponCount) return 0;
+    if (player < 0 || player >= kMaxPlayers || weapon < 0 || weapon >= kWeaponCount) return 0;
     const Player& p = players[player];
     if (NetworkGameRunning() && weapon_calls.queue_add_bullet_action)
         weapon_calls.queue_add_bullet_action(player, weapon, x, y);
@@ -196,13 +196,13 @@ int FireWeapon(int32_t x, int32_t y, int player, int32_t net_id, int32_t weapon,
 }
 
 void FireSpreadShot(int32_t x, int32_t y, int player, int32_t net_id, int32_t powered) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Shots shots;
     SpreadShots(&shots, x, y, player, net_id, powered);
 }
 
 void InitShotFromPlayer(int player, int slot, int32_t, int32_t net_id) {
-    if (player < 0 || player >= 32 || !objects || slot < 1 || slot >= object_capacity) return;
+    if (player < 0 || player >= kMaxPlayers || !objects || slot < 1 || slot >= object_capacity) return;
     const Player& p = players[player];
     GameObject& o = objects[slot];
     const GameObject& t = ObjectTypeTable[o.type];

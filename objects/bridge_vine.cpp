@@ -74,9 +74,9 @@ void BridgeBehaviour(int slot) {
     if (o.aux1 <= 0) return;
     const BridgeShape shape{o};
 
-    Rider riders[32];
+    Rider riders[kMaxPlayers];
     int count = 0;
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < kMaxPlayers; ++i) {
         Player& p = players[i];
         if (!p.active) continue;
         const int32_t off = WrapSub(p.x, o.x) >> 16, b = WrapSub(p.y, o.y) >> 16;

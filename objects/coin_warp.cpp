@@ -117,7 +117,7 @@ void CoinWarpBehaviour(int slot) {
     }
     SubmitSprite(o.x, o.y, 3, o.direction, 0, 0, o.frame);
 
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         const Player& p = players[n];
         if (!p.active || p.warp_phase >= 1) continue;
         const int64_t dx = WrapSub(p.x, o.x) / kPx, dy = WrapSub(p.y, o.y) / kPx;
@@ -137,7 +137,7 @@ void SnowGeneratorBehaviour(int slot) {
     snow_last_tick = game_ticks;
     o.frame = 0;
     o.state = STATE_STILL;
-    for (int n = 0; n < game_player_count && n < 32; ++n) {
+    for (int n = 0; n < game_player_count && n < kMaxPlayers; ++n) {
         const Player& p = players[n];
         if (!p.local) continue;
         const uint32_t r1 = RandomDraw(), r2 = RandomDraw();

@@ -22,7 +22,7 @@ inline uint16_t AnimOf(int set, int offset) {
 
 // The record of player n (0..31), as a working word may name one; nullptr for
 // anything else, which callers take as no player.
-inline Player* PlayerNumbered(int32_t n) { return n >= 0 && n < 32 ? &players[n] : nullptr; }
+inline Player* PlayerNumbered(int32_t n) { return n >= 0 && n < kMaxPlayers ? &players[n] : nullptr; }
 
 inline int32_t Clamp(int32_t v, int32_t limit) { return v < -limit ? -limit : v > limit ? limit : v; }
 

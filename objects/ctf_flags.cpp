@@ -69,7 +69,7 @@ void Take(int slot) {
     GameObject& o = objects[slot];
     int taker = -1;
     int64_t best = 1024;
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         const Player& p = players[n];
         if (!p.active || p.team == o.aux2) continue;
         const int64_t dx = WrapSub(p.x, o.x) / kPx, dy = WrapSub(p.y, o.y) / kPx;

@@ -45,7 +45,7 @@ constexpr int32_t kBoltsInARow = 10;
 uint16_t Anim(int offset) { return static_cast<uint16_t>(anim_set_first[anim_set::DEVILMOROV] + offset); }
 bool IsAnim(const GameObject& o, int offset) { return o.anim == Anim(offset); }
 
-Player* PlayerNumber(int32_t n) { return n >= 0 && n < 32 ? &players[n] : nullptr; }
+Player* PlayerNumber(int32_t n) { return n >= 0 && n < kMaxPlayers ? &players[n] : nullptr; }
 
 int32_t Abs(int32_t v) { return v < 0 ? WrapSub(0, v) : v; }
 

@@ -156,7 +156,7 @@ int PlayerInFront(int slot, int32_t range2) {
 }
 
 int64_t PlayerDistance2(const GameObject& o, int player) {
-    if (player < 0 || player >= 32) return std::numeric_limits<int64_t>::max();
+    if (player < 0 || player >= kMaxPlayers) return std::numeric_limits<int64_t>::max();
     const int64_t dx = WrapSub(players[player].x, o.x) / kPx;
     const int64_t dy = WrapSub(players[player].y, o.y) / kPx;
     return dx * dx + dy * dy;

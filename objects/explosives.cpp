@@ -64,7 +64,7 @@ void ChoosePlayerTarget(int slot) {
         const Player* own = PlayerFromId(o.creator);
         int64_t best = kSearchRange;
         int found = -1;
-        for (int n = 0; n < 32; ++n) {
+        for (int n = 0; n < kMaxPlayers; ++n) {
             const Player& p = players[n];
             if (n == shooter || p.blink != 0 || p.energy <= 0) continue;
             if (game_mode == kCaptureTheFlagMode && own && p.team == own->team) continue;
@@ -157,7 +157,7 @@ bool TntVictim(const GameObject& o, const GameObject& t) {
 
 bool TntFindsVictim(const GameObject& o) {
     if (game_mode >= kBattleMode && game_mode <= kCaptureTheFlagMode) {
-        for (int n = 0; n < 32; ++n) {
+        for (int n = 0; n < kMaxPlayers; ++n) {
             const Player& p = players[n];
             if (CREATOR_PLAYER + n == o.creator || !p.active || p.blink != 0) continue;
             const int64_t dx = Pixels(o.x, p.x), dy = Pixels(o.y, p.y);

@@ -50,7 +50,7 @@ inline void LoopSoundInAux11(GameObject& o, int32_t sound, int32_t volume, int32
 }
 
 // The player of a number kept in an object word: null for anything outside 0..31.
-inline Player* PlayerNumber(int32_t n) { return n >= 0 && n < 32 ? &players[n] : nullptr; }
+inline Player* PlayerNumber(int32_t n) { return n >= 0 && n < kMaxPlayers ? &players[n] : nullptr; }
 
 inline uint32_t Anim(int set, int offset) { return anim_set_first[set] + static_cast<uint32_t>(offset); }
 

@@ -42,7 +42,7 @@ constexpr int32_t kFireballAge = 141;
 
 uint16_t Anim(int set, int offset) { return static_cast<uint16_t>(anim_set_first[set] + offset); }
 
-Player* PlayerNumber(int32_t n) { return n >= 0 && n < 32 ? &players[n] : nullptr; }
+Player* PlayerNumber(int32_t n) { return n >= 0 && n < kMaxPlayers ? &players[n] : nullptr; }
 
 // Faces player n: left when the player is over a pixel to the left, right when
 // over a pixel to the right, else unchanged (and unchanged for no player).

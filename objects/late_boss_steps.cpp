@@ -33,7 +33,7 @@ bool StepEvery(GameObject& o, int32_t n) {
 }
 
 void ShowLevelText(int32_t text, int32_t duration) {
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         if (!players[n].active) continue;
         MessageSlot* m = FindMessageSlot(n, kLevelTextMessage);
         m->kind = kLevelTextMessage;

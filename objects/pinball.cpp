@@ -34,7 +34,7 @@ void BumpPlayer(int slot) {
     o.light_intensity = 18;
     if (o.type == kBumperDropType && (RandomDraw() & 3) == 3) SpawnObject(o.x, o.y, kBumperPickupType, slot);
     // aux1 comes from the touch rule; only a real player number is followed.
-    if (o.aux1 >= 0 && o.aux1 < 32) {
+    if (o.aux1 >= 0 && o.aux1 < kMaxPlayers) {
         Player& p = players[o.aux1];
         const int32_t divisor = o.freeze ? 8 : 4;
         p.speed_x = WrapSub(p.x, o.x) / divisor;

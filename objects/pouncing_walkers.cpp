@@ -243,7 +243,7 @@ void FatChkSwipe(int slot) {
         o.anim = FatChk(1);
     }
     // Only a player already being hurt is knocked away.
-    if ((o.frame_index == 5 || o.frame_index == 6) && o.aux1 >= 0 && o.aux1 < 32) {
+    if ((o.frame_index == 5 || o.frame_index == 6) && o.aux1 >= 0 && o.aux1 < kMaxPlayers) {
         Player& p = players[o.aux1];
         const int32_t dx = WrapSub(p.x, o.x) / kPx;
         if (p.hurt >= 1 && dx < 64 && dx > -64) {

@@ -182,7 +182,7 @@ int NearestFrog(const GameObject& o) {
     const int32_t hx = WrapSub(o.x, kHoldOffsetX);
     int found = -1;
     int64_t best = 256;
-    for (int n = 0; n < 32; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         const Player& p = players[n];
         if (!p.active || p.form != kFrogForm) continue;
         const int64_t dx = WrapSub(p.x, hx) / kPx, dy = WrapSub(p.y, o.y) / kPx;

@@ -39,7 +39,7 @@ constexpr int32_t kDeathTicks = 280;
 
 uint16_t Anim(int offset) { return static_cast<uint16_t>(anim_set_first[anim_set::ROBOT] + offset); }
 
-Player* PlayerNumber(int32_t n) { return n >= 0 && n < 32 ? &players[n] : nullptr; }
+Player* PlayerNumber(int32_t n) { return n >= 0 && n < kMaxPlayers ? &players[n] : nullptr; }
 
 void SetAnim(GameObject& o, int offset) {
     o.anim = Anim(offset);

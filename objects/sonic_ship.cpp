@@ -35,7 +35,7 @@ constexpr int32_t kFrozenCommand = 16;
 uint32_t Anim(int offset) { return anim_set_first[anim_set::SONCSHIP] + static_cast<uint32_t>(offset); }
 
 // The player a working word names; player 0 for anything else.
-const Player& PlayerOrFirst(int32_t n) { return n >= 0 && n < 32 ? players[n] : players[0]; }
+const Player& PlayerOrFirst(int32_t n) { return n >= 0 && n < kMaxPlayers ? players[n] : players[0]; }
 
 int32_t Command(const GameObject& o) { return o.freeze ? kFrozenCommand : 0; }
 

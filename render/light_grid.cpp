@@ -305,7 +305,7 @@ void DrawViewLighting(int32_t n) {
     } else {
         menu_light_count = 0;
         if (low_detail_option && (!ambient_lighting_option || hardware_acceleration_setting)) return;
-        if (n >= 32) return;
+        if (n >= kMaxPlayers) return;
     }
     if (!render_target.pixels || render_target.wSrc <= 0 || render_target.hSrc <= 0) return;
 
@@ -328,7 +328,7 @@ void DrawViewLighting(int32_t n) {
             for (int32_t j = 0; j <= light_grid_width; ++j) At(j, i) = light_decay_map[std::min<uint8_t>(At(j, i), 127)];
         LightObjects(n, e);
         bool any_active = false;
-        for (int32_t p = 0; p < 32; ++p) {
+        for (int32_t p = 0; p < kMaxPlayers; ++p) {
             if (!players[p].active) continue;
             any_active = true;
             LightPlayerTrail(n, p);
@@ -349,7 +349,7 @@ void DrawViewLighting(int32_t n) {
     }
 
     if (!menu)
-        for (int32_t p = 0; p < 32; ++p) {
+        for (int32_t p = 0; p < kMaxPlayers; ++p) {
             const PlayerViewEffects& fx = player_view_effects[p];
             if (players[p].active && fx.light_kind == 4 && fx.light_strength >= 1)
                 AddSparkleRing(n, players[p].x, players[p].y, fx.light_strength);

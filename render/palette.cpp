@@ -32,7 +32,7 @@ uint8_t cyan_tint_table[16][256];
 uint8_t texture_fade_table[32][256];
 uint8_t grey_ramp_index[255];
 uint8_t grey_ramp_by_index[255];
-uint8_t player_remap[32][256];
+uint8_t player_remap[kMaxPlayers][256];
 uint8_t background_texture[256 * 256];
 
 // Nine ramp colours, then the fill the brightness-ramp blitters expect.
@@ -376,7 +376,7 @@ void BuildTilesetColourTables() {
 }
 
 void BuildPlayerColourRemap(int player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     uint8_t c[4];
     memcpy(c, p.fur_colours, 4);

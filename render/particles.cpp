@@ -478,7 +478,7 @@ void UpdateParticles() {
 void DrawParticles(int32_t view) {
     particles_drawn = 1;
     const RenderTarget& t = render_target;
-    if (view < 0 || view >= 32 || !t.pixels) return;
+    if (view < 0 || view >= kMaxPlayers || !t.pixels) return;
     const int32_t camera_x = players[view].camera_x, camera_y = players[view].camera_y;
     const int32_t w = t.wSrc, h = t.hSrc;
     for (Particle& p : particles) {

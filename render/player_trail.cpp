@@ -84,7 +84,7 @@ void DrawTrailCircle16(int32_t cx, int32_t cy, int32_t r) {
 }
 
 void DrawPlayerTrail(int32_t view, int32_t player) {
-    if (view < 0 || view >= 32 || player < 0 || player >= 32) return;
+    if (view < 0 || view >= kMaxPlayers || player < 0 || player >= kMaxPlayers) return;
     const int32_t T = game_ticks;
     const bool wide = bits_per_pixel == 16;
     const uint8_t* tint_row = nullptr;

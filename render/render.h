@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/game_constants.h"
 #include "platform/display/display_palette.h"
 #include "render/render_target.h"
 
@@ -73,7 +74,7 @@ extern uint8_t grey_ramp_by_index[255];
 // The four fixed brightness ramps of palette indices.
 extern const uint8_t ramp_colours[4][32];
 // Per player, the remap of its character sprites' fur colours.
-extern uint8_t player_remap[32][256];
+extern uint8_t player_remap[kMaxPlayers][256];
 // The textured background's 256 x 256 texture, row-major; values 0..127.
 extern uint8_t background_texture[256 * 256];
 

@@ -74,7 +74,7 @@ void SubmitObjectSprite(int slot) {
     // animations 22, 34 and 35 shine like gems.
     const bool gem = pickups != 0 && (o.anim == pickups + 22 || o.anim == pickups + 34 || o.anim == pickups + 35);
     const ViewArea area = AreaOfViews();
-    for (int v = 0; v < 32; ++v) {
+    for (int v = 0; v < kMaxPlayers; ++v) {
         const Player& p = players[v];
         if (!IsLocalView(p)) continue;
         int32_t xs, ys;
@@ -113,7 +113,7 @@ void SubmitSprite(int32_t x, int32_t y, int32_t layer, int32_t direction, int32_
     layer &= 7;
     if (command == kSpritePlain && (SpriteImageHeader(image) & kSpriteTranslucentFlag)) command = kSpriteTranslucent;
     const ViewArea area = AreaOfViews();
-    for (int v = 0; v < 32; ++v) {
+    for (int v = 0; v < kMaxPlayers; ++v) {
         const Player& p = players[v];
         if (!IsLocalView(p)) continue;
         int32_t xs, ys;
@@ -137,7 +137,7 @@ void SubmitObjectStateSprite(int slot, int32_t x, int32_t y, int32_t layer, int3
     if (more_ticks_left || !FrameImage(frame)) return;
     layer &= 7;
     const GameObject* o = (slot != 0 && objects && slot > 0 && slot < object_capacity) ? &objects[slot] : nullptr;
-    for (int v = 0; v < 32; ++v) {
+    for (int v = 0; v < kMaxPlayers; ++v) {
         const Player& p = players[v];
         if (!IsLocalView(p)) continue;
         SpriteListEntry* e = TakeEntry();
@@ -174,7 +174,7 @@ void SubmitSpriteCommand(int32_t x, int32_t y, int32_t layer, int32_t command, i
     if (more_ticks_left) return;
     layer &= 7;
     layer_has_sprites[layer] = 1;
-    for (int v = 0; v < 32; ++v) {
+    for (int v = 0; v < kMaxPlayers; ++v) {
         const Player& p = players[v];
         if (!IsLocalView(p)) continue;
         SpriteListEntry* e = TakeEntry();

@@ -25,7 +25,7 @@ RowSetup SetupRow(int32_t X, int32_t Y, int32_t y, int32_t player) {
     s.u = 0x3C0000 / (a + 8);
     s.tx = Wrap(int64_t{X} - int64_t{view_width / 2} * s.u);
     s.ty = Wrap(int64_t{Y} + Wrap(int64_t{r} * s.u) * int64_t{32});
-    if (player >= 0 && player < 32) {
+    if (player >= 0 && player < kMaxPlayers) {
         const PlayerViewEffects& fx = player_view_effects[player];
         int32_t v = fx.wobble_time;
         if (v != 0) {

@@ -107,7 +107,7 @@ void CopyGroup(const Pixel* source, Pixel* destination, const Group& g, int32_t 
 } // namespace
 
 void DrawWater(int32_t view_player) {
-    if (view_player < 0 || view_player >= 32 || !render_target.pixels) return;
+    if (view_player < 0 || view_player >= kMaxPlayers || !render_target.pixels) return;
     const int32_t width = render_target.wSrc, height = render_target.hSrc, pitch = render_target.pitch;
     if (width <= 0 || height <= 0 || (bits_per_pixel != 8 && bits_per_pixel != 16)) return;
     const bool wide = bits_per_pixel == 16;

@@ -81,7 +81,7 @@ protected:
     }
 
 private:
-    Player saved_players_[32];
+    Player saved_players_[kMaxPlayers];
     int32_t saved_split_ = 0;
     uint8_t saved_family_ = 0, saved_mmx_ = 0;
     struct {

@@ -81,8 +81,8 @@ protected:
     std::vector<GameObject> slots_;
 
 private:
-    Player saved_players_[32];
-    PlayerViewEffects saved_effects_[32];
+    Player saved_players_[kMaxPlayers];
+    PlayerViewEffects saved_effects_[kMaxPlayers];
     LevelState saved_level_{};
     GameObject* saved_objects_ = nullptr;
     int32_t saved_capacity_ = 0, saved_high_water_ = 0, saved_local_ = 1, saved_vw_ = 0, saved_vh_ = 0;

@@ -80,7 +80,7 @@ protected:
         pixel_format = PixelFormat16{0x565, 11, 5, 0xF800, 5, 6, 0x07E0, 0, 5, 0x001F};
         BuildPaletteTables();
         bits_per_pixel = saved_bits;
-        for (int p = 0; p < 32; ++p)
+        for (int p = 0; p < kMaxPlayers; ++p)
             for (int i = 0; i < 256; ++i) player_remap[p][i] = static_cast<uint8_t>(i * 3 + p * 11);
     }
     void TearDown() override { SelectSpriteBlitters(8); }

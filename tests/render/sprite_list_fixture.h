@@ -117,6 +117,6 @@ protected:
     std::unique_ptr<uint8_t[]> saved_blend_;
     uint8_t saved_luminance_[256];
     uint8_t saved_grey_ramp_[255];
-    uint8_t saved_remap_[32][256];
+    uint8_t saved_remap_[kMaxPlayers][256];
     uint32_t saved_grey16_[256];
 };

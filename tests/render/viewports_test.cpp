@@ -54,7 +54,7 @@ protected:
 private:
     RenderTarget saved_target_{};
     int32_t saved_count_ = 0, saved_split_ = 0;
-    Player saved_players_[32];
+    Player saved_players_[kMaxPlayers];
 };
 
 TEST_F(Viewports, LayoutsForOneToFourPlayers) {

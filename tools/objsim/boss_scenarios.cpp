@@ -103,11 +103,11 @@ void LoadBossSets() {
 int PlaceBoss(int type, int32_t x, int32_t y) { return SpawnObject(x, y, type, CREATOR_EVENT_MAP); }
 
 // Every player's boss bar, printed when it changes.
-int32_t last_bars[32];
+int32_t last_bars[kMaxPlayers];
 void PrintBars(int tick, FILE* out) {
     if (tick == 1)
         for (int32_t& b : last_bars) b = 0;
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < kMaxPlayers; ++i) {
         if (players[i].boss_bar != last_bars[i]) fprintf(out, "t=%d p%d boss_bar=%d\n", tick, i, players[i].boss_bar);
         last_bars[i] = players[i].boss_bar;
     }

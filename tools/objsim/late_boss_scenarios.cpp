@@ -108,11 +108,11 @@ void InBossArea() {
 }
 
 // Every player's boss bar, printed when it changes (the HUD's own field).
-int32_t shown_bars[32];
+int32_t shown_bars[kMaxPlayers];
 void PrintBossBars(int tick, FILE* out) {
     if (tick == 1)
         for (int32_t& b : shown_bars) b = 0;
-    for (int p = 0; p < 32; ++p) {
+    for (int p = 0; p < kMaxPlayers; ++p) {
         if (players[p].boss_bar == shown_bars[p]) continue;
         shown_bars[p] = players[p].boss_bar;
         fprintf(out, "t=%d p%d boss_bar=%d\n", tick, p, shown_bars[p]);

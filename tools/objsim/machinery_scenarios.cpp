@@ -98,7 +98,7 @@ struct Extra {
     int32_t spin_ticks, no_gravity_ticks, input_lock, standing_on_object, pull_x, platform_dx, platform_dy,
         platform_speed_x, platform_speed_y;
 };
-Extra last_extra[32];
+Extra last_extra[kMaxPlayers];
 
 Extra ExtraOf(const Player& p) {
     return {p.spin_ticks,  p.no_gravity_ticks, p.input_lock,       p.standing_on_object, p.pull_x,
@@ -108,7 +108,7 @@ Extra ExtraOf(const Player& p) {
 void PrintExtra(int tick, FILE* out) {
     if (tick == 1)
         for (Extra& e : last_extra) e = Extra{};
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < kMaxPlayers; ++i) {
         const Extra now = ExtraOf(players[i]), was = last_extra[i];
         std::string line;
         auto field = [&](const char* name, int32_t a, int32_t b) {

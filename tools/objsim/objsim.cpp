@@ -531,7 +531,7 @@ std::vector<uint32_t> Events() {
 void Run(const Scenario& sc, FILE* out) {
     std::vector<GameObject> before(object_capacity);
     std::vector<Particle> particles_before(kParticleCount);
-    Player players_before[32];
+    Player players_before[kMaxPlayers];
     for (int t = 1; t <= sc.ticks; ++t) {
         run->tick = t;
         game_ticks = t;
@@ -581,7 +581,7 @@ void Run(const Scenario& sc, FILE* out) {
                 if (!f.empty()) fprintf(out, "t=%d slot=%d%s\n", t, s, f.c_str());
             }
         }
-        for (int p = 0; p < 32; ++p) {
+        for (int p = 0; p < kMaxPlayers; ++p) {
             const std::string f = PlayerFields(players_before[p], players[p]);
             if (!f.empty()) fprintf(out, "t=%d p%d%s\n", t, p, f.c_str());
         }

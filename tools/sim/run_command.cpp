@@ -421,7 +421,7 @@ void ProcessRunInput(int player) {
 // level (single player and cooperative) or the round (the other modes); the
 // start positions the level gave them stay.
 void ResetRunPlayers() {
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < kMaxPlayers; ++i) {
         Player& p = players[i];
         if (!p.local) continue;
         if (p.character == 0) p.character = p.form;
@@ -546,7 +546,7 @@ void TickDone() {
 std::string StateHash(bool gameplay) {
     Sha256 h;
     if (gameplay) {
-        static Player copy[32];
+        static Player copy[kMaxPlayers];
         memcpy(copy, players, sizeof copy);
         for (Player& p : copy) {
             p.hud_clock = 0;
@@ -632,7 +632,7 @@ struct MacroGame {
     std::string level;
     char level_name[sizeof level_state.current_level_file] = {};
     int mode = 0, players = 1, difficulty = 1;
-    int32_t characters[32] = {};
+    int32_t characters[kMaxPlayers] = {};
 };
 
 // The level named in the macro, beside it: the exact name, else the first in

@@ -189,7 +189,7 @@ bool FindSimField(const std::string& name, SimField* field, std::string* error) 
         const size_t dot = name.find('.');
         char* end = nullptr;
         const long player = strtol(name.c_str() + 1, &end, 10);
-        if (dot == std::string::npos || end != name.c_str() + dot || player < 0 || player > 31) {
+        if (dot == std::string::npos || end != name.c_str() + dot || player < 0 || player >= kMaxPlayers) {
             *error = "'" + name + "': players are p0 to p31, as p0.field";
             return false;
         }

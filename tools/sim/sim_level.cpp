@@ -204,7 +204,7 @@ bool SimLevel::Start(const SimLevelOptions& o) {
         PlaceAtCharacterStart(0);
         ActivateEventsAroundPlayer(0);
     } else {
-        for (int i = 0; i < 32; ++i) {
+        for (int i = 0; i < kMaxPlayers; ++i) {
             if (!players[i].local) continue;
             PlaceAtRandomStart(i);
             ActivateEventsAroundPlayer(i);
@@ -214,7 +214,7 @@ bool SimLevel::Start(const SimLevelOptions& o) {
 }
 
 void PrintSimPlayers(FILE* out) {
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < kMaxPlayers; ++i) {
         const Player& p = players[i];
         if (!p.active) continue;
         fprintf(out, "player %d x=0x%08X y=0x%08X\n", i, static_cast<uint32_t>(p.x), static_cast<uint32_t>(p.y));
