@@ -139,8 +139,8 @@ void OcclusionPass() {
                     };
                     uint32_t tc = value(gc, k), tn = value(gn, k);
                     if (!hardware_acceleration_setting) {
-                        if (tc && tile_types[tc & 0x3FF] == 1) tc = 0, flag_c[k] = true;
-                        if (tn && tile_types[tn & 0x3FF] == 1) tn = 0, flag_n[k] = true;
+                        if (tc && tile_types[tc & 0x3FF] == kTranslucentTile) tc = 0, flag_c[k] = true;
+                        if (tn && tile_types[tn & 0x3FF] == kTranslucentTile) tn = 0, flag_n[k] = true;
                     }
                     int base = -(px & 127) + 32 * t + 32;
                     int w = base >> 5, s = base & 31;

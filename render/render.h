@@ -182,8 +182,12 @@ extern int32_t layer_y_speed[kLayerCount];
 extern int32_t layer_x[kLayerCount];
 extern int32_t layer_y[kLayerCount];
 // Per layer, the group indexes a view can show: 32 rows of 8 cells, filled by
-// the layer drawing and emptied with each new level.
-extern uint32_t layer_grid[kLayerCount][32][8];
+// the layer drawing and emptied with each new level. A group, four tiles side
+// by side, is drawn as a section of 128 x 32 pixels.
+constexpr int kGridRows = 32;
+constexpr int kGridSections = 8;
+constexpr int kSectionTiles = 4;
+extern uint32_t layer_grid[kLayerCount][kGridRows][kGridSections];
 
 // A view in frame pixels.
 struct ViewRect {
@@ -738,7 +742,7 @@ constexpr int32_t kMaxTileViewHeight = 960;
 extern int32_t layer_offset_x[kLayerCount];
 extern int32_t layer_offset_y[kLayerCount];
 // Per grid tile, bit 31 - n set: tile row n can be seen and is drawn.
-extern uint32_t layer_vis[kLayerCount][32][32];
+extern uint32_t layer_vis[kLayerCount][kGridRows][kGridSections * kSectionTiles];
 // Set by tests: every layer_vis mask all ones, nothing skipped.
 extern uint8_t occlusion_forced_off;
 

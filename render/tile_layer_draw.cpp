@@ -1,5 +1,11 @@
 // Drawing the tile layers of one view, farthest first, with each layer's
 // sprites after it, on the software road.
+//
+// A layer is drawn as a grid of sections (groups of four tiles, 128 x 32
+// pixels) laid from the view's top-left corner: grid rows down the view, the
+// sections of a row across it, the tiles of a section, and for each tile the
+// rows its visibility mask asks for, copied whole or along its run lists.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -15,9 +21,17 @@ int32_t view_top;
 int32_t view_player;
 int32_t layer_offset_x[kLayerCount];
 int32_t layer_offset_y[kLayerCount];
-uint32_t layer_vis[kLayerCount][32][32];
+uint32_t layer_vis[kLayerCount][kGridRows][kGridSections * kSectionTiles];
 
 namespace {
+
+constexpr int kTileShift = 5; // 32 px a side
+constexpr int kTileSize = 1 << kTileShift;
+constexpr int kSectionShift = 7; // four tiles across
+constexpr int kSectionWidth = 1 << kSectionShift;
+static_assert(kSectionWidth == kSectionTiles * kTileSize);
+// Bit 31 of a visibility mask, shifted to the tile row at hand: draw it.
+constexpr uint32_t kRowSeen = 0x80000000u;
 
 uint8_t low_detail_seen = 0;
 int32_t grid_columns = 0;
@@ -25,6 +39,8 @@ int32_t grid_rows = 0;
 
 // A tile value's record read bytewise: the records are packed without alignment.
 bool Opaque(uint32_t v) { return tileset.opaque[v & (kTileValues - 1)] != 0; }
+// A mirrored tile is of the type of the tile it mirrors.
+bool Translucent(uint32_t v) { return tile_types[v & (kMirroredTile - 1)] == kTranslucentTile; }
 
 template <class Pixel>
 const Pixel* TilePixels(uint32_t v);
@@ -47,19 +63,31 @@ struct LaneBits {
 };
 constexpr LaneBits kLaneBits;
 
-// The columns one row's run list copies, as bits (bit k = column k). A run
-// reaching past column 31 or of length 0 ends at the row's end.
-uint32_t RunColumns(const uint8_t* runs, uint32_t pairs) {
-    uint32_t columns = 0;
+// --- Run lists ---------------------------------------------------------------------------------
+
+// Calls run (from, to) for the columns [from, to) that each run of one row's
+// list copies, in order. A run reaching past the row's end, or of length 0,
+// ends at the row's end, and a length of 0 also ends the list.
+template <class Run>
+void ForEachRun(const uint8_t* runs, uint32_t pairs, Run run) {
     uint32_t x = 0;
-    for (uint32_t p = 0; p < pairs && x < 32; ++p) {
+    for (uint32_t p = 0; p < pairs && x < kTileSize; ++p) {
         x += runs[2 * p];
-        const uint32_t length = runs[2 * p + 1] & 31;
-        const uint32_t end = length == 0 || x + length > 32 ? 32 : x + length;
-        if (x < end) columns |= (end - x == 32 ? ~0u : (1u << (end - x)) - 1) << x;
+        const uint32_t length = runs[2 * p + 1] % kTileSize;
+        const uint32_t end = length == 0 || x + length > kTileSize ? kTileSize : x + length;
+        if (x < end) run(static_cast<int>(x), static_cast<int>(end));
         x = end;
         if (length == 0) break;
     }
+}
+
+// The columns one row's run list copies, as bits (bit k = column k).
+uint32_t RunColumns(const uint8_t* runs, uint32_t pairs) {
+    uint32_t columns = 0;
+    ForEachRun(runs, pairs, [&](int from, int to) {
+        const int width = to - from;
+        columns |= (width == kTileSize ? ~0u : (1u << width) - 1) << from;
+    });
     return columns;
 }
 
@@ -69,10 +97,10 @@ uint32_t RunColumns(const uint8_t* runs, uint32_t pairs) {
 // steps), 8-bit pixels as 64-bit words whose bytes each test their own bit.
 void CopyColumns(uint16_t* dest, const uint16_t* image, uint32_t bits) {
     if (bits == ~0u) {
-        memcpy(dest, image, 32 * sizeof(uint16_t));
+        memcpy(dest, image, kTileSize * sizeof(uint16_t));
         return;
     }
-    for (int part = 0; part < 32; part += 16, bits >>= 16) {
+    for (int part = 0; part < kTileSize; part += 16, bits >>= 16) {
         const auto b = static_cast<uint16_t>(bits);
         if (b == 0) continue;
         uint16_t out[16];
@@ -89,12 +117,12 @@ void CopyColumns(uint8_t* dest, const uint8_t* image, uint32_t bits) {
     constexpr uint64_t kByteBits =
         std::endian::native == std::endian::little ? 0x8040201008040201u : 0x0102040810204080u;
     if (bits == ~0u) {
-        memcpy(dest, image, 32);
+        memcpy(dest, image, kTileSize);
         return;
     }
     // Byte k of the word is 0x80 where bit k of the byte spread over it is set
     // (no byte carries into the next), and 0xFF after the last steps.
-    for (int k = 0; k < 32; k += 8, bits >>= 8) {
+    for (int k = 0; k < kTileSize; k += 8, bits >>= 8) {
         const uint64_t spread = (bits & 0xFF) * 0x0101010101010101u;
         if (spread == 0) continue;
         const uint64_t t = spread & kByteBits;
@@ -110,44 +138,51 @@ void CopyColumns(uint8_t* dest, const uint8_t* image, uint32_t bits) {
 // One row's runs copied one by one, cut to columns lo .. hi - 1.
 template <class Pixel>
 void CopyRunsClipped(Pixel* dest, const Pixel* image, const uint8_t* runs, uint32_t pairs, int lo, int hi) {
-    int x = 0;
-    for (uint32_t p = 0; p < pairs && x < 32; ++p) {
-        x += runs[2 * p];
-        const int length = runs[2 * p + 1] & 31;
-        const int end = length == 0 || x + length > 32 ? 32 : x + length;
-        const int a = x < lo ? lo : x, b = end > hi ? hi : end;
+    ForEachRun(runs, pairs, [&](int from, int to) {
+        const int a = std::max(from, lo), b = std::min(to, hi);
         if (a < b) memcpy(dest + a, image + a, (b - a) * sizeof(Pixel));
-        x = end;
-        if (length == 0) break;
-    }
+    });
 }
 
-// Every member of the tile-drawer family: tile rows first .. first + count - 1
+// --- Tiles -------------------------------------------------------------------------------------
+
+// The part of a piece (a grid row, a section, a tile) that is drawn: its rows
+// or columns from .. to - 1.
+struct Span {
+    int from, to;
+};
+
+// Every member of the tile-drawer family: tile rows rows.from .. rows.to - 1
 // drawn from dest's first row, columns lo .. hi - 1 at their own columns of
-// dest (the tile's unclipped left edge). mask is already shifted to row first.
+// dest (the tile's unclipped left edge). mask is already shifted to row
+// rows.from.
 template <class Pixel>
-void DrawTileRows(uint32_t v, uint8_t* dest, int32_t pitch, uint32_t mask, int first, int count, int lo, int hi) {
+void DrawTileRows(uint32_t v, uint8_t* dest, int32_t pitch, uint32_t mask, Span rows, int lo, int hi) {
     const Pixel* image = TilePixels<Pixel>(v);
     const uint8_t* record = tile_transparency[v];
-    if (!image || count <= 0 || lo >= hi) return;
+    if (!image || rows.from >= rows.to || lo >= hi) return;
     // A tile cut by the view's edge must not touch the columns beyond it, which
     // may lie outside the frame; a whole one is copied in whole words.
-    const bool whole = lo == 0 && hi == 32;
+    const bool whole = lo == 0 && hi == kTileSize;
     if (Opaque(v) || !record) {
-        for (int n = first; n < first + count; ++n, mask <<= 1, dest += pitch) {
-            if (!(mask & 0x80000000u)) continue;
-            if (whole) memcpy(dest, image + n * 32, 32 * sizeof(Pixel));
-            else memcpy(reinterpret_cast<Pixel*>(dest) + lo, image + n * 32 + lo, (hi - lo) * sizeof(Pixel));
+        for (int n = rows.from; n < rows.to; ++n, mask <<= 1, dest += pitch) {
+            if (!(mask & kRowSeen)) continue;
+            const Pixel* row = image + n * kTileSize;
+            if (whole) memcpy(dest, row, kTileSize * sizeof(Pixel));
+            else memcpy(reinterpret_cast<Pixel*>(dest) + lo, row + lo, (hi - lo) * sizeof(Pixel));
         }
         return;
     }
-    const uint8_t* runs = record + 128;
-    for (int n = 0; n < first + count; ++n) {
+    // Each row's list is a run count and that many (skip, length) pairs.
+    const uint8_t* runs = record + kTransparencyMaskSize;
+    for (int n = 0; n < rows.to; ++n) {
         const uint32_t pairs = *runs++;
-        if (n >= first) {
-            if (mask & 0x80000000u) {
-                if (whole) CopyColumns(reinterpret_cast<Pixel*>(dest), image + n * 32, RunColumns(runs, pairs));
-                else CopyRunsClipped(reinterpret_cast<Pixel*>(dest), image + n * 32, runs, pairs, lo, hi);
+        if (n >= rows.from) {
+            if (mask & kRowSeen) {
+                Pixel* out = reinterpret_cast<Pixel*>(dest);
+                const Pixel* row = image + n * kTileSize;
+                if (whole) CopyColumns(out, row, RunColumns(runs, pairs));
+                else CopyRunsClipped(out, row, runs, pairs, lo, hi);
             }
             mask <<= 1;
             dest += pitch;
@@ -160,87 +195,95 @@ void BlendPixel(uint8_t* d, uint8_t s) { *d = blend_table[s][*d]; }
 void BlendPixel(uint16_t* d, uint8_t s) { *d = static_cast<uint16_t>(palette16_dim[s] + ((*d >> 2) & quarter_mask)); }
 
 template <class Pixel>
-void DrawTranslucentTile(uint8_t* dest, int32_t pitch, uint32_t v, int first, int count, int lo, int hi) {
+void DrawTranslucentTile(uint8_t* dest, int32_t pitch, uint32_t v, Span rows, int lo, int hi) {
     const uint8_t* image = tile_images[v];
     if (!image) return;
-    for (int n = first; n < first + count; ++n, dest += pitch) {
+    for (int n = rows.from; n < rows.to; ++n, dest += pitch) {
         Pixel* row = reinterpret_cast<Pixel*>(dest);
         for (int x = lo; x < hi; ++x)
-            if (uint8_t s = image[n * 32 + x]) BlendPixel(&row[x], s);
+            if (uint8_t s = image[n * kTileSize + x]) BlendPixel(&row[x], s);
     }
 }
 
+// --- Sections and the grid ---------------------------------------------------------------------
+
+// Calls piece (index, at, span) for the pieces of size pixels laid from at =
+// start (start <= 0) over a view extent pixels long, at most count of them:
+// a first one cut before the view when it starts outside it, whole ones
+// while they fit, and a last one cut at the view's end.
+template <class Piece>
+void ForEachPiece(int32_t start, int32_t size, int32_t extent, int count, Piece piece) {
+    int i = 0;
+    int32_t at = start;
+    if (at < 0) {
+        piece(i++, at, Span{-at, size});
+        at += size;
+    }
+    for (; at <= extent - size && i < count; at += size) piece(i++, at, Span{0, size});
+    if (at < extent && i < count) piece(i, at, Span{0, extent - at});
+}
+
+// The four tiles of one grid cell, side by side from view column x; dest is
+// the section's unclipped top-left pixel on the first of its rows drawn.
 template <class Pixel>
-void DrawSection(uint32_t cell, const uint32_t* masks, uint8_t* dest, int32_t pitch, int vmode, int vamount,
-                 int hmode, int hamount, int32_t x) {
+void DrawSection(uint32_t cell, const uint32_t* masks, uint8_t* dest, int32_t pitch, Span rows, Span columns,
+                 int32_t x) {
     if (cell == 0) return;
-    int first = 0, count = 32;
-    if (vmode < 0) first = vamount, count = 32 - vamount;
-    if (vmode > 0) count = vamount;
-    for (int k = 0; k < 4; ++k, x += 32, dest += 32 * sizeof(Pixel)) {
-        if (hmode != 0 && x >= view_width) break;
-        if (hmode != 0 && x < -31) continue;
-        uint64_t slot = uint64_t{cell} * 4 + k;
+    for (int k = 0; k < kSectionTiles; ++k, x += kTileSize, dest += kTileSize * sizeof(Pixel)) {
+        // Tiles beyond the view's right edge are not drawn, nor those left of it.
+        if (x >= view_width) break;
+        const int lo = std::clamp(columns.from - k * kTileSize, 0, kTileSize);
+        const int hi = std::clamp(columns.to - k * kTileSize, 0, kTileSize);
+        if (lo >= hi) continue;
+        const uint64_t slot = uint64_t{cell} * kSectionTiles + k;
         if (masks[k] == 0 || slot >= tile_groups_size / 2) continue;
-        uint32_t v = tile_groups[slot] & (kTileValues - 1);
+        const uint32_t v = tile_groups[slot] & (kTileValues - 1);
         if (v == 0) continue;
-        int h = hamount - 32 * k;
-        int lo = 0, hi = 32;
-        if (hmode < 0 && h >= 1) lo = h > 32 ? 32 : h;
-        if (hmode > 0 && h <= 31) hi = h < 0 ? 0 : h;
-        if (tile_types[v & 0x3FF] == 1 && !hardware_acceleration_setting)
-            DrawTranslucentTile<Pixel>(dest, pitch, v, first, count, lo, hi);
+        if (Translucent(v) && !hardware_acceleration_setting)
+            DrawTranslucentTile<Pixel>(dest, pitch, v, rows, lo, hi);
         else
-            DrawTileRows<Pixel>(v, dest, pitch, masks[k] << first, first, count, lo, hi);
+            DrawTileRows<Pixel>(v, dest, pitch, masks[k] << rows.from, rows, lo, hi);
     }
 }
 
+// Low detail keeps the main layer, the one in front of it and the farthest.
 bool LayerSkipped(int i) {
-    return !layer_has_tiles[i] || (low_detail_option && i != 2 && i != 3 && i != 7);
+    const bool kept = i == kMainLayer - 1 || i == kMainLayer || i == kLayerCount - 1;
+    return !layer_has_tiles[i] || (low_detail_option && !kept);
+}
+
+// The grid of layer L: its rows down the view, the sections of each row across it.
+template <class Pixel>
+void DrawLayerGrid(int L, uint8_t* frame, int32_t pitch) {
+    ForEachPiece(layer_offset_y[L], kTileSize, view_height, kGridRows, [&](int r, int32_t y, Span rows) {
+        uint8_t* row_dest = frame + (view_top + y + rows.from) * pitch;
+        ForEachPiece(layer_offset_x[L], kSectionWidth, view_width, kGridSections, [&](int j, int32_t x, Span columns) {
+            uint8_t* dest = row_dest + (view_left + x) * static_cast<int32_t>(sizeof(Pixel));
+            DrawSection<Pixel>(layer_grid[L][r][j], layer_vis[L][r] + kSectionTiles * j, dest, pitch, rows, columns, x);
+        });
+    });
 }
 
 template <class Pixel>
 void DrawTileLayersDepth(uint8_t* frame, int32_t pitch) {
     for (int L = kLayerCount - 1; L >= 0; --L) {
         if (layer_has_tiles[L]) {
-            if (layer_textured[L] && textured_background_option) {
-                DrawTexturedBackground(7, view_player);
-            } else if (!LayerSkipped(L)) {
-                uint8_t* base = frame + (view_top + layer_offset_y[L]) * pitch +
-                                (view_left + layer_offset_x[L]) * static_cast<int32_t>(sizeof(Pixel));
-                auto draw_row = [&](int r, uint8_t* dest, int vmode, int vamount) {
-                    int32_t x = layer_offset_x[L];
-                    int j = 0;
-                    auto section = [&](int hmode, int hamount) {
-                        DrawSection<Pixel>(layer_grid[L][r][j], layer_vis[L][r] + 4 * j, dest, pitch, vmode, vamount,
-                                           hmode, hamount, x);
-                        x += 128, ++j, dest += 128 * sizeof(Pixel);
-                    };
-                    if (x < 0) section(-1, -x);
-                    while (x <= view_width - 128 && j < 8) section(0, 0);
-                    if (x < view_width && j < 8) section(1, view_width - x);
-                };
-                int r = 0, y = 0;
-                if (layer_offset_y[L] < 0) {
-                    draw_row(0, base - layer_offset_y[L] * pitch, -1, -layer_offset_y[L]);
-                    y = layer_offset_y[L] + 32;
-                    r = 1;
-                }
-                for (; y <= view_height - 32 && r < 32; y += 32, ++r) draw_row(r, base + (y - layer_offset_y[L]) * pitch, 0, 0);
-                if (y < view_height && r < 32) draw_row(r, base + (y - layer_offset_y[L]) * pitch, 1, view_height - y);
-            }
+            if (layer_textured[L] && textured_background_option) DrawTexturedBackground(7, view_player);
+            else if (!LayerSkipped(L)) DrawLayerGrid<Pixel>(L, frame, pitch);
         }
         DrawSpriteListLayer(L, view_player);
     }
 }
 
+// The cells of every drawn layer's grid, from the layer's map at its position.
 void FillGrids() {
     for (int i = 0; i < kLayerCount; ++i) {
-        layer_offset_x[i] = -((layer_x[i] >> 16) & 127);
-        layer_offset_y[i] = -((layer_y[i] >> 16) & 31);
+        layer_offset_x[i] = -((layer_x[i] >> 16) & (kSectionWidth - 1));
+        layer_offset_y[i] = -((layer_y[i] >> 16) & (kTileSize - 1));
         if (LayerSkipped(i) || !layer_rows[i]) continue;
-        int32_t row0 = layer_y[i] >> 21;
-        int32_t col0 = layer_x[i] >> 23;
+        // The layer's tile row and section column at the view's top-left corner.
+        int32_t row0 = layer_y[i] >> (16 + kTileShift);
+        int32_t col0 = layer_x[i] >> (16 + kSectionShift);
         int32_t height = static_cast<int32_t>(layer_height[i]);
         int32_t groups = static_cast<int32_t>(layer_groups_per_row[i]);
         if (layer_wrap_y[i] && height > 0) {
@@ -279,10 +322,11 @@ void DrawTileLayers(int32_t player, const ViewRect& view) {
     if (view_height > kMaxTileViewHeight) view_height = kMaxTileViewHeight;
     if (view_width < 0) view_width = 0;
     if (view_height < 0) view_height = 0;
-    grid_columns = (view_width + 255) >> 7;
-    grid_rows = ((view_height + 63) >> 5) + 1;
-    if (grid_columns > 8) grid_columns = 8;
-    if (grid_rows > 32) grid_rows = 32;
+    // A view starting anywhere in a section or a tile row reaches into one more.
+    grid_columns = (view_width + 2 * kSectionWidth - 1) >> kSectionShift;
+    grid_rows = ((view_height + 2 * kTileSize - 1) >> kTileShift) + 1;
+    if (grid_columns > kGridSections) grid_columns = kGridSections;
+    if (grid_rows > kGridRows) grid_rows = kGridRows;
 
     if (low_detail_option != low_detail_seen) {
         low_detail_seen = low_detail_option;

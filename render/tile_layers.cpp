@@ -21,7 +21,7 @@ int32_t layer_x_speed[kLayerCount];
 int32_t layer_y_speed[kLayerCount];
 int32_t layer_x[kLayerCount];
 int32_t layer_y[kLayerCount];
-uint32_t layer_grid[kLayerCount][32][8];
+uint32_t layer_grid[kLayerCount][kGridRows][kGridSections];
 
 uint16_t* tile16_copies[2048];
 

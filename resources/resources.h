@@ -274,6 +274,7 @@ static_assert(sizeof(LevelInfo::texts) == sizeof(char[kLevelTextCount][kLevelTex
 extern LevelInfo level_info;
 // level_info.tile_types; animated tile slots are rewritten at every step.
 extern uint8_t (&tile_types)[2048];
+constexpr uint8_t kTranslucentTile = 1; // a tile type: blended over what lies behind
 
 // A layer larger than this could not be reached by 16.16 positions.
 constexpr uint32_t kMaxLayerTiles = 1024;
@@ -351,6 +352,7 @@ extern const uint8_t* tile_images[kTileValues];
 // 32 u32 mask rows (bit k = pixel k), then 32 run lists (count n, n pairs of
 // skip, length). Records are not aligned: read the mask words bytewise.
 extern const uint8_t* tile_transparency[kTileValues];
+constexpr uint32_t kTransparencyMaskSize = kTileMaskRows * 4; // the run lists follow
 // 32 u32 rows; bit x of row y set = pixel (x, y) is solid.
 extern const uint32_t* tile_masks[kTileValues];
 

@@ -19,7 +19,6 @@ const uint32_t* tile_masks[kTileValues];
 namespace {
 
 constexpr uint32_t kHeaderSize = sizeof(LevelFileHeader);
-constexpr uint32_t kTransparencyMaskSize = kTileMaskRows * 4;
 constexpr uint32_t kTileMaskSize = kTileMaskRows * 4;
 // Room after each stream block, so a drawer reading a little ahead stays inside it.
 constexpr uint32_t kBlockPadding = 32;
