@@ -210,28 +210,26 @@ void DrawTranslucentTile(uint8_t* dest, int32_t pitch, uint32_t v, Span rows, in
 // Calls piece (index, at, span) for the pieces of size pixels laid from at =
 // start (start <= 0) over a view extent pixels long, at most count of them:
 // a first one cut before the view when it starts outside it, whole ones
-// while they fit, and a last one cut at the view's end.
+// while they fit, and a last one cut at the view's end. In a view shorter
+// than a piece the first one is cut at both ends.
 template <class Piece>
 void ForEachPiece(int32_t start, int32_t size, int32_t extent, int count, Piece piece) {
     int i = 0;
     int32_t at = start;
     if (at < 0) {
-        piece(i++, at, Span{-at, size});
+        piece(i++, at, Span{-at, std::min(size, extent - at)});
         at += size;
     }
     for (; at <= extent - size && i < count; at += size) piece(i++, at, Span{0, size});
     if (at < extent && i < count) piece(i, at, Span{0, extent - at});
 }
 
-// The four tiles of one grid cell, side by side from view column x; dest is
-// the section's unclipped top-left pixel on the first of its rows drawn.
+// The four tiles of one grid cell, side by side; dest is the section's
+// unclipped top-left pixel on the first of its rows drawn.
 template <class Pixel>
-void DrawSection(uint32_t cell, const uint32_t* masks, uint8_t* dest, int32_t pitch, Span rows, Span columns,
-                 int32_t x) {
+void DrawSection(uint32_t cell, const uint32_t* masks, uint8_t* dest, int32_t pitch, Span rows, Span columns) {
     if (cell == 0) return;
-    for (int k = 0; k < kSectionTiles; ++k, x += kTileSize, dest += kTileSize * sizeof(Pixel)) {
-        // Tiles beyond the view's right edge are not drawn, nor those left of it.
-        if (x >= view_width) break;
+    for (int k = 0; k < kSectionTiles; ++k, dest += kTileSize * sizeof(Pixel)) {
         const int lo = std::clamp(columns.from - k * kTileSize, 0, kTileSize);
         const int hi = std::clamp(columns.to - k * kTileSize, 0, kTileSize);
         if (lo >= hi) continue;
@@ -259,7 +257,7 @@ void DrawLayerGrid(int L, uint8_t* frame, int32_t pitch) {
         uint8_t* row_dest = frame + (view_top + y + rows.from) * pitch;
         ForEachPiece(layer_offset_x[L], kSectionWidth, view_width, kGridSections, [&](int j, int32_t x, Span columns) {
             uint8_t* dest = row_dest + (view_left + x) * static_cast<int32_t>(sizeof(Pixel));
-            DrawSection<Pixel>(layer_grid[L][r][j], layer_vis[L][r] + kSectionTiles * j, dest, pitch, rows, columns, x);
+            DrawSection<Pixel>(layer_grid[L][r][j], layer_vis[L][r] + kSectionTiles * j, dest, pitch, rows, columns);
         });
     });
 }

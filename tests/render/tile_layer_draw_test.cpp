@@ -225,6 +225,22 @@ TEST_F(TileLayerDrawTest, TileInTheLastColumnsOfANarrowViewIsDrawn) {
         }
 }
 
+// A view narrower than a section or lower than a tile row (a small window
+// split four ways) is drawn inside itself: a first section or row cut before
+// the view is cut at its end too.
+TEST_F(TileLayerDrawTest, ViewSmallerThanASectionStaysInside) {
+    Layer(3, 40, 30, [](uint32_t x, uint32_t y) { return 1 + (x + 2 * y) % 7; });
+    Publish();
+    const int32_t sizes[][2] = {{100, 60}, {64, 20}, {30, 30}};
+    for (int bits : {8, 16})
+        for (auto& size : sizes)
+            for (const Camera& c : kCameras) {
+                layer_x[3] = c.x * kPx;
+                layer_y[3] = c.y * kPx;
+                Compare(size[0], size[1], bits, "small_view");
+            }
+}
+
 TEST_F(TileLayerDrawTest, OcclusionForcedOffGivesTheSamePicture) {
     for (int i = 0; i < kLayerCount; ++i)
         Layer(i, 24, 20,
