@@ -1,4 +1,5 @@
-// Process entry: the arguments become one command line, as the game expects.
+// The game program's entry, a thin main over the game core: the arguments
+// become one command line, as the game expects, for the platform's start-up.
 #include <cstdint>
 #include <cstring>
 #include <string>
