@@ -12,6 +12,8 @@
 #include "platform/wrap32.h"
 #include "render/render.h"
 
+uint8_t logo_inspect = 0;
+
 BallsDump logo_balls_dump;
 uint8_t** logo_sprite_cache = nullptr;
 uint8_t* logo_bulge_maps[kLogoSpriteSizes];

@@ -10,6 +10,8 @@
 #include "platform/wrap32.h"
 #include "render/render.h"
 
+uint8_t logo_floor_texture[kLogoTextureSide * kLogoTextureSide];
+
 LogoPolygon* logo_floor = nullptr;
 
 const LogoVertex logo_floor_vertices[4] = {
@@ -253,5 +255,16 @@ void DrawDebugDigits(int32_t x, int32_t y, const char* text, int32_t colour) {
             for (int32_t row = s.row0; row <= s.row1; ++row)
                 for (int32_t col = s.col0; col <= s.col1; ++col) PutDigitPixel(cell + col, y + row, colour);
         }
+    }
+}
+
+void BuildLogoFloorTexture() {
+    for (int32_t i = 0; i < kLogoTextureSide; ++i)
+        for (int32_t j = 0; j < kLogoTextureSide; ++j)
+            logo_floor_texture[i * kLogoTextureSide + j] = ((i >> 4) + (j >> 4)) % 2 == 0 ? 215 : 197;
+    constexpr int32_t last = kLogoTextureSide - 1;
+    for (int32_t k = 0; k < kLogoTextureSide; ++k) {
+        logo_floor_texture[k] = logo_floor_texture[last * kLogoTextureSide + k] = 192;
+        logo_floor_texture[k * kLogoTextureSide] = logo_floor_texture[k * kLogoTextureSide + last] = 192;
     }
 }

@@ -1,5 +1,6 @@
-// The animated logo screen's parts: the camera script and palette, the
-// polygon rasteriser of the floor, the ball simulation and the ball drawing.
+// The animated logo screen's parts: the palette, the polygon rasteriser of
+// the floor, the ball simulation and the ball drawing, over the camera of
+// logo_camera.h.
 // The screen itself is ShowLogoScreen (frontend.h); tests, the benchmark and
 // the fuzz targets drive the parts through this header.
 #pragma once
@@ -7,43 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frontend/logo_camera.h"
 #include "platform/display/display_palette.h"
 
 // --- Records ----------------------------------------------------------------------------------
-
-// One point of the camera script: angles in degrees, the camera position and
-// the light, reached at time (logo ticks); launch 1 throws the balls in on the
-// way to it.
-struct LogoKeyframe {
-    int32_t time;
-    int32_t launch;
-    float a1, a2, a3;
-    float cx, cy, cz;
-    float lx, ly, lz;
-};
-static_assert(sizeof(LogoKeyframe) == 44);
-static_assert(offsetof(LogoKeyframe, launch) == 4);
-static_assert(offsetof(LogoKeyframe, a1) == 8);
-static_assert(offsetof(LogoKeyframe, cx) == 20);
-static_assert(offsetof(LogoKeyframe, lx) == 32);
-static_assert(offsetof(LogoKeyframe, lz) == 40);
-
-// The camera values the script and the debug keys move.
-struct LogoCamera {
-    float a1, a2, a3;
-    float cx, cy, cz;
-    float lx, ly, lz;
-};
-
-// A world point with its texture position (half-texels: 0..256 spans the
-// 128-texel texture once); ProjectLogoVertex fills the last five.
-struct LogoVertex {
-    float x, y, z;
-    float u, v;
-    float screen_x, screen_y;
-    float inv_z, u_over_z, v_over_z;
-};
-static_assert(sizeof(LogoVertex) == 40);
 
 // A convex polygon of up to four vertices over a 128 x 128 texture.
 struct LogoPolygon {
@@ -116,67 +84,30 @@ struct BallsDump {
 // --- Limits and constants -----------------------------------------------------------------------
 
 constexpr uint32_t kLogoTickMs = 15;
-constexpr int32_t kLogoKeyframeCount = 5;
 constexpr int32_t kLogoShowEnd = 1200;
 constexpr int32_t kLogoFadeStart = 1126;
 constexpr int32_t kLogoSoundSet = 65;
 // The per-ball arrays, the sort list and the row buckets hold this many
 // balls and rows; the screen runs at 640 x 480 or 320 x 200.
 constexpr uint32_t kLogoMaxBalls = 1500;
-constexpr int32_t kLogoMaxWidth = 640;
-constexpr int32_t kLogoMaxHeight = 480;
 constexpr int32_t kLogoFloorZ = 70;
 constexpr int32_t kLogoTextureSide = 128;
 constexpr int32_t kLogoSpriteCacheSize = kLogoLightIndexes * kLogoSpriteSizes;
 constexpr int32_t kLogoPrebuiltSizes = 36;
 constexpr int32_t kLogoMaxScreenDiameter = 60;
 
-// Float to integer as the processor converts: toward zero (or to the nearest,
-// ties to even), and the integer indefinite value for NaN and anything out of
-// range, so a ball at the camera plane gives a defined, far-away position.
-inline int32_t LogoTrunc(float v) {
-    if (!(v > -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-inline int32_t LogoRound(float v) {
-    if (!(v > -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
-    const float r = std::nearbyint(v);
-    if (!(r < 2147483648.0f)) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
-// --- Camera script, palette and the screen (logo_screen.cpp) ------------------------------------
+// --- Palette and the screen (logo_screen.cpp) ----------------------------------------------------
 
 struct LogoRgb {
     int32_t r, g, b;
 };
 
-extern const LogoKeyframe logo_keyframes[kLogoKeyframeCount];
-extern LogoCamera logo_camera;
-extern float logo_matrix[3][3];
-// Screen scale and centre of the projection, from the frame size.
-extern float logo_scale_x;
-extern float logo_scale_y;
-extern float logo_half_width;
-extern float logo_half_height;
-// The frame the screen draws into (its tables hold at most 640 x 480).
-extern int32_t logo_frame_width;
-extern int32_t logo_frame_height;
-// w / 32: light index of a ball from its column relative to the light.
-extern int32_t logo_shade_divisor;
-// The light, projected like the floor's corners.
-extern LogoVertex logo_light;
 // The palette the screen builds, and the buffer the fade hands to the display.
 extern PaletteEntry logo_palette[256];
 extern PaletteEntry logo_display_palette[256];
-extern uint8_t logo_floor_texture[kLogoTextureSide * kLogoTextureSide];
-// Debug key I: the script, the launching, the cues, the fade and the end stop.
-extern uint8_t logo_inspect;
 // 0 before the opening sound, 1..7 the next cue, 8 all played.
 extern int32_t logo_sound_step;
 
-// a + (b - a)(1 - cos(pi f)) / 2.
-float LogoEase(float a, float b, float f);
 // Entries base .. base + n - 1 of logo_palette run from c1 to c2.
 void SetPaletteGradient(int32_t base, int32_t n, LogoRgb c1, LogoRgb c2);
 // 32 entries of logo_palette: from the ball base colour up to the ball's
@@ -187,18 +118,6 @@ void BuildLogoPalette();
 // Every byte of logo_palette moved toward 255 by level / 65536 into
 // logo_display_palette, which then goes to the display.
 void SetLogoPaletteFade(int32_t level);
-// Sets logo_camera from the script at elapsed ticks; launch and f are what
-// the balls' launcher gets. True once the show is over (elapsed past 1200).
-bool RunLogoCameraScript(int32_t elapsed, int32_t* launch, float* f);
-// Camera angles, position and light jump to keyframe k.
-void JumpLogoCameraToKeyframe(int32_t k);
-void BuildLogoCameraMatrix();
-void ProjectLogoVertex(LogoVertex* v);
-// Step 6 of the start: the projection's scale and centre and the shade
-// divisor for a frame of w x h.
-void SetLogoFrameSize(int32_t w, int32_t h);
-// The checkered floor, borders at index 192.
-void BuildLogoFloorTexture();
 // Rows from index 16 at the top to nearly 80 at the bottom.
 void DrawLogoBackground();
 // The debug keys: one event from the key queue, then the held keys of a frame.
@@ -209,12 +128,15 @@ void StepLogoSoundCues(int32_t elapsed);
 
 // --- Polygon rasteriser and debug digits (logo_raster.cpp) --------------------------------------
 
-// The floor polygon of the running screen, taken from pool 14.
+// The floor polygon of the running screen, taken from pool 14, and its texture.
 extern LogoPolygon* logo_floor;
+extern uint8_t logo_floor_texture[kLogoTextureSide * kLogoTextureSide];
 // The floor's vertices as the floor table gives them (the polygon points at a
 // copy in pool 14).
 extern const LogoVertex logo_floor_vertices[4];
 
+// The checkered floor, borders at index 192.
+void BuildLogoFloorTexture();
 LogoPolygon* SetupLogoFloor();
 void DrawLogoFloor();
 void RasterizeTexturedPolygon(const LogoPolygon& polygon);
@@ -257,6 +179,8 @@ void LayLogoShadowMask(int32_t K, int32_t col0, int32_t row0);
 
 // --- Ball drawing (logo_ball_draw.cpp) -----------------------------------------------------------
 
+// Debug key I: the script, the launching, the cues, the fade and the end stop.
+extern uint8_t logo_inspect;
 extern BallsDump logo_balls_dump;
 extern uint8_t** logo_sprite_cache;
 extern uint8_t* logo_bulge_maps[kLogoSpriteSizes];
