@@ -16,7 +16,7 @@
 #include "resources/resources.h"
 #include "tests/support/fatal_catcher.h"
 #include "tests/support/work_folder.h"
-#include "tools/demo/anim_sets.h"
+#include "tools/demo/set_plans.h"
 #include "tools/demo/anims_art.h"
 #include "tools/demo/demo_canvas.h"
 #include "tools/demo/demo_data.h"

@@ -3,7 +3,7 @@
 // they throw, shoot or leave behind.
 #include <cmath>
 
-#include "tools/demo/anim_sets.h"
+#include "tools/demo/set_plans.h"
 #include "tools/demo/anims_art.h"
 
 namespace demo_anims {

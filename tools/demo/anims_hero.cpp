@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/demo/anim_sets.h"
+#include "tools/demo/set_plans.h"
 #include "tools/demo/anims_art.h"
 
 namespace demo_anims {

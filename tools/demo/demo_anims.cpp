@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "resources/resources.h"
-#include "tools/demo/anim_sets.h"
+#include "tools/demo/set_plans.h"
 #include "tools/demo/anims_art.h"
 #include "tools/demo/demo_data.h"
 

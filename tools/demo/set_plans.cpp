@@ -1,6 +1,6 @@
 // The demo library's set plans, the frame counts that differ from a set's
 // usual one, and what the game's code indexes in each set.
-#include "tools/demo/anim_sets.h"
+#include "tools/demo/set_plans.h"
 
 #include "game/anim_sets.h"
 #include "game/game.h"

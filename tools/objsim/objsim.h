@@ -1,6 +1,6 @@
 // objsim: named object scenarios run headless, printing what changes each
 // tick as plain lines a test or a person can diff. The scenarios live in the
-// core so that tests run them in-process; tools/objsim.cpp is the thin main.
+// core so that tests run them in-process; tools/objsim_main.cpp is the thin main.
 #pragma once
 #include <cstdio>
 
