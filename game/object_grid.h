@@ -51,7 +51,8 @@ bool FindObjectCandidates(const ObjectBox& box, ObjectCandidates* out);
 // outside it) every slot below the high water and the capacity is visited.
 template <class Visit>
 int ForEachObjectNear(const ObjectBox& box, Visit visit) {
-    const bool fits = box.left >= INT32_MIN && box.right <= INT32_MAX && box.top >= INT32_MIN && box.bottom <= INT32_MAX;
+    const bool fits =
+        box.left >= INT32_MIN && box.right <= INT32_MAX && box.top >= INT32_MIN && box.bottom <= INT32_MAX;
     ObjectCandidates near;
     if (fits && FindObjectCandidates(box, &near)) {
         for (int i = 0; i < near.count; ++i) {

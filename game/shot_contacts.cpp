@@ -153,7 +153,8 @@ bool ShotCandidates(int slot, ObjectCandidates* near) {
     // this range; its 16.16 position is then within a pixel of it.
     const int64_t x0 = int64_t{left} - reach->right + 1, x1 = int64_t{left} + width - reach->left - 1;
     const int64_t y0 = int64_t{top} - reach->bottom + 1, y1 = int64_t{top} + height - reach->top - 1;
-    return FindObjectCandidates({x0 * kPx - (kPx - 1), y0 * kPx - (kPx - 1), x1 * kPx + (kPx - 1), y1 * kPx + (kPx - 1)},
+    const int64_t fraction = kPx - 1;
+    return FindObjectCandidates({x0 * kPx - fraction, y0 * kPx - fraction, x1 * kPx + fraction, y1 * kPx + fraction},
                                 near);
 }
 

@@ -128,7 +128,9 @@ Shape ShieldShape(int32_t view, int32_t player, Whole whole) {
 int32_t Truncate16(int32_t v) { return v / 65536; }
 int32_t Shift16(int32_t v) { return v >> 16; }
 
-bool ValidPlayers(int32_t view, int32_t player) { return view >= 0 && view < kMaxPlayers && player >= 0 && player < kMaxPlayers; }
+bool ValidPlayers(int32_t view, int32_t player) {
+    return view >= 0 && view < kMaxPlayers && player >= 0 && player < kMaxPlayers;
+}
 
 } // namespace
 
