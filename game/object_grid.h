@@ -18,8 +18,6 @@
 #include "game/behaviours.h"
 #include "game/game.h"
 
-struct SpriteView;
-
 void ObjectMoved(int slot);
 
 // A box of 16.16 positions, edges included.
