@@ -83,22 +83,27 @@ double CpuSeconds(pid_t pid) {
 // Ctrl to jump, Enter to change weapon; the second on W A S D, H, G and F):
 // for the given seconds they run both ways, jump, fire and change weapon,
 // and now and then the copy chats. Every copy starts once all 32 players are
-// in, but a client short of processor time draws fewer frames and its
-// script, one key a frame, runs late: the server, done first, waits for the
+// in. A round's keys take frames on top of its sleeps, and a level change
+// holds the script up, so each round ends on the script's own clock (until,
+// from the mark): a long run does not fall behind it. A client short of
+// processor time still runs late: the server, done first, waits for the
 // late ones, then tells everyone to stop by chat, and all copies dump the
 // same still game.
+constexpr int kRoundMs = 2000;
+
 std::string PlayScript(int seconds, int n, bool minimised_server = false) {
     std::string s = "screen PLAY\nplayers 32\n";
     if (n == 0) s += "dump\n";  // the server's, once everyone joined
     if (n == 0 && minimised_server) s += "minimise\n";
-    const int rounds = seconds * 1000 / 2000;
+    s += "mark\n";
+    const int rounds = seconds * 1000 / kRoundMs;
     for (int r = 0; r < rounds; ++r) {
         s += "key Right down\nkey D down\nkey Space down\nkey Ctrl down\nsleep 400\nkey Ctrl up\nkey G\nkey Up\n";
         s += "sleep 300\nkey Right up\nkey D up\nkey Left down\nkey A down\nkey H down\nsleep 400\n";
         s += "key Left up\nkey A up\nkey Space up\nkey H up\n";
-        s += std::string(r % 3 == n % 3 ? "key Enter\n" : "") + (r % 3 == (n + 1) % 3 ? "key F\n" : "") + "sleep 400\n";
+        s += std::string(r % 3 == n % 3 ? "key Enter\n" : "") + (r % 3 == (n + 1) % 3 ? "key F\n" : "");
         if (r % 10 == n % 10) s += "key T\nticks 2\ntext \"hi from " + std::to_string(n) + "\"\nkey Enter\n";
-        s += "sleep 500\n";
+        s += "until " + std::to_string((r + 1) * kRoundMs) + "\n";
     }
     // The server's traffic is taken between its dump after the joins and this one.
     if (n == 0) s += "dump\nsleep " + std::to_string(LateMs(seconds)) + "\nkey T\nticks 2\ntext \"all stop\"\nkey Enter\n";
