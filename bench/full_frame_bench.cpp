@@ -33,6 +33,7 @@
 #include "bench/bench_demo_folder.h"
 #include "bench/bench_demo_level.h"
 #include "bench/bench_frame.h"
+#include "bench/bench_game.h"
 #include "bench/bench_reference.h"
 #include "game/behaviours.h"
 #include "game/game.h"
@@ -237,7 +238,6 @@ void SplitIntoFourViews() {
 // contents on top; false with the reason in error.
 bool StartFrame(int depth, int views, std::string* error) {
     if (!BenchDemoFolder::Enter(error)) return false;
-    if (!memPoolExists()) CreateMemoryPool();
     sound_enabled = 0;
     safe_mode = 0;
     if (language_index < 0) LoadLanguageFile(0);
@@ -318,6 +318,7 @@ void TimeFrames(benchmark::State& state, Draw draw) {
 }
 
 void BM_FullFrame(benchmark::State& state) {
+    BenchGame game;
     const int depth = static_cast<int>(state.range(0));
     const int views = static_cast<int>(state.range(1));
     MemoryFrame frame(depth);
@@ -347,6 +348,7 @@ enum Part { kTiles, kSprites, kParticles, kWater, kLighting, kPartCount };
 const char* const kPartNames[kPartCount] = {"tile layers", "sprite list", "particles", "water", "lighting"};
 
 void BM_FullFramePart(benchmark::State& state) {
+    BenchGame game;
     const int depth = static_cast<int>(state.range(0));
     const auto part = static_cast<Part>(state.range(1));
     MemoryFrame frame(depth);
@@ -393,6 +395,7 @@ BENCHMARK(BM_FullFramePart)
 // "Hardware Acceleration" setting on; each frame is locked, drawn and
 // unlocked (presenting it is BM_PresentFrame's business).
 void BM_FullFrameAccelerated(benchmark::State& state) {
+    BenchGame game;
     const auto depth = static_cast<uint8_t>(state.range(0));
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -439,6 +442,7 @@ BENCHMARK(BM_FullFrameAccelerated)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecon
 constexpr char kBusiestLevel[] = "Demo5.w7l";
 
 void BM_BusiestLevelTick(benchmark::State& state) {
+    BenchGame game;
     std::string error;
     if (!BenchDemoFolder::Enter(&error)) {
         state.SkipWithError(error.c_str());
@@ -450,7 +454,6 @@ void BM_BusiestLevelTick(benchmark::State& state) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
-    if (!memPoolExists()) CreateMemoryPool();
     sound_enabled = 0;
     CloseDataLibrary();
     LoadLanguageFile(0);

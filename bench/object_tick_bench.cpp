@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_demo_folder.h"
+#include "bench/bench_game.h"
 #include "game/game.h"
 #include "game/object_grid.h"
 #include "platform/platform.h"
@@ -223,6 +224,7 @@ bool StartLevel(const Mix& mix, int wanted, int shots, FILE* quiet, std::unique_
 }
 
 void BM_ObjectTick(benchmark::State& state) {
+    BenchGame game;
     const Mix& mix = kMixes[state.range(0)];
     const int wanted = static_cast<int>(state.range(1));
     const int shots = static_cast<int>(state.range(2));
@@ -232,7 +234,6 @@ void BM_ObjectTick(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    if (!memPoolExists()) CreateMemoryPool();
     sound_enabled = 0;
     CloseDataLibrary();
     LoadLanguageFile(0);
@@ -289,6 +290,7 @@ BENCHMARK(BM_ObjectTick)->Apply(ObjectTickArgs)->Unit(benchmark::kMicrosecond);
 
 // The records of the same number of objects copied: the least a pass reads.
 void BM_ObjectTickReference(benchmark::State& state) {
+    BenchGame game;
     const size_t bytes = static_cast<size_t>(state.range(0)) * sizeof(GameObject);
     std::vector<uint8_t> from(bytes, 1), to(bytes);
     for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "platform/platform.h"
@@ -80,6 +81,7 @@ struct ShotLevel {
 };
 
 void BM_CheckShotContacts64Shots(benchmark::State& state) {
+    BenchGame game;
     ShotLevel level;
     for (auto _ : state) {
         for (int s = 1; s <= kShots; ++s) {
