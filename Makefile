@@ -2,8 +2,9 @@
 # make test  - install what is missing, build with ASan+UBSan and run every test
 # make loadtest - a full network game of 32 players over loopback on the release
 #                 build, for LOADTEST_SECONDS (default 120); not part of make test
-# make soak     - the same full house for SOAK_MINUTES (default 60), rounds of a few
-#                 seconds; passes when nothing ends, leaks or drops; not part of make test
+# make soak     - the same full house for SOAK_MINUTES (default 60) in rounds to a score
+#                 of three; passes when nothing ends, leaks, drops or misses a level
+#                 change; not part of make test
 JOBS ?= $(shell nproc)
 # Many tests wait on sockets and child processes, so a small machine still runs four at once.
 TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -lt 4 ] && n=4; echo $$n)
