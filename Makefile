@@ -2,13 +2,17 @@
 # make test  - install what is missing, build with ASan+UBSan and run every test
 # make loadtest - a full network game of 32 players over loopback on the release
 #                 build, for LOADTEST_SECONDS (default 120); not part of make test
+# make soak     - the same full house for SOAK_MINUTES (default 60) in rounds to a score
+#                 of three; passes when nothing ends, leaks, drops or misses a level
+#                 change; not part of make test
 JOBS ?= $(shell nproc)
 # Many tests wait on sockets and child processes, so a small machine still runs four at once.
 TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -lt 4 ] && n=4; echo $$n)
 FUZZ_SECONDS ?= 60
 LOADTEST_SECONDS ?= 120
+SOAK_MINUTES ?= 60
 
-.PHONY: deps build run test loadtest fuzz-build fuzz bench clean
+.PHONY: deps build run test loadtest soak fuzz-build fuzz bench clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -38,6 +42,12 @@ loadtest: deps
 	cmake --build --preset default -j $(JOBS) --target pell2 pell2_tests
 	cd build/default && PELL2_LOADTEST=1 LOADTEST_SECONDS=$(LOADTEST_SECONDS) \
 		SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./pell2_tests --gtest_filter='LoadTestFixedPorts.*'
+
+soak: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target pell2 pell2_tests
+	cd build/default && PELL2_SOAK=1 SOAK_MINUTES=$(SOAK_MINUTES) \
+		SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./pell2_tests --gtest_filter='SoakTestFixedPorts.*'
 
 fuzz-build: deps
 	cmake --preset fuzz >/dev/null

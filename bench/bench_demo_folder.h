@@ -19,6 +19,8 @@ public:
         *error = folder.error_;
         if (!folder.written_) return false;
         std::filesystem::current_path(folder.path_);
+        // A benchmark with an animation library of its own may have accepted that one.
+        AcceptAnimationLibrary(folder.library_.data(), folder.library_.size());
         return true;
     }
 
@@ -30,9 +32,8 @@ private:
         fs::create_directories(path_);
         written_ = WriteDemoDataSet(path_.string(), &error_);
         // The game accepts only the library its build wrote; here, the one written above.
-        Bytes library;
-        if (written_ && (written_ = ReadFileBytes((path_ / kAnimLibraryName).string(), &library, &error_))) {
-            written_ = AcceptAnimationLibrary(library.data(), library.size());
+        if (written_ && (written_ = ReadFileBytes((path_ / kAnimLibraryName).string(), &library_, &error_))) {
+            written_ = AcceptAnimationLibrary(library_.data(), library_.size());
             if (!written_) error_ = "the animation library is too short";
         }
     }
@@ -43,6 +44,7 @@ private:
     }
 
     std::filesystem::path path_;
+    Bytes library_;
     bool written_ = false;
     std::string error_;
 };

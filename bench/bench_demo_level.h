@@ -1,7 +1,8 @@
-// The first demo level for one player, started and set up as the play
-// sequence does it, without the loading screen (the benchmarks draw into
-// memory frames, with no display), with the colour tables of bits_per_pixel.
+// A demo level (the first unless named) for one player, started and set up as
+// the play sequence does it, without the loading screen (the benchmarks draw
+// into memory frames, with no display), with the colour tables of bits_per_pixel.
 #pragma once
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/play_sequence.h"
@@ -11,14 +12,14 @@
 #include "platform/platform.h"
 #include "render/render.h"
 
-inline bool StartBenchDemoLevel() {
+inline bool StartBenchDemoLevel(const char* level = "DEMO1.W7L") {
     game_mode = kSinglePlayerMode;
     game_player_count = local_player_count = 1;
     level_state.difficulty = 1;
     memset(players, 0, sizeof players);
     players[0].character = kFormPell;
     ResetPlayer(0);
-    strcpy(level_state.current_level_file, "DEMO1.W7L");
+    snprintf(level_state.current_level_file, sizeof level_state.current_level_file, "%s", level);
     const PlaySequenceCalls saved = play_sequence_calls;
     play_sequence_calls.show_loading_screen = [](int32_t) {};
     play_sequence_calls.end_loading_screen = [] {};

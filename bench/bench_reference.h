@@ -18,11 +18,14 @@ inline double BenchThreadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-template <class Step, class Reference>
-void TimeAgainstReference(benchmark::State& state, Step step, Reference reference) {
+// As above, with an untimed step before each iteration: the world moving on
+// between two frames.
+template <class Between, class Step, class Reference>
+void TimeAgainstReferenceAfter(benchmark::State& state, Between between, Step step, Reference reference) {
     constexpr double kTickSeconds = 1.0 / 70.0;
     double step_seconds = 0, reference_seconds = 0;
     for (auto _ : state) {
+        between();
         const double t0 = BenchThreadSeconds();
         reference();
         benchmark::ClobberMemory();
@@ -39,4 +42,9 @@ void TimeAgainstReference(benchmark::State& state, Step step, Reference referenc
     state.counters["ref_us"] = 1e6 * reference_seconds / n;
     state.counters["x_ref"] = step_seconds / reference_seconds;
     state.counters["tick_%"] = 100.0 * step_seconds / n / kTickSeconds;
+}
+
+template <class Step, class Reference>
+void TimeAgainstReference(benchmark::State& state, Step step, Reference reference) {
+    TimeAgainstReferenceAfter(state, [] {}, step, reference);
 }

@@ -10,10 +10,15 @@
 //
 // BM_FullFrame draws into a frame in memory (the software road), as one view
 // or as four 320 x 240 views whose cameras together cover the same part of the
-// level, each beside a memset of the frame's bytes;
+// level, and takes the finished frame to the window's pixels as the presenter
+// does: window:0 converts it into the 32-bit pixels of the window's streaming
+// texture, window:1 presents it into a 640 x 480 window of SDL's dummy driver
+// (the same conversion into the locked texture, then SDL's copy to the
+// window and the present). Each beside a memset of the frame's bytes and a
+// memcpy of the texture's;
 // BM_FullFramePart times each part of the single view on its own, the tile
-// layers beside eight memsets of the frame (one a layer) and the others
-// beside one;
+// layers beside eight memsets of the frame (one a layer), the conversion
+// beside the memcpy of the texture's bytes and the others beside one memset;
 // BM_FullFrameAccelerated draws the same frame on the emulated full screen,
 // the tile layers blitted from the section cache;
 // BM_BusiestLevelTick runs one whole game tick of the busiest demo level in
@@ -33,9 +38,11 @@
 #include "bench/bench_demo_folder.h"
 #include "bench/bench_demo_level.h"
 #include "bench/bench_frame.h"
+#include "bench/bench_game.h"
 #include "bench/bench_reference.h"
 #include "game/behaviours.h"
 #include "game/game.h"
+#include "host/host.h"
 #include "host/host_display.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
@@ -236,7 +243,6 @@ void SplitIntoFourViews() {
 // contents on top; false with the reason in error.
 bool StartFrame(int depth, int views, std::string* error) {
     if (!BenchDemoFolder::Enter(error)) return false;
-    if (!memPoolExists()) CreateMemoryPool();
     sound_enabled = 0;
     safe_mode = 0;
     if (language_index < 0) LoadLanguageFile(0);
@@ -302,6 +308,68 @@ struct ReferenceBytes {
     }
 };
 
+// A memcpy of the bytes the conversion writes: 640 x 480 32-bit pixels.
+struct TextureBytes {
+    std::vector<uint32_t> from = std::vector<uint32_t>(size_t{kWidth} * kHeight, 1);
+    std::vector<uint32_t> to = std::vector<uint32_t>(size_t{kWidth} * kHeight);
+    void operator()() {
+        memcpy(to.data(), from.data(), to.size() * 4);
+        benchmark::DoNotOptimize(to.data());
+    }
+};
+
+// The frame's bytes written and the texture's copied: the least a frame costs.
+struct FrameReference {
+    ReferenceBytes frame;
+    TextureBytes texture;
+    explicit FrameReference(int depth) : frame(depth, 1) {}
+    void operator()() {
+        frame();
+        texture();
+    }
+};
+
+// The finished frame on its way to the window, as the presenter takes it: the
+// window display's frame record (the palette the display was given, the
+// 16-bit frame's 565 masks), converted into a texture's pixels or presented
+// into a window of SDL's dummy driver.
+class WindowStep {
+public:
+    WindowStep(const std::vector<uint8_t>& pixels, int depth, bool window) : window_(window) {
+        for (int i = 0; i < 256; ++i)
+            palette_[i] = {game_palette[i].red, game_palette[i].green, game_palette[i].blue, 0};
+        frame_.pixels = pixels.data();
+        frame_.pitch = kWidth * depth / 8;
+        frame_.width = kWidth;
+        frame_.height = kHeight;
+        frame_.depth = static_cast<uint32_t>(depth);
+        if (depth == 16) frame_.redMask = 0xF800, frame_.greenMask = 0x07E0, frame_.blueMask = 0x001F;
+        frame_.palette = palette_;
+        if (!window_) return;
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        open_ = HostCreateMainWindow("bench", kHostDefaultPosition, kHostDefaultPosition, kWidth, kHeight, false) != 0;
+    }
+    ~WindowStep() {
+        if (!window_) return;
+        if (open_) HostDestroyMainWindow();
+        HostSetPresenter(nullptr);
+    }
+    WindowStep(const WindowStep&) = delete;
+    WindowStep& operator=(const WindowStep&) = delete;
+
+    bool ready() const { return !window_ || open_; }
+    void operator()() {
+        if (window_) benchmark::DoNotOptimize(HostPresentFrame(frame_));
+        else benchmark::DoNotOptimize(HostConvertFrame(frame_, texture_.data(), kWidth));
+    }
+
+private:
+    bool window_, open_ = false;
+    HostPaletteEntry palette_[256];
+    HostFrame frame_{};
+    std::vector<uint32_t> texture_ = std::vector<uint32_t>(size_t{kWidth} * kHeight);
+};
+
 // Times the loop and reports the share of a tick a frame takes.
 template <class Draw>
 void TimeFrames(benchmark::State& state, Draw draw) {
@@ -317,12 +385,19 @@ void TimeFrames(benchmark::State& state, Draw draw) {
 }
 
 void BM_FullFrame(benchmark::State& state) {
+    BenchGame game;
     const int depth = static_cast<int>(state.range(0));
     const int views = static_cast<int>(state.range(1));
+    const bool window = state.range(2) != 0;
     MemoryFrame frame(depth);
     std::string error;
     if (!StartFrame(depth, views, &error)) {
         state.SkipWithError(error.c_str());
+        return;
+    }
+    WindowStep to_window(frame.pixels, depth, window);
+    if (!to_window.ready()) {
+        state.SkipWithError("no window of SDL's dummy driver");
         return;
     }
     auto draw = [views] {
@@ -331,21 +406,29 @@ void BM_FullFrame(benchmark::State& state) {
     };
     // The lights settle and the 16-bit tile copies are made in the first frames.
     for (int i = 0; i < 8; ++i) draw();
-    TimeAgainstReference(state, draw, ReferenceBytes(depth, 1));
+    TimeAgainstReference(
+        state,
+        [&] {
+            draw();
+            to_window();
+        },
+        FrameReference(depth));
     ReportFrame(state);
     ReportDrawn(state, frame.pixels, depth);
 }
 BENCHMARK(BM_FullFrame)
-    ->ArgNames({"depth", "views"})
-    ->ArgsProduct({{8, 16}, {1, 4}})
+    ->ArgNames({"depth", "views", "window"})
+    ->ArgsProduct({{8, 16}, {1, 4}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // The parts of the frame above, each alone on the same scene.
-enum Part { kTiles, kSprites, kParticles, kWater, kLighting, kPartCount };
-const char* const kPartNames[kPartCount] = {"tile layers", "sprite list", "particles", "water", "lighting"};
+enum Part { kTiles, kSprites, kParticles, kWater, kLighting, kConversion, kPartCount };
+const char* const kPartNames[kPartCount] = {"tile layers", "sprite list", "particles", "water", "lighting",
+                                            "conversion"};
 
 void BM_FullFramePart(benchmark::State& state) {
+    BenchGame game;
     const int depth = static_cast<int>(state.range(0));
     const auto part = static_cast<Part>(state.range(1));
     MemoryFrame frame(depth);
@@ -360,7 +443,8 @@ void BM_FullFramePart(benchmark::State& state) {
     const SpriteCommandHooks hooks = sprite_command_hooks;
     const int32_t sprites = sprite_count;
     if (part != kParticles) sprite_command_hooks.draw_particles = nullptr;
-    auto draw_part = [part, sprites] {
+    WindowStep convert(frame.pixels, depth, false);
+    auto draw_part = [part, sprites, &convert] {
         switch (part) {
         case kTiles:
             sprite_count = 0;
@@ -373,18 +457,21 @@ void BM_FullFramePart(benchmark::State& state) {
         case kParticles: DrawParticles(0); break;
         case kWater: DrawWater(0); break;
         case kLighting: DrawViewLighting(0); break;
+        case kConversion: convert(); break;
         default: break;
         }
     };
     for (int i = 0; i < 8; ++i) draw_part();
-    // The tile layers are measured against a memset of the frame per layer.
-    TimeAgainstReference(state, draw_part, ReferenceBytes(depth, part == kTiles ? kLayerCount : 1));
+    // The tile layers are measured against a memset of the frame per layer,
+    // the conversion against a copy of the texture's bytes.
+    if (part == kConversion) TimeAgainstReference(state, draw_part, TextureBytes());
+    else TimeAgainstReference(state, draw_part, ReferenceBytes(depth, part == kTiles ? kLayerCount : 1));
     sprite_command_hooks = hooks;
     ReportFrame(state);
 }
 BENCHMARK(BM_FullFramePart)
     ->ArgNames({"depth", "part"})
-    ->ArgsProduct({{8, 16}, {kTiles, kSprites, kParticles, kWater, kLighting}})
+    ->ArgsProduct({{8, 16}, {kTiles, kSprites, kParticles, kWater, kLighting, kConversion}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -392,6 +479,7 @@ BENCHMARK(BM_FullFramePart)
 // "Hardware Acceleration" setting on; each frame is locked, drawn and
 // unlocked (presenting it is BM_PresentFrame's business).
 void BM_FullFrameAccelerated(benchmark::State& state) {
+    BenchGame game;
     const auto depth = static_cast<uint8_t>(state.range(0));
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -438,6 +526,7 @@ BENCHMARK(BM_FullFrameAccelerated)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecon
 constexpr char kBusiestLevel[] = "Demo5.w7l";
 
 void BM_BusiestLevelTick(benchmark::State& state) {
+    BenchGame game;
     std::string error;
     if (!BenchDemoFolder::Enter(&error)) {
         state.SkipWithError(error.c_str());
@@ -449,7 +538,6 @@ void BM_BusiestLevelTick(benchmark::State& state) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
-    if (!memPoolExists()) CreateMemoryPool();
     sound_enabled = 0;
     CloseDataLibrary();
     LoadLanguageFile(0);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bench/bench_game.h"
 #include "game/game.h"
 #include "platform/platform.h"
 
@@ -46,13 +47,15 @@ void PlaceFourListeners() {
     for (int p = 0; p < 4; ++p) {
         players[p].local = p + 1;
         players[p].active = 1;
+        // Alive: a dead player would look for a start to come back at, and there is no level.
+        players[p].energy = 5;
         players[p].x = (400 + 600 * p) * kPx;
         players[p].y = (300 + 100 * (p & 1)) * kPx;
     }
 }
 
 void BM_UpdatePass(benchmark::State& state) {
-    CreateMemoryPool();
+    BenchGame game;
     const SoundLayerCalls saved_sounds = sound_layer_calls;
     sound_layer_calls = SilentSoundLayer();
     game_mode = kBattleMode;
@@ -89,12 +92,12 @@ void BM_UpdatePass(benchmark::State& state) {
     more_ticks_left = 0;
     level_state.water_level = level_state.water_target = NO_WATER;
     sound_layer_calls = saved_sounds;
-    DestroyMemoryPool();
 }
 // 0: the drawn tick of a batch, 1: a tick that is not drawn.
 BENCHMARK(BM_UpdatePass)->Arg(0)->Arg(1);
 
 void BM_UpdateSoundChannels(benchmark::State& state) {
+    BenchGame game;
     const SoundLayerCalls saved_sounds = sound_layer_calls;
     sound_layer_calls = SilentSoundLayer();
     PlaceFourListeners();

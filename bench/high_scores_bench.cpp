@@ -4,12 +4,12 @@
 // ending, the wipe) at 640 x 480 with the demo data. A 70 Hz tick is 14.3 ms.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_demo_folder.h"
 #include "bench/bench_frame.h"
+#include "bench/bench_game.h"
 #include "frontend/frontend.h"
 #include "frontend/high_scores.h"
 #include "frontend/screens.h"
@@ -17,53 +17,33 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
-#include "tools/demo/anims_art.h"
-#include "tools/demo/media_parts.h"
-#include "tools/writer.h"
 
 namespace {
 
 uint32_t bench_ms = 1000000;
 
-// The demo's data library and a library of its menu font in a folder of
-// their own, made the working folder for the run.
+// The demo data set's folder, and a clock that the benchmark moves.
 struct DemoFolder {
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "pell2_high_scores_bench";
+    bool entered = false;
+    std::string error;
     DemoFolder() {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-        std::filesystem::current_path(path);
-        std::vector<LibraryResource> resources;
-        std::vector<LibraryAlias> aliases;
-        demo_media::BuildLibraryResources(&resources, &aliases);
-        Bytes data, anims;
-        std::string error;
-        BuildDataLibrary(resources, aliases, &data, &error);
-        WriteFileBytes(kDataLibraryName, data, &error);
-        auto source = std::make_unique<AnimLibrarySource>();
-        source->sets[61] = demo_anims::BuildMenuFontSet();
-        BuildAnimationLibrary(*source, &anims, &error);
-        WriteFileBytes(kAnimLibraryName, anims, &error);
-        AcceptAnimationLibrary(anims.data(), anims.size());
-        CreateMemoryPool();
+        entered = BenchDemoFolder::Enter(&error);
         HostSetTimeSource([] { return bench_ms; });
         StartMillisecondClock();
-        ResetGameResources();
     }
     ~DemoFolder() {
-        ResetGameResources();
-        CloseDataLibrary();
-        CloseAnimationLibrary();
-        DestroyMemoryPool();
         HostSetTimeSource(nullptr);
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(path);
+        StartMillisecondClock();
     }
 };
 
 void BM_DrawHighScoreFrame(benchmark::State& state) {
+    BenchGame game;
     DemoFolder folder;
+    if (!folder.entered) {
+        state.SkipWithError(folder.error.c_str());
+        return;
+    }
     BenchFrame frame(static_cast<int>(state.range(0)));
     LoadAnimationSet(61, 0);
     LoadMenuTextures();
@@ -90,7 +70,12 @@ void BM_DrawHighScoreFrame(benchmark::State& state) {
 BENCHMARK(BM_DrawHighScoreFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_DrawCreditsFrame(benchmark::State& state) {
+    BenchGame game;
     DemoFolder folder;
+    if (!folder.entered) {
+        state.SkipWithError(folder.error.c_str());
+        return;
+    }
     BenchFrame frame(8);
     credits = CreditsState{};
     credits.palette_progress = -1;

@@ -22,6 +22,7 @@
 
 #include "bench/bench_demo_folder.h"
 #include "bench/bench_display.h"
+#include "bench/bench_game.h"
 #include "frontend/play_sequence.h"
 #include "frontend/screens.h"
 #include "game/game.h"
@@ -86,7 +87,6 @@ struct StartedGame {
             error = "no 640 x 480 window";
             return;
         }
-        if (!memPoolExists()) CreateMemoryPool();
         LoadLanguageFile(0);
         InitGame();
         sound_enabled = 1;
@@ -137,9 +137,10 @@ struct StartedGame {
 };
 
 void BM_LevelStart(benchmark::State& state) {
-    StartedGame game;
-    if (!game.ready) {
-        state.SkipWithError(game.error.c_str());
+    BenchGame game;
+    StartedGame started;
+    if (!started.ready) {
+        state.SkipWithError(started.error.c_str());
         return;
     }
     const bool cold = state.range(0) != 0;
@@ -169,6 +170,7 @@ BENCHMARK(BM_LevelStart)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMill
 
 // The reference: the same files read whole, in the same state of the cache.
 void BM_LevelStartFilesRead(benchmark::State& state) {
+    BenchGame game;
     std::string error;
     if (!BenchDemoFolder::Enter(&error)) {
         state.SkipWithError(error.c_str());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -33,6 +34,7 @@ struct View {
 };
 
 void BM_DrawLightingOverlay(benchmark::State& state) {
+    BenchGame game;
     View view(static_cast<int>(state.range(0)));
     BuildLightDitherTable();
     light_grid = light_grid_store;
@@ -51,6 +53,7 @@ void BM_DrawLightingOverlay(benchmark::State& state) {
 BENCHMARK(BM_DrawLightingOverlay)->Arg(8)->Arg(16);
 
 void BM_DrawViewLighting(benchmark::State& state) {
+    BenchGame game;
     View view(static_cast<int>(state.range(0)));
     BuildLightDitherTable();
     const Player saved = players[0];
@@ -72,6 +75,7 @@ void BM_DrawViewLighting(benchmark::State& state) {
 BENCHMARK(BM_DrawViewLighting)->Arg(8)->Arg(16);
 
 void BM_DrawWater(benchmark::State& state) {
+    BenchGame game;
     View view(static_cast<int>(state.range(0)));
     half_mask = 0x7BEF;
     const Player saved = players[0];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/bench_frame.h"
+#include "bench/bench_game.h"
 #include "frontend/logo_screen.h"
 #include "platform/platform.h"
 #include "tools/demo/media_parts.h"
@@ -16,16 +17,16 @@ namespace {
 
 constexpr uint32_t kBalls = 1500;
 constexpr int32_t kElapsed = 1050;
+constexpr int kLogoPool = 14; // the logo screen's own
 
 // The screen's state at tick 1050 with 1500 balls: a grid of targets over the
 // floor's middle, thrown, swirled and gathered tick by tick as the show does.
 class LogoScene {
 public:
     LogoScene() : frame_(8) {
-        CreateMemoryPool();
         dump_ = demo_media::BallsDump();
         ReadBallsDump(dump_.data(), uint32_t(dump_.size()), &logo_balls_dump, nullptr, 0);
-        logo_sprite_cache = static_cast<uint8_t**>(memPoolAlloc(14, kLogoSpriteCacheSize * sizeof(uint8_t*)));
+        logo_sprite_cache = static_cast<uint8_t**>(memPoolAlloc(kLogoPool, kLogoSpriteCacheSize * sizeof(uint8_t*)));
         std::fill_n(logo_sprite_cache, kLogoSpriteCacheSize, nullptr);
         std::fill(std::begin(logo_bulge_maps), std::end(logo_bulge_maps), nullptr);
         balls_.resize(kBalls);
@@ -56,7 +57,7 @@ public:
         logo_floor = nullptr;
         logo_balls_dump = BallsDump{};
         std::fill(std::begin(logo_bulge_maps), std::end(logo_bulge_maps), nullptr);
-        DestroyMemoryPool();
+        memPoolFree(kLogoPool);
     }
 
     // The camera, the floor texture and the simulation of one frame.
@@ -81,6 +82,7 @@ private:
 };
 
 void BM_LogoFrame(benchmark::State& state) {
+    BenchGame game;
     LogoScene scene;
     for (auto _ : state) {
         LogoScene::Frame(kElapsed, 1);
@@ -94,6 +96,7 @@ void BM_LogoFrame(benchmark::State& state) {
 BENCHMARK(BM_LogoFrame)->Unit(benchmark::kMillisecond);
 
 void BM_LogoFloor(benchmark::State& state) {
+    BenchGame game;
     LogoScene scene;
     for (auto _ : state) {
         DrawLogoFloor();
@@ -103,6 +106,7 @@ void BM_LogoFloor(benchmark::State& state) {
 BENCHMARK(BM_LogoFloor)->Unit(benchmark::kMillisecond);
 
 void BM_LogoBallsSimulation(benchmark::State& state) {
+    BenchGame game;
     LogoScene scene;
     for (auto _ : state) {
         BuildLogoFloorTexture();
@@ -113,6 +117,7 @@ void BM_LogoBallsSimulation(benchmark::State& state) {
 BENCHMARK(BM_LogoBallsSimulation)->Unit(benchmark::kMillisecond);
 
 void BM_LogoBallsDrawing(benchmark::State& state) {
+    BenchGame game;
     LogoScene scene;
     for (auto _ : state) {
         DrawLogoBalls();

@@ -4,10 +4,11 @@
 
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "platform/platform.h"
 
 static void BM_MemAllocFreeWithBlocks(benchmark::State& state) {
-    CreateMemoryPool();
+    BenchGame game;
     std::vector<void*> live;
     for (int i = 0; i < state.range(0); ++i) live.push_back(memAlloc(1, 64 + (i % 7) * 8));
     // Free every other block so the walk meets many free holes.
@@ -17,17 +18,16 @@ static void BM_MemAllocFreeWithBlocks(benchmark::State& state) {
         benchmark::DoNotOptimize(p);
         memFree(p);
     }
-    DestroyMemoryPool();
+    for (size_t i = 1; i < live.size(); i += 2) memFree(live[i]);
 }
 BENCHMARK(BM_MemAllocFreeWithBlocks)->Arg(16)->Arg(256)->Arg(4096);
 
 static void BM_NumberedPoolAlloc(benchmark::State& state) {
-    CreateMemoryPool();
+    BenchGame game;
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(memPoolAlloc(0, 48));
         memPoolFree(0);
     }
-    DestroyMemoryPool();
 }
 BENCHMARK(BM_NumberedPoolAlloc);
 

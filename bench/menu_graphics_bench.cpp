@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/bench_frame.h"
+#include "bench/bench_game.h"
 #include "frontend/frontend.h"
 #include "host/host.h"
 #include "platform/platform.h"
@@ -25,6 +26,7 @@ void FillMenuTextures() {
 }
 
 void BM_MenuBackground(benchmark::State& state) {
+    BenchGame game;
     BenchFrame frame(static_cast<int>(state.range(0)));
     FillMenuTextures();
     for (auto _ : state) {
@@ -54,8 +56,8 @@ struct LetterPage {
 };
 
 void BM_TextEffectSpringFrame(benchmark::State& state) {
+    BenchGame game;
     BenchFrame frame(static_cast<int>(state.range(0)));
-    CreateMemoryPool();
     HostSetTimeSource([] { return bench_ms; });
     SelectSpriteBlitters(bits_per_pixel);
     LetterPage page;
@@ -69,13 +71,12 @@ void BM_TextEffectSpringFrame(benchmark::State& state) {
     }
     EndMenuTextEffect();
     HostSetTimeSource(nullptr);
-    DestroyMemoryPool();
 }
 BENCHMARK(BM_TextEffectSpringFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_TextEffectZoomFrame(benchmark::State& state) {
+    BenchGame game;
     BenchFrame frame(static_cast<int>(state.range(0)));
-    CreateMemoryPool();
     LetterPage page;
     StartMenuTextEffect(8);
     for (auto _ : state) {
@@ -86,7 +87,6 @@ void BM_TextEffectZoomFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.pixels.data());
     }
     EndMenuTextEffect();
-    DestroyMemoryPool();
 }
 BENCHMARK(BM_TextEffectZoomFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "game/game.h"
 #include "net/action_effects.h"
 #include "net/net_actions.h"
@@ -71,6 +72,7 @@ struct ActionLevel {
 };
 
 void BM_ApplyFullActionDatagram(benchmark::State& state) {
+    BenchGame game;
     ActionLevel level;
     for (auto _ : state) {
         ApplyServerActions(level.datagram.data(), static_cast<int32_t>(level.datagram.size()));

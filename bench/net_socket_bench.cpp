@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "host/host_net.h"
 #include "net/net.h"
 #include "platform/platform.h"
@@ -42,6 +43,7 @@ void Drain(int s, bool datagram) {
 }
 
 void BM_NetServerFrame(benchmark::State& state) {
+    BenchGame game;
     StartMillisecondClock();
     network_enabled = 1;
     f_init_winsock();

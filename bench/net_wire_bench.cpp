@@ -6,9 +6,11 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "net/net_wire.h"
 
 static void BM_PacketChecksum512(benchmark::State& state) {
+    BenchGame game;
     std::vector<uint8_t> data(512);
     std::mt19937 random(7);
     for (uint8_t& b : data) b = static_cast<uint8_t>(random());
@@ -66,6 +68,7 @@ std::vector<std::vector<uint8_t>> MixedDatagrams(int count) {
 } // namespace
 
 static void BM_DecodeMixedDatagrams(benchmark::State& state) {
+    BenchGame game;
     std::vector<std::vector<uint8_t>> all = MixedDatagrams(10000);
     Datagram d;
     for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "game/game.h"
 #include "game/player_movement.h"
 #include "platform/platform.h"
@@ -98,6 +99,7 @@ struct ProbeLevel {
 // The player's probes of a tick: runs at the feet, the head and both sides,
 // and the floor distance below, at positions all over the level.
 void BM_HorizontalRunSolid(benchmark::State& state) {
+    BenchGame game;
     ProbeLevel level;
     int32_t x = 0;
     for (auto _ : state) {
@@ -109,6 +111,7 @@ void BM_HorizontalRunSolid(benchmark::State& state) {
 BENCHMARK(BM_HorizontalRunSolid);
 
 void BM_FreeVerticalRun(benchmark::State& state) {
+    BenchGame game;
     ProbeLevel level;
     int32_t x = 0;
     for (auto _ : state) {
@@ -122,6 +125,7 @@ BENCHMARK(BM_FreeVerticalRun)->Arg(32)->Arg(512);
 // Two 32 x 32 frames overlapping by half: solid masks stop at the 8th common
 // pixel; masks of alternate columns that never meet scan the whole overlap.
 void BM_SpritesOverlap(benchmark::State& state) {
+    BenchGame game;
     const bool disjoint = state.range(0) != 0;
     std::vector<uint8_t> mask_a(128), mask_b(128);
     for (uint32_t bit = 0; bit < 32 * 32; ++bit) {
@@ -149,6 +153,7 @@ BENCHMARK(BM_SpritesOverlap)->ArgName("disjoint")->Arg(0)->Arg(1);
 // A level start: the 41 x 41 window of one player, or the whole 256 x 128
 // map of a network game.
 void BM_ActivateEventsAroundPlayer(benchmark::State& state) {
+    BenchGame game;
     ProbeLevel level;
     MultiplayerConnection = static_cast<int32_t>(state.range(0));
     players[0].x = 128 * kTile;
@@ -168,6 +173,7 @@ BENCHMARK(BM_ActivateEventsAroundPlayer)->ArgName("network")->Arg(0)->Arg(1)->Un
 // iteration; turned around at the level's ends and dropped from the sky again
 // when they fall through.
 void BM_MovePlayer(benchmark::State& state) {
+    BenchGame game;
     ProbeLevel level;
     level.Reset();
     const int32_t saved_count = game_player_count;

@@ -4,10 +4,14 @@
 // as densely as in the demo level itself: its map is repeated side by side and
 // stacked (the mix of the works, Demo5: containers, springs, poles, pickups,
 // platforms and machines; or of the flyers, Demo4: bee swarms, bats, fish).
-// Battle mode sets every object of the map going, with two players standing
-// in it. Every timed tick starts from the same state, taken after the level
-// has run for a second. grid:0 runs the same tick with the neighbourhood
-// queries scanning the whole array, as they did before the grid.
+// Battle mode sets every object of the map going, with the 32 players of a
+// full network game standing at starts all over it, so that the objects near
+// any of them run their whole behaviours ("near_%": the share of objects
+// within a screen of a player). Every timed tick starts from the same state,
+// taken after the level has run for a second, put back and then pushed out
+// of the processor's near caches by a write of 8 MB, as the frame drawn
+// between two ticks pushes it. grid:0 runs the same tick with the
+// neighbourhood queries scanning the whole array, as they did before the grid.
 //
 // BM_ObjectTickReference copies the same objects' records with memcpy, the
 // bytes a pass has to read at the least.
@@ -16,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -23,8 +28,10 @@
 #include <vector>
 
 #include "bench/bench_demo_folder.h"
+#include "bench/bench_game.h"
 #include "game/game.h"
 #include "game/object_grid.h"
+#include "game/player.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
@@ -40,6 +47,8 @@ namespace fs = std::filesystem;
 
 constexpr int kShotType = 1; // the blaster's shot
 constexpr int kWarmUpTicks = 70;
+constexpr int kPlayers = 32;
+constexpr size_t kEvictBytes = 8u << 20;
 
 // The demo levels whose mixes are timed, as BuildDemoObjectLevels lists them.
 struct Mix {
@@ -153,6 +162,39 @@ bool FireShots(int shots) {
     return true;
 }
 
+// The other players of a full network battle, at starts all over the level
+// (the same ones every run), standing still as the server sees its clients'
+// players between their updates.
+void SpreadPlayers() {
+    SeedRandom(1);
+    for (int i = 2; i < kPlayers; ++i) {
+        Player& p = players[i];
+        p = Player{};
+        p.active = 1;
+        p.form = p.character = kFormPell;
+        p.energy = 5;
+        p.team = i & 1;
+        PlaceAtRandomStart(i);
+    }
+    game_player_count = kPlayers;
+}
+
+// The share of live objects within one screen of a player.
+double NearPercent() {
+    int near = 0, live = 0;
+    for (int s = 1; s < object_high_water; ++s) {
+        const GameObject& o = objects[s];
+        if (o.proc == Behaviour::None) continue;
+        ++live;
+        for (const Player& p : players)
+            if (p.active && std::abs(WrapSub(o.x, p.x) >> 16) <= 640 && std::abs(WrapSub(o.y, p.y) >> 16) <= 480) {
+                ++near;
+                break;
+            }
+    }
+    return live ? 100.0 * near / live : 0;
+}
+
 // Starts the level repeated across and down in battle mode and lets it run for
 // a second; the live objects it then holds, or -1 when it does not start.
 int StartRepeated(const LevelDescription& level, uint32_t across, uint32_t down, FILE* quiet,
@@ -172,6 +214,7 @@ int StartRepeated(const LevelDescription& level, uint32_t across, uint32_t down,
         return -1;
     }
     sound_enabled = 0;
+    SpreadPlayers();
     for (int t = 0; t < kWarmUpTicks; ++t) {
         ++game_ticks;
         SeedRandom(static_cast<uint32_t>(game_ticks));
@@ -222,6 +265,7 @@ bool StartLevel(const Mix& mix, int wanted, int shots, FILE* quiet, std::unique_
 }
 
 void BM_ObjectTick(benchmark::State& state) {
+    BenchGame game;
     const Mix& mix = kMixes[state.range(0)];
     const int wanted = static_cast<int>(state.range(1));
     const int shots = static_cast<int>(state.range(2));
@@ -231,7 +275,6 @@ void BM_ObjectTick(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    if (!memPoolExists()) CreateMemoryPool();
     sound_enabled = 0;
     CloseDataLibrary();
     LoadLanguageFile(0);
@@ -248,12 +291,16 @@ void BM_ObjectTick(benchmark::State& state) {
     int flying = 0;
     for (int s = 1; s < object_high_water; ++s)
         flying += objects[s].proc != Behaviour::None && (objects[s].kind & KIND_CLASS_MASK) == CLASS_PLAYER_SHOT;
+    const double near = NearPercent();
     Snapshot start;
     start.Take();
+    std::vector<uint8_t> evict(kEvictBytes);
     object_grid_enabled = grid;
     for (auto _ : state) {
         state.PauseTiming();
         start.Restore();
+        memset(evict.data(), static_cast<int>(state.iterations()), evict.size());
+        benchmark::DoNotOptimize(evict.data());
         state.ResumeTiming();
         ++game_ticks;
         SeedRandom(static_cast<uint32_t>(game_ticks));
@@ -264,6 +311,7 @@ void BM_ObjectTick(benchmark::State& state) {
     state.SetLabel(mix.name);
     state.counters["objects"] = live;
     state.counters["shots"] = flying;
+    state.counters["near_%"] = near;
     // The time of one tick shared out among its objects.
     state.counters["per_object"] =
         benchmark::Counter(live, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -288,6 +336,7 @@ BENCHMARK(BM_ObjectTick)->Apply(ObjectTickArgs)->Unit(benchmark::kMicrosecond);
 
 // The records of the same number of objects copied: the least a pass reads.
 void BM_ObjectTickReference(benchmark::State& state) {
+    BenchGame game;
     const size_t bytes = static_cast<size_t>(state.range(0)) * sizeof(GameObject);
     std::vector<uint8_t> from(bytes, 1), to(bytes);
     for (auto _ : state) {

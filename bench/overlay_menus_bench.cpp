@@ -6,6 +6,7 @@
 
 #include "bench/bench_display.h"
 #include "bench/bench_frame.h"
+#include "bench/bench_game.h"
 #include "frontend/frontend.h"
 #include "frontend/main_menu.h"
 #include "frontend/overlay_menus.h"
@@ -18,6 +19,7 @@
 namespace {
 
 void BM_GlassPanel(benchmark::State& state) {
+    BenchGame game;
     BenchFrame frame(static_cast<int>(state.range(0)));
     for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = static_cast<uint8_t>(i * 7);
     InitPlasmaTable();
@@ -32,6 +34,7 @@ BENCHMARK(BM_GlassPanel)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
 uint32_t bench_ms = 1000000;
 
 void BM_MainMenuFrame(benchmark::State& state) {
+    BenchGame game;
     BenchDisplay display;
     const VideoModeRecord request = BenchDisplay::Request(kDisplayAnyWindowed, static_cast<uint8_t>(state.range(0)));
     if (!OpenDisplay(&request)) {
@@ -41,12 +44,10 @@ void BM_MainMenuFrame(benchmark::State& state) {
     // Every read of the clock moves it on, so the frame's wait for the next tick ends at once.
     HostSetTimeSource([] { return bench_ms += 15; });
     StartMillisecondClock();
-    CreateMemoryPool();
     for (int i = 0; i < 256 * 256; ++i) background_texture[i] = static_cast<uint8_t>(i * 13 % 224);
     StartMenuTextEffect(1);
     for (auto _ : state) DrawMainMenu();
     EndMenuTextEffect();
-    DestroyMemoryPool();
     HostSetTimeSource(nullptr);
     StartMillisecondClock();
 }

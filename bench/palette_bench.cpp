@@ -2,6 +2,7 @@
 // entry) and of the palette effect that runs once per drawn frame.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_game.h"
 #include "game/game.h"
 #include "render/render.h"
 
@@ -18,6 +19,7 @@ void LoadRampPalette() {
 }
 
 void BM_BuildTilesetColourTables(benchmark::State& state) {
+    BenchGame game;
     for (auto _ : state) {
         LoadRampPalette();
         BuildTilesetColourTables();
@@ -27,6 +29,7 @@ void BM_BuildTilesetColourTables(benchmark::State& state) {
 BENCHMARK(BM_BuildTilesetColourTables)->Unit(benchmark::kMillisecond);
 
 void BM_BuildPaletteTables16(benchmark::State& state) {
+    BenchGame game;
     LoadRampPalette();
     int32_t saved = bits_per_pixel;
     bits_per_pixel = 16;
@@ -39,6 +42,7 @@ void BM_BuildPaletteTables16(benchmark::State& state) {
 BENCHMARK(BM_BuildPaletteTables16)->Unit(benchmark::kMicrosecond);
 
 void BM_SetPaletteAndFillColourLut(benchmark::State& state) {
+    BenchGame game;
     for (auto _ : state) {
         LoadRampPalette();
         SetPaletteAndFillColourLut();
@@ -48,6 +52,7 @@ void BM_SetPaletteAndFillColourLut(benchmark::State& state) {
 BENCHMARK(BM_SetPaletteAndFillColourLut)->Unit(benchmark::kMillisecond);
 
 void BM_StepPaletteEffect(benchmark::State& state) {
+    BenchGame game;
     LoadRampPalette();
     int32_t saved_bits = bits_per_pixel, saved_mode = game_mode;
     PlayerViewEffects saved_fx = player_view_effects[0];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/bench_frame.h"
+#include "bench/bench_game.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -31,6 +32,7 @@ void FillPool() {
 }
 
 void BM_DrawFullParticlePool(benchmark::State& state) {
+    BenchGame game;
     const int depth = static_cast<int>(state.range(0));
     BenchFrame frame(depth);
     std::memset(players, 0, sizeof players);
@@ -48,6 +50,7 @@ BENCHMARK(BM_DrawFullParticlePool)->Arg(8)->Arg(16);
 // One tick of the full pool over an empty level (the pool is refilled by a
 // 32 KB copy before each tick, which is timed with it).
 void BM_UpdateFullParticlePool(benchmark::State& state) {
+    BenchGame game;
     const LevelState saved_level = level_state;
     level_state = LevelState{};
     level_state.gravity = 0x4000;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_display.h"
+#include "bench/bench_game.h"
 #include "bench/bench_reference.h"
 #include "host/host.h"
 #include "host/host_display.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr uint32_t kWidth = 640, kHeight = 480;
 
 void BM_PresentFrame(benchmark::State& state) {
+    BenchGame game;
     const auto kind = static_cast<DisplayKind>(state.range(0));
     const auto depth = static_cast<uint8_t>(state.range(1));
     BenchDisplay display;
@@ -83,6 +85,7 @@ struct CopyOfConvertedBytes {
 };
 
 void BM_ConvertFrame(benchmark::State& state) {
+    BenchGame game;
     BenchHostFrame source(static_cast<uint32_t>(state.range(0)));
     std::vector<uint32_t> out(size_t{kWidth} * kHeight);
     TimeAgainstReference(
@@ -93,6 +96,7 @@ BENCHMARK(BM_ConvertFrame)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kM
 
 // The whole present into a 640 x 480 window of SDL's dummy driver.
 void BM_PresentToWindow(benchmark::State& state) {
+    BenchGame game;
     BenchHostFrame source(static_cast<uint32_t>(state.range(0)));
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     if (!HostCreateMainWindow("bench", kHostDefaultPosition, kHostDefaultPosition, kWidth, kHeight, false)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/bench_display.h"
+#include "bench/bench_game.h"
 #include "bench/bench_level.h"
 #include "game/game.h"
 #include "host/host_display.h"
@@ -20,9 +21,9 @@ namespace {
 
 // road 1: the section cache; road 0: the software road into the same back buffer.
 void BM_SectionCacheView(benchmark::State& state) {
+    BenchGame game;
     const auto depth = static_cast<uint8_t>(state.range(0));
     const bool cached = state.range(1) != 0;
-    if (!memPoolExists()) CreateMemoryPool();
     BenchDisplay display;
     VideoModeRecord request = BenchDisplay::Request(kDisplayAnyFullScreen, depth);
     SelectVideoMode(-1);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "bench/bench_game.h"
 #include "game/game.h"
 #include "host/host.h"
 #include "net/frame_work.h"
@@ -48,6 +49,7 @@ void SetUpBattle() {
 }
 
 void BM_ServerFrameBattle(benchmark::State& state) {
+    BenchGame game;
     HostSetTimeSource([] { return bench_clock; });
     bench_clock = 0;
     StartMillisecondClock();

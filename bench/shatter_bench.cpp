@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "bench/bench_frame.h"
+#include "bench/bench_game.h"
 #include "frontend/episodes.h"
 #include "platform/platform.h"
 
 namespace {
 
 void BM_ShatterFrame(benchmark::State& state) {
+    BenchGame game;
     BenchFrame frame(static_cast<int>(state.range(0)));
     std::vector<uint8_t> pictures[3];
     for (int d = 0; d < 3; ++d) {

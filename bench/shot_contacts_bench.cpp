@@ -1,13 +1,22 @@
 // One tick of shot contacts: 64 player shots against a full 2560-slot array of
-// enemies and pickups and four players in battle, every shot testing every
-// player and object by their frames' masks.
+// enemies and pickups and four players in battle, each shot testing the
+// players and the objects near it by their frames' masks, as the object pass
+// runs them: inside the pass, each shot's test during its own update, the
+// objects found through the grid the pass files them in (grid:1). grid:0
+// runs the same tests scanning the whole array, as before the grid. Only the
+// shots' tests are timed, beside a memcpy of the array's records; the pass's
+// filing of the 2560 objects, which every tick pays whatever the shots, is
+// "filing_us".
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_game.h"
+#include "bench/bench_reference.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 #include "tools/writer.h"
@@ -29,6 +38,8 @@ struct ShotLevel {
         mask = BuildFrameMask(pixels.data(), 16, 16, 0);
         frames_in_use = 2;
         frame_table[1] = AnimFrame{16, 16, 0, 0, -8, -8, 0, 0, nullptr, mask.data()};
+        // The grid knows how far frames reach by their count, which may be this one's.
+        ObjectGridForgetFrames();
         objects = array.data();
         object_net_ids = ids.data();
         object_capacity = OBJECT_SLOTS_OTHER_MODES;
@@ -75,21 +86,48 @@ struct ShotLevel {
         level_state = saved_state;
         frames_in_use = saved_frames_in_use;
         frame_table[1] = AnimFrame{};
+        ObjectGridForgetFrames();
     }
 };
 
 void BM_CheckShotContacts64Shots(benchmark::State& state) {
+    BenchGame game;
     ShotLevel level;
+    const bool grid = state.range(0) != 0;
+    object_grid_enabled = grid;
+    std::vector<uint8_t> copy(OBJECT_SLOTS_OTHER_MODES * sizeof(GameObject));
+    double shots_seconds = 0, reference_seconds = 0, filing_seconds = 0;
     for (auto _ : state) {
-        for (int s = 1; s <= kShots; ++s) {
-            // Every tick the shots fly again, so each tick does the same work.
-            objects[s].state = STATE_FLY;
-            CheckShotContacts(s);
-        }
+        // Every tick the shots fly again, so each tick does the same work.
+        for (int s = 1; s <= kShots; ++s) objects[s].state = STATE_FLY;
         for (int n = 0; n < 4; ++n) players[n].hurt = players[n].blink = 0, players[n].energy = 5;
+        const double t0 = BenchThreadSeconds();
+        memcpy(copy.data(), objects, copy.size());
+        benchmark::ClobberMemory();
+        const double t1 = BenchThreadSeconds();
+        ObjectGridBeginPass();
+        const double t2 = BenchThreadSeconds();
+        for (int s = 1; s <= kShots; ++s) {
+            ObjectGridBeginUpdate(s);
+            CheckShotContacts(s);
+            ObjectGridEndUpdate(s);
+        }
+        benchmark::ClobberMemory();
+        const double t3 = BenchThreadSeconds();
+        ObjectGridEndPass();
+        state.SetIterationTime(t3 - t2);
+        reference_seconds += t1 - t0;
+        filing_seconds += t2 - t1;
+        shots_seconds += t3 - t2;
     }
+    object_grid_enabled = true;
+    const auto n = static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kShots);
+    if (n <= 0 || reference_seconds <= 0) return;
+    state.counters["ref_us"] = 1e6 * reference_seconds / n;
+    state.counters["x_ref"] = shots_seconds / reference_seconds;
+    state.counters["filing_us"] = 1e6 * filing_seconds / n;
 }
-BENCHMARK(BM_CheckShotContacts64Shots)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckShotContacts64Shots)->ArgName("grid")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

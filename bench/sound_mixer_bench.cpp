@@ -6,9 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "host/sound_kit_internal.h"
 
 static void BM_MixThirtyTwoVoices(benchmark::State& state) {
+    BenchGame game;
     constexpr uint32_t kRate = 44100;
     constexpr uint32_t kChunk = 512;
     const bool interpolate = state.range(0) != 0;

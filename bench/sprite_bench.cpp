@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "render/render.h"
 #include "tools/writer.h"
 
@@ -53,6 +54,7 @@ void PrepareTables() {
 }
 
 void BM_Blitter(benchmark::State& state, int32_t slot, int32_t parameter, int depth, uint32_t size) {
+    BenchGame game;
     PrepareTables();
     Bytes image = SpriteOfSize(size);
     Frame frame;

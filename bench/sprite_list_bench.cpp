@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/bench_frame.h"
+#include "bench/bench_game.h"
 #include "game/game.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -13,6 +14,7 @@
 namespace {
 
 void BM_DrawFullSpriteList(benchmark::State& state) {
+    BenchGame game;
     const int depth = static_cast<int>(state.range(0));
     BenchFrame frame(depth);
     SelectSpriteBlitters(depth);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/bench_frame.h"
+#include "bench/bench_game.h"
 #include "bench/bench_level.h"
 #include "game/game.h"
 #include "platform/platform.h"
@@ -15,6 +16,7 @@
 namespace {
 
 void BM_DrawTileLayers(benchmark::State& state) {
+    BenchGame game;
     const int depth = static_cast<int>(state.range(0));
     BenchLevel level;
     BenchFrame frame(depth);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
@@ -82,6 +83,7 @@ struct TurtleLevel {
 };
 
 void BM_UpdateAllObjectsTurtles(benchmark::State& state) {
+    BenchGame game;
     TurtleLevel level;
     for (auto _ : state) {
         UpdateAllObjects();

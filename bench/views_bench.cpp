@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "bench/bench_demo_folder.h"
-#include "bench/bench_frame.h"
 #include "bench/bench_demo_level.h"
+#include "bench/bench_frame.h"
+#include "bench/bench_game.h"
 #include "game/game.h"
 #include "game/views.h"
 #include "platform/platform.h"
@@ -91,13 +92,13 @@ void QueueCreatures() {
 }
 
 void BM_FourViewsWithHuds(benchmark::State& state) {
+    BenchGame game;
     BenchFrame frame(8, 640, 480);
     std::string error;
     if (!BenchDemoFolder::Enter(&error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    if (!memPoolExists()) CreateMemoryPool();
     sound_enabled = 0;
     if (language_index < 0) LoadLanguageFile(0);
     BuildLightDitherTable();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "objects/objects.h"
@@ -73,6 +74,7 @@ struct WalkerLevel {
 };
 
 void BM_UpdateAllObjectsWalkers(benchmark::State& state) {
+    BenchGame game;
     WalkerLevel level;
     for (auto _ : state) {
         UpdateAllObjects();

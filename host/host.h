@@ -343,6 +343,10 @@ bool HostReadJoystick(uint32_t number, HostJoystickInfo* info);
 //   wait <frames>                       frames without input
 //   screen <NAME>                       waits until the game enters that screen
 //   sleep <ms>                          waits that long on the game's clock (real runs: real time)
+//   mark                                notes the clock for the until lines after it (takes no frame)
+//   until <ms>                          waits until that long after the last mark (without one, after
+//                                       the script was loaded): a long script keeps to its own clock
+//                                       however many frames its keys took or a loading screen held up
 //   players <n>                         waits until exactly n players are in the game (1..32)
 //   dump                                writes the test state dump (takes no frame)
 //   minimise                            minimises the main window, as its button does (takes no frame)
@@ -359,6 +363,8 @@ enum HostScriptOp : uint8_t {
     kScriptTicks,
     kScriptConsole,
     kScriptMinimise,
+    kScriptMark,
+    kScriptUntil,
 };
 enum HostScriptKeyMode : uint8_t { kScriptPress, kScriptDown, kScriptUp };
 struct HostScriptAction {
@@ -370,7 +376,7 @@ struct HostScriptAction {
     uint32_t joystick = 0;
     int32_t x = 0, y = 0;
     uint32_t buttons = 0;
-    uint32_t frames = 0;  // wait: frames; sleep: milliseconds; players: the count; ticks: game ticks
+    uint32_t frames = 0;  // wait: frames; sleep, until: milliseconds; players: the count; ticks: game ticks
     std::string text; // text: the characters; screen: the name; console: the text waited for
 };
 // Parses a whole script; on a bad line false, with its number and its text.

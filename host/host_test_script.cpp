@@ -21,6 +21,7 @@ namespace {
 constexpr size_t kMaxScriptBytes = 1u << 20;
 constexpr uint32_t kMaxWaitFrames = 1000000;
 constexpr uint32_t kMaxSleepMs = 3600000;
+constexpr uint32_t kMaxUntilMs = 86400000;
 constexpr size_t kMaxScreenName = 63;
 constexpr uint32_t kScriptJoysticks = 4;
 
@@ -278,6 +279,17 @@ bool ParseLine(const std::string& line, HostScriptAction* a) {
         a->frames = static_cast<uint32_t>(value);
         return true;
     }
+    if (SameName(op, "until")) {
+        a->op = kScriptUntil;
+        int64_t ms;
+        if (w.size() != 2 || !ParseNumber(w[1], 0, kMaxUntilMs, &ms)) return false;
+        a->frames = static_cast<uint32_t>(ms);
+        return true;
+    }
+    if (SameName(op, "mark")) {
+        a->op = kScriptMark;
+        return w.size() == 1;
+    }
     if (SameName(op, "dump")) {
         a->op = kScriptDump;
         return w.size() == 1;
@@ -338,6 +350,7 @@ SDL_Joystick* virtual_sticks[kScriptJoysticks] = {};
 HostScriptGameHooks game_hooks = {};
 uint32_t sleep_started = 0; // the tick count a sleep line began at
 uint32_t ticks_started = 0; // the game's tick count a ticks line began at
+uint32_t marked_at = 0;     // the clock at the last mark line, or when the script was loaded
 bool script_opened_joysticks = false; // the joystick subsystem was started for the sticks
 
 void Post(uint32_t message, uint32_t wParam, uint32_t lParam) {
@@ -510,6 +523,14 @@ void Feed() {
             if (HostGetTickCount() - sleep_started < a.frames) return;
             Advance();
             continue;
+        case kScriptMark:
+            marked_at = HostGetTickCount();
+            Advance();
+            continue;
+        case kScriptUntil:
+            if (HostGetTickCount() - marked_at < a.frames) return;
+            Advance();
+            continue;
         case kScriptPlayers:
             if (!game_hooks.players_in_game || game_hooks.players_in_game() != a.frames) {
                 step = 1;
@@ -612,6 +633,7 @@ void HostSetTestScript(std::vector<HostScriptAction> actions) {
     step = 0;
     passes_since_feed = 0;
     screens_entered.clear();
+    marked_at = HostGetTickCount();
 }
 
 bool HostTestScriptRunning() { return next_action < script.size(); }

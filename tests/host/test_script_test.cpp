@@ -104,6 +104,10 @@ TEST(TestScriptParser, NamesTheFirstBadLine) {
         {"sleep", "sleep"},
         {"sleep -5", "sleep -5"},
         {"sleep 3600001", "sleep 3600001"},
+        {"until", "until"},
+        {"until -1", "until -1"},
+        {"until 86400001", "until 86400001"},
+        {"mark now", "mark now"},
         {"players 0", "players 0"},
         {"players 33", "players 33"},
         {"players 2 3", "players 2 3"},
@@ -277,6 +281,53 @@ TEST_F(TestScriptFeed, SleepPlayersAndDumpLinesWaitForTheGame) {
     EXPECT_FALSE(HostTestScriptRunning());
     HostSetTimeSource(nullptr);
     HostSetTestScriptGameHooks({});
+}
+
+// Until lines keep a long script to its own clock: each waits for its time
+// after the last mark, so the frames its keys take and a screen that held
+// the script up are made good by the next until instead of adding up.
+TEST_F(TestScriptFeed, UntilLinesKeepToTheClockSinceTheLastMark) {
+    const std::vector<HostScriptAction> parsed = Parse("until 1000\nuntil 86400000\nmark\n");
+    ASSERT_EQ(parsed.size(), 3u);
+    EXPECT_EQ(parsed[0].op, kScriptUntil);
+    EXPECT_EQ(parsed[0].frames, 1000u);
+    EXPECT_EQ(parsed[1].frames, 86400000u);
+    EXPECT_EQ(parsed[2].op, kScriptMark);
+
+    HostSetTimeSource(FakeClock);
+    fake_now = 5000;
+    Run("key A\nmark\nkey B\nuntil 1000\nkey C\nuntil 2000\nkey D\nuntil 3000\nmark\nuntil 0\nkey E down\n");
+    fake_now += 10000; // the mark comes after key A, however late
+    HostTestScriptFramePresented();
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted().size(), 2u) << "key A: down and up";
+    const uint32_t mark = fake_now;
+    HostTestScriptFramePresented(); // the mark, then B's press at once
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x42, kDown}}));
+    HostTestScriptFramePresented();
+    TakePosted();
+    fake_now = mark + 999;
+    HostTestScriptFramePresented();
+    EXPECT_TRUE(TakePosted().empty()) << "999 ms of 1000 since the mark";
+    fake_now = mark + 1000;
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x43, kDown}}));
+    // Held up past the next until (a loading screen): the script runs on at
+    // once and is on time again at the one after it.
+    fake_now = mark + 2500;
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYUP, 0x43, kUp}}));
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x44, kDown}})) << "until 2000 had passed";
+    HostTestScriptFramePresented();
+    TakePosted();
+    HostTestScriptFramePresented();
+    EXPECT_TRUE(TakePosted().empty()) << "until 3000 is still ahead";
+    fake_now = mark + 3000;
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x45, kDown}})) << "a new mark and until 0 at once";
+    EXPECT_FALSE(HostTestScriptRunning());
+    HostSetTimeSource(nullptr);
 }
 
 // A ticks line counts the game's ticks from where it begins, however many

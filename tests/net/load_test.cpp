@@ -37,119 +37,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/loopback_driver.h"
+#include "tests/net/full_house.h"
 
 namespace {
 
-using namespace loopback;
+using namespace full_house;
 
-constexpr int kClients = 15;           // the most a server accepts
-constexpr int kPlayersInGame = 32;     // 2 + 15 x 2
-constexpr int kStillTolerance = 64;    // pixels, as the loopback runs take for a still player
 constexpr long kMemoryGrowthKb = 8 * 1024;
-constexpr uint64_t kTickUs = 14286;    // one tick of the 70 Hz game clock
-constexpr int kLoginPlaying = 5;
-// From the last input to the dump. A far player is updated twice a second
-// and each update moves him an eighth of the way at once, the rest by
-// prediction, which stops at solid ground: a far remote player predicted
-// into the ground closes only an eighth of his gap per update.
-// Twelve seconds take a gap of 300 px below 15 px.
-constexpr int kSettleMs = 12000;
-constexpr int kClientNice = 10;
-
-// How late a client's script may end after the server's: a tenth of the
-// play and five seconds.
-int LateMs(int seconds) { return seconds * 100 + 5000; }
-
-// CPU seconds a process used so far (user and system), from /proc; -1 when gone.
-double CpuSeconds(pid_t pid) {
-    if (pid <= 0) return -1;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    // Fields 3.. after the name: state is the first; utime and stime are 14 and 15.
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoul(field);
-        if (i == 15) stime = std::stoul(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The input of a copy's two players (the first on the arrows, Space to fire,
-// Ctrl to jump, Enter to change weapon; the second on W A S D, H, G and F):
-// for the given seconds they run both ways, jump, fire and change weapon,
-// and now and then the copy chats. Every copy starts once all 32 players are
-// in, but a client short of processor time draws fewer frames and its
-// script, one key a frame, runs late: the server, done first, waits for the
-// late ones, then tells everyone to stop by chat, and all copies dump the
-// same still game.
-std::string PlayScript(int seconds, int n, bool minimised_server = false) {
-    std::string s = "screen PLAY\nplayers 32\n";
-    if (n == 0) s += "dump\n";  // the server's, once everyone joined
-    if (n == 0 && minimised_server) s += "minimise\n";
-    const int rounds = seconds * 1000 / 2000;
-    for (int r = 0; r < rounds; ++r) {
-        s += "key Right down\nkey D down\nkey Space down\nkey Ctrl down\nsleep 400\nkey Ctrl up\nkey G\nkey Up\n";
-        s += "sleep 300\nkey Right up\nkey D up\nkey Left down\nkey A down\nkey H down\nsleep 400\n";
-        s += "key Left up\nkey A up\nkey Space up\nkey H up\n";
-        s += std::string(r % 3 == n % 3 ? "key Enter\n" : "") + (r % 3 == (n + 1) % 3 ? "key F\n" : "") + "sleep 400\n";
-        if (r % 10 == n % 10) s += "key T\nticks 2\ntext \"hi from " + std::to_string(n) + "\"\nkey Enter\n";
-        s += "sleep 500\n";
-    }
-    // The server's traffic is taken between its dump after the joins and this one.
-    if (n == 0) s += "dump\nsleep " + std::to_string(LateMs(seconds)) + "\nkey T\nticks 2\ntext \"all stop\"\nkey Enter\n";
-    else s += "console \"all stop\"\n";
-    s += "sleep " + std::to_string(kSettleMs) + "\ndump\n";
-    if (n == 0) s += "sleep 3000\nquit\n";
-    return s;
-}
-
-// The headings of the script's dumps, in order: "script line <n>".
-std::vector<std::string> DumpHeadings(const std::string& script) {
-    std::vector<std::string> headings;
-    std::istringstream lines(script);
-    std::string line;
-    for (int n = 1; std::getline(lines, line); ++n)
-        if (line == "dump") headings.push_back("script line " + std::to_string(n));
-    return headings;
-}
-
-// Run E's rogue peer, the whole time: garbage on the stream and as datagrams.
-void RoguePeer(const std::atomic<bool>* stop) {
-    uint32_t seed = 4242;
-    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    while (!stop->load()) {
-        std::vector<uint8_t> bytes(1 + next() % 4096);
-        for (uint8_t& b : bytes) b = static_cast<uint8_t>(next());
-        const int s = ConnectToServer();
-        if (s >= 0) {
-            send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            close(s);
-        }
-        for (int i = 0; i < 20 && udp >= 0; ++i) {
-            bytes.resize(1 + next() % 550);
-            SendDatagram(udp, bytes);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (udp >= 0) close(udp);
-}
-
-// How a process ended, as the table shows it: its exit code, "signal n", or
-// "ended" for one the driver had to end.
-std::string Ending(Pell2Process& process, bool ended_by_driver) {
-    if (ended_by_driver) return "ended";
-    const int status = process.ExitStatus();
-    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-    return std::to_string(WEXITSTATUS(status));
-}
-
-double PerSecond(int64_t count, uint64_t us) { return us ? static_cast<double>(count) * 1e6 / us : 0.0; }
 
 TEST(LoadTestFixedPorts, FullHouse) {
     if (!std::getenv("PELL2_LOADTEST")) GTEST_SKIP() << "make loadtest runs it";
@@ -157,40 +51,18 @@ TEST(LoadTestFixedPorts, FullHouse) {
     const int seconds = seconds_text && std::atoi(seconds_text) > 0 ? std::atoi(seconds_text) : 120;
     const uint32_t play_ms = static_cast<uint32_t>(seconds) * 1000;
 
-    std::atomic<bool> stop{false};
-    std::thread rogue;
-    std::vector<std::unique_ptr<Peer>> peers;
-    peers.push_back(std::make_unique<Peer>("server"));
-    Peer& server = *peers[0];
-    const auto end_all = [&] {
-        stop = true;
-        if (rogue.joinable()) rogue.join();
-    };
     const char* minimised_text = std::getenv("LOADTEST_SERVER_MINIMISED");
     const bool minimised = minimised_text && std::atoi(minimised_text) != 0;
-    const std::string server_script = PlayScript(seconds, 0, minimised);
-    ASSERT_TRUE(server.Start("load_server", {"-SERVER", "-PLAYER", "2", "-BATTLE", "-MAXPLAYERS", "32", "NETTEST"},
-                             server_script));
-    ASSERT_TRUE(server.Logs("***gameloop started***", kStartMs));
-    rogue = std::thread(RoguePeer, &stop);
-    const auto started = std::chrono::steady_clock::now();
-    // Each client waits for the one before it, so client n holds the server's client record n.
-    for (int n = 1; n <= kClients; ++n) {
-        peers.push_back(std::make_unique<Peer>("client " + std::to_string(n)));
-        Peer& c = *peers.back();
-        // The clients stand in for other machines: the server is not made to
-        // wait for a processor behind them.
-        c.process.SetNice(kClientNice);
-        EXPECT_TRUE(c.Start("load_client" + std::to_string(n), {"-CONNECT", "127.0.0.1", "-PLAYER", "2"},
-                            PlayScript(seconds, n)));
-        EXPECT_TRUE(c.Logs("***gameloop started***", kStartMs));
-    }
-    // The sixteenth is refused.
-    Peer extra("client 16");
-    ASSERT_TRUE(extra.Start("load_client16", {"-CONNECT", "127.0.0.1", "-PLAYER", "2"}, ""));
-    EXPECT_TRUE(extra.Logs("Killed by Server. Server version ", kStepMs));
-    EXPECT_FALSE(extra.process.LogHas("***gameloop started***"));
-    extra.process.Stop();
+    PlayPlan plan;
+    plan.seconds = seconds;
+    plan.late_ms = LateMs(seconds);
+    plan.minimised_server = minimised;
+    const std::string server_script = PlayScript(plan, 0);
+    House house;
+    ASSERT_TRUE(house.Start("load", {}, plan));
+    std::vector<std::unique_ptr<Peer>>& peers = house.peers;
+    Peer& server = house.server();
+    const auto started = house.started;
 
     Dump joined;
     EXPECT_TRUE(server.Dumped(DumpHeadings(server_script).front(), &joined, kStepMs));
@@ -207,7 +79,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
     };
     std::vector<Dump> last(peers.size());
     for (size_t i = 1; i < peers.size(); ++i) {
-        const std::string heading = DumpHeadings(PlayScript(seconds, static_cast<int>(i))).back();
+        const std::string heading = DumpHeadings(PlayScript(plan, static_cast<int>(i))).back();
         EXPECT_TRUE(peers[i]->Dumped(heading, &last[i], left())) << peers[i]->role;
     }
     const std::vector<std::string> server_dumps = DumpHeadings(server_script);
@@ -220,7 +92,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
         p->NotePeak();
         cpu_at_end[p.get()] = CpuSeconds(p->process.pid());
     }
-    end_all();
+    house.StopRogue();
     const int server_exit = server.process.WaitExit(kStepMs);
 
     // The table.

@@ -1,0 +1,197 @@
+// The view of a demo level as a player sees it while running through it: one
+// 640 x 480 view whose camera sweeps the whole level, 16 px a frame along it
+// and half a view down at each end, the level's objects updated and brought to
+// life around it between frames as the ticks do, in 8 and 16 bits.
+//
+// BM_LevelLighting times the view's lighting (the light cells of the
+// ambient level, the objects' and the player's lights, smoothed, and the
+// overlay over the frame) beside a memset of the frame: on Demo1, lit
+// throughout, where most of the overlay is skipped, and on the dusk levels,
+// where every pixel is darkened: Demo2 and Demo4, and Demo5, whose machines
+// and fires are the demo levels' only objects that light. "lights" counts
+// the lit objects alive, on average over the run.
+//
+// BM_LevelTileLayers times the tile layers with their occlusion pass beside
+// eight memsets of the frame (one a layer): on Demo1, whose near layers hide
+// most of the far ones, and on Demo4, whose woods let the far layers show.
+// "layers" and "far_layers" count the layers, and the far ones (4 to 7), that
+// the occlusion pass left anything of to draw, on average over the run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/bench_demo_folder.h"
+#include "bench/bench_demo_level.h"
+#include "bench/bench_frame.h"
+#include "bench/bench_game.h"
+#include "bench/bench_reference.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "resources/resources.h"
+
+namespace {
+
+constexpr int32_t kWidth = 640, kHeight = 480;
+constexpr int32_t kPixel = 65536;
+constexpr int32_t kRunPixels = 16;
+
+const char* const kLevels[] = {nullptr, "DEMO1.W7L", "DEMO2.W7L", "DEMO3.W7L", "DEMO4.W7L", "DEMO5.W7L"};
+
+// The camera sweeping the level as a player running through all of it would
+// show it: along the level 16 px a frame, half a view lower at each end, and
+// from the top again at the bottom, with the player in the middle of the view.
+class RunningView {
+public:
+    RunningView() {
+        const Player& p = players[0];
+        right_ = std::max(0, level_state.level_max_x - kWidth * kPixel);
+        bottom_ = std::max(0, level_state.level_max_y - kHeight * kPixel);
+        x_ = std::clamp(p.x - kWidth / 2 * kPixel, 0, right_);
+        y_ = std::clamp(p.y - kHeight / 2 * kPixel, 0, bottom_);
+        Place();
+    }
+    // The next frame's camera; the world moves on by a tick.
+    void Next() {
+        x_ += direction_ * kRunPixels * kPixel;
+        if (x_ >= right_ || x_ <= 0) {
+            x_ = std::clamp(x_, 0, right_);
+            direction_ = -direction_;
+            y_ = y_ >= bottom_ ? 0 : std::min(bottom_, y_ + kHeight / 2 * kPixel);
+        }
+        Place();
+        ++game_ticks;
+        SeedRandom(static_cast<uint32_t>(game_ticks));
+        more_ticks_left = 0;
+        UpdateAllObjects();
+        ActivateEventsAroundPlayer(0);
+    }
+
+private:
+    void Place() {
+        Player& p = players[0];
+        p.camera_x = x_;
+        p.camera_y = y_;
+        p.x = x_ + kWidth / 2 * kPixel;
+        p.y = y_ + kHeight / 2 * kPixel;
+    }
+    int32_t x_ = 0, y_ = 0, right_ = 0, bottom_ = 0, direction_ = 1;
+};
+
+// A memset of the frame's bytes, n times over.
+struct FrameMemsets {
+    std::vector<uint8_t> bytes;
+    int times;
+    FrameMemsets(int depth, int times) : bytes(static_cast<size_t>(kWidth) * kHeight * depth / 8), times(times) {}
+    void operator()() {
+        for (int i = 0; i < times; ++i) {
+            memset(bytes.data(), i + 1, bytes.size());
+            benchmark::DoNotOptimize(bytes.data());
+        }
+    }
+};
+
+// The level started for one player at the depth, its first frame drawn.
+bool StartView(int level, int depth, std::string* error) {
+    if (!BenchDemoFolder::Enter(error)) return false;
+    if (language_index < 0) LoadLanguageFile(0);
+    SelectSpriteBlitters(depth);
+    if (!StartBenchDemoLevel(kLevels[level])) {
+        *error = "the level does not start";
+        return false;
+    }
+    LayoutViewports();
+    more_ticks_left = 0;
+    f_ingame_draw(0);
+    return true;
+}
+
+void LevelArgs(benchmark::internal::Benchmark* b, std::initializer_list<int64_t> levels) {
+    b->ArgNames({"level", "depth"});
+    for (int64_t level : levels)
+        for (int64_t depth : {8, 16}) b->Args({level, depth});
+    b->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+void BM_LevelLighting(benchmark::State& state) {
+    BenchGame game;
+    const int level = static_cast<int>(state.range(0));
+    const int depth = static_cast<int>(state.range(1));
+    BenchFrame frame(depth, kWidth, kHeight);
+    std::string error;
+    if (!StartView(level, depth, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    RunningView view;
+    double lights = 0, live = 0;
+    TimeAgainstReferenceAfter(
+        state,
+        [&] {
+            view.Next();
+            for (int32_t s = 1; s < object_high_water; ++s) {
+                live += objects[s].proc != Behaviour::None;
+                lights += objects[s].proc != Behaviour::None && objects[s].light_type != 0;
+            }
+        },
+        [] { DrawViewLighting(0); }, FrameMemsets(depth, 1));
+    state.SetLabel(kLevels[level]);
+    state.counters["ambient"] = players[0].light_level;
+    if (state.iterations() > 0) {
+        state.counters["objects"] = live / static_cast<double>(state.iterations());
+        state.counters["lights"] = lights / static_cast<double>(state.iterations());
+    }
+}
+BENCHMARK(BM_LevelLighting)->Apply([](benchmark::internal::Benchmark* b) { LevelArgs(b, {1, 2, 4, 5}); });
+
+// How many layers the occlusion pass left anything of to draw in the view,
+// and how many of the far ones (4 to 7), on average over the run.
+struct LayersDrawn {
+    double all = 0, far = 0, frames = 0;
+    void Count() {
+        const int32_t bands = std::min((kHeight + 31) >> 5, 31), tiles = 4 * std::min((kWidth + 255) >> 7, 8);
+        for (int i = 0; i < kLayerCount; ++i) {
+            if (!layer_has_tiles[i]) continue;
+            bool drawn = false;
+            for (int32_t b = 0; b < bands && !drawn; ++b)
+                for (int32_t t = 0; t < tiles && !drawn; ++t) drawn = layer_vis[i][b][t] != 0 && layer_grid[i][b][t / 4] != 0;
+            all += drawn;
+            far += drawn && i >= 4;
+        }
+        frames += 1;
+    }
+};
+
+void BM_LevelTileLayers(benchmark::State& state) {
+    BenchGame game;
+    const int level = static_cast<int>(state.range(0));
+    const int depth = static_cast<int>(state.range(1));
+    BenchFrame frame(depth, kWidth, kHeight);
+    std::string error;
+    if (!StartView(level, depth, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    RunningView view;
+    LayersDrawn layers;
+    const ViewRect rect{0, 0, kWidth, kHeight};
+    TimeAgainstReferenceAfter(
+        state, [&] { view.Next(); },
+        [&] {
+            ComputeLayerPositions(0, players[0].camera_x, players[0].camera_y, rect);
+            DrawTileLayers(0, rect);
+            layers.Count();
+        },
+        FrameMemsets(depth, kLayerCount));
+    state.SetLabel(kLevels[level]);
+    if (layers.frames > 0) {
+        state.counters["layers"] = layers.all / layers.frames;
+        state.counters["far_layers"] = layers.far / layers.frames;
+    }
+}
+BENCHMARK(BM_LevelTileLayers)->Apply([](benchmark::internal::Benchmark* b) { LevelArgs(b, {1, 4}); });
+
+} // namespace

@@ -1,0 +1,209 @@
+// What the full-house load test and the soak share: a server with two local
+// players and fifteen clients with two each (32 players, the most a server
+// takes), each copy headless in a folder of its own, the scripted play of
+// every copy, and a rogue peer sending garbage to the server the whole time.
+#pragma once
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/loopback_driver.h"
+
+namespace full_house {
+
+using namespace loopback;
+
+inline constexpr int kClients = 15;           // the most a server accepts
+inline constexpr int kPlayersInGame = 32;     // 2 + 15 x 2
+inline constexpr int kStillTolerance = 64;    // pixels, as the loopback runs take for a still player
+inline constexpr uint64_t kTickUs = 14286;    // one tick of the 70 Hz game clock
+inline constexpr int kLoginPlaying = 5;
+// From the last input to the dump. A far player is updated twice a second
+// and each update moves him an eighth of the way at once, the rest by
+// prediction, which stops at solid ground: a far remote player predicted
+// into the ground closes only an eighth of his gap per update.
+// Twelve seconds take a gap of 300 px below 15 px.
+inline constexpr int kSettleMs = 12000;
+inline constexpr int kClientNice = 10;
+
+// How late a client's script may end after the server's: a tenth of the
+// play and five seconds.
+inline int LateMs(int seconds) { return seconds * 100 + 5000; }
+
+// CPU seconds a process used so far (user and system), from /proc; -1 when gone.
+inline double CpuSeconds(pid_t pid) {
+    if (pid <= 0) return -1;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long utime = 0, stime = 0;
+    // Fields 3.. after the name: state is the first; utime and stime are 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoul(field);
+        if (i == 15) stime = std::stoul(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The input of a copy's two players (the first on the arrows, Space to fire,
+// Ctrl to jump, Enter to change weapon; the second on W A S D, H, G and F):
+// for the given seconds they run both ways, jump, fire and change weapon,
+// and now and then the copy chats. Every copy starts once all 32 players are
+// in. A round's keys take frames on top of its sleeps, and a level change
+// holds the script up, so each round ends on the script's own clock (until,
+// from the mark): a long run does not fall behind it. A client short of
+// processor time still runs late: the server, done first, waits for the
+// late ones, then tells everyone to stop by chat, and all copies dump the
+// same still game.
+inline constexpr int kRoundMs = 2000;
+
+// What a copy's script plays: the seconds of play, how long the server waits
+// for late clients before it tells everyone to stop, whether it minimises its
+// window once all are in, and a dump every so many rounds (0: none).
+struct PlayPlan {
+    int seconds = 120;
+    int late_ms = 0;
+    bool minimised_server = false;
+    int dump_every_rounds = 0;
+};
+
+inline std::string PlayScript(const PlayPlan& plan, int n) {
+    std::string s = "screen PLAY\nplayers 32\n";
+    if (n == 0) s += "dump\n";  // the server's, once everyone joined
+    if (n == 0 && plan.minimised_server) s += "minimise\n";
+    s += "mark\n";
+    const int rounds = plan.seconds * 1000 / kRoundMs;
+    for (int r = 0; r < rounds; ++r) {
+        s += "key Right down\nkey D down\nkey Space down\nkey Ctrl down\nsleep 400\nkey Ctrl up\nkey G\nkey Up\n";
+        s += "sleep 300\nkey Right up\nkey D up\nkey Left down\nkey A down\nkey H down\nsleep 400\n";
+        s += "key Left up\nkey A up\nkey Space up\nkey H up\n";
+        s += std::string(r % 3 == n % 3 ? "key Enter\n" : "") + (r % 3 == (n + 1) % 3 ? "key F\n" : "");
+        if (r % 10 == n % 10) s += "key T\nticks 2\ntext \"hi from " + std::to_string(n) + "\"\nkey Enter\n";
+        s += "until " + std::to_string((r + 1) * kRoundMs) + "\n";
+        if (plan.dump_every_rounds > 0 && (r + 1) % plan.dump_every_rounds == 0 && r + 1 < rounds) s += "dump\n";
+    }
+    // The server's traffic is taken between its dump after the joins and this one.
+    if (n == 0) s += "dump\nsleep " + std::to_string(plan.late_ms) + "\nkey T\nticks 2\ntext \"all stop\"\nkey Enter\n";
+    else s += "console \"all stop\"\n";
+    s += "sleep " + std::to_string(kSettleMs) + "\ndump\n";
+    if (n == 0) s += "sleep 3000\nquit\n";
+    return s;
+}
+
+// The headings of the script's dumps, in order: "script line <n>".
+inline std::vector<std::string> DumpHeadings(const std::string& script) {
+    std::vector<std::string> headings;
+    std::istringstream lines(script);
+    std::string line;
+    for (int n = 1; std::getline(lines, line); ++n)
+        if (line == "dump") headings.push_back("script line " + std::to_string(n));
+    return headings;
+}
+
+// Run E's rogue peer, the whole time: garbage on the stream and as datagrams.
+inline void RoguePeer(const std::atomic<bool>* stop) {
+    uint32_t seed = 4242;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    while (!stop->load()) {
+        std::vector<uint8_t> bytes(1 + next() % 4096);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(next());
+        const int s = ConnectToServer();
+        if (s >= 0) {
+            send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            close(s);
+        }
+        for (int i = 0; i < 20 && udp >= 0; ++i) {
+            bytes.resize(1 + next() % 550);
+            SendDatagram(udp, bytes);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (udp >= 0) close(udp);
+}
+
+// How a process ended, as the table shows it: its exit code, "signal n", or
+// "ended" for one the driver had to end.
+inline std::string Ending(Pell2Process& process, bool ended_by_driver) {
+    if (ended_by_driver) return "ended";
+    const int status = process.ExitStatus();
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return std::to_string(WEXITSTATUS(status));
+}
+
+inline double PerSecond(int64_t count, uint64_t us) { return us ? static_cast<double>(count) * 1e6 / us : 0.0; }
+
+// The copies of a full house and the rogue peer. The rogue stops, and every
+// copy still running is ended by its id, when it goes.
+struct House {
+    std::vector<std::unique_ptr<Peer>> peers;
+    std::atomic<bool> stop{false};
+    std::thread rogue;
+    std::chrono::steady_clock::time_point started; // once the server plays and the rogue sends
+
+    House() { peers.push_back(std::make_unique<Peer>("server")); }
+    ~House() {
+        StopRogue();
+        for (auto& p : peers) p->process.Stop();
+    }
+    House(const House&) = delete;
+    House& operator=(const House&) = delete;
+
+    Peer& server() { return *peers[0]; }
+    void StopRogue() {
+        stop = true;
+        if (rogue.joinable()) rogue.join();
+    }
+
+    // The server on NETTEST in battle with its two players (and the arguments
+    // given), the rogue peer, the fifteen clients one after the other, so
+    // that client n holds the server's client record n, and a sixteenth that
+    // is refused. The folders are <name>_server, <name>_client<n>. False when
+    // the server does not start.
+    bool Start(const std::string& name, const std::vector<std::string>& server_arguments, const PlayPlan& plan) {
+        std::vector<std::string> args = {"-SERVER", "-PLAYER", "2", "-BATTLE", "-MAXPLAYERS", "32"};
+        args.insert(args.end(), server_arguments.begin(), server_arguments.end());
+        args.push_back("NETTEST");
+        if (!server().Start(name + "_server", args, PlayScript(plan, 0))) {
+            ADD_FAILURE() << "the server does not start";
+            return false;
+        }
+        const ::testing::AssertionResult playing = server().Logs("***gameloop started***", kStartMs);
+        if (!playing) {
+            ADD_FAILURE() << playing.message();
+            return false;
+        }
+        rogue = std::thread(RoguePeer, &stop);
+        started = std::chrono::steady_clock::now();
+        for (int n = 1; n <= kClients; ++n) {
+            peers.push_back(std::make_unique<Peer>("client " + std::to_string(n)));
+            Peer& c = *peers.back();
+            // The clients stand in for other machines: the server is not made to
+            // wait for a processor behind them.
+            c.process.SetNice(kClientNice);
+            EXPECT_TRUE(c.Start(name + "_client" + std::to_string(n), {"-CONNECT", "127.0.0.1", "-PLAYER", "2"},
+                                PlayScript(plan, n)));
+            EXPECT_TRUE(c.Logs("***gameloop started***", kStartMs));
+        }
+        Peer extra("client 16");
+        EXPECT_TRUE(extra.Start(name + "_client16", {"-CONNECT", "127.0.0.1", "-PLAYER", "2"}, ""));
+        EXPECT_TRUE(extra.Logs("Killed by Server. Server version ", kStepMs));
+        EXPECT_FALSE(extra.process.LogHas("***gameloop started***"));
+        extra.process.Stop();
+        return true;
+    }
+};
+
+} // namespace full_house
