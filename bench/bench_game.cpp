@@ -77,7 +77,7 @@ void BenchGame::Reset() {
     object_capacity = 0;
     object_high_water = object_free_hint = 1;
     object_grid_enabled = true;
-    ObjectGridForgetFrames();
+    ForgetFrameReach();
     memset(sound_channels, 0, sizeof sound_channels);
     ClearSpriteList();
     ClearParticles();

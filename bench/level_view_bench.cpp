@@ -36,7 +36,6 @@
 namespace {
 
 constexpr int32_t kWidth = 640, kHeight = 480;
-constexpr int32_t kPixel = 65536;
 constexpr int32_t kRunPixels = 16;
 
 const char* const kLevels[] = {nullptr, "DEMO1.W7L", "DEMO2.W7L", "DEMO3.W7L", "DEMO4.W7L", "DEMO5.W7L"};
@@ -48,19 +47,19 @@ class RunningView {
 public:
     RunningView() {
         const Player& p = players[0];
-        right_ = std::max(0, level_state.level_max_x - kWidth * kPixel);
-        bottom_ = std::max(0, level_state.level_max_y - kHeight * kPixel);
-        x_ = std::clamp(p.x - kWidth / 2 * kPixel, 0, right_);
-        y_ = std::clamp(p.y - kHeight / 2 * kPixel, 0, bottom_);
+        right_ = std::max(0, level_state.level_max_x - kWidth * kPx);
+        bottom_ = std::max(0, level_state.level_max_y - kHeight * kPx);
+        x_ = std::clamp(p.x - kWidth / 2 * kPx, 0, right_);
+        y_ = std::clamp(p.y - kHeight / 2 * kPx, 0, bottom_);
         Place();
     }
     // The next frame's camera; the world moves on by a tick.
     void Next() {
-        x_ += direction_ * kRunPixels * kPixel;
+        x_ += direction_ * kRunPixels * kPx;
         if (x_ >= right_ || x_ <= 0) {
             x_ = std::clamp(x_, 0, right_);
             direction_ = -direction_;
-            y_ = y_ >= bottom_ ? 0 : std::min(bottom_, y_ + kHeight / 2 * kPixel);
+            y_ = y_ >= bottom_ ? 0 : std::min(bottom_, y_ + kHeight / 2 * kPx);
         }
         Place();
         ++game_ticks;
@@ -75,8 +74,8 @@ private:
         Player& p = players[0];
         p.camera_x = x_;
         p.camera_y = y_;
-        p.x = x_ + kWidth / 2 * kPixel;
-        p.y = y_ + kHeight / 2 * kPixel;
+        p.x = x_ + kWidth / 2 * kPx;
+        p.y = y_ + kHeight / 2 * kPx;
     }
     int32_t x_ = 0, y_ = 0, right_ = 0, bottom_ = 0, direction_ = 1;
 };

@@ -39,7 +39,7 @@ struct ShotLevel {
         frames_in_use = 2;
         frame_table[1] = AnimFrame{16, 16, 0, 0, -8, -8, 0, 0, nullptr, mask.data()};
         // The grid knows how far frames reach by their count, which may be this one's.
-        ObjectGridForgetFrames();
+        ForgetFrameReach();
         objects = array.data();
         object_net_ids = ids.data();
         object_capacity = OBJECT_SLOTS_OTHER_MODES;
@@ -86,7 +86,7 @@ struct ShotLevel {
         level_state = saved_state;
         frames_in_use = saved_frames_in_use;
         frame_table[1] = AnimFrame{};
-        ObjectGridForgetFrames();
+        ForgetFrameReach();
     }
 };
 
