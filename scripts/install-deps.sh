@@ -6,8 +6,9 @@
 #                          fuzz targets need (make test)
 set -e
 
-GAME_PACKAGES="g++ cmake make pkg-config ccache libsdl2-dev zlib1g-dev libimgui-dev"
-TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev"
+GAME_PACKAGES="g++ cmake make pkg-config libsdl2-dev zlib1g-dev libimgui-dev"
+# ccache only pays for itself in builds after the first.
+TEST_PACKAGES="ccache libgtest-dev libgmock-dev libbenchmark-dev"
 # The fuzz targets take clang with its fuzzer runtime of the same release.
 # Newest first; cmake/fuzz_clang.cmake reads this line too.
 CLANG_VERSIONS="19 18 17 16 15 14"

@@ -25,8 +25,8 @@ STUB
 printf '#!/bin/sh\necho 0\n' > "$WORK/bin/id"
 chmod +x "$WORK/bin/"*
 
-GAME="g++ cmake make pkg-config ccache libsdl2-dev zlib1g-dev libimgui-dev"
-TEST="libgtest-dev libgmock-dev libbenchmark-dev"
+GAME="g++ cmake make pkg-config libsdl2-dev zlib1g-dev libimgui-dev"
+TEST="ccache libgtest-dev libgmock-dev libbenchmark-dev"
 CLANGS="clang-14 libclang-rt-14-dev clang-15 clang-16 libclang-rt-16-dev"
 failures=0
 # check <name> <mode> <installed> <offered> <expected install arguments, or "-" for no install>
