@@ -4,7 +4,8 @@ file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../scripts/install-deps.sh _pell2_version
 string(REGEX REPLACE "^CLANG_VERSIONS=\"([0-9 ]*)\".*" "\\1" _pell2_versions "${_pell2_versions_line}")
 separate_arguments(_pell2_versions)
 if(NOT PELL2_FUZZ_CLANG)
-  set(_pell2_probe ${CMAKE_CURRENT_BINARY_DIR}/fuzz_clang_probe.cpp)
+  # Out of the way of the fuzz run, which runs every fuzz_* program of the build folder.
+  set(_pell2_probe ${CMAKE_BINARY_DIR}/CMakeFiles/pell2_clang_probe.cpp)
   file(WRITE ${_pell2_probe}
        "#include <cstddef>\n#include <cstdint>\n"
        "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
@@ -13,6 +14,7 @@ if(NOT PELL2_FUZZ_CLANG)
     if(_pell2_clangxx)
       execute_process(COMMAND ${_pell2_clangxx} -fsanitize=fuzzer ${_pell2_probe} -o ${_pell2_probe}.out
                       RESULT_VARIABLE _pell2_linked OUTPUT_QUIET ERROR_QUIET)
+      file(REMOVE ${_pell2_probe}.out)
       if(_pell2_linked EQUAL 0)
         set(PELL2_FUZZ_CLANG ${v} CACHE STRING "The clang release of the fuzz build")
         unset(_pell2_clangxx CACHE)
