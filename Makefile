@@ -1,5 +1,6 @@
-# make run   - install what is missing, build the game (which writes the demo data) and start it
-# make test  - install what is missing, build with ASan+UBSan and run every test
+# make run   - install what playing needs, build the game (which writes the demo
+#              data), w7tool and pell2-sim, and start the game
+# make test  - install what the tests need too, build with ASan+UBSan and run every test
 # make loadtest - a full network game of 32 players over loopback on the release
 #                 build, for LOADTEST_SECONDS (default 120); not part of make test
 # make soak     - the same full house for SOAK_MINUTES (default 60) in rounds to a score
@@ -11,25 +12,32 @@ TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -lt 4 ] && n=4; echo $$n)
 FUZZ_SECONDS ?= 60
 LOADTEST_SECONDS ?= 120
 SOAK_MINUTES ?= 60
+# CI fails on any compiler warning of the project's own code.
+WERROR = -DPELL2_WERROR=$(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: deps build run test loadtest soak fuzz-build fuzz bench clean
+.PHONY: deps deps-test build run test loadtest soak fuzz-build fuzz bench clean
 
 deps:
 	@./scripts/install-deps.sh
 
+deps-test:
+	@./scripts/install-deps.sh test
+
+# The release build: the game, its tools, and the tests and benchmarks where
+# their packages are installed.
 build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-# Only what playing needs: the game, and the demo data its build writes beside
-# it with the content tool; the tests and benchmarks are left for make test.
+# Only what playing needs: the game, the demo data its build writes beside it
+# with the content tool, and pell2-sim; the tests are left for make test.
 run: deps
 	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS) --target pell2
+	cmake --build --preset default -j $(JOBS) --target pell2 w7tool pell2-sim
 	cd build/default && ./pell2 $(ARGS)
 
-test: deps
-	cmake --preset asan >/dev/null
+test: deps-test
+	cmake --preset asan $(WERROR) >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(TEST_JOBS)
 ifeq ($(CI),true)
@@ -37,26 +45,28 @@ ifeq ($(CI),true)
 	FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh 10 -detect_leaks=0
 endif
 
-loadtest: deps
+loadtest: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target pell2 pell2_tests
 	cd build/default && PELL2_LOADTEST=1 LOADTEST_SECONDS=$(LOADTEST_SECONDS) \
 		SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./pell2_tests --gtest_filter='LoadTestFixedPorts.*'
 
-soak: deps
+soak: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target pell2 pell2_tests
 	cd build/default && PELL2_SOAK=1 SOAK_MINUTES=$(SOAK_MINUTES) \
 		SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./pell2_tests --gtest_filter='SoakTestFixedPorts.*'
 
-fuzz-build: deps
-	cmake --preset fuzz >/dev/null
+fuzz-build: deps-test
+	cmake --preset fuzz $(WERROR) >/dev/null
 	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build
 	FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh $(FUZZ_SECONDS)
 
-bench: build
+bench: deps-test
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target pell2_bench
 	build/default/pell2_bench
 
 clean:

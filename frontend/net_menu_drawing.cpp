@@ -217,7 +217,8 @@ void DrawPassword(bool refused, const char* password, int32_t W, int32_t H, int3
     std::string line = password ? password : "";
     if (BlinkOn(256)) line += "_";
     // A password that starts with "#" is shown whole.
-    if (!line.empty() && line[0] == '#') line.insert(0, "#");
+    // (Not line.insert(0, "#"): g++ 12 takes that for an overlapping copy at -O2.)
+    if (!line.empty() && line[0] == '#') line = "#" + line;
     DrawText(W / 16, H / 2 - 16 + H / 8, line.c_str(), font);
     if (refused && BlinkOn(256)) DrawText(CentredAt(W / 2), 3 * H / 4, Text(303), font);
 }

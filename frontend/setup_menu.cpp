@@ -38,16 +38,16 @@ constexpr uint32_t kTableSaveSize = 0x19400;
 constexpr int32_t kStickThreshold = 16000;
 constexpr uint16_t kKeyEscape = 27;
 constexpr uint16_t kKeyRelease = 0x8000;
-constexpr int32_t kFirstKeyNameText = 156;
 constexpr int32_t kLanguageCount = 6;
 constexpr int32_t kDirectionTexts[4] = {200, 202, 195, 198}; // 1025 left, right, up, down
 // The volume bar's segment and the mode list's column measure, both glyphs of the menu font.
 constexpr uint8_t kBarSegmentGlyph = '|';
 constexpr uint8_t kReferenceGlyph = '0';
 
-// Windows-1252, as the menu font draws them.
+// Windows-1252, as the menu font draws them; the hex escape ends where the
+// literal is split, and the brackets say the split is meant.
 const char* const kLanguageNames[kLanguageCount] = {"English", "Deutsch", "Hollands", "Espa\xF1ol",
-                                                     "Fran\xE7" "ais", "Italiano"};
+                                                     ("Fran\xE7" "ais"), "Italiano"};
 
 int32_t W() { return render_target.wSrc; }
 int32_t H() { return render_target.hSrc; }

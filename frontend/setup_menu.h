@@ -19,8 +19,10 @@ void DetailOptionsPage();
 
 // --- Controls -----------------------------------------------------------------------------
 
-// The binding codes whose names are texts 156 + i; 516 stands twice, the first wins.
+// The binding codes whose names are texts kFirstKeyNameText + i; 516 stands
+// twice, the first wins.
 constexpr int kKeyNameCount = 84;
+constexpr int32_t kFirstKeyNameText = 156;
 extern const int32_t key_name_codes[kKeyNameCount];
 // The display text of the two codes of slot (action x 2) of set, in one
 // static buffer that the next call refills.

@@ -17,7 +17,6 @@ using namespace menu_parts;
 namespace {
 
 constexpr int kShatterPool = 8;
-constexpr int kWorkPool = 9;
 constexpr int32_t kSlideEnd = 45;
 // Animations of the menu set, from its first.
 constexpr uint32_t kPellDifficulty = 2, kRuskDifficulty = 3, kPellPlate = 7, kRuskPlate = 8, kPellPortrait = 9,

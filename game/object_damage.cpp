@@ -21,7 +21,7 @@ int32_t nearest_player_dist2 = 0;
 namespace {
 
 constexpr int32_t kHeavyBase = -0x4000;
-constexpr int32_t kFireShot = 2, kShortRange = 4, kPoweredShot = 8;
+constexpr int32_t kFireShot = 2, kShortRange = 4;
 constexpr int kDebrisType = 22, kFlameType = 24, kBombType = 43, kFastFireType = 61, kCopterType = 226;
 
 enum class Outcome { None, Killed, Burst, Drop };

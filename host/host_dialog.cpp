@@ -4,8 +4,6 @@
 // caption.
 #include <SDL2/SDL.h>
 #include <imgui.h>
-#include <imgui_impl_sdl.h>
-#include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +18,7 @@
 #include "host/host_dialog_internal.h"
 #include "host/host_display.h"
 #include "host/host_internal.h"
+#include "host/imgui_sdl_backends.h"
 
 namespace {
 
@@ -776,7 +775,7 @@ HostDialog* HostOpenDialog(const HostDialogTemplate& t, int32_t caption_height) 
         d->renderer = SDL_GetRenderer(main);
         if (!d->renderer) d->renderer = SDL_CreateRenderer(main, -1, 0);
         d->window_id = next_overlay_id++;
-        ok = d->renderer && ImGui_ImplSDL2_InitForSDLRenderer(main);
+        ok = d->renderer && ImGuiPlatformInit(main, d->renderer);
     } else {
         if (own_windows++ == 0) {
             // Closing a dialog that is the program's only window must not end the program.
@@ -788,13 +787,13 @@ HostDialog* HostOpenDialog(const HostDialogTemplate& t, int32_t caption_height) 
                                      d->outer_h,
                                      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | (windows_on_top ? SDL_WINDOW_ALWAYS_ON_TOP : 0));
         if (d->window) d->renderer = SDL_CreateRenderer(d->window, -1, 0);
-        ok = d->window && d->renderer && ImGui_ImplSDL2_InitForSDLRenderer(d->window);
+        ok = d->window && d->renderer && ImGuiPlatformInit(d->window, d->renderer);
         if (ok) {
             d->window_id = SDL_GetWindowID(d->window);
             SDL_SetWindowHitTest(d->window, CaptionHitTest, d);
         }
     }
-    if (ok && !ImGui_ImplSDLRenderer_Init(d->renderer)) {
+    if (ok && !ImGuiRendererInit(d->renderer)) {
         ImGui_ImplSDL2_Shutdown();
         ok = false;
     }
@@ -829,7 +828,7 @@ void HostCloseDialog(HostDialog* d) {
     if (open_dialogs.empty()) HostSetEventObserver(nullptr);
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(d->context);
-    ImGui_ImplSDLRenderer_Shutdown();
+    ImGuiRendererShutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(d->context);
     ImGui::SetCurrentContext(previous == d->context ? nullptr : previous);
@@ -925,7 +924,7 @@ void HostDrawDialog(HostDialog* d) {
     if (!d || !d->context) return;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(d->context);
-    ImGui_ImplSDLRenderer_NewFrame();
+    ImGuiRendererNewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 
@@ -973,7 +972,7 @@ void HostDrawDialog(HostDialog* d) {
         SDL_SetRenderDrawColor(d->renderer, d->overlay ? 0 : 192, d->overlay ? 0 : 192, d->overlay ? 0 : 192, 255);
         SDL_RenderClear(d->renderer);
     }
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    ImGuiRendererDraw(d->renderer);
     SDL_RenderPresent(d->renderer);
     ImGui::SetCurrentContext(previous);
 }

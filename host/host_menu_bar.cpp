@@ -3,9 +3,7 @@
 // the menu's documents.
 #include <SDL2/SDL.h>
 #include <imgui.h>
-#include <imgui_impl_sdl.h>
 #include <imgui_internal.h>
-#include <imgui_impl_sdlrenderer.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +24,7 @@
 #include "host/host_internal.h"
 #include "host/host_menu.h"
 #include "host/host_menu_keys.h"
+#include "host/imgui_sdl_backends.h"
 
 extern char** environ;
 
@@ -171,7 +170,7 @@ void Shutdown() {
     if (!bar.context) return;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(bar.context);
-    ImGui_ImplSDLRenderer_Shutdown();
+    ImGuiRendererShutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(bar.context);
     ImGui::SetCurrentContext(previous == bar.context ? nullptr : previous);
@@ -193,8 +192,8 @@ bool Ready(SDL_Renderer* renderer) {
     bar.fonts = HostAddDialogFonts(io.Fonts);
     io.Fonts->Build();
     SetUpStyle();
-    bool ok = ImGui_ImplSDL2_InitForSDLRenderer(window);
-    if (ok && !ImGui_ImplSDLRenderer_Init(renderer)) {
+    bool ok = ImGuiPlatformInit(window, renderer);
+    if (ok && !ImGuiRendererInit(renderer)) {
         ImGui_ImplSDL2_Shutdown();
         ok = false;
     }
@@ -302,7 +301,7 @@ void Draw(SDL_Renderer* renderer) {
         bar.items.swap(bar.pending);
         bar.has_pending = false;
     }
-    ImGui_ImplSDLRenderer_NewFrame();
+    ImGuiRendererNewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     ImGui::PushFont(bar.fonts.text);
@@ -342,7 +341,7 @@ void Draw(SDL_Renderer* renderer) {
     }
     ImGui::PopFont();
     ImGui::Render();
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    ImGuiRendererDraw(renderer);
     ImGui::SetCurrentContext(previous);
     bar.close_mouse_menu = false;
     if (any_open != bar.mouse_open) {

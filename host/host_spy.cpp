@@ -3,8 +3,6 @@
 // under the caption strip its owner renders.
 #include <SDL2/SDL.h>
 #include <imgui.h>
-#include <imgui_impl_sdl.h>
-#include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -17,6 +15,7 @@
 #include "host/host_dialog.h"
 #include "host/host_dialog_internal.h"
 #include "host/host_spy.h"
+#include "host/imgui_sdl_backends.h"
 
 namespace {
 
@@ -353,8 +352,8 @@ HostSpyWindow* HostOpenSpyWindow(const char* title, const HostSpyLayout& layout,
     s->window = SDL_CreateWindow(HostUtf8FromCp1252(title ? title : "").c_str(), x, y, w, h,
                                  SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (s->window) s->renderer = SDL_CreateRenderer(s->window, -1, 0);
-    bool ok = s->window && s->renderer && ImGui_ImplSDL2_InitForSDLRenderer(s->window);
-    if (ok && !ImGui_ImplSDLRenderer_Init(s->renderer)) {
+    bool ok = s->window && s->renderer && ImGuiPlatformInit(s->window, s->renderer);
+    if (ok && !ImGuiRendererInit(s->renderer)) {
         ImGui_ImplSDL2_Shutdown();
         ok = false;
     }
@@ -388,7 +387,7 @@ void HostCloseSpyWindow(HostSpyWindow* s) {
     UpdateWatch();
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(s->context);
-    ImGui_ImplSDLRenderer_Shutdown();
+    ImGuiRendererShutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(s->context);
     ImGui::SetCurrentContext(previous == s->context ? nullptr : previous);
@@ -442,7 +441,7 @@ void HostDrawSpyWindow(HostSpyWindow* s, const HostSpyLines& lines) {
     if (SDL_GetWindowFlags(s->window) & SDL_WINDOW_MINIMIZED) return;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(s->context);
-    ImGui_ImplSDLRenderer_NewFrame();
+    ImGuiRendererNewFrame();
     ImGui_ImplSDL2_NewFrame();
     HostPointerFromWindow(s->window);
     ImGui::NewFrame();
@@ -484,7 +483,7 @@ void HostDrawSpyWindow(HostSpyWindow* s, const HostSpyLines& lines) {
 
     SDL_SetRenderDrawColor(s->renderer, 192, 192, 192, 255);
     SDL_RenderClear(s->renderer);
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    ImGuiRendererDraw(s->renderer);
     SDL_RenderPresent(s->renderer);
     ImGui::SetCurrentContext(previous);
 }

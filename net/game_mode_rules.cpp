@@ -25,7 +25,6 @@ constexpr int32_t kModeBattle = 2, kModeTreasure = 4, kModeFlag = 5;
 constexpr int32_t kNoFinish = 0xFFFF;
 constexpr uint32_t kExitEvent = 17, kSecretExitEvent = 18;
 constexpr int32_t kMaxDepartedGems = 31;
-constexpr int kGemType = 63;
 constexpr int32_t kRespawnProtection = -210;
 constexpr int8_t kFlagEnergy = 3, kEnergy = 5;
 constexpr uint8_t kCarriedMark = 0x20;

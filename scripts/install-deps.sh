@@ -1,17 +1,65 @@
 #!/bin/sh
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian or Ubuntu packages a build needs, only those that are
+# missing (through sudo when not run as root):
+#   install-deps.sh        what the game and its data need (make run)
+#   install-deps.sh test   that, and what the tests, the benchmarks and the
+#                          fuzz targets need (make test)
 set -e
-PACKAGES="g++ cmake make pkg-config ccache libsdl2-dev zlib1g-dev libimgui-dev \
-libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev"
+
+GAME_PACKAGES="g++ cmake make pkg-config libsdl2-dev zlib1g-dev libimgui-dev"
+# ccache only pays for itself in builds after the first.
+TEST_PACKAGES="ccache libgtest-dev libgmock-dev libbenchmark-dev"
+# The fuzz targets take clang with its fuzzer runtime of the same release.
+# Newest first; cmake/fuzz_clang.cmake reads this line too.
+CLANG_VERSIONS="19 18 17 16 15 14"
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# apt has a version of the package that it could install.
+offered() {
+  apt-cache policy "$1" 2>/dev/null | grep -q "Candidate: [^(]"
+}
+
+# The clang release for the fuzz targets: the newest of CLANG_VERSIONS whose
+# compiler and runtime are both installed (so a machine that has one
+# downloads no other), else the newest whose two packages apt offers; nothing
+# when there is none. $1 is the test, installed or offered.
+pick_clang() {
+  for v in $CLANG_VERSIONS; do
+    if "$1" "clang-$v" && "$1" "libclang-rt-$v-dev"; then
+      echo "$v"
+      return 0
+    fi
+  done
+}
+
+case "${1:-game}" in
+  game) want="$GAME_PACKAGES" ;;
+  test) want="$GAME_PACKAGES $TEST_PACKAGES" ;;
+  *) echo "usage: $0 [game|test]" >&2; exit 2 ;;
+esac
 missing=""
-for p in $PACKAGES; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $p"
-  fi
+for p in $want; do
+  installed "$p" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
-echo "Installing:$missing"
+need_clang=""
+[ "${1:-game}" = test ] && [ -z "$(pick_clang installed)" ] && need_clang=1
+[ -z "$missing" ] && [ -z "$need_clang" ] && exit 0
+
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 $SUDO apt-get update -qq
+if [ -n "$need_clang" ]; then
+  v=$(pick_clang offered)
+  if [ -n "$v" ]; then
+    missing="$missing clang-$v libclang-rt-$v-dev"
+  else
+    echo "None of clang $CLANG_VERSIONS is offered with its fuzzer runtime (libclang-rt-<n>-dev):" \
+         "the tests run, the fuzz targets cannot be built." >&2
+  fi
+fi
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing

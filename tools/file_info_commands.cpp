@@ -8,8 +8,10 @@
 #include "frontend/frontend.h"
 #include "frontend/high_scores.h"
 #include "frontend/settings.h"
+#include "frontend/setup_menu.h"
 #include "game/game.h"
 #include "net/net_socket.h"
+#include "tools/demo/texts_table.h"
 #include "tools/writer.h"
 
 namespace {
@@ -52,10 +54,22 @@ const char* DeviceName(int32_t device) {
     return device >= 0 && device < 6 ? kNames[device] : "unknown";
 }
 
+// A key as the controls screen names it in English (the words of the demo
+// data set's language file), its code beside it.
+std::string KeyText(int32_t code) {
+    for (int i = 0; i < kKeyNameCount; ++i) {
+        if (key_name_codes[i] != code) continue;
+        for (size_t t = 0; t < kDemoTextCount; ++t)
+            if (kDemoTexts[t].index == kFirstKeyNameText + i)
+                return std::string(kDemoTexts[t].text[0]) + " (key " + std::to_string(code) + ")";
+    }
+    return "key " + std::to_string(code) + " (unnamed: the controls screen leaves it out)";
+}
+
 std::string BindingText(int32_t code) {
     static const char* const kStick[] = {"stick left", "stick right", "stick up", "stick down"};
     if (code == 0) return "-";
-    if (code >= 1 && code <= 1023) return "key " + std::to_string(code);
+    if (code >= 1 && code <= 1023) return KeyText(code);
     if (code >= 1025 && code <= 1028) return kStick[code - 1025];
     if (code > 2048) {
         std::string text = "buttons";

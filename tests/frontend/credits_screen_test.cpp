@@ -75,8 +75,11 @@ struct GuardedCell {
 };
 
 Bytes Tile(std::initializer_list<uint8_t> commands, uint32_t mask = 0xFFFFFFFF) {
-    Bytes t = {uint8_t(mask), uint8_t(mask >> 8), uint8_t(mask >> 16), uint8_t(mask >> 24)};
-    t.insert(t.end(), commands);
+    // Sized at once: growing a four-byte vector sets off a false bounds
+    // warning of g++ 12 at -O2.
+    Bytes t(4 + commands.size());
+    for (int i = 0; i < 4; ++i) t[i] = uint8_t(mask >> (8 * i));
+    std::copy(commands.begin(), commands.end(), t.begin() + 4);
     return t;
 }
 

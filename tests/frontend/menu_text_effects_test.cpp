@@ -4,6 +4,7 @@
 // colour-mapped letters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 

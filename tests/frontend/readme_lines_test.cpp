@@ -1,16 +1,23 @@
 // The README's cheap command lines, run headless as a new user would type
 // them (the game in a copy of its folder, a script standing in for the keys):
 // which level names start at once, what a server needs, when the credits
-// run, starting outside the game's folder, and a recorded macro read back.
+// run, starting outside the game's folder, and a recorded macro read back;
+// and the tools the README runs, built by make run and knowing the commands
+// it names.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/support/pell2_processes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/run_sim.h"
 #include "tests/support/run_tool.h"
+#include "tools/sim/sim.h"
+#include "tools/writer.h"
 
 namespace {
 
@@ -26,6 +33,34 @@ ProgramRun RunWithScript(const fs::path& dir, const std::string& args, const std
     EXPECT_TRUE(WriteFileBytes((dir / "s.txt").string(), Bytes(script.begin(), script.end()), &error)) << error;
     // The copy in dir, so that what it writes beside itself lands there.
     return RunPell2(dir, args, kSteppedRun, dir / fs::path(PELL2_EXE).filename());
+}
+
+// The README with each run of spaces and line breaks made one space, so that
+// a command broken over two lines reads as one.
+std::string ReadmeText() {
+    const std::string raw = ReadWholeFile(fs::path(PELL2_SOURCE_DIR) / "README.md");
+    std::string text;
+    for (char c : raw) {
+        const bool space = c == ' ' || c == '\n';
+        if (!space || (!text.empty() && text.back() != ' ')) text += space ? ' ' : c;
+    }
+    return text;
+}
+
+// The targets that the Makefile's run recipe builds (after --target).
+std::set<std::string> MakeRunTargets() {
+    std::istringstream makefile(ReadWholeFile(fs::path(PELL2_SOURCE_DIR) / "Makefile"));
+    std::set<std::string> targets;
+    bool in_run = false;
+    for (std::string line; std::getline(makefile, line);) {
+        if (line.rfind("run:", 0) == 0) in_run = true;
+        else if (in_run && (line.empty() || line[0] != '\t')) break;
+        const size_t at = line.find("--target ");
+        if (!in_run || at == std::string::npos) continue;
+        std::istringstream words(line.substr(at + 9));
+        for (std::string w; words >> w;) targets.insert(w);
+    }
+    return targets;
 }
 
 std::string LoadedLevel(const fs::path& dir) {
@@ -123,6 +158,52 @@ TEST(ReadmeCommandLinesFixedPorts, AServerNeedsAModeOrALevelName) {
         EXPECT_TRUE(Contains(log, "Computer is SERVER")) << c.args;
         EXPECT_TRUE(Contains(log, c.logged)) << c.args << "\n" << log;
     }
+}
+
+// The programs the Running section calls are ones that make run builds, and
+// every w7tool or pell2-sim command the README names is one the tool has.
+TEST(ReadmeCommandLines, MakeRunBuildsTheToolsTheReadmeRunsAndTheyKnowItsCommands) {
+    const std::string readme = ReadmeText();
+    const size_t from = readme.find("## Running");
+    ASSERT_NE(from, std::string::npos);
+    const std::string running = readme.substr(from, readme.find("## ", from + 3) - from);
+    const std::set<std::string> built = MakeRunTargets();
+    EXPECT_TRUE(built.count("pell2")) << "make run builds no game";
+    for (const char* program : {"w7tool", "pell2-sim", "objsim", "menu_probe", "net_probe", "pell2-netdump",
+                                "pell2-listserver", "platform_demo", "platform_modes"}) {
+        const std::string name = program;
+        if (Contains(running, "`" + name + " ") || Contains(running, "`./" + name + " ")) {
+            EXPECT_TRUE(built.count(name)) << "the Running section calls " << name << ", which make run does not build";
+        }
+    }
+
+    const std::regex command(R"(`(?:\./)?(w7tool|pell2-sim) ([a-z][a-z-]*))");
+    int named = 0;
+    for (std::sregex_iterator m(readme.begin(), readme.end(), command), end; m != end; ++m, ++named) {
+        const std::string tool = (*m)[1], name = (*m)[2];
+        bool known = name == "help";
+        if (tool == "w7tool")
+            for (size_t i = 0; i < w7tool_command_count; ++i) known = known || name == w7tool_commands[i].name;
+        else
+            for (size_t i = 0; i < sim_command_count; ++i) known = known || name == sim_commands[i].name;
+        EXPECT_TRUE(known) << m->str() << ": " << tool << " has no command " << name;
+    }
+    EXPECT_GE(named, 10) << "the README's tool commands were not found";
+}
+
+// The demo replay, typed as the README writes it, in the folder it names:
+// the game's own build folder, which holds pell2-sim and the demo data.
+TEST(ReadmeCommandLines, TheDemoReplayRunsAsWrittenInTheGamesFolder) {
+    const std::string typed = "./pell2-sim run --play EPMEAD.W7M";
+    ASSERT_TRUE(Contains(ReadmeText(), "`" + typed + "`"));
+    const fs::path game = fs::path(PELL2_EXE).parent_path();
+    ASSERT_EQ(fs::path(PELL2_SIM_EXE).parent_path(), game) << "pell2-sim is not built beside the game";
+    const fs::path out = FreshFolder("readme_replay") / "out.txt";
+    const std::string line = "cd '" + game.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + typed +
+                             " > '" + out.string() + "' 2>&1";
+    const int status = std::system(line.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadWholeFile(out);
+    EXPECT_TRUE(Contains(ReadWholeFile(out), "***gameloop ended after ")) << ReadWholeFile(out);
 }
 
 } // namespace

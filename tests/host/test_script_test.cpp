@@ -253,7 +253,8 @@ uint32_t fake_now = 1000;
 uint32_t FakeClock() { return fake_now; }
 
 TEST_F(TestScriptFeed, SleepPlayersAndDumpLinesWaitForTheGame) {
-    HostSetTestScriptGameHooks({[] { return players_in_game; }, [](uint32_t line) { dumped_lines.push_back(line); }});
+    HostSetTestScriptGameHooks(
+        {[] { return players_in_game; }, [](uint32_t line) { dumped_lines.push_back(line); }, nullptr, nullptr});
     HostSetTimeSource(FakeClock);
     players_in_game = 1;
     dumped_lines.clear();

@@ -2,6 +2,7 @@
 // address and name, and bans in play appended to "BANLIST.TXT".
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +64,7 @@ protected:
     static void Join(int n, int32_t client, const char* name, uint32_t address = 0, bool ip = true) {
         players[n].active = 2;
         players[n].client = client;
-        strncpy(players[n].name, name, sizeof players[n].name);
+        snprintf(players[n].name, sizeof players[n].name, "%s", name);
         net_clients[client].address = NetIpAddress(address, 10052);
         if (!ip) net_clients[client].address.family = kNetFamilyIpx;
     }

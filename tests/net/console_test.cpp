@@ -2,6 +2,7 @@
 // an injected clock, recorded sends and recorded text calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,8 +40,13 @@ std::vector<Drawn> drawn;
 const char kTighter[] = {static_cast<char>(kTextSpacingCode), '1', 0};
 
 std::vector<uint8_t> ChatBytes(uint8_t sender, const std::string& text) {
-    std::vector<uint8_t> b = {static_cast<uint8_t>(text.size() + 3), st_CHAT, sender};
-    b.insert(b.end(), text.begin(), text.end());
+    // Sized at once: growing a three-byte vector sets off a false bounds
+    // warning of g++ 12 at -O2.
+    std::vector<uint8_t> b(text.size() + 3);
+    b[0] = static_cast<uint8_t>(text.size() + 3);
+    b[1] = st_CHAT;
+    b[2] = sender;
+    std::copy(text.begin(), text.end(), b.begin() + 3);
     return b;
 }
 

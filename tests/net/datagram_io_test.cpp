@@ -240,15 +240,17 @@ TEST_F(DatagramServer, PasswordAnswer) {
 TEST_F(DatagramServer, PasswordAdmitsOneLoginFromTheMachineThatPassed) {
     net_private_game = 1;
     std::strcpy(net_password, "Gate");
-    const uint32_t now = f_ms_since_start();
     const NetAddress later_port = NetIpAddress(kNetTestHost, 4000);
-    EXPECT_FALSE(TakePasswordAdmission(later_port, now));
+    EXPECT_FALSE(TakePasswordAdmission(later_port, f_ms_since_start()));
     ASSERT_EQ(PasswordAnswer(4, "gate"), 1);
+    // Read after the answer: an earlier time would lie before the admission.
+    uint32_t now = f_ms_since_start();
     EXPECT_FALSE(TakePasswordAdmission(NetIpAddress(0x7F000002, 4000), now));
     EXPECT_TRUE(TakePasswordAdmission(later_port, now));
     EXPECT_FALSE(TakePasswordAdmission(later_port, now));
     // An admission is good for 60 seconds.
     ASSERT_EQ(PasswordAnswer(4, "GATE"), 1);
+    now = f_ms_since_start();
     EXPECT_FALSE(TakePasswordAdmission(later_port, now + 61000));
     // A refusal admits nothing.
     ASSERT_EQ(PasswordAnswer(4, "gata"), 0);

@@ -55,6 +55,7 @@ TEST_F(FileInfoTest, SettingsWithTheValuesTheGameWouldReplace) {
     record.input_records[1].device = 9;
     record.control_bindings = default_control_bindings;
     record.control_bindings.codes[2][11] = 2048 + 5; // weapon's second binding
+    record.control_bindings.codes[1][1] = 500;       // up's second: a key the controls screen has no name for
     record.sfx_volume = 300;
     record.music_volume = 64;
     record.use_directsound = 0;
@@ -65,7 +66,8 @@ TEST_F(FileInfoTest, SettingsWithTheValuesTheGameWouldReplace) {
     ASSERT_EQ(run.code, 0) << run.err;
     for (const char* line :
          {"player 1: device 0 (keyboard set 1), keyboard set 0, joystick 0\n", "player 2: device 9 (unknown)",
-          "player 4: device 5 (joystick 4)", "keyboard set 1: up key 294,", "jump key 273 or key 17, run key 16\n",
+          "player 4: device 5 (joystick 4)", "keyboard set 1: up Up (key 294),", "jump Right Ctrl (key 273) or Left Ctrl (key 17), run Shift (key 16)\n",
+          "keyboard set 2: up W (key 87) or key 500 (unnamed: the controls screen leaves it out), down S (key 83),",
           "joystick 1: up stick up, down stick down,", "weapon buttons 3 or buttons 1+3,",
           "sound effects volume: 300\n", "output: 0 (Windows Multimedia)\n", "mixing rate: 22050\n",
           "the game replaces: device of player 2 9 is out of range, using 1\n",

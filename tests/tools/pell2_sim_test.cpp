@@ -14,6 +14,7 @@
 #include "tests/support/level_files.h"
 #include "tests/support/run_sim.h"
 #include "tests/support/work_folder.h"
+#include "tools/sim/sim.h"
 
 namespace {
 
@@ -61,6 +62,51 @@ TEST(Pell2SimTemplate, RefusesBadArguments) {
     EXPECT_EQ(unknown.code, 2);
     EXPECT_NE(unknown.err.find("unknown command 'fly'"), std::string::npos);
     EXPECT_EQ(RunSim({"help"}).code, 0);
+}
+
+// The command list is one line a command; a command's help names every
+// option of its usage in a row of its own, and no line passes 100 columns.
+TEST(Pell2SimHelp, OneLineACommandAndEveryOptionUnderItsOwnHelp) {
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> v;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at);
+            v.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return v;
+    };
+    const ToolRun list = RunSim({"help"});
+    const std::vector<std::string> list_lines = lines(list.out);
+    ASSERT_EQ(list_lines.size(), 1 + sim_command_count) << list.out;
+    for (size_t i = 0; i < sim_command_count; ++i) {
+        EXPECT_EQ(list_lines[1 + i].rfind(std::string("  ") + sim_commands[i].name + " ", 0), 0u) << list.out;
+        EXPECT_LE(list_lines[1 + i].size(), 100u) << list_lines[1 + i];
+    }
+    for (size_t i = 0; i < sim_command_count; ++i) {
+        const SimCommand& c = sim_commands[i];
+        SCOPED_TRACE(c.name);
+        const ToolRun help = RunSim({"help", c.name});
+        ASSERT_EQ(help.code, 0) << help.err;
+        for (const std::string& line : lines(help.out)) EXPECT_LE(line.size(), 100u) << line;
+        // Every --option of the full usage starts a row of the option list.
+        const std::string usage = c.usage;
+        for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+            const std::string option = usage.substr(at, usage.find_first_of(" ]", at) - at);
+            bool listed = false;
+            for (const std::string& line : lines(help.out))
+                listed = listed || line.rfind("  " + option, 0) == 0 || line.find(", " + option) != std::string::npos;
+            EXPECT_TRUE(listed || c.option_count == 0) << option << "\n" << help.out;
+        }
+    }
+    const ToolRun bad = RunSim({"help", "fly"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("unknown command 'fly'"), std::string::npos) << bad.err;
+    // An error names the short usage and where the rest is.
+    const ToolRun no_level = RunSim({"run"});
+    EXPECT_EQ(no_level.code, 2);
+    EXPECT_NE(no_level.err.find("usage: pell2-sim run <level.w7l> [options]; pell2-sim help run"), std::string::npos)
+        << no_level.err;
 }
 
 } // namespace

@@ -18,7 +18,7 @@ namespace objsim {
 namespace {
 
 constexpr int kDragon = 103, kFencer = 126, kWalkingMonkey = 124, kStandingMonkey = 184, kCaterpillar = 110;
-constexpr int kCat = 111, kCarrierCat = 112, kFish = 127, kRapier = 106, kWitch = 197;
+constexpr int kCat = 111, kFish = 127, kRapier = 106, kWitch = 197;
 constexpr int kRaven = 190, kTubeTurtle = 191, kUna = 217;
 
 // --- The animation library --------------------------------------------------------------

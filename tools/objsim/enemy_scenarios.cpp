@@ -16,8 +16,6 @@
 namespace objsim {
 namespace {
 
-constexpr int kTurtleType = 117, kDemonType = 120, kRatType = 102;
-
 constexpr SetSize kSets[] = {{anim_set::AMMO, 82},   {anim_set::TURTLE, 8}, {anim_set::DEMON, 4},
                              {anim_set::LABRAT, 3},  {anim_set::SKELETON, 3}, {anim_set::HATTER, 5},
                              {anim_set::DOG, 2},     {anim_set::HELMO, 2}};

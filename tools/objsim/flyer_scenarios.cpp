@@ -82,9 +82,6 @@ constexpr SoundName kSounds[] = {{sound_id::BAT_BATFLY1, "sBAT_BATFLY1"},
                                  {sound_id::PICKUPS_HELI2, "sPICKUPS_HELI2"},
                                  {sound_id::SUCKER_FART, "sSUCKER_FART"}};
 
-// Event words: the type, the parameter from bit 12.
-constexpr uint32_t Event(uint32_t type, uint32_t parameter = 0) { return type | parameter << 12; }
-
 // The player's body, so that contacts see him.
 void PlayerBody() { players[0].frame = FirstFrameOfAnim(anim_set_first[anim_set::PELL]); }
 

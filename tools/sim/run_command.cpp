@@ -81,15 +81,6 @@ struct RunOptions {
     std::string shot_file;
 };
 
-const char kRunUsage[] =
-    "usage: pell2-sim run <level.w7l> [--data <dir>] [--ticks N] [--players n] [--mode m] [--net server|client] "
-    "[--set name=v,...] [--watch fields] [--input <file or line>] [--play-sound t:id:dx:dy] [--trace-sound] "
-    "[--trace-anim pN] [--trace-net] [--trace-fire] [--stall N@P] [--hash]\n"
-    "       [--record] [--play <macro.W7M>] [--hash-at T] [--hash-gameplay] [--size WxH] [--draw frame|record]\n"
-    "       [--shot N out.pcx]\n"
-    "  --input lines are \"from-to player keys\" (keys L R U D fire jump run change; lines of one argument "
-    "apart by ';'): players 0 and 1 hold down the keys their keyboard sets bind to those actions\n";
-
 bool ParseLong(const std::string& text, long low, long high, long* out) {
     char* end = nullptr;
     errno = 0;
@@ -686,7 +677,8 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
     RunOptions o;
     std::string error;
     if (!ParseRunOptions(args, &o, &error)) {
-        fprintf(err, "pell2-sim run: %s\n%s", error.c_str(), kRunUsage);
+        fprintf(err, "pell2-sim run: %s\n", error.c_str());
+        PrintSimCommandUsage("run", err);
         return 2;
     }
 
@@ -728,7 +720,8 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
         if (FindSimField(o.sets[i].first, &f, &error)) sets.push_back(f);
     }
     if (!error.empty()) {
-        fprintf(err, "pell2-sim run: %s\n%s", error.c_str(), kRunUsage);
+        fprintf(err, "pell2-sim run: %s\n", error.c_str());
+        PrintSimCommandUsage("run", err);
         return 2;
     }
 

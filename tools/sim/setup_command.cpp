@@ -16,8 +16,8 @@ int SimSetupCommand(const Args& args, FILE* out, FILE* err) {
     }
     if (error.empty() && options.level.empty()) error = "no level named";
     if (!error.empty()) {
-        fprintf(err, "pell2-sim setup: %s\nusage: pell2-sim setup %s [--dump-events]\n", error.c_str(),
-                kSimLevelOptionsUsage);
+        fprintf(err, "pell2-sim setup: %s\n", error.c_str());
+        PrintSimCommandUsage("setup", err);
         return 2;
     }
 

@@ -7,15 +7,28 @@
 
 #include "tools/writer.h"
 
+// An option of a command and what it does, for the command's help.
+struct SimOption {
+    const char* name;
+    const char* text;
+};
+
 struct SimCommand {
     const char* name;
-    const char* usage; // the arguments after the name
-    const char* summary;
+    const char* synopsis; // the arguments after the name, short, for the command list
+    const char* usage;    // the same in full
+    const char* summary;  // a few words for the command list
+    const char* details;  // what `pell2-sim help <name>` says before the options
+    const SimOption* options;
+    size_t option_count;
     int (*run)(const Args& args, FILE* out, FILE* err);
 };
 // One row per command; a new command adds its row here and its own file.
 extern const SimCommand sim_commands[];
 extern const size_t sim_command_count;
+
+// "usage: pell2-sim <name> <synopsis>" and where the help is, for a command's errors.
+void PrintSimCommandUsage(const char* name, FILE* to);
 
 // argv[0] is the program; returns the exit code.
 int RunPell2Sim(int argc, const char* const* argv, FILE* out, FILE* err);
@@ -36,9 +49,6 @@ struct SimLevelOptions {
     int players = 1;     // players on this machine, 1..32
     int difficulty = 1;  // 0 easy, 1 medium, 2 hard
 };
-
-// The usage text of the options ParseSimLevelOption takes.
-extern const char kSimLevelOptionsUsage[];
 
 // Takes the option at args[*i] (and its value, advancing *i) when it is one of
 // the level options, or the level file when none is set yet. False with a

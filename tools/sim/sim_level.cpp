@@ -13,10 +13,6 @@
 #include "resources/resources.h"
 #include "tools/sim/sim.h"
 
-const char kSimLevelOptionsUsage[] =
-    "<level.w7l> [--mode single|coop|battle|race|treasure|ctf] [--net server|client] [--players n] "
-    "[--difficulty 0..2] [--anims <Anims.w7a>]";
-
 namespace {
 
 constexpr const char* kModeNames[] = {"single", "coop", "battle", "race", "treasure", "ctf"};

@@ -100,7 +100,7 @@ int SimTemplateCommand(const Args& args, FILE* out, FILE* err) {
         else ok = false;
     }
     if (!ok || type < 0) {
-        fprintf(err, "usage: pell2-sim template <type 0..255> [--difficulty 0..2]\n");
+        PrintSimCommandUsage("template", err);
         return 2;
     }
 
