@@ -19,6 +19,7 @@ struct FontStyle {
     int deepest;
     uint8_t outline;  // colour of the one-pixel rim
     bool bold = false; // strokes one pixel wider, for the small size
+    int bearing = 0;   // clear columns right of the rim, inside the letter's advance
 };
 
 // The glyph's picture: the cell scaled, shaded from the capital top down to
@@ -27,7 +28,7 @@ struct FontStyle {
 Canvas GlyphCanvas(const Glyph& b, const FontStyle& st) {
     int s = st.scale;
     const int thicken = st.bold ? 1 : 0;
-    Canvas c(b.width * s + 2 + thicken, kGlyphRows * s + 2);
+    Canvas c(b.width * s + 2 + thicken + st.bearing, kGlyphRows * s + 2);
     int span = std::max(1, 7 * s - 1);
     for (int r = 0; r < kGlyphRows; ++r)
         for (int x = 0; x < b.width; ++x) {
@@ -133,8 +134,11 @@ AnimSetSource BuildFontSet() {
 
 AnimSetSource BuildMenuFontSet() {
     AnimSetSource set;
-    const FontStyle large{2, kRampYellow, 6, Shade(kRampBrown, 7)};
-    const FontStyle small{1, kRampYellow, 5, Shade(kRampBrown, 7)};
+    // The menu letters keep a clear margin right of their rim, as printed
+    // letters do: a caption set flush with the screen's right edge then ends
+    // short of it instead of running into it.
+    const FontStyle large{2, kRampYellow, 6, Shade(kRampBrown, 7), false, 3};
+    const FontStyle small{1, kRampYellow, 5, Shade(kRampBrown, 7), false, 1};
     set.animations = {FontAnimation(large), FontAnimation(small), AnimSource{}, AnimSource{}};
     // The title logo for wide screens (2) and narrow ones (3), drawn at the
     // screen's top-left corner over its own shadow. With the shadow it stays
