@@ -103,6 +103,7 @@ bool AttractItem() {
     TraceTestScreen("ATTRACT");
     main_menu_calls.stop_music();
     if (attract_step < -2) {
+        TraceTestScreen("FILM");
         main_menu_calls.play_cinematic("INTRO", true, true);
         attract_step = -2;
         return false;
@@ -113,6 +114,7 @@ bool AttractItem() {
         return false;
     }
     if (attract_step == -1) {
+        TraceTestScreen("FILM");
         main_menu_calls.play_cinematic("LOGO", true, true);
         attract_step = 0;
         return false;
