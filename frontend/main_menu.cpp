@@ -103,6 +103,7 @@ bool AttractItem() {
     TraceTestScreen("ATTRACT");
     main_menu_calls.stop_music();
     if (attract_step < -2) {
+        TraceTestScreen("FILM");
         main_menu_calls.play_cinematic("INTRO", true, true);
         attract_step = -2;
         return false;
@@ -113,6 +114,7 @@ bool AttractItem() {
         return false;
     }
     if (attract_step == -1) {
+        TraceTestScreen("FILM");
         main_menu_calls.play_cinematic("LOGO", true, true);
         attract_step = 0;
         return false;
@@ -166,35 +168,24 @@ void MainMenuSetUp() {
 
 void RunTitleScreen() {
     TraceTestScreen("TITLE");
+    // Keys pressed before the title shows (in a film's last second) are not for it.
+    FlushKeyboard();
     FadeInTitle("Picture.Title");
     const uint32_t t0 = f_get_timer_ticks();
+    // A press while the title fades in ends it as one on the shown picture does.
     PollMenuInput(0, 0);
-    if (!quit_requested) {
-        const int32_t font = static_cast<int32_t>(anim_set_first[kMenuFontSet]) + 1;
-        for (;;) {
-            const uint32_t t = f_get_timer_ticks();
-            timer_ticks_prev = t;
-            SelectSpriteBlitters(bits_per_pixel);
-            f_lock_surfaces();
-            DrawMenuPicture();
-            if (static_cast<int32_t>(t - t0) > kTitlePromptDelay)
-                DrawWaveText(kTextCentred, render_target.hSrc - 16, static_cast<int32_t>(16 * t), 0x4000,
-                             Text(kTitlePromptText), font);
-            menu_light_count = 0;
-            confirm_prompt = 0;
-            if (screenshot_request) {
-                f_do_screenshot();
-                screenshot_request = 0;
-            }
-            f_unlock_surfaces();
-            f_do_blit_flip();
-            while (f_get_timer_ticks() == t) {
-                f_wait_for_tick(t + 1);
-                f_msg_cb_handler1();
-            }
-            PollMenuInput(0, 0);
-            if (menu_select || static_cast<int32_t>(t - t0) >= kTitleTicks || quit_requested) break;
-        }
+    const int32_t font = static_cast<int32_t>(anim_set_first[kMenuFontSet]) + 1;
+    while (!menu_select && !quit_requested) {
+        BeginMenuFrame();
+        const uint32_t t = timer_ticks_prev;
+        DrawMenuPicture();
+        if (static_cast<int32_t>(t - t0) > kTitlePromptDelay)
+            DrawWaveText(kTextCentred, render_target.hSrc - 16, static_cast<int32_t>(16 * t), 0x4000,
+                         Text(kTitlePromptText), font);
+        menu_light_count = 0;
+        EndMenuFrame(0);
+        PollMenuInput(0, 0);
+        if (static_cast<int32_t>(t - t0) >= kTitleTicks) break;
     }
     DissolveTitle();
     FreeMenuWorkBuffer();

@@ -108,13 +108,19 @@ void PresentMenuFrame(int32_t shade) {
     menu_frame_active = 0;
 }
 
+uint32_t WaitForTickAfter(uint32_t tick) {
+    uint32_t now = f_get_timer_ticks();
+    while (now == tick) {
+        f_wait_for_tick(tick + 1);
+        f_msg_cb_handler1();
+        now = f_get_timer_ticks();
+    }
+    return now;
+}
+
 void EndMenuFrame(int32_t shade) {
     LightShadeAndPresent(shade);
-    // Sleeps between the pumps; a window event or the network ends a sleep early.
-    while (f_get_timer_ticks() == timer_ticks_prev) {
-        f_wait_for_tick(timer_ticks_prev + 1);
-        f_msg_cb_handler1();
-    }
+    WaitForTickAfter(timer_ticks_prev);
     menu_frame_active = 0;
 }
 

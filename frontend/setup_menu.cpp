@@ -292,17 +292,37 @@ void DrawDetailPage(int32_t row) {
     EndPage();
 }
 
+// The item under the cursor waves and cycles its colours.
+void CursorRow(int32_t x, int32_t y, const char* text) {
+    char marked[80];
+    snprintf(marked, sizeof marked, "#%s", text);
+    DrawWaveText(x, y, Phase(), 0x8000, marked, Font());
+}
+
+// The cursor's light is hard to see here: on the heading row it falls into
+// the corner light's glow, and the shown language waves as a selected row
+// does, in the list or not. So the item under the cursor also cycles its
+// colours, the heading row or OK outside the list and the language in it.
 void DrawLanguagePage(int32_t shown, int32_t row, int32_t list_open) {
     BeginPage(Text(row == 0 && !list_open ? 68 : 145), Text(145));
     const int32_t ys[2] = {H() / 4, H() / 4 + 10 * H() / 16};
     for (int32_t r = 0; r < 2; ++r) {
-        Row(W() / 8, ys[r], Text(r == 0 ? 146 : 43), !list_open && r == row);
-        if (!list_open && r == row) Cursor(W() / 4, ys[r], 0, 0);
+        const char* text = Text(r == 0 ? 146 : 43);
+        if (list_open || r != row) {
+            Row(W() / 8, ys[r], text, false);
+            continue;
+        }
+        CursorRow(W() / 8, ys[r], text);
+        Cursor(W() / 4, ys[r], 0, 0);
     }
     for (int32_t i = 0; i < kLanguageCount; ++i) {
         const int32_t y = H() / 3 + i * (H() / 16);
-        Row(W() / 3, y, kLanguageNames[i], i == shown, 0x8000, i != shown);
-        if (list_open && i == shown) Cursor(2 * W() / 5, y, 0, 0);
+        if (!list_open || i != shown) {
+            Row(W() / 3, y, kLanguageNames[i], i == shown, 0x8000, i != shown);
+            continue;
+        }
+        CursorRow(W() / 3, y, kLanguageNames[i]);
+        Cursor(2 * W() / 5, y, 0, 0);
     }
     EndPage();
 }

@@ -126,12 +126,7 @@ void SelectCharacter(int32_t player) {
     int32_t s = 0;
     uint32_t last = f_get_timer_ticks();
     for (;;) {
-        uint32_t now = f_get_timer_ticks();
-        while (now == last && !quit_requested) {
-            f_wait_for_tick(last + 1);
-            f_msg_cb_handler1();
-            now = f_get_timer_ticks();
-        }
+        const uint32_t now = quit_requested ? f_get_timer_ticks() : WaitForTickAfter(last);
         // A long stall only saturates the slide.
         for (uint32_t k = 0; k < now - last && k <= kSlideEnd; ++k) s = StepCharacterSlide(s, p.character);
         last = now;

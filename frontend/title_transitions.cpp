@@ -16,13 +16,6 @@ constexpr int32_t kFadeSteps = 31;
 constexpr int32_t kDissolveFrames = 64;
 constexpr int32_t kBlock = 8;
 
-void WaitForNextTick() {
-    while (f_get_timer_ticks() == timer_ticks_prev) {
-        f_wait_for_tick(timer_ticks_prev + 1);
-        f_msg_cb_handler1();
-    }
-}
-
 bool WorkBufferFitsScreen() {
     return menu_work_buffer && scaled_width == render_target.wSrc && scaled_height == render_target.hSrc;
 }
@@ -107,7 +100,7 @@ void FadeInTitle(const char* name) {
             f_unlock_surfaces();
             f_do_blit_flip();
         }
-        WaitForNextTick();
+        WaitForTickAfter(timer_ticks_prev);
     }
     screen_fill_colour = 0;
 }
@@ -144,6 +137,6 @@ void DissolveTitle() {
             f_unlock_surfaces();
             f_do_blit_flip();
         }
-        WaitForNextTick();
+        WaitForTickAfter(timer_ticks_prev);
     }
 }

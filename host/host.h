@@ -336,7 +336,8 @@ bool HostReadJoystick(uint32_t number, HostJoystickInfo* info);
 // A test run (PELL2_TEST_SCRIPT) takes its input from a script: one action
 // per presented frame, posted as the window messages and joystick moves that
 // real input makes. Lines (blank lines and lines starting with '#' are skipped):
-//   key <name or code> [down|up]        without down or up a press: down, held one frame, up
+//   key <name or code> [down|up]        without down or up a press: down, held one frame, up;
+//                                       down again while it is held: a repeat of the held key
 //   text "<characters>"                 Windows-1252, one character per frame; \" \\ \xHH
 //   joy <n> x <v> y <v> buttons <mask>  joystick n (0..3), axes -32768..32767, bit i button i + 1
 //   quit                                the window's close request
@@ -386,8 +387,9 @@ bool HostParseTestScript(const char* text, size_t size, std::vector<HostScriptAc
 // writes "TEST: script line <n>: <text>" (or why the file cannot be read) to
 // stderr and returns false.
 bool HostLoadTestScript(const char* path);
-// Makes actions the running script (an empty list stops it); the virtual
-// sticks the script before attached are detached.
+// Makes actions the running script (an empty list stops it); the keys the
+// script before held down are let go and the virtual sticks it attached are
+// detached.
 void HostSetTestScript(std::vector<HostScriptAction> actions);
 // True while actions are left.
 bool HostTestScriptRunning();

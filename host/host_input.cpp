@@ -101,6 +101,8 @@ void HostNoteKeyEvent(int scancode, bool down) {
     if (scancode > 0 && scancode < SDL_NUM_SCANCODES) held[scancode] = down;
 }
 
+bool HostScancodeHeld(int scancode) { return scancode > 0 && scancode < SDL_NUM_SCANCODES && held[scancode]; }
+
 bool HostAsyncKeyDown(uint32_t vk) {
     for (const SideKey& s : kSideKeys)
         if (s.vk == vk) return held[s.scancode];

@@ -4,6 +4,8 @@
 // Keeps the held state that HostAsyncKeyDown reports, in the order the
 // events are taken from SDL.
 void HostNoteKeyEvent(int scancode, bool down);
+// Whether that key is held, as far as the events taken so far tell.
+bool HostScancodeHeld(int scancode);
 // Closes every joystick the game opened.
 void HostCloseJoysticks();
 // Destroys the main window and empties the message queue (SDL shut-down).

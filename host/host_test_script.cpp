@@ -4,6 +4,7 @@
 // joysticks, so scripted input takes the same road as a player's.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -375,13 +376,27 @@ uint8_t ControlCharacterOfKey(int scancode) {
 
 // The messages SDL's key event becomes (host_window.cpp): Alt, F10 and keys
 // with Alt held are system keys, and Alt with a letter or digit types a system character.
+// The keys the running script holds down, so that a new script lets them go.
+std::vector<std::pair<int, uint16_t>> keys_held;
+
+void NoteScriptKey(int scancode, uint16_t code, bool down) {
+    const auto at = std::find_if(keys_held.begin(), keys_held.end(),
+                                 [&](const std::pair<int, uint16_t>& k) { return k.second == code; });
+    if (down && at == keys_held.end()) keys_held.push_back({scancode, code});
+    if (!down && at != keys_held.end()) keys_held.erase(at);
+}
+
 void PostKey(int scancode, uint16_t code, bool down, bool with_character) {
+    // A key pressed again while it is held repeats, as holding it down does.
+    const bool repeat = down && HostScancodeHeld(scancode);
     if (scancode) HostNoteKeyEvent(scancode, down);
+    NoteScriptKey(scancode, code, down);
     const bool alt = HostAsyncKeyDown(0x12);
     const uint32_t vk = code & 0xFF;
     uint32_t flags = 1;
     if (code & 0x100) flags |= kKeyFlagExtended;
-    if (!down) flags |= kKeyFlagPrevious | kKeyFlagUp;
+    if (!down || repeat) flags |= kKeyFlagPrevious;
+    if (!down) flags |= kKeyFlagUp;
     const bool system = alt || vk == 0x12 || vk == 0x79;
     const uint32_t message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     Post(message, vk, flags);
@@ -627,6 +642,11 @@ bool HostLoadTestScript(const char* path) {
 }
 
 void HostSetTestScript(std::vector<HostScriptAction> actions) {
+    // A key left down would make the next script's press of it a repeat.
+    while (!keys_held.empty()) {
+        const std::pair<int, uint16_t> k = keys_held.back();
+        PostKey(k.first, k.second, false, false);
+    }
     ReleaseVirtualSticks();
     script = std::move(actions);
     next_action = 0;

@@ -59,7 +59,14 @@ void VoiceGains(int32_t volume, int32_t pan, int32_t master, bool stereo, int32_
 // sample (scaled to 16 bits) as (s x gain) >> 15. Clears the playing flag at
 // the end of an unlooped sample.
 void MixVoice(SndKitVoice& voice, int32_t* acc, uint32_t frames, const MixFormat& format, int32_t master);
-// Clips acc to 16 bits and writes it in the output format (8-bit output is unsigned).
+// Where voices add up past the knee (three quarters of full scale) the sum
+// is bent towards the ceiling instead of being cut off at full scale, which
+// is heard as crackle: the output never reaches full scale, in 16 bits nor
+// in 8 (the ceiling is 127 x 256). Below the knee a sum passes unchanged.
+constexpr int32_t kLimitKnee = 24576;
+constexpr int32_t kLimitCeiling = 32512;
+int32_t SoftLimit(int32_t sum);
+// Writes acc under the soft limit in the output format (8-bit output is unsigned).
 void ConvertMix(const int32_t* acc, void* out, uint32_t frames, const MixFormat& format);
 
 // --- The module player's state ------------------------------------------------------------

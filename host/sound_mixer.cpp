@@ -1,6 +1,7 @@
 // The kit's mixer: voices of signed 8- or 16-bit samples resampled by a
-// 32.32 fixed-point step and summed into a 32-bit buffer, then clipped into
-// the output format. Plain code on buffers; the device part only calls it.
+// 32.32 fixed-point step and summed into a 32-bit buffer, then bent under a
+// soft limit into the output format. Plain code on buffers; the device part
+// only calls it.
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -223,15 +224,25 @@ void MixVoice(SndKitVoice& v, int32_t* acc, uint32_t frames, const MixFormat& f,
     }
 }
 
+int32_t SoftLimit(int32_t sum) {
+    const int64_t level = sum < 0 ? -static_cast<int64_t>(sum) : sum;
+    if (level <= kLimitKnee) return sum;
+    // Above the knee the curve leaves the straight line with its slope and
+    // draws nearer the ceiling the louder the sum, without ever reaching it.
+    constexpr int64_t kRoom = kLimitCeiling - kLimitKnee;
+    const int64_t over = level - kLimitKnee;
+    const int32_t bent = static_cast<int32_t>(kLimitKnee + kRoom * over / (over + kRoom));
+    return sum < 0 ? -bent : bent;
+}
+
 void ConvertMix(const int32_t* acc, void* out, uint32_t frames, const MixFormat& f) {
     uint32_t count = frames * f.channels;
     if (f.bits16) {
         auto* o = static_cast<int16_t*>(out);
-        for (uint32_t i = 0; i < count; ++i) o[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
+        for (uint32_t i = 0; i < count; ++i) o[i] = static_cast<int16_t>(SoftLimit(acc[i]));
     } else {
         auto* o = static_cast<uint8_t*>(out);
-        for (uint32_t i = 0; i < count; ++i)
-            o[i] = static_cast<uint8_t>((std::clamp(acc[i], -32768, 32767) >> 8) + 128);
+        for (uint32_t i = 0; i < count; ++i) o[i] = static_cast<uint8_t>((SoftLimit(acc[i]) >> 8) + 128);
     }
 }
 

@@ -20,6 +20,8 @@ constexpr uint32_t kScrollLockByte = kKeyCodes + 2;
 
 constexpr uint32_t VK_PAUSE = 0x13;
 constexpr uint32_t VK_RETURN = 0x0D;
+constexpr uint32_t VK_ESCAPE = 0x1B;
+constexpr uint32_t VK_SPACE = 0x20;
 constexpr uint32_t VK_MENU = 0x12;
 constexpr uint32_t VK_F4 = 0x73;
 constexpr uint32_t VK_CAPITAL = 0x14;
@@ -38,6 +40,11 @@ uint32_t char_read = 0;
 bool hook_installed = false;
 
 void PutKeyEvent(uint16_t event) { key_event_queue[key_event_write++ & 0xFF] = event; }
+
+// Enter, Esc and Space choose, confirm and go back, so each press of them
+// acts once: the repeats of one held down would carry its choice into the
+// screen it opened (Enter on the title choosing New Game in the main menu).
+bool ActsOncePerPress(uint32_t vk) { return vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE; }
 
 } // namespace
 
@@ -75,6 +82,10 @@ intptr_t f_kbd_hook(int32_t code, uint32_t vk, uint32_t flags) {
     const uint32_t ext = (flags & kKeyFlagExtended) ? 0x100 : 0;
     uint8_t down = (flags & kKeyFlagUp) ? 0 : 1;
     if (input_suspended) down = 0;
+
+    // A repeat of such a key is taken here: no event, no character. It stays held.
+    if (down && (flags & kKeyFlagPrevious) && ActsOncePerPress(vk) && key_down[vk + ext] && !menu_loop_active)
+        return 1;
 
     bool record = false;
     if (down) {

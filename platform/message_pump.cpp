@@ -40,15 +40,29 @@ bool IsKeyMessage(uint32_t message) {
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
 }
 
+bool IsCharacterMessage(uint32_t message) { return message == WM_CHAR || message == WM_DEADCHAR; }
+
+// Set while the keyboard hook has taken a key whose character is still to come.
+bool key_taken = false;
+
 // Takes a message off the queue. The thread's keyboard hook sees every key
-// message as it is taken, whether it is then dispatched or dropped. The Spy
+// message as it is taken, whether it is then dispatched or dropped; a key it
+// takes goes no further, nor does the character that key types. The Spy
 // window lives apart from the game on a thread of its own, out of the hook's
 // reach: typing into it never steers the game.
 bool PeekWindowMessage(uint32_t window, HostMessage* m) {
-    if (!HostPeekMessage(window, m)) return false;
-    if (IsKeyMessage(m->message) && (m->window == 0 || m->window != spy_window.load()))
-        f_kbd_hook(0, m->wParam, m->lParam);
-    return true;
+    for (;;) {
+        if (!HostPeekMessage(window, m)) return false;
+        const bool spy = m->window != 0 && m->window == spy_window.load();
+        if (IsKeyMessage(m->message) && !spy) {
+            key_taken = f_kbd_hook(0, m->wParam, m->lParam) != 0;
+            if (key_taken) continue;
+        } else if (IsCharacterMessage(m->message) && !spy && key_taken) {
+            key_taken = false;
+            continue;
+        }
+        return true;
+    }
 }
 
 void DispatchWindowMessage(HostMessage& m) {

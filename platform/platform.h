@@ -585,7 +585,9 @@ extern uint8_t input_suspended;
 bool f_setup_kbd_hook();
 void f_remove_kbd_hook();
 // The keyboard hook: runs for every key message as it is taken off the queue.
-// flags: bit 24 extended key, bit 31 key going up.
+// flags: bit 24 extended key, bit 30 key held before (a repeat), bit 31 key
+// going up. Non-zero when it took the key: the message and the character it
+// types go no further.
 intptr_t f_kbd_hook(int32_t code, uint32_t vk, uint32_t flags);
 // The next key event (code, + 0x8000 for a release) or 0 when none is waiting.
 uint16_t GetKeyEvent();

@@ -89,7 +89,8 @@ int RunCinematicFile(const char* file_name, const SoundCue* cues, bool timing_te
         else due += dialog_ms;
         f_msg_cb_handler1();
         if (!timing_test) {
-            if ((GetKeyEvent() & 0x7FFF) == 27 || quit_requested) stop = true;
+            // Esc pressed: the release of an Esc pressed before the film does not stop it.
+            if (GetKeyEvent() == 27 || quit_requested) stop = true;
             while (cues && sound_enabled && cues->frame != -1 && static_cast<uint32_t>(cues->frame) <= i) {
                 SndKitSample* sample = cues->sound_id < kSoundIdCount ? sound_samples[cues->sound_id] : nullptr;
                 for (int voice = 0; voice < 2; ++voice)

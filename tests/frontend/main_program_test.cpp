@@ -348,6 +348,61 @@ TEST(MainProgram, FilmsMenuGameAndQuitEndByThemselves) {
     EXPECT_TRUE(Contains(store, "VideoSize")) << store;
 }
 
+// The screens a run entered, in order.
+std::vector<std::string> ScreensEntered(const std::string& log) {
+    std::vector<std::string> screens;
+    const std::string mark = "TEST: screen ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        const size_t begin = at + mark.size();
+        screens.push_back(log.substr(begin, log.find_first_of("\r\n", begin) - begin));
+    }
+    return screens;
+}
+
+std::string Repeated(const std::string& lines, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += lines;
+    return out;
+}
+
+// One key press acts once, on the screen where it was pressed. Enter held
+// on the title, its repeats going on into the main menu, opens the menu and
+// nothing more; Esc held in a game opens the pause menu once. A single press
+// acts from a screen's first frames: Enter while the title fades in ends
+// it, and each menu's first Enter opens the next screen.
+TEST(MainProgram, OneKeyPressActsOnceOnTheScreenWhereItWasPressed) {
+    const std::string to_title = "screen FILM\nkey Esc\nkey Esc\nscreen TITLE\n";
+    const struct {
+        const char* name;
+        const char* args;
+        std::string script;
+        std::vector<std::string> screens;
+    } cases[] = {
+        {"Enter held on the title", "-nosound",
+         to_title + "key Enter down\n" + Repeated("wait 20\nkey Enter down\n", 12) + "key Enter up\nwait 30\nquit\n",
+         {"FILM", "TITLE", "MAIN_MENU"}},
+        {"Esc held in a game", "-nosound Demo4",
+         "screen PLAY\nwait 30\nkey Esc down\n" + Repeated("wait 10\nkey Esc down\n", 12) + "key Esc up\nwait 30\nquit\n",
+         {"LOADING", "PLAY", "PAUSE"}},
+        // The films play out, so no key of theirs is left queued: a press
+        // lost on the title would leave the second Enter to end it.
+        {"Enter while the title fades in", "-nosound",
+         "screen TITLE\nkey Enter\nwait 150\nkey Enter\nwait 30\nquit\n",
+         {"FILM", "LOGO", "FILM", "TITLE", "MAIN_MENU", "NEW_GAME_1", "MAIN_MENU"}},
+        {"each menu's first Enter", "-nosound",
+         to_title + "key Enter\nscreen MAIN_MENU\nkey Up\nkey Up\nkey Enter\nscreen SETUP\nkey Up\nkey Up\n"
+                    "key Enter\nscreen SETUP_LANGUAGE\nkey Down\nkey Enter\nscreen SETUP\nkey Down\nkey Enter\n"
+                    "screen MAIN_MENU\nkey Enter\nscreen NEW_GAME_1\nkey Esc\nscreen MAIN_MENU\nquit\n",
+         {"FILM", "TITLE", "MAIN_MENU", "SETUP", "SETUP_LANGUAGE", "SETUP", "MAIN_MENU", "NEW_GAME_1", "MAIN_MENU"}},
+    };
+    for (const auto& c : cases) {
+        const fs::path dir = CopyOfTheGame("main_program_one_press");
+        const ProgramRun run = RunScripted(dir, c.args, c.script, "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=120000");
+        EXPECT_EQ(run.exit_code, 0) << c.name << "\n" << run.stderr_text;
+        EXPECT_EQ(ScreensEntered(ReadWholeFile(dir / "pell2.log")), c.screens) << c.name;
+    }
+}
+
 // Without an episode file a new game ends the program: the message, the
 // installation advice once, and the fatal error's exit code.
 TEST(MainProgram, NoEpisodeFileEndsANewGameWithTheAdviceOnce) {

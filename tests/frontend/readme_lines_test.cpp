@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/pell2_processes.h"
 #include "tests/support/run_program.h"
@@ -117,6 +118,49 @@ TEST(ReadmeCommandLines, TheCreditsFollowTheMenusQuitOnly) {
         EXPECT_TRUE(Contains(log, "TEST: screen MAIN_MENU")) << c.name;
         EXPECT_EQ(Contains(log, "TEST: screen CREDITS"), c.credits) << c.name << "\n" << log;
     }
+}
+
+// Left alone, the menu plays its cycle one item at a time with the title
+// between items, in the README's order: two demos, the logo show, the
+// "Intro" film, the high scores, the "Logo" film, the demos again.
+TEST(ReadmeCommandLines, TheIdleMenuPlaysItsCycleInTheOrderTheReadmeGives) {
+    const fs::path dir = PrepareProcessFolder("readme_idle");
+    // One short demo of two seconds in place of the set's: the cycle takes it twice.
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".W7M") fs::remove(e.path());
+    // The recording lands in the working folder, as the game's beside itself.
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    const ToolRun record = RunSim({"run", (dir / "Demo1.w7l").string(), "--ticks", "140", "--record", "--data", dir.string()});
+    fs::current_path(previous);
+    ASSERT_EQ(record.code, 0) << record.out << record.err;
+    ASSERT_TRUE(fs::exists(dir / "DEMO1.W7M"));
+    // A 320 x 200 screen: the order is the same, the frames cheaper.
+    std::string error;
+    fs::create_directories(dir / "config" / "pell2");
+    const std::string store = "[HKEY_CURRENT_USER\\Software\\Vorn Blastware\\Pell Hobblefoot 2\\1.23\\VideoSize]\n"
+                              "\"Width\"=hex:40,01,00,00\n\"Height\"=hex:c8,00,00,00\n";
+    ASSERT_TRUE(WriteFileBytes((dir / "config" / "pell2" / "user.reg").string(), Bytes(store.begin(), store.end()), &error))
+        << error;
+    const std::string script = "sleep 3600000\n";
+    ASSERT_TRUE(WriteFileBytes((dir / "s.txt").string(), Bytes(script.begin(), script.end()), &error)) << error;
+    const ProgramRun run = RunPell2(dir, "-nosound", "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=330000 PELL2_TEST_SCRIPT=s.txt",
+                                    dir / fs::path(PELL2_EXE).filename());
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    std::vector<std::string> items;
+    const std::string mark = "TEST: screen ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        const size_t begin = at + mark.size();
+        const std::string screen = log.substr(begin, log.find_first_of("\r\n", begin) - begin);
+        // The start-up films and logo show come before the first menu.
+        if (screen == "ATTRACT" || (!items.empty() && items.back() == "ATTRACT")) items.push_back(screen);
+    }
+    const std::vector<std::string> cycle = {"ATTRACT", "LOADING", "ATTRACT", "LOADING", "ATTRACT", "LOGO",
+                                            "ATTRACT", "FILM",    "ATTRACT", "HISCORES", "ATTRACT", "FILM",
+                                            "ATTRACT", "LOADING"};
+    ASSERT_GE(items.size(), cycle.size()) << log;
+    EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + static_cast<ptrdiff_t>(cycle.size())), cycle);
 }
 
 // Started from another folder the game first says its data files are missing

@@ -654,6 +654,54 @@ TEST_F(SetupPages, TheSecondLanguageIsStoredAndItsTextsAreShown) {
     EXPECT_TRUE(Drawn("Espa\xF1ol"));
 }
 
+// The texts each frame of a screen cycled the colours of ('#' first in a
+// waving text), but for the menu title at the right edge, which always does;
+// one entry per frame shown while that screen was current.
+std::vector<std::string> cycled_now;
+void RecordCycled(const char* call, int32_t x, int32_t, const char* text, int32_t) {
+    drawn_texts.push_back(text);
+    if (std::string(call) == "DrawWaveText" && text[0] == '#' && x < kTextRightAligned) cycled_now.push_back(text + 1);
+}
+class CycledPerFrame : public ScreenFramePresenter {
+public:
+    using ScreenFramePresenter::ScreenFramePresenter;
+    void OnFrame() override {
+        ScreenFramePresenter::OnFrame();
+        if (!shown.empty() && shown_frames_ < frames) frames_cycled.push_back(cycled_now);
+        shown_frames_ = frames;
+        cycled_now.clear();
+    }
+    std::vector<std::vector<std::string>> frames_cycled;
+
+private:
+    uint32_t shown_frames_ = 0;
+};
+
+// The cursor can be seen on the language page wherever it is: the item under
+// it cycles its colours, and only that item, on the heading row, on OK and,
+// with the list open, on the shown language.
+TEST_F(SetupPages, TheLanguagePageMarksTheItemUnderTheCursor) {
+    video_lines.clear();
+    cycled_now.clear();
+    text_call_observer = RecordCycled;
+    CycledPerFrame shown("SETUP_LANGUAGE", &video_lines);
+    HostSetPresenter(&shown);
+    Run("screen SETUP\nkey Up\nkey Up\nkey Enter\nscreen SETUP_LANGUAGE\nwait 5\nkey Down\nwait 5\nkey Down\n"
+        "wait 5\nkey Enter\nwait 5\nkey Down\nwait 5\nkey Esc\nwait 5\nkey Down\nwait 5\nkey Enter\n"
+        "screen SETUP\nkey Esc\n");
+    HostSetPresenter(&screen);
+    std::vector<std::string> marks;
+    for (const std::vector<std::string>& frame : shown.frames_cycled) {
+        // The page's closing transition draws frames of its own, without the page.
+        ASSERT_LE(frame.size(), 1u) << "one marked item a frame";
+        if (!frame.empty() && (marks.empty() || marks.back() != frame[0])) marks.push_back(frame[0]);
+    }
+    // The heading, OK, the heading, the list on English then Deutsch, closed
+    // again on the heading, OK.
+    EXPECT_EQ(marks, (std::vector<std::string>{"en146", "en43", "en146", "English", "Deutsch", "en146", "en43"}));
+    EXPECT_EQ(language_index, 0) << "the list was left with Esc";
+}
+
 TEST_F(SetupPages, AStoredLanguageOutsideTheSixOpensLanguage0) {
     WriteRegistryInt("General", "Language", 9);
     LoadLanguageFile(-1);

@@ -208,14 +208,34 @@ TEST(SoundMixer, InterpolationBetweenFramesAndAcrossTheLoop) {
     }
 }
 
-TEST(SoundMixer, ConversionClipsIntoTheOutputFormat) {
-    const int32_t acc[] = {-40000, -32768, -256, 0, 255, 256, 40000, 32767};
-    int16_t out16[8];
-    ConvertMix(acc, out16, 8, MixFormat{kRate, 1, true, false});
-    EXPECT_EQ(std::vector<int16_t>(out16, out16 + 8), (std::vector<int16_t>{-32768, -32768, -256, 0, 255, 256, 32767, 32767}));
-    uint8_t out8[8];
-    ConvertMix(acc, out8, 4, MixFormat{kRate, 2, false, false});
-    EXPECT_EQ(std::vector<uint8_t>(out8, out8 + 8), (std::vector<uint8_t>{0, 0, 127, 128, 128, 129, 255, 255}));
+TEST(SoundMixer, SumsPastTheKneeBendBelowFullScale) {
+    // Below the knee a sum passes unchanged, in both output forms.
+    const int32_t plain[] = {-kLimitKnee, -256, 0, 255, 256, kLimitKnee};
+    int16_t out16[6];
+    ConvertMix(plain, out16, 6, MixFormat{kRate, 1, true, false});
+    EXPECT_EQ(std::vector<int16_t>(out16, out16 + 6),
+              (std::vector<int16_t>{-kLimitKnee, -256, 0, 255, 256, kLimitKnee}));
+    uint8_t out8[6];
+    ConvertMix(plain, out8, 3, MixFormat{kRate, 2, false, false});
+    EXPECT_EQ(std::vector<uint8_t>(out8, out8 + 6), (std::vector<uint8_t>{32, 127, 128, 128, 129, 224}));
+
+    // Above it the curve rises with the sum, the same on both sides, and stays
+    // below the ceiling however many voices add up.
+    int32_t previous = SoftLimit(kLimitKnee);
+    for (int32_t sum = kLimitKnee + 1; sum <= 64 * 32768; sum += 97) {
+        const int32_t bent = SoftLimit(sum);
+        ASSERT_GE(bent, previous) << sum;
+        ASSERT_LT(bent, kLimitCeiling) << sum;
+        ASSERT_EQ(SoftLimit(-sum), -bent) << sum;
+        previous = bent;
+    }
+    EXPECT_GT(SoftLimit(32767), 28000) << "a full-scale sum keeps most of its level";
+
+    const int32_t loud[] = {-40000, -32768, 32767, 40000, 2000000, -2000000};
+    ConvertMix(loud, out16, 6, MixFormat{kRate, 1, true, false});
+    for (int16_t v : out16) EXPECT_TRUE(v > -32767 && v < 32767) << v;
+    ConvertMix(loud, out8, 6, MixFormat{kRate, 1, false, false});
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(out8[i] > 0 && out8[i] < 255) << int(out8[i]);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // envelopes, effects and the order sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -40,6 +41,12 @@ public:
         return out;
     }
 };
+
+SndKitSample* LoadWaveBytes(const Bytes& wave) {
+    MemoryStream stream;
+    SndKitInitMemoryStream(&stream, wave.data(), static_cast<uint32_t>(wave.size()));
+    return SndKitLoadSample(&stream, kSndStreamMemory);
+}
 
 std::vector<int16_t> Side(const std::vector<int16_t>& frames, int side) {
     std::vector<int16_t> out;
@@ -125,6 +132,45 @@ TEST_F(SoundPlayerTest, ChannelVolumeAndPan) {
     out = Render(kTick);
     EXPECT_NEAR(out[200], 16000 * 64 / 127 / 2, 2);
     EXPECT_NEAR(out[201], 16000 * 64 / 127 / 2, 2);
+}
+
+// The loudest mix the game makes honestly: four channels of music at full
+// scale and every sample voice busy with a full-scale sound at full volume,
+// started two at a time at the centre as the films start their cues; the sum
+// is several times full scale, yet no output sample reaches it. A voice that
+// stays below the knee comes out unbent.
+TEST_F(SoundPlayerTest, TheLoudestHonestMixNeverReachesFullScale) {
+    std::vector<std::vector<NoteEntry>> row(1);
+    for (uint8_t c = 0; c < 4; ++c) row[0].push_back(Cell(c, 49, 0));
+    ModuleSource m = OnePatternModule(row, 64, {OneSampleInstrument(SineCycle(50, 32767))}, 4);
+    m.volume = 127;
+    Play(m);
+    ASSERT_EQ(SndKitSetMusicVolume(64, 0), kSndOk);
+    ASSERT_EQ(SndKitSetSampleVolume(127, 0), kSndOk);
+    std::vector<int16_t> square;
+    for (int i = 0; i < 1500; ++i) square.push_back((i / 25) % 2 ? -32768 : 32767);
+    SndKitSample* sound = LoadWaveBytes(BuildWaveSample(square, kRate, 1, 16));
+    ASSERT_NE(sound, nullptr);
+    for (int voice = 0; voice < 8; ++voice)
+        ASSERT_NE(SndKitPlaySample(0, sound, 0, -1, 32767, voice < 4 ? 16383 : voice % 2 ? 0 : 32767, 0), nullptr);
+    const std::vector<int16_t> out = Render(1500);
+    int full_scale = 0, peak = 0;
+    for (int16_t v : out) {
+        full_scale += v == 32767 || v == -32768;
+        peak = std::max(peak, std::abs(int{v}));
+    }
+    EXPECT_EQ(full_scale, 0);
+    EXPECT_GT(peak, 31000) << "the mix was loud";
+    SndKitFreeModule();
+
+    SndKitSample* quiet = LoadWaveBytes(BuildWaveSample(std::vector<int16_t>(400, 20000), kRate, 1, 16));
+    ASSERT_NE(quiet, nullptr);
+    ASSERT_NE(SndKitPlaySample(0, quiet, 0, -1, 32767, 0, 0), nullptr);
+    const std::vector<int16_t> alone = Render(300);
+    EXPECT_EQ(alone[200], (20000 * 32767) >> 15) << "left, unbent";
+    EXPECT_EQ(alone[201], 0);
+    SndKitFreeSample(quiet);
+    SndKitFreeSample(sound);
 }
 
 // The level of each tick of a steady sample, as a fraction of full volume.

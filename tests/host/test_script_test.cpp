@@ -331,6 +331,23 @@ TEST_F(TestScriptFeed, UntilLinesKeepToTheClockSinceTheLastMark) {
     HostSetTimeSource(nullptr);
 }
 
+// A key pressed again while the script holds it repeats, as holding a key
+// down does: the down message says the key was held before.
+TEST_F(TestScriptFeed, ADownWhileHeldIsARepeat) {
+    Run("key Enter down\nkey Enter down\nkey Enter up\nkey Enter down\n");
+    for (int i = 0; i < 4; ++i) HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x0D, kDown},
+                                                 {WM_CHAR, 13, 1},
+                                                 {WM_KEYDOWN, 0x0D, kDown | kKeyFlagPrevious},
+                                                 {WM_CHAR, 13, 1},
+                                                 {WM_KEYUP, 0x0D, kUp},
+                                                 {WM_KEYDOWN, 0x0D, kDown},
+                                                 {WM_CHAR, 13, 1}}));
+    // A new script lets go of the key this one left down.
+    HostSetTestScript({});
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYUP, 0x0D, kUp}}));
+}
+
 // A ticks line counts the game's ticks from where it begins, however many
 // frames come between; a console line waits for a line holding its text.
 uint32_t ticks_now = 0;

@@ -49,6 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {SDL_SCANCODE_S, true, 0, true},
                  {SDL_SCANCODE_S, false, 0, false}},
                 nullptr, {0x53, 0x53, 0x53, 0x8053}, ""},
+        // Enter and Esc choose and go back: held down, they act once.
+        KeyCase{"EnterAndEscActOncePerPress",
+                {{SDL_SCANCODE_RETURN, true, 0, false},
+                 {SDL_SCANCODE_RETURN, true, 0, true},
+                 {SDL_SCANCODE_RETURN, true, 0, true},
+                 {SDL_SCANCODE_RETURN, false, 0, false},
+                 {SDL_SCANCODE_KP_ENTER, true, 0, false},
+                 {SDL_SCANCODE_KP_ENTER, true, 0, true},
+                 {SDL_SCANCODE_ESCAPE, true, 0, false},
+                 {SDL_SCANCODE_ESCAPE, true, 0, true},
+                 {SDL_SCANCODE_RETURN, true, 0, false}},
+                nullptr, {0x0D, 0x800D, 0x10D, 0x1B, 0x0D}, "\r\r\x1b\r"},
         KeyCase{"UnknownScancodeIgnored", {{SDL_SCANCODE_INTERNATIONAL1, true, 0, false}}, nullptr, {}, ""},
         KeyCase{"KeypadWithNumLock", {{SDL_SCANCODE_KP_1, true, KMOD_NUM, false}}, nullptr, {0x61}, ""},
         KeyCase{"KeypadWithoutNumLock", {{SDL_SCANCODE_KP_1, true, 0, false}}, nullptr, {0x23}, ""},
@@ -76,6 +88,25 @@ TEST_F(Keyboard, HeldStateFollowsPressAndRelease) {
     PushKey(SDL_SCANCODE_RCTRL, false);
     Pump();
     EXPECT_EQ(key_down[0x111], 0);
+}
+
+// Space selects in the menus: its repeats are taken with the character they
+// type, so a held Space neither selects again nor falls out of step with the
+// characters of the keys after it. The key stays held for the game.
+TEST_F(Keyboard, HeldSpaceSelectsOnceAndStaysHeld) {
+    PushKey(SDL_SCANCODE_SPACE, true);
+    PushText(" ");
+    PushKey(SDL_SCANCODE_SPACE, true, KMOD_NONE, true);
+    PushText(" ");
+    PushKey(SDL_SCANCODE_S, true);
+    PushText("s");
+    Pump();
+    EXPECT_EQ(key_down[0x20], 1);
+    PushKey(SDL_SCANCODE_SPACE, false);
+    PushKey(SDL_SCANCODE_S, false);
+    Pump();
+    EXPECT_EQ(TakeKeyEvents(), (std::vector<uint16_t>{0x20, 0x53, 0x8020, 0x8053}));
+    EXPECT_EQ(TakeChars(), " s");
 }
 
 TEST_F(Keyboard, PauseTogglesWithoutEvents) {

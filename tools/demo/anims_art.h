@@ -36,6 +36,9 @@ uint8_t RampFor(uint32_t seed);
 // Fonts: the set FONT (45) and MENUFONT (61).
 AnimSetSource BuildFontSet();
 AnimSetSource BuildMenuFontSet();
+// How far the wave text of the game's small in-level font (FONT + 1), which
+// the signs are shown in, moves on for one of the game's bytes, spacing included.
+int SmallFontAdvance(uint8_t code);
 // Text drawn with the demo's bitmap glyphs into a canvas (for logos, signs).
 // scale >= 1; ramp: body colours; returns the canvas sized to the text.
 Canvas TextPicture(const std::string& text, int scale, uint8_t ramp, uint8_t outline);

@@ -18,6 +18,8 @@ struct FontStyle {
     uint8_t ramp;     // body colours, shades 0 (top) to `deepest` (base line)
     int deepest;
     uint8_t outline;  // colour of the one-pixel rim
+    bool bold = false; // strokes one pixel wider, for the small size
+    int bearing = 0;   // clear columns right of the rim, inside the letter's advance
 };
 
 // The glyph's picture: the cell scaled, shaded from the capital top down to
@@ -25,7 +27,8 @@ struct FontStyle {
 // the rim), so the colour-offset cycling moves the whole glyph to another ramp.
 Canvas GlyphCanvas(const Glyph& b, const FontStyle& st) {
     int s = st.scale;
-    Canvas c(b.width * s + 2, kGlyphRows * s + 2);
+    const int thicken = st.bold ? 1 : 0;
+    Canvas c(b.width * s + 2 + thicken + st.bearing, kGlyphRows * s + 2);
     int span = std::max(1, 7 * s - 1);
     for (int r = 0; r < kGlyphRows; ++r)
         for (int x = 0; x < b.width; ++x) {
@@ -33,12 +36,16 @@ Canvas GlyphCanvas(const Glyph& b, const FontStyle& st) {
             for (int dy = 0; dy < s; ++dy) {
                 int y = r * s + dy;
                 int depth = std::clamp((y - kGlyphBodyTop * s) * st.deepest / span, 0, st.deepest);
-                for (int dx = 0; dx < s; ++dx) c.Set(1 + x * s + dx, 1 + y, Shade(st.ramp, depth));
+                // A bold stroke grows to the right, but never into a one-column gap (m, w).
+                const bool grows = thicken && !(x + 2 < b.width && !b.on[r][x + 1] && b.on[r][x + 2]);
+                for (int dx = 0; dx < s + (grows ? 1 : 0); ++dx) c.Set(1 + x * s + dx, 1 + y, Shade(st.ramp, depth));
             }
         }
     c.Outline(st.outline);
     return c;
 }
+
+constexpr FontStyle kSmallFont{1, kRampYellow, 2, Shade(kRampYellow, 7), true};
 
 AnimSource FontAnimation(const FontStyle& st) {
     AnimSource a;
@@ -75,6 +82,14 @@ Canvas Plate(const std::string& text, int scale, int pad, uint8_t plate_ramp, ui
 
 } // namespace
 
+int SmallFontAdvance(uint8_t code) {
+    // The letter spacing is 1; a space or a code without a glyph counts the
+    // wave text's 15 for a font other than the menu's.
+    const Glyph b = GlyphBitmap(code);
+    if (code <= 32 || b.width == 0) return 1 + 15;
+    return 1 + b.width * kSmallFont.scale + 2 + (kSmallFont.bold ? 1 : 0);
+}
+
 Canvas TextPicture(const std::string& text, int scale, uint8_t ramp, uint8_t outline) {
     FontStyle st{scale, ramp, 5, outline};
     int width = 0;
@@ -98,9 +113,13 @@ Canvas TextPicture(const std::string& text, int scale, uint8_t ramp, uint8_t out
 
 AnimSetSource BuildFontSet() {
     AnimSetSource set;
-    const FontStyle large{2, kRampSand, 5, Shade(kRampSand, 7)};
-    const FontStyle small{1, kRampSand, 4, Shade(kRampSand, 7)};
-    const FontStyle big{3, kRampSand, 6, Shade(kRampSand, 7)};
+    // The in-level fonts are read over bright skies, clouds, dark trunks and
+    // dusk: light yellow letters in a rim of the ramp's darkest shade stand
+    // out from all of them, and the small one, which the signs use, has
+    // strokes two pixels wide.
+    const FontStyle large{2, kRampYellow, 3, Shade(kRampYellow, 7)};
+    const FontStyle& small = kSmallFont;
+    const FontStyle big{3, kRampYellow, 3, Shade(kRampYellow, 7)};
     set.animations = {FontAnimation(large), FontAnimation(small), FontAnimation(big), AnimSource{}};
     // The large font's space is never drawn as a glyph; the pause menu shows
     // that frame as its heading.
@@ -115,8 +134,11 @@ AnimSetSource BuildFontSet() {
 
 AnimSetSource BuildMenuFontSet() {
     AnimSetSource set;
-    const FontStyle large{2, kRampYellow, 6, Shade(kRampBrown, 7)};
-    const FontStyle small{1, kRampYellow, 5, Shade(kRampBrown, 7)};
+    // The menu letters keep a clear margin right of their rim, as printed
+    // letters do: a caption set flush with the screen's right edge then ends
+    // short of it instead of running into it.
+    const FontStyle large{2, kRampYellow, 6, Shade(kRampBrown, 7), false, 3};
+    const FontStyle small{1, kRampYellow, 5, Shade(kRampBrown, 7), false, 1};
     set.animations = {FontAnimation(large), FontAnimation(small), AnimSource{}, AnimSource{}};
     // The title logo for wide screens (2) and narrow ones (3), drawn at the
     // screen's top-left corner over its own shadow. With the shadow it stays

@@ -63,10 +63,12 @@ bool Describe(int language, LanguageDescription* out, std::string* error) {
             const DemoLevelText& t = kDemoLevelTexts[i];
             if (t.level != level) continue;
             LevelTextRecord record{t.slot, {}};
-            if (!GameText(t.text, language, &record.text, error)) {
+            const char* utf8 = t.text[language] ? t.text[language] : t.text[0];
+            if (!Utf8ToWindows1252(utf8, &record.text, error)) {
                 *error = entry.name + " slot " + std::to_string(t.slot) + ": " + *error;
                 return false;
             }
+            record.text = SignText(record.text);
             entry.records.push_back(record);
         }
         out->levels.push_back(entry);

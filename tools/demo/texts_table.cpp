@@ -4,6 +4,8 @@
 // numbers as %d, names and words as %s.
 #include "tools/demo/texts_table.h"
 
+#include "tools/demo/anims_art.h"
+
 namespace {
 // Same as the English text.
 constexpr const char* N = nullptr;
@@ -1057,3 +1059,35 @@ const DemoLevelText kDemoLevelTexts[] = {
       "La sortie est proche !", "L'uscita è vicina!"}},
 };
 const size_t kDemoLevelTextCount = sizeof kDemoLevelTexts / sizeof kDemoLevelTexts[0];
+
+std::string SignText(const std::string& game_bytes) {
+    // A held sign waves two pixels either way; the rest is margin.
+    constexpr int kLineWidth = 296;
+    std::string out;
+    size_t begin = 0;
+    while (begin <= game_bytes.size()) {
+        size_t end = game_bytes.find('\n', begin);
+        if (end == std::string::npos) end = game_bytes.size();
+        std::string line = game_bytes.substr(begin, end - begin);
+        for (;;) {
+            int width = 0;
+            size_t fits = line.size(), last_space = std::string::npos;
+            for (size_t i = 0; i < line.size(); ++i) {
+                width += demo_anims::SmallFontAdvance(static_cast<uint8_t>(line[i]));
+                if (width > kLineWidth) {
+                    fits = i;
+                    break;
+                }
+                if (line[i] == ' ') last_space = i;
+            }
+            if (fits == line.size() || last_space == std::string::npos) break;
+            out += line.substr(0, last_space) + '@';
+            line = line.substr(last_space + 1);
+        }
+        out += line;
+        if (end == game_bytes.size()) break;
+        out += '@';
+        begin = end + 1;
+    }
+    return out;
+}

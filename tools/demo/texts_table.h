@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct DemoText {
     uint16_t index; // into the game's 328 texts
@@ -23,3 +24,8 @@ struct DemoLevelText {
 };
 extern const DemoLevelText kDemoLevelTexts[];
 extern const size_t kDemoLevelTextCount;
+
+// A sign in the game's bytes as the game shows it: the table's lines ('\n')
+// joined by the game's line break '@', and a line too wide for a 320-pixel
+// view in the small in-level font broken at its last space that fits.
+std::string SignText(const std::string& game_bytes);

@@ -358,9 +358,8 @@ inline void CommonLevelFields(LevelDescription* d, int level, const std::string&
     for (size_t i = 0; i < kDemoLevelTextCount; ++i) {
         const DemoLevelText& text = kDemoLevelTexts[i];
         if (text.level != level || text.slot >= kLevelTextCount) continue;
-        std::string utf8 = text.text[0], converted, error;
-        std::replace(utf8.begin(), utf8.end(), '\n', '@');
-        if (Utf8ToWindows1252(utf8, &converted, &error)) d->texts[text.slot] = converted;
+        std::string converted, error;
+        if (Utf8ToWindows1252(text.text[0], &converted, &error)) d->texts[text.slot] = SignText(converted);
     }
 }
 
