@@ -83,7 +83,7 @@ protected:
         SetSpyLineSink(nullptr);
         net_provider_times[0] = {0, 500};
         net_provider_times[1] = {10000, 10000};
-        net_write_wait_ms = 3000;
+        net_send_queue_limit = kNetSendQueueLimit;
     }
 
     // A listener on 127.0.0.1, a client connected to it and the server's end of
