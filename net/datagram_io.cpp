@@ -124,10 +124,13 @@ void RememberAdmission(const NetAddress& sender, uint32_t now) {
 
 NetStats& OwnStats() { return is_server ? server_net_stats : local_client.stats; }
 
-void CountReceived(NetStats& stats, int32_t length) { stats.datagram_bytes_received += length + kDatagramOverhead; }
+// The counters are unsigned: they wrap at 32 bits, as on the machine the figures come from.
+void CountReceived(NetStats& stats, int32_t length) {
+    stats.datagram_bytes_received += static_cast<uint32_t>(length + kDatagramOverhead);
+}
 
 // Sequence accounting of one received datagram against the last number kept.
-void AccountSequence(uint8_t* last, uint8_t received, NetStats& total, int32_t* peer_lost, int32_t* peer_out) {
+void AccountSequence(uint8_t* last, uint8_t received, NetStats& total, uint32_t* peer_lost, uint32_t* peer_out) {
     const SequenceCount count = CountSequence(*last, received);
     if (count.lost > net_run_figures.longest_missed_run) net_run_figures.longest_missed_run = count.lost;
     total.datagrams_lost += count.lost;
@@ -140,7 +143,7 @@ void AccountSequence(uint8_t* last, uint8_t received, NetStats& total, int32_t* 
 bool Send(const NetAddress* to, uint8_t* datagram, int32_t length, NET_HANDLE* handle, NetStats& stats,
           const char* name) {
     if (netSendTo(to, datagram, static_cast<uint32_t>(length), handle)) {
-        stats.datagram_bytes_sent += length + kDatagramOverhead;
+        stats.datagram_bytes_sent += static_cast<uint32_t>(length + kDatagramOverhead);
         ++net_run_figures.datagrams_sent;
         return true;
     }
@@ -229,7 +232,7 @@ void ReadPingReply(const NetDatagram* record, uint32_t now) {
 } // namespace
 
 NetRunFigures net_run_figures = {};
-int32_t net_actions_refused = 0;
+uint32_t net_actions_refused = 0;
 
 bool ServerIgnoresClient(int32_t client) {
     return test_ignore_client != 0 && client == test_ignore_client && net_clients[client].state == kClientPlaying;
@@ -293,7 +296,7 @@ void ServerReadDatagram(NetDatagram* record) {
                         &r.datagrams_out_of_order);
         ++server_net_stats.datagrams_counted;
         ++r.datagrams_counted;
-        r.datagram_bytes_received += length + kDatagramOverhead;
+        r.datagram_bytes_received += static_cast<uint32_t>(length + kDatagramOverhead);
     }
 
     const uint32_t now = Now();

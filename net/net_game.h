@@ -66,7 +66,7 @@ enum DisconnectReason : uint8_t {
 
 // What the load test reads beside the packet statistics; reset with them at each network start.
 struct NetRunFigures {
-    int32_t datagrams_sent;      // every datagram that left, answers included
+    uint32_t datagrams_sent;     // every datagram that left, answers included (wraps at 32 bits)
     int32_t longest_missed_run;  // the most datagrams one gap in the received sequence numbers skipped
     // Server: f_monotonic_us when each client was last sent its level (the
     // login reply or a level change), 0 for none.
@@ -76,11 +76,11 @@ extern NetRunFigures net_run_figures;
 // Server: the clients' actions refused as something they cannot have done
 // (about another client's player, out of reach, more shots than ticks);
 // logged with the packet statistics, reset at each network start.
-extern int32_t net_actions_refused;
+extern uint32_t net_actions_refused;
 
 // This copy's traffic so far, datagrams and stream together, with the packet statistics' overheads.
 struct NetTraffic {
-    int32_t bytes_received, bytes_sent, datagrams_received, datagrams_sent;
+    uint32_t bytes_received, bytes_sent, datagrams_received, datagrams_sent;
 };
 NetTraffic OwnNetTraffic();
 

@@ -41,7 +41,7 @@ constexpr int8_t kMostPlayers = 32;
 
 void ResetStats(NetStats* stats) {
     std::memset(stats, 0, sizeof *stats);
-    stats->rate_time = static_cast<int32_t>(f_ms_since_start());
+    stats->rate_time = f_ms_since_start();
 }
 
 void CloseServerHandles() {

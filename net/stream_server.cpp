@@ -192,9 +192,13 @@ void RejectPendingConnection(int32_t slot, uint8_t reason) {
     if (slot < 0 || slot >= PENDING_CONNECTIONS) return;
     PendingConnection& pending = pending_connections[slot];
     if (pending.stream) {
-        uint8_t packet[8] = {8, st_SC_DISCONNECT, reason, kNoClient};
-        std::memcpy(packet + 4, net_version_tag, 4);
-        netWrite(pending.stream, packet, sizeof packet, true);
+        // A stream that has ended hears nothing more.
+        if (!netIsClosed(pending.stream)) {
+            uint8_t packet[8] = {8, st_SC_DISCONNECT, reason, kNoClient};
+            std::memcpy(packet + 4, net_version_tag, 4);
+            netWrite(pending.stream, packet, sizeof packet, true);
+        }
+        netGetLastError();
         netClose(pending.stream);
     }
     ClearPending(slot);
@@ -322,6 +326,9 @@ void Server_GetStream() {
         NetClientRecord& record = net_clients[client];
         if (!record.stream || ServerIgnoresClient(client)) continue;
         if (netIsClosed(record.stream)) {
+            if (netGetSendInfo(record.stream).overflowed)
+                f_log_msg("Server_GetStream: client %i reads nothing: more than %u bytes waited to be sent to it",
+                          client, net_send_queue_limit);
             DropClient(client, kDropStreamClosed);
             continue;
         }
@@ -335,8 +342,8 @@ void Server_GetStream() {
             continue;
         }
         if (n > 0) {
-            server_net_stats.stream_bytes_received += n + kReadOverhead;
-            record.stream_bytes += n + kReadOverhead;
+            server_net_stats.stream_bytes_received += static_cast<uint32_t>(n + kReadOverhead);
+            record.stream_bytes += static_cast<uint32_t>(n + kReadOverhead);
             record.stream_fill += n;
             record.last_heard = Now();
         }

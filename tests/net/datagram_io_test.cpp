@@ -330,18 +330,42 @@ TEST_F(DatagramServer, SendersStampSequenceAndChecksumAndCount) {
     EXPECT_FALSE(Server_SendPrivatePacket(3, d, 3));
 }
 
-TEST_F(DatagramServer, StatisticsBlockNamesEveryClientWithAStream) {
+// The block in its order, each client with a stream in it, and the refused
+// actions after the block. The counters run on past 2^31 (a long-running
+// server's traffic) and read right.
+TEST_F(DatagramServer, StatisticsBlockNamesEveryClientWithAStreamAndReadsRightPast2GB) {
     RawPeer peer = Connect();
     ASSERT_TRUE(JoinWith(&peer, {"Stat"}));
     const int32_t client = ClientOf(peer);
     net_clients[client].datagrams_counted = 12;
     net_clients[client].datagrams_lost = 3;
+    // The sum the fuzzer stopped on: 2147483596 + 433 bytes + 28.
+    server_net_stats.datagram_bytes_received = 2147483596u;
+    Read(client_, std::vector<uint8_t>(433, 0));
+    server_net_stats.datagram_bytes_sent = 0xFFFFFFF0u;
+    uint8_t d[20] = {0, 0, dg_SC_IGNORED};
+    ASSERT_TRUE(Server_SendPrivatePacket(3, d, sizeof d));  // 48 more: past 2^32, so it wraps
+    const uint32_t secure = server_net_stats.stream_bytes_sent;
+    server_net_stats.stream_bytes_sent = 3000000000u;
+    net_actions_refused = 7;
     NetLogLines().clear();
     LogPacketStats();
-    const std::vector<std::string> expected = {
-        "PACKETSTATS", "CLIENT " + std::to_string(client), "- Total Packets 12", "- Packets Lost  3",
-        "- Packets outoforder  0"};
-    for (const std::string& line : expected) EXPECT_TRUE(NetLogHas(line)) << line;
+    server_net_stats.stream_bytes_sent = secure;
+    const std::vector<std::string> expected = {"PACKETSTATS",
+                                               "Total Packets 1",
+                                               "Total Bytes Send 32",
+                                               "Total Secure Bytes Send 3000000000",
+                                               "Total Bytes Recv 2147484057",
+                                               "Total Secure Bytes Recv " +
+                                                   std::to_string(server_net_stats.stream_bytes_received),
+                                               "Total Packets Lost 0",
+                                               "Total Packets outoforder 0",
+                                               "CLIENT " + std::to_string(client),
+                                               "- Total Packets 12",
+                                               "- Packets Lost  3",
+                                               "- Packets outoforder  0",
+                                               "Refused Actions 7"};
+    EXPECT_EQ(NetLogLines(), expected);
     EXPECT_FALSE(NetLogHas("CLIENT 3"));  // a datagram address alone is no client
 }
 

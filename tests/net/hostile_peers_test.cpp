@@ -293,7 +293,7 @@ protected:
             return !a.empty() && a.back() == last;
         });
     }
-    bool Refused(const std::vector<uint8_t>& records, int32_t refusals) {
+    bool Refused(const std::vector<uint8_t>& records, uint32_t refusals) {
         hostile_port_.Send(dg_CS_ACTIONS, records);
         return Serve({&hostile_, &watcher_}, [&] { return net_actions_refused == refusals; });
     }
