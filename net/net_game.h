@@ -26,6 +26,10 @@ extern int32_t net_timeout;
 // then is dropped. The client sends its join as soon as the login reply
 // arrives, so this is one round trip and whatever stalls the two machines.
 extern int32_t net_join_deadline;
+// ms from an accepted connection to its complete login; one that has not
+// sent it by then is closed. An honest client sends its login as soon as it
+// is connected, so this is half a round trip and a stalled machine's grace.
+extern int32_t net_login_deadline;
 // Minimum ms between two state datagrams to one peer, and between full refreshes.
 extern int32_t state_send_interval;
 extern int32_t full_refresh_interval;
@@ -41,6 +45,7 @@ constexpr uint16_t kSpxListenSocket = 0x8667;
 constexpr int32_t kNetTimeoutAtLoad = 10000;
 constexpr int32_t kNetTimeoutInGame = 30000;
 constexpr int32_t kJoinDeadlineMs = 10000;
+constexpr int32_t kLoginDeadlineMs = 3000;
 constexpr uint8_t kClientPlaying = 5;  // NetClientRecord::state of a client whose players joined
 // Player::active: the player's network state.
 constexpr int32_t kPlayerFree = 0;
@@ -86,6 +91,13 @@ NetTraffic OwnNetTraffic();
 
 // Server: the fault switch PELL2_TEST_IGNORE_CLIENT names this client and it plays.
 bool ServerIgnoresClient(int32_t client);
+
+// Server: the client's players have joined (its record's state is 5). Only a
+// joined client is sent the game, asks for object states and chats; before
+// that it may log in, join and fetch the level's files.
+inline bool ClientHasJoined(int32_t client) {
+    return client >= 1 && client < NET_CLIENT_RECORDS && net_clients[client].state == kClientPlaying;
+}
 
 // --- Start and stop ----------------------------------------------------------------------------
 

@@ -446,6 +446,9 @@ bool WriteStream(NET_HANDLE* handle, const void* data, uint32_t length, bool who
                     break;
                 }
                 if (error == 0 && length > 0 && whole_or_nothing && bytes == first) return false;
+                // A send that failed may have left half a packet on the wire:
+                // whatever the error, the stream cannot go on.
+                if (error != 0) EndStreamLocked(handle);
             }
             if (error == 0 && length > 0) {
                 if (handle->send_queued + uint64_t{length} > net_send_queue_limit) {

@@ -259,7 +259,7 @@ TEST_F(DatagramServer, PrivateServerRefusesALoginThatSkippedThePassword) {
     net_private_game = 1;
     std::strcpy(net_password, "Gate");
     RawPeer peer = Connect();
-    ASSERT_TRUE(peer.Send(Login(4000, 1)));
+    ASSERT_TRUE(peer.Send(Login(NextTestPort(), 1)));
     ASSERT_TRUE(Serve({&peer}, [&] { return peer.HasType(st_SC_DISCONNECT) || peer.closed; }));
     const std::string refusal = peer.First(st_SC_DISCONNECT);
     ASSERT_GE(refusal.size(), 3u);

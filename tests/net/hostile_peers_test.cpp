@@ -93,7 +93,7 @@ TEST_F(HostilePeers, ABannedAddressStaysOutWhateverItsJoinNames) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         RawPeer hostile = Connect();
-        ASSERT_TRUE(hostile.Send(Login(4000, 1)));
+        ASSERT_TRUE(hostile.Send(Login(NextTestPort(), 1)));
         ASSERT_TRUE(Serve({&hostile}, [&] { return hostile.HasType(st_SC_LOGINREPLY) || hostile.closed; }));
         const int32_t client = ClientOf(hostile);
         ASSERT_GT(client, 0);
@@ -143,7 +143,7 @@ TEST_F(HostilePeers, AJoinMustNameTheReservedPlayersOnce) {
             ASSERT_TRUE(JoinWith(&hostile, names));
             ++honest_joins;
         } else {
-            ASSERT_TRUE(hostile.Send(Login(4000, row.login_players)));
+            ASSERT_TRUE(hostile.Send(Login(NextTestPort(), row.login_players)));
             ASSERT_TRUE(Serve({&hostile}, [&] { return hostile.HasType(st_SC_LOGINREPLY) || hostile.closed; }));
         }
         const std::string reply = hostile.First(st_SC_LOGINREPLY);
@@ -177,7 +177,7 @@ TEST_F(HostilePeers, ALoginThatNeverJoinsIsDroppedAtTheDeadline) {
     const int32_t client = ClientOf(silent);
     // It holds the only player slot.
     RawPeer refused = Connect();
-    ASSERT_TRUE(refused.Send(Login(4000, 1)));
+    ASSERT_TRUE(refused.Send(Login(NextTestPort(), 1)));
     ASSERT_TRUE(Serve({&refused}, [&] { return refused.closed; }));
     EXPECT_EQ(refused.received, Disconnect(kDropNoRoom, 255));
 
@@ -200,11 +200,12 @@ TEST_F(HostilePeers, ALoginThatNeverJoinsIsDroppedAtTheDeadline) {
 }
 
 // Four records from one address, and a fifth login from it finds no record
-// while another address still gets one. (The logins' peers are given other
+// while another address still gets one; and one address holds at most one
+// record whose players have not joined. (The logins' peers are given other
 // machines' addresses: copies on the server's own machine are spared.)
-TEST_F(HostilePeers, OneAddressHoldsAtMostFourClientRecords) {
+TEST_F(HostilePeers, OneAddressHoldsAtMostFourClientRecordsAndOneNotJoined) {
     const NetAddress home = NetIpAddress(0x0A000005, 0), neighbour = NetIpAddress(0x0A000006, 0);
-    auto login_from = [&](RawPeer* peer, const NetAddress& from) {
+    auto login_from = [&](RawPeer* peer, const NetAddress& from, bool join) {
         *peer = Connect();
         int32_t slot = -1;
         EXPECT_TRUE(Serve({}, [&] {
@@ -214,19 +215,32 @@ TEST_F(HostilePeers, OneAddressHoldsAtMostFourClientRecords) {
         }));
         if (slot < 0) return;
         pending_connections[slot].peer.ip.address = from.ip.address;
-        EXPECT_TRUE(peer->Send(Login(4000, 1)));
+        EXPECT_TRUE(peer->Send(Login(NextTestPort(), 1)));
         EXPECT_TRUE(Serve({peer}, [&] { return peer->HasType(st_SC_LOGINREPLY) || peer->closed; }));
+        const std::string reply = peer->First(st_SC_LOGINREPLY);
+        if (!join || reply.empty()) return;
+        EXPECT_TRUE(peer->Send(Join({Descriptor(static_cast<uint8_t>(reply[3]), "Kin")})));
+        EXPECT_TRUE(Serve({peer}, [&] { return peer->HasType(st_SC_STARTPLAYING) || peer->closed; }));
     };
     std::vector<RawPeer> household(5);
     for (int i = 0; i < 4; ++i) {
-        login_from(&household[i], home);
-        EXPECT_TRUE(household[i].HasType(st_SC_LOGINREPLY)) << i;
+        login_from(&household[i], home, true);
+        EXPECT_TRUE(household[i].HasType(st_SC_STARTPLAYING)) << i;
     }
-    login_from(&household[4], home);
+    login_from(&household[4], home, true);
     EXPECT_EQ(household[4].received, Disconnect(kDropServerFull, 255));
-    RawPeer other;
-    login_from(&other, neighbour);
-    EXPECT_TRUE(other.HasType(st_SC_LOGINREPLY));
+
+    RawPeer waiting, second;
+    login_from(&waiting, neighbour, false);
+    EXPECT_TRUE(waiting.HasType(st_SC_LOGINREPLY));
+    login_from(&second, neighbour, false);
+    EXPECT_EQ(second.received, Disconnect(kDropServerFull, 255));
+    // Once the first has joined, the next may log in.
+    ASSERT_TRUE(waiting.Send(Join({Descriptor(static_cast<uint8_t>(waiting.First(st_SC_LOGINREPLY)[3]), "Nea")})));
+    ASSERT_TRUE(Serve({&waiting}, [&] { return waiting.HasType(st_SC_STARTPLAYING); }));
+    RawPeer third;
+    login_from(&third, neighbour, false);
+    EXPECT_TRUE(third.HasType(st_SC_LOGINREPLY));
 }
 
 // --- Actions ----------------------------------------------------------------------------------
