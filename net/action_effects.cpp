@@ -31,8 +31,6 @@ constexpr int32_t kProtectTicks = -210;
 constexpr int32_t kShieldHitCost = 350;
 constexpr int32_t kRespawnTicks = 70;
 constexpr int kTakenText = 308, kScoreText = 324;
-// The largest treasure one gem is worth (a colour-3 gem).
-constexpr int32_t kLargestGemValue = 10;
 
 // actCHANGECHARACTER's own codes; the join descriptors number the characters
 // differently (net/stream_common.cpp).
@@ -279,19 +277,50 @@ bool ServerObjectPickup(uint8_t* r, int32_t client) {
     return true;
 }
 
-// The gem may be gone here already; the count is still the player's, as far
-// as one gem can have raised it.
+// A gem still lying here (not taken, not yet gone) within reach of one of the client's players.
+bool GemWithinReach(int slot, int32_t client) {
+    const GameObject& o = objects[slot];
+    return IsGemType(o.type) && o.proc != Behaviour::KillAnimBehaviour && NearClientPlayer(slot, client);
+}
+
+// The nearest gem within reach of the client's players, or 0.
+int NearestGemWithinReach(int32_t client) {
+    int best = 0;
+    int64_t best_distance = 0;
+    const int end = std::min(object_high_water, object_capacity);
+    for (int s = 1; s < end; ++s) {
+        if (objects[s].proc == Behaviour::None || !GemWithinReach(s, client)) continue;
+        for (int32_t n = 0; n < 32; ++n) {
+            if (!OwnedBy(n, client)) continue;
+            const int64_t d = std::abs(int64_t{objects[s].x} - players[n].x) + std::abs(int64_t{objects[s].y} - players[n].y);
+            if (!best || d < best_distance) {
+                best = s;
+                best_distance = d;
+            }
+        }
+    }
+    return best;
+}
+
+// A pickup raises the count only by a gem this server holds near the
+// client's player, used up so that it counts once: the gem the record names,
+// or, when no object here has that id (the gems other objects spawn carry
+// each machine's own ids), the nearest gem within reach. The count goes no
+// higher than that gem's worth; without a gem the record is refused.
 bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
     if (!OwnedBy(n, client)) return Refuse();
-    int32_t value = kLargestGemValue;
-    if (const int slot = FindObject(ObjectIdAt(r))) {
-        value = GemValue(objects[slot]);
-        StartKillAnim(objects[slot]);
-    }
+    int slot = FindObject(ObjectIdAt(r));
+    if (slot && !GemWithinReach(slot, client)) return Refuse();
+    if (!slot) slot = NearestGemWithinReach(client);
+    if (!slot) return Refuse();
+    const int32_t value = GemValue(objects[slot]);
+    StartKillAnim(objects[slot]);
     Player& p = players[n];
-    if (r[4] <= int64_t{p.pickup_counts[1]} + value) p.pickup_counts[1] = r[4];
-    else r[4] = static_cast<uint8_t>(std::clamp(p.pickup_counts[1], 0, 255));
+    const int64_t most = int64_t{p.pickup_counts[1]} + value;
+    if (r[4] <= most) p.pickup_counts[1] = r[4];
+    else p.pickup_counts[1] = static_cast<int32_t>(std::clamp<int64_t>(most, 0, 255));
+    r[4] = static_cast<uint8_t>(std::clamp(p.pickup_counts[1], 0, 255));
     return true;
 }
 
@@ -306,7 +335,21 @@ bool ServerObjectHitExplode(uint8_t* r, int32_t client) {
     });
 }
 
-bool ServerChangeTarget(uint8_t* r, int32_t) { return ChangeTarget(r, false); }
+// Only a seeking shot takes a target from a client (the same field is a
+// gem's worth and a copter's holder on other objects): one its player fired,
+// or one within reach of its players, whose machine then aims it too. A
+// player target must be in the game.
+bool ServerChangeTarget(uint8_t* r, int32_t client) {
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    const GameObject& o = objects[slot];
+    const int32_t shooter = o.creator - CREATOR_PLAYER;
+    if (o.proc != Behaviour::SeekerShotBehaviour) return Refuse();
+    if (!OwnedBy(shooter, client) && !NearClientPlayer(slot, client)) return Refuse();
+    const uint16_t target = GetU16(r + 3);
+    if (target >= 0x8000 && !InUse(PlayerOfWireId(target))) return Refuse();
+    return ChangeTarget(r, false);
+}
 
 bool ServerCopterState(uint8_t* r, int32_t client) {
     const uint8_t bits = r[3];

@@ -9,6 +9,7 @@
 #include "net/console.h"
 #include "net/datagram_io.h"
 #include "net/file_transfer.h"
+#include "net/frame_work.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
@@ -173,6 +174,7 @@ void HandleJoin(int32_t client, const uint8_t* bytes) {
     for (int32_t i = 0; i < packet.players.count; ++i) {
         BuildPlayerColourRemap(packet.players.players[i].player);
         AddPlayerLine(kJoinedText, packet.players.players[i].player);
+        ForgetReportedPosition(packet.players.players[i].player);
     }
 
     uint8_t join[STREAM_PACKET_MAX];
@@ -481,6 +483,8 @@ void ServerDropSilentClients() {
 // --- Packets to every client -------------------------------------------------------------------
 
 void ServerSendLevelChange() {
+    // Every player shows up afresh at the new level's places.
+    ForgetReportedPositions();
     uint8_t packet[STREAM_PACKET_MAX];
     packet[1] = st_SC_LEVELCHANGE;
     PutU32(packet + 2, level_state.level_crc);
