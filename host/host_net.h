@@ -92,8 +92,10 @@ struct HostNetOps {
     int (*receive)(int socket, void* buffer, uint32_t size, int* error);
     int (*send_to)(int socket, const void* data, uint32_t length, const HostNetEndpoint& to, int* error);
     // The datagram's whole length, even when only size bytes of it fitted
-    // (a result above size means it was cut); -1 with the error.
-    int (*receive_from)(int socket, void* buffer, uint32_t size, HostNetEndpoint* from, int* error);
+    // (a result above size means it was cut); -1 with the error. broadcast
+    // (may be null) tells whether it was sent to a broadcast address, which
+    // only the local network can do.
+    int (*receive_from)(int socket, void* buffer, uint32_t size, HostNetEndpoint* from, bool* broadcast, int* error);
     bool (*local_endpoint)(int socket, HostNetEndpoint* local, int* error);
     bool (*peer_endpoint)(int socket, HostNetEndpoint* peer, int* error);
     bool (*permit_broadcast)(int socket, int* error);

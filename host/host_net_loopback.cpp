@@ -31,6 +31,7 @@ constexpr int kAlreadyUnderWay = 114;
 struct Datagram {
     HostNetEndpoint from;
     std::vector<uint8_t> bytes;
+    bool broadcast;
 };
 
 struct FakeSocket {
@@ -309,7 +310,8 @@ int SendTo(int s, const void* data, uint32_t length, const HostNetEndpoint& to, 
                 if (!d.used || d.kind != kHostNetDatagram || !d.bound || d.local.port != to.port) continue;
                 if (to.address != kBroadcastAddress && !IsLocal(d.local.address)) continue;
                 // A full receive buffer drops the datagram, as the system does.
-                if (d.datagrams.size() < kDatagramQueue) d.datagrams.push_back({from, {bytes, bytes + length}});
+                if (d.datagrams.size() < kDatagramQueue)
+                    d.datagrams.push_back({from, {bytes, bytes + length}, to.address == kBroadcastAddress});
             }
             changed.notify_all();
         }
@@ -318,7 +320,7 @@ int SendTo(int s, const void* data, uint32_t length, const HostNetEndpoint& to, 
     return -1;
 }
 
-int ReceiveFrom(int s, void* buffer, uint32_t size, HostNetEndpoint* from, int* error) {
+int ReceiveFrom(int s, void* buffer, uint32_t size, HostNetEndpoint* from, bool* broadcast, int* error) {
     std::lock_guard<std::mutex> lock(mutex);
     FakeSocket* f = Get(s);
     if (!f) *error = kHostNetNotSocket;
@@ -330,6 +332,7 @@ int ReceiveFrom(int s, void* buffer, uint32_t size, HostNetEndpoint* from, int* 
         const size_t n = size < d.bytes.size() ? size : d.bytes.size();
         if (n) std::memcpy(buffer, d.bytes.data(), n);
         *from = d.from;
+        if (broadcast) *broadcast = d.broadcast;
         return static_cast<int>(d.bytes.size());
     }
     return -1;

@@ -216,7 +216,8 @@ void ReceiveDatagramsLocked(NET_HANDLE* h) {
         spare = d;
         HostNetEndpoint from = {0, 0};
         int error = 0;
-        const int n = net.receive_from(h->socket, d->data, kNetDatagramBytes, &from, &error);
+        bool broadcast = false;
+        const int n = net.receive_from(h->socket, d->data, kNetDatagramBytes, &from, &broadcast, &error);
         if (n < 0) break;
         // An empty datagram queues nothing; a longer one than a record holds is
         // dropped whole rather than handed on cut.
@@ -238,6 +239,7 @@ void ReceiveDatagramsLocked(NET_HANDLE* h) {
         d->time = f_ms_since_start();
         d->sender = FromEndpoint(from);
         d->length = n;
+        d->broadcast = broadcast ? 1 : 0;
     }
     f_free(spare);
 }

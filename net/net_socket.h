@@ -90,6 +90,7 @@ struct NetDatagram {
     uint32_t time; // f_ms_since_start when it was received
     int32_t length;
     uint8_t data[kNetDatagramBytes];
+    uint8_t broadcast; // sent to a broadcast address: it came from the local network
 };
 // What the readers of datagrams see: sender, time, length, data, in this order.
 static_assert(offsetof(NetDatagram, time) - offsetof(NetDatagram, sender) == 16);

@@ -53,7 +53,7 @@ struct DatagramPeer {
             uint8_t buffer[600];
             HostNetEndpoint from{};
             int error = 0;
-            const int n = HostNet().receive_from(socket.s, buffer, sizeof buffer, &from, &error);
+            const int n = HostNet().receive_from(socket.s, buffer, sizeof buffer, &from, nullptr, &error);
             if (n < 0) break;
             if (n < DATAGRAM_HEADER_SIZE || buffer[2] != dg_SC_ACTIONS) continue;
             for (int at = DATAGRAM_HEADER_SIZE; at < n;) {

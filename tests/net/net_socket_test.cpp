@@ -418,7 +418,7 @@ TEST_P(NetSocketDatagrams, SendToWithoutHandleTakesTheProviderOfTheFamily) {
     char buffer[16];
     HostNetEndpoint from = {0, 0};
     int error = 0;
-    ASSERT_EQ(HostNet().receive_from(raw.s, buffer, sizeof buffer, &from, &error), 4);
+    ASSERT_EQ(HostNet().receive_from(raw.s, buffer, sizeof buffer, &from, nullptr, &error), 4);
     EXPECT_EQ(std::string(buffer, 4), "ping");
     EXPECT_EQ(from.port, netGetLocalAddress(netGetProviderHandle(kNetFamilyIp))->ip.port);
 
