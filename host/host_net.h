@@ -118,8 +118,10 @@ const HostNetOps& HostNetPosix();
 const HostNetOps& HostNetLoopback();
 
 // --- The loopback network ----------------------------------------------------------
-// One machine: 127.0.0.1 and the any-address are its addresses; a connection
-// to any other address, or to a listener whose backlog is full, never answers.
+// One machine: 127.x.x.x and the any-address are its addresses (a socket
+// bound to 127.0.0.5 sends and connects from it, as another machine would);
+// a connection to any other address, or to a listener whose backlog is full,
+// never answers.
 // Each stream direction buffers 64 KB, each datagram socket 256 datagrams.
 // "localhost" resolves to 127.0.0.1; tests add names and a resolver delay.
 void HostLoopbackReset();

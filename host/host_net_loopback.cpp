@@ -71,7 +71,8 @@ FakeSocket* Get(int s) {
     return &sockets[static_cast<size_t>(s)];
 }
 
-bool IsLocal(uint32_t address) { return address == 0 || address == kLoopbackAddress; }
+// The any-address and all of 127.x.x.x, as the system's loopback has them.
+bool IsLocal(uint32_t address) { return address == 0 || (address >> 24) == 127; }
 
 bool PortTaken(int kind, uint16_t port, bool reuse) {
     for (const FakeSocket& f : sockets) {
@@ -241,7 +242,8 @@ bool Connect(int s, const HostNetEndpoint& remote, int* error) {
             const int q = NewSocket(kHostNetStream); // may move the table
             FakeSocket& client = sockets[static_cast<size_t>(s)];
             FakeSocket& server = sockets[static_cast<size_t>(q)];
-            client.local.address = kLoopbackAddress;
+            // A socket bound to one of the loopback addresses comes from it.
+            if (client.local.address == 0) client.local.address = kLoopbackAddress;
             client.connected = true;
             client.peer = {kLoopbackAddress, port};
             client.peer_socket = q;
@@ -303,7 +305,7 @@ int SendTo(int s, const void* data, uint32_t length, const HostNetEndpoint& to, 
     else if (to.address == kBroadcastAddress && !f->broadcast) *error = kHostNetAccessDenied;
     else {
         if (!f->bound) BindEphemeral(f);
-        const HostNetEndpoint from = {kLoopbackAddress, f->local.port};
+        const HostNetEndpoint from = {f->local.address ? f->local.address : kLoopbackAddress, f->local.port};
         const auto* bytes = static_cast<const uint8_t*>(data);
         if (IsLocal(to.address) || to.address == kBroadcastAddress) {
             for (FakeSocket& d : sockets) {

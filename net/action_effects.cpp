@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/weapons.h"
+#include "net/frame_work.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "objects/objects.h"
@@ -73,16 +74,20 @@ bool Refuse() {
 }
 
 // Both 16.16 positions within the box of whole pixels around each other.
-bool WithinBox(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t reach_x, int32_t reach_y) {
-    return std::abs(int64_t{ax} - bx) <= int64_t{reach_x} << 16 && std::abs(int64_t{ay} - by) <= int64_t{reach_y} << 16;
+bool WithinBox(int64_t ax, int64_t ay, int64_t bx, int64_t by, int32_t reach_x, int32_t reach_y) {
+    return std::abs(ax - bx) <= int64_t{reach_x} << 16 && std::abs(ay - by) <= int64_t{reach_y} << 16;
 }
 
-// The object is within reach of one of the client's players, as this server sees them.
+// The object is within reach of one of the client's players, where this
+// server took them to be (never farther than they can have gone).
 bool NearClientPlayer(int slot, int32_t client) {
     const GameObject& o = objects[slot];
-    for (int32_t n = 0; n < 32; ++n)
-        if (OwnedBy(n, client) && WithinBox(o.x, o.y, players[n].x, players[n].y, kObjectReachX, kObjectReachY))
-            return true;
+    for (int32_t n = 0; n < 32; ++n) {
+        if (!OwnedBy(n, client)) continue;
+        int64_t x = 0, y = 0;
+        PositionAsServerSees(n, &x, &y);
+        if (WithinBox(o.x, o.y, x, y, kObjectReachX, kObjectReachY)) return true;
+    }
     return false;
 }
 
@@ -245,8 +250,10 @@ bool ServerChangeCharacter(uint8_t* r, int32_t client) {
 bool ServerPlayerStomp(uint8_t* r, int32_t client) {
     const int32_t victim = r[1] & 31, stomper = r[2];
     if (!OwnedBy(stomper, client) || !InUse(victim) || victim == stomper) return Refuse();
-    const Player &s = players[stomper], &v = players[victim];
-    if (!WithinBox(s.x, s.y, v.x, v.y, kStompReach, kStompReach)) return Refuse();
+    int64_t sx = 0, sy = 0, vx = 0, vy = 0;
+    PositionAsServerSees(stomper, &sx, &sy);
+    PositionAsServerSees(victim, &vx, &vy);
+    if (!WithinBox(sx, sy, vx, vy, kStompReach, kStompReach)) return Refuse();
     HurtPlayer(victim, CREATOR_PLAYER + stomper);
     r[1] = static_cast<uint8_t>(victim | EnergyBits(players[victim].energy));
     return true;
@@ -292,7 +299,9 @@ int NearestGemWithinReach(int32_t client) {
         if (objects[s].proc == Behaviour::None || !GemWithinReach(s, client)) continue;
         for (int32_t n = 0; n < 32; ++n) {
             if (!OwnedBy(n, client)) continue;
-            const int64_t d = std::abs(int64_t{objects[s].x} - players[n].x) + std::abs(int64_t{objects[s].y} - players[n].y);
+            int64_t x = 0, y = 0;
+            PositionAsServerSees(n, &x, &y);
+            const int64_t d = std::abs(int64_t{objects[s].x} - x) + std::abs(int64_t{objects[s].y} - y);
             if (!best || d < best_distance) {
                 best = s;
                 best_distance = d;

@@ -35,6 +35,10 @@ void ApplyAwaySign();
 // up in the network), or within 320 px of a start, warp target or checkpoint
 // of the level. A taken position becomes the one the next is held to.
 bool TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms);
+// The player's position in 16.16 as the server holds it for the reach of
+// actions: the last reported position it took, or (none taken since the
+// level started) the player's own.
+void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y);
 // A player whose next state starts afresh: one who joined, and every player
 // when a level starts (ForgetReportedPositions, also at each network start).
 void ForgetReportedPosition(int32_t player);

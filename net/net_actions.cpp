@@ -4,6 +4,7 @@
 
 #include "net/action_effects.h"
 #include "net/datagram_protocol.h"
+#include "net/frame_work.h"
 #include "platform/platform.h"
 
 NetActionBuffer server_action_buffers[NET_CLIENT_RECORDS];
@@ -86,6 +87,8 @@ void InitNetActions() {
     for (NetActionBuffer& b : server_action_buffers) Reset(b, dg_SC_ACTIONS);
     Reset(client_action_buffer, dg_CS_ACTIONS);
     ResetClientActionBudgets();
+    // What the clients' actions are held to starts afresh with them.
+    ForgetReportedPositions();
 }
 
 void QueueActionForClients(const uint8_t* action, int32_t skipped_client) {

@@ -6,7 +6,6 @@
 #include "game/game.h"
 #include "net/console.h"
 #include "net/datagram_io.h"
-#include "net/frame_work.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "platform/platform.h"
@@ -139,7 +138,6 @@ int32_t NetProviderInit() {
     ConsoleClear();
     InitNetActions();
     ResetDatagramGuards();
-    ForgetReportedPositions();
     return 0;
 }
 

@@ -87,6 +87,17 @@ bool TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t r
     return true;
 }
 
+void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
+    if (player < 0 || player >= 32) return;
+    if (taken[player].known) {
+        *x = int64_t{taken[player].x} << 16;
+        *y = int64_t{taken[player].y} << 16;
+    } else {
+        *x = players[player].x;
+        *y = players[player].y;
+    }
+}
+
 void ForgetReportedPosition(int32_t player) {
     if (player >= 0 && player < 32) taken[player] = {};
 }

@@ -205,9 +205,10 @@ protected:
             },
             ms);
     }
-    RawPeer Connect() {
+    // A raw client, from another loopback address when one is given.
+    RawPeer Connect(uint32_t from = 0) {
         RawPeer peer;
-        peer.socket.s = RawConnect(kGameStreamPort);
+        peer.socket.s = RawConnect(kGameStreamPort, 5000, from);
         EXPECT_GE(peer.socket.s, 0);
         return peer;
     }
