@@ -311,22 +311,79 @@ int NearestGemWithinReach(int32_t client) {
     return best;
 }
 
-// A pickup raises the count only by a gem this server holds near the
-// client's player, used up so that it counts once: the gem the record names,
-// or, when no object here has that id (the gems other objects spawn carry
-// each machine's own ids), the nearest gem within reach. The count goes no
-// higher than that gem's worth; without a gem the record is refused.
+// Gems taken here lately, with the players they counted for. Two machines
+// can see their players take the same gem before either hears of the other's
+// pickup: such a gem counts once for each of them.
+constexpr uint32_t kTakenGemMs = 2000;
+constexpr int kTakenGems = 64;
+struct TakenGem {
+    bool used;
+    uint16_t id;
+    int32_t x, y;
+    int32_t value;
+    uint32_t time;
+    uint32_t counted;  // a bit per player
+};
+TakenGem taken_gems[kTakenGems];
+int taken_gem_next = 0;
+
+TakenGem* RecentlyTaken(uint16_t id, uint32_t now) {
+    for (TakenGem& g : taken_gems)
+        if (g.used && g.id == id && now - g.time <= kTakenGemMs) return &g;
+    return nullptr;
+}
+
+TakenGem& NoteTaken(int slot, uint32_t now) {
+    const uint16_t id = object_net_ids ? object_net_ids[slot] : 0;
+    if (TakenGem* g = RecentlyTaken(id, now)) return *g;
+    TakenGem& g = taken_gems[taken_gem_next];
+    taken_gem_next = (taken_gem_next + 1) % kTakenGems;
+    g = {true, id, objects[slot].x, objects[slot].y, GemValue(objects[slot]), now, 0};
+    return g;
+}
+
+bool TakenNearClientPlayer(const TakenGem& g, int32_t client) {
+    for (int32_t n = 0; n < 32; ++n) {
+        if (!OwnedBy(n, client)) continue;
+        int64_t x = 0, y = 0;
+        PositionAsServerSees(n, &x, &y);
+        if (WithinBox(g.x, g.y, x, y, kObjectReachX, kObjectReachY)) return true;
+    }
+    return false;
+}
+
+// A pickup raises the count only by a gem the level gives near the client's
+// player, and each gem once for each player: the gem the record names when
+// it lies here within reach (it is then taken), or was taken within the last
+// two seconds within reach; else, the named id being no gem here (the gems
+// other objects spawn carry each machine's own ids, which may name anything
+// here), the nearest gem lying within reach, which is taken. The count goes
+// no higher than that gem's worth; without such a gem the record is refused.
 bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
     if (!OwnedBy(n, client)) return Refuse();
-    int slot = FindObject(ObjectIdAt(r));
-    if (slot && !GemWithinReach(slot, client)) return Refuse();
-    if (!slot) slot = NearestGemWithinReach(client);
-    if (!slot) return Refuse();
-    const int32_t value = GemValue(objects[slot]);
-    StartKillAnim(objects[slot]);
+    const uint32_t now = f_ms_since_start();
+    const uint16_t id = ObjectIdAt(r);
+    const int slot = FindObject(id);
+    const bool named_gem = slot && IsGemType(objects[slot].type);
+    TakenGem* gem = nullptr;
+    if (named_gem && objects[slot].proc == Behaviour::KillAnimBehaviour) {
+        if (!NearClientPlayer(slot, client)) return Refuse();
+        gem = &NoteTaken(slot, now);
+    } else if (named_gem && GemWithinReach(slot, client)) {
+        gem = &NoteTaken(slot, now);
+        StartKillAnim(objects[slot]);
+    } else if (TakenGem* taken = RecentlyTaken(id, now); taken && !named_gem) {
+        if (!TakenNearClientPlayer(*taken, client)) return Refuse();
+        gem = taken;
+    } else if (const int nearest = NearestGemWithinReach(client)) {
+        gem = &NoteTaken(nearest, now);
+        StartKillAnim(objects[nearest]);
+    }
+    if (!gem || (gem->counted & (1u << n))) return Refuse();
+    gem->counted |= 1u << n;
     Player& p = players[n];
-    const int64_t most = int64_t{p.pickup_counts[1]} + value;
+    const int64_t most = int64_t{p.pickup_counts[1]} + gem->value;
     if (r[4] <= most) p.pickup_counts[1] = r[4];
     else p.pickup_counts[1] = static_cast<int32_t>(std::clamp<int64_t>(most, 0, 255));
     r[4] = static_cast<uint8_t>(std::clamp(p.pickup_counts[1], 0, 255));
@@ -696,6 +753,17 @@ void InstallNetActionHandlers() {
 
 void ResetClientActionBudgets() {
     for (ShotBudget& b : shot_budgets) b = {};
+}
+
+void ForgetTakenGems() {
+    for (TakenGem& g : taken_gems) g = {};
+    taken_gem_next = 0;
+}
+
+void NoteGemPickupSent(const uint8_t* action) {
+    const int slot = FindObject(ObjectIdAt(action));
+    if (!slot || !IsGemType(objects[slot].type) || action[3] >= 32) return;
+    NoteTaken(slot, f_ms_since_start()).counted |= 1u << action[3];
 }
 
 void BeginClientActionDatagram(int32_t client) {

@@ -2,6 +2,7 @@
 // fills, and the operations of the game thread.
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "host/host_net.h"
 #include "net/net_internal.h"
@@ -112,14 +113,15 @@ NET_HANDLE* NewHandle(int socket, uint8_t kind) {
     return h;
 }
 
-// What the socket thread waits for on a stream: its bytes unless its receive
-// queue is full, and room to send while bytes wait in its send queue.
-void UpdateWatchLocked(NET_HANDLE* h) {
-    uint32_t events = 0;
-    if (h->kind == kNetKindListen || h->kind == kNetKindDatagram) events = kHostNetReadable;
-    else if (!h->closed) events = (h->reading_paused ? 0 : kHostNetReadable) | (h->send_head ? kHostNetWritable : 0);
-    HostNetWatch(h->socket, events);
+// What the socket thread waits for on a handle: a stream's bytes unless its
+// receive queue is full, and room to send while bytes wait in its send queue.
+uint32_t WatchedEventsLocked(const NET_HANDLE* h) {
+    if (h->kind == kNetKindListen || h->kind == kNetKindDatagram) return kHostNetReadable;
+    if (h->closed) return 0;
+    return (h->reading_paused ? 0 : kHostNetReadable) | (h->send_head ? kHostNetWritable : 0);
 }
+
+void UpdateWatchLocked(NET_HANDLE* h) { HostNetWatch(h->socket, WatchedEventsLocked(h)); }
 
 // The stream is over: nothing more is read from it or sent to it.
 void EndStreamLocked(NET_HANDLE* h) {
@@ -302,6 +304,18 @@ void NetSocketEvent(int socket, uint32_t ready) {
         UpdateWatchLocked(h);
     }
     if (!h->reading_paused && (ready & ~kHostNetWritable)) ReceiveStreamLocked(h);
+}
+
+void NetRunSocketEventsNow() {
+    std::vector<HostNetPollEntry> entries;
+    {
+        std::lock_guard<std::mutex> lock(net_socket_mutex);
+        for (const NET_HANDLE* h = list_head.next; h; h = h->next)
+            if (const uint32_t events = WatchedEventsLocked(h)) entries.push_back({h->socket, events, 0});
+    }
+    if (entries.empty() || HostNet().poll(entries.data(), entries.size(), 0, false) <= 0) return;
+    for (const HostNetPollEntry& e : entries)
+        if (e.ready) NetSocketEvent(e.socket, e.ready);
 }
 
 // --- Opening ---------------------------------------------------------------------------------

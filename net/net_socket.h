@@ -220,3 +220,7 @@ NetQueueInfo netGetQueueInfo(NET_HANDLE* handle);
 void netRunAcceptCallbacks();
 // Handles of a kind in the handle list (0: all), for tests and diagnosis.
 int32_t netCountHandles(uint8_t kind);
+// The socket thread's work for every handle that is ready now, done on the
+// calling thread: a fuzz target that stopped the socket thread runs the
+// network one step at a time with it.
+void NetRunSocketEventsNow();

@@ -300,6 +300,21 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
         // The gem counted once: a second claim finds no gem.
         EXPECT_TRUE(FromClient(2, record).empty());
     }
+    // Two players whose machines both saw them take the same gem: it counts
+    // once for each, for the second after the first took it here, and for
+    // nobody twice, even once it is gone here.
+    Reset(4);
+    const int shared = Object(kGem, kId, 170);
+    objects[shared].aux1 = 2;
+    EXPECT_EQ(FromClient(2, "16 0a 06 02 05").size(), 1u);
+    EXPECT_EQ(FromClient(1, "16 0a 06 01 05").size(), 1u);
+    EXPECT_EQ(players[1].pickup_counts[1], 5);
+    RemoveObject(shared);
+    EXPECT_TRUE(FromClient(1, "16 0a 06 01 0a").empty());
+    EXPECT_TRUE(FromClient(2, "16 0a 06 02 0a").empty());
+    EXPECT_EQ(players[1].pickup_counts[1], 5);
+    EXPECT_EQ(players[2].pickup_counts[1], 5);
+
     // A client takes the server's count, gem or no gem.
     Reset(4);
     AsClient();
