@@ -9,8 +9,8 @@
 //   bit 3: its login asks for two players;
 //   bit 4: it comes from a machine that already holds as many client records
 //          as one address may, so its login finds no record;
-//   bit 5: it never reads, and the send queue's limit is 1 KB: object-state
-//          requests (the server holds 2,560 object slots) end its stream;
+//   bit 5: it never reads, and the send queue's limit is 1 KB: a few dozen
+//          object-state requests end its stream (streams buffer 2 KB here);
 //   bit 6: four other addresses hold all sixteen login slots first, so its
 //          connection takes the slot of one of theirs;
 //   bit 7: the login deadline is 1 ms and every frame moves the clock on 2 ms,
@@ -35,7 +35,8 @@ namespace {
 bool started = false;
 constexpr uint32_t kFullHouseAddress = 0x0A000005;  // 10.0.0.5, another machine
 constexpr int kRecordsPerAddress = 4;
-constexpr int32_t kObjectSlots = 2560;
+constexpr int32_t kObjectSlots = 256;  // one sync packet a state request
+constexpr size_t kStreamBuffer = 2048;
 constexpr uint32_t kSmallSendQueue = 1024;
 constexpr int kMostFrames = 64;
 
@@ -47,6 +48,7 @@ uint16_t object_ids[kObjectSlots];
 void StartServer() {
     stream_fuzz::StartLoopbackServer();
     HostNetStopEvents();
+    HostLoopbackSetStreamBuffer(kStreamBuffer);
     HostSetTimeSource([] { return clock_ms; });
     // Empty object slots, so state requests are answered in full.
     objects = object_slots;
@@ -96,8 +98,8 @@ bool FreshConnection() {
     return false;
 }
 
-// Connects from the loopback address (0: 127.0.0.1) and runs frames until
-// the server has taken the connection in; -1 when it cannot connect.
+// Connects from the loopback address (0: 127.0.0.1) and runs the frame in
+// which the server takes the connection in (or refuses it); -1 when it cannot connect.
 int ConnectToServer(uint32_t from = 0) {
     const HostNetOps& net = HostNet();
     int error = 0;
@@ -108,8 +110,7 @@ int ConnectToServer(uint32_t from = 0) {
         net.close(s);
         return -1;
     }
-    const int before = netCountHandles(kNetKindStream);
-    FramesUntil(-1, [&] { return netCountHandles(kNetKindStream) > before; });
+    Frame();
     return s;
 }
 

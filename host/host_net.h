@@ -123,10 +123,12 @@ const HostNetOps& HostNetLoopback();
 // a connection to any other address, or to a listener whose backlog is full,
 // never answers.
 // Each stream direction buffers 64 KB, each datagram socket 256 datagrams.
-// "localhost" resolves to 127.0.0.1; tests add names and a resolver delay.
+// "localhost" resolves to 127.0.0.1; tests add names and a resolver delay,
+// and a fuzz target a smaller stream buffer.
 void HostLoopbackReset();
 void HostLoopbackAddHost(const char* name, uint32_t address);
 void HostLoopbackSetLookupDelay(uint32_t ms);
+void HostLoopbackSetStreamBuffer(size_t bytes);
 
 // --- The socket thread -------------------------------------------------------------
 // Called on the socket thread with a watched socket and what is ready on it.

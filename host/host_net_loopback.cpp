@@ -20,6 +20,7 @@ namespace {
 constexpr uint32_t kLoopbackAddress = 0x7F000001;
 constexpr uint32_t kBroadcastAddress = 0xFFFFFFFF;
 constexpr size_t kStreamBuffer = 64 * 1024;
+size_t stream_buffer = kStreamBuffer;
 constexpr size_t kDatagramQueue = 256;
 constexpr uint32_t kLargestDatagram = 65507;
 constexpr uint16_t kFirstEphemeralPort = 49152;
@@ -127,7 +128,7 @@ uint32_t Readiness(const FakeSocket* f) {
     uint32_t bits = 0;
     if (!f->in.empty() || f->peer_closed) bits |= kHostNetReadable;
     if (f->peer_closed) bits |= kHostNetHangUp | kHostNetWritable;
-    else if (const FakeSocket* p = Get(f->peer_socket); p && p->in.size() < kStreamBuffer) bits |= kHostNetWritable;
+    else if (const FakeSocket* p = Get(f->peer_socket); p && p->in.size() < stream_buffer) bits |= kHostNetWritable;
     return bits;
 }
 
@@ -266,7 +267,7 @@ int Send(int s, const void* data, uint32_t length, int* error) {
     else if (f->peer_closed) *error = kHostNetConnectionReset;
     else {
         FakeSocket& p = sockets[static_cast<size_t>(f->peer_socket)];
-        const size_t room = kStreamBuffer - p.in.size();
+        const size_t room = p.in.size() < stream_buffer ? stream_buffer - p.in.size() : 0;
         if (length > 0 && room == 0) {
             *error = kHostNetWouldBlock;
             return -1;
@@ -442,6 +443,7 @@ const HostNetOps& HostNetLoopback() { return kLoopbackOps; }
 void HostLoopbackReset() {
     std::lock_guard<std::mutex> lock(mutex);
     sockets.clear();
+    stream_buffer = kStreamBuffer;
     hosts.clear();
     lookup_delay_ms = 0;
     next_port = kFirstEphemeralPort;
@@ -452,6 +454,11 @@ void HostLoopbackReset() {
 void HostLoopbackAddHost(const char* name, uint32_t address) {
     std::lock_guard<std::mutex> lock(mutex);
     hosts.emplace_back(name, address);
+}
+
+void HostLoopbackSetStreamBuffer(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    stream_buffer = bytes;
 }
 
 void HostLoopbackSetLookupDelay(uint32_t ms) {

@@ -307,7 +307,9 @@ void NetSocketEvent(int socket, uint32_t ready) {
 }
 
 void NetRunSocketEventsNow() {
-    std::vector<HostNetPollEntry> entries;
+    // Kept between calls: a fuzz target calls this several times a frame.
+    static std::vector<HostNetPollEntry> entries;
+    entries.clear();
     {
         std::lock_guard<std::mutex> lock(net_socket_mutex);
         for (const NET_HANDLE* h = list_head.next; h; h = h->next)
