@@ -36,7 +36,7 @@ void Drain(int s, bool datagram) {
     HostNetEndpoint from;
     int error = 0;
     for (;;) {
-        const int n = datagram ? HostNet().receive_from(s, buffer, sizeof buffer, &from, &error)
+        const int n = datagram ? HostNet().receive_from(s, buffer, sizeof buffer, &from, nullptr, &error)
                                : HostNet().receive(s, buffer, sizeof buffer, &error);
         if (n <= 0) return;
     }

@@ -116,7 +116,7 @@ void AppendFigures(std::string* out) {
     const unsigned long long mean = figures.passes ? figures.total_us / figures.passes : 0;
     AppendLine(out,
                "stats clock_us %llu passes %llu pass_mean_us %llu pass_p99_us %llu pass_max_us %llu loops %u "
-               "loop_started_us %llu bytes_in %d bytes_out %d datagrams_in %d datagrams_out %d "
+               "loop_started_us %llu bytes_in %u bytes_out %u datagrams_in %u datagrams_out %u "
                "longest_missed_run %d\n",
                static_cast<unsigned long long>(f_monotonic_us()), static_cast<unsigned long long>(figures.passes),
                mean, static_cast<unsigned long long>(PassPercentile99()),

@@ -92,8 +92,10 @@ struct HostNetOps {
     int (*receive)(int socket, void* buffer, uint32_t size, int* error);
     int (*send_to)(int socket, const void* data, uint32_t length, const HostNetEndpoint& to, int* error);
     // The datagram's whole length, even when only size bytes of it fitted
-    // (a result above size means it was cut); -1 with the error.
-    int (*receive_from)(int socket, void* buffer, uint32_t size, HostNetEndpoint* from, int* error);
+    // (a result above size means it was cut); -1 with the error. broadcast
+    // (may be null) tells whether it was sent to a broadcast address, which
+    // only the local network can do.
+    int (*receive_from)(int socket, void* buffer, uint32_t size, HostNetEndpoint* from, bool* broadcast, int* error);
     bool (*local_endpoint)(int socket, HostNetEndpoint* local, int* error);
     bool (*peer_endpoint)(int socket, HostNetEndpoint* peer, int* error);
     bool (*permit_broadcast)(int socket, int* error);
@@ -116,13 +118,17 @@ const HostNetOps& HostNetPosix();
 const HostNetOps& HostNetLoopback();
 
 // --- The loopback network ----------------------------------------------------------
-// One machine: 127.0.0.1 and the any-address are its addresses; a connection
-// to any other address, or to a listener whose backlog is full, never answers.
+// One machine: 127.x.x.x and the any-address are its addresses (a socket
+// bound to 127.0.0.5 sends and connects from it, as another machine would);
+// a connection to any other address, or to a listener whose backlog is full,
+// never answers.
 // Each stream direction buffers 64 KB, each datagram socket 256 datagrams.
-// "localhost" resolves to 127.0.0.1; tests add names and a resolver delay.
+// "localhost" resolves to 127.0.0.1; tests add names and a resolver delay,
+// and a fuzz target a smaller stream buffer.
 void HostLoopbackReset();
 void HostLoopbackAddHost(const char* name, uint32_t address);
 void HostLoopbackSetLookupDelay(uint32_t ms);
+void HostLoopbackSetStreamBuffer(size_t bytes);
 
 // --- The socket thread -------------------------------------------------------------
 // Called on the socket thread with a watched socket and what is ready on it.

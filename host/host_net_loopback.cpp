@@ -20,6 +20,7 @@ namespace {
 constexpr uint32_t kLoopbackAddress = 0x7F000001;
 constexpr uint32_t kBroadcastAddress = 0xFFFFFFFF;
 constexpr size_t kStreamBuffer = 64 * 1024;
+size_t stream_buffer = kStreamBuffer;
 constexpr size_t kDatagramQueue = 256;
 constexpr uint32_t kLargestDatagram = 65507;
 constexpr uint16_t kFirstEphemeralPort = 49152;
@@ -31,6 +32,7 @@ constexpr int kAlreadyUnderWay = 114;
 struct Datagram {
     HostNetEndpoint from;
     std::vector<uint8_t> bytes;
+    bool broadcast;
 };
 
 struct FakeSocket {
@@ -70,7 +72,8 @@ FakeSocket* Get(int s) {
     return &sockets[static_cast<size_t>(s)];
 }
 
-bool IsLocal(uint32_t address) { return address == 0 || address == kLoopbackAddress; }
+// The any-address and all of 127.x.x.x, as the system's loopback has them.
+bool IsLocal(uint32_t address) { return address == 0 || (address >> 24) == 127; }
 
 bool PortTaken(int kind, uint16_t port, bool reuse) {
     for (const FakeSocket& f : sockets) {
@@ -125,7 +128,7 @@ uint32_t Readiness(const FakeSocket* f) {
     uint32_t bits = 0;
     if (!f->in.empty() || f->peer_closed) bits |= kHostNetReadable;
     if (f->peer_closed) bits |= kHostNetHangUp | kHostNetWritable;
-    else if (const FakeSocket* p = Get(f->peer_socket); p && p->in.size() < kStreamBuffer) bits |= kHostNetWritable;
+    else if (const FakeSocket* p = Get(f->peer_socket); p && p->in.size() < stream_buffer) bits |= kHostNetWritable;
     return bits;
 }
 
@@ -240,7 +243,8 @@ bool Connect(int s, const HostNetEndpoint& remote, int* error) {
             const int q = NewSocket(kHostNetStream); // may move the table
             FakeSocket& client = sockets[static_cast<size_t>(s)];
             FakeSocket& server = sockets[static_cast<size_t>(q)];
-            client.local.address = kLoopbackAddress;
+            // A socket bound to one of the loopback addresses comes from it.
+            if (client.local.address == 0) client.local.address = kLoopbackAddress;
             client.connected = true;
             client.peer = {kLoopbackAddress, port};
             client.peer_socket = q;
@@ -263,7 +267,7 @@ int Send(int s, const void* data, uint32_t length, int* error) {
     else if (f->peer_closed) *error = kHostNetConnectionReset;
     else {
         FakeSocket& p = sockets[static_cast<size_t>(f->peer_socket)];
-        const size_t room = kStreamBuffer - p.in.size();
+        const size_t room = p.in.size() < stream_buffer ? stream_buffer - p.in.size() : 0;
         if (length > 0 && room == 0) {
             *error = kHostNetWouldBlock;
             return -1;
@@ -302,14 +306,15 @@ int SendTo(int s, const void* data, uint32_t length, const HostNetEndpoint& to, 
     else if (to.address == kBroadcastAddress && !f->broadcast) *error = kHostNetAccessDenied;
     else {
         if (!f->bound) BindEphemeral(f);
-        const HostNetEndpoint from = {kLoopbackAddress, f->local.port};
+        const HostNetEndpoint from = {f->local.address ? f->local.address : kLoopbackAddress, f->local.port};
         const auto* bytes = static_cast<const uint8_t*>(data);
         if (IsLocal(to.address) || to.address == kBroadcastAddress) {
             for (FakeSocket& d : sockets) {
                 if (!d.used || d.kind != kHostNetDatagram || !d.bound || d.local.port != to.port) continue;
                 if (to.address != kBroadcastAddress && !IsLocal(d.local.address)) continue;
                 // A full receive buffer drops the datagram, as the system does.
-                if (d.datagrams.size() < kDatagramQueue) d.datagrams.push_back({from, {bytes, bytes + length}});
+                if (d.datagrams.size() < kDatagramQueue)
+                    d.datagrams.push_back({from, {bytes, bytes + length}, to.address == kBroadcastAddress});
             }
             changed.notify_all();
         }
@@ -318,7 +323,7 @@ int SendTo(int s, const void* data, uint32_t length, const HostNetEndpoint& to, 
     return -1;
 }
 
-int ReceiveFrom(int s, void* buffer, uint32_t size, HostNetEndpoint* from, int* error) {
+int ReceiveFrom(int s, void* buffer, uint32_t size, HostNetEndpoint* from, bool* broadcast, int* error) {
     std::lock_guard<std::mutex> lock(mutex);
     FakeSocket* f = Get(s);
     if (!f) *error = kHostNetNotSocket;
@@ -330,6 +335,7 @@ int ReceiveFrom(int s, void* buffer, uint32_t size, HostNetEndpoint* from, int* 
         const size_t n = size < d.bytes.size() ? size : d.bytes.size();
         if (n) std::memcpy(buffer, d.bytes.data(), n);
         *from = d.from;
+        if (broadcast) *broadcast = d.broadcast;
         return static_cast<int>(d.bytes.size());
     }
     return -1;
@@ -437,6 +443,7 @@ const HostNetOps& HostNetLoopback() { return kLoopbackOps; }
 void HostLoopbackReset() {
     std::lock_guard<std::mutex> lock(mutex);
     sockets.clear();
+    stream_buffer = kStreamBuffer;
     hosts.clear();
     lookup_delay_ms = 0;
     next_port = kFirstEphemeralPort;
@@ -447,6 +454,11 @@ void HostLoopbackReset() {
 void HostLoopbackAddHost(const char* name, uint32_t address) {
     std::lock_guard<std::mutex> lock(mutex);
     hosts.emplace_back(name, address);
+}
+
+void HostLoopbackSetStreamBuffer(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    stream_buffer = bytes;
 }
 
 void HostLoopbackSetLookupDelay(uint32_t ms) {

@@ -135,6 +135,11 @@ int Open(int family, int kind, int* error) {
     const int type = kind == kHostNetStream ? SOCK_STREAM : SOCK_DGRAM;
     const int s = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) return Fail(error);
+    // Each datagram's destination comes with it, so a broadcast can be told.
+    if (kind != kHostNetStream) {
+        int on = 1;
+        setsockopt(s, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    }
     return s;
 }
 
@@ -197,13 +202,33 @@ int SendTo(int s, const void* data, uint32_t length, const HostNetEndpoint& to, 
     return static_cast<int>(n);
 }
 
-int ReceiveFrom(int s, void* buffer, uint32_t size, HostNetEndpoint* from, int* error) {
+int ReceiveFrom(int s, void* buffer, uint32_t size, HostNetEndpoint* from, bool* broadcast, int* error) {
     sockaddr_storage a;
-    socklen_t length = sizeof a;
+    iovec part = {buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr m;
+    std::memset(&m, 0, sizeof m);
+    m.msg_name = &a;
+    m.msg_namelen = sizeof a;
+    m.msg_iov = &part;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
     // MSG_TRUNC makes the result the datagram's whole length.
-    const ssize_t n = ::recvfrom(s, buffer, size, MSG_TRUNC, reinterpret_cast<sockaddr*>(&a), &length);
+    const ssize_t n = ::recvmsg(s, &m, MSG_TRUNC);
     if (n < 0) return Fail(error);
     FromSockaddr(a, from);
+    if (broadcast) {
+        // Sent to an address that is not the one it arrived at: a broadcast.
+        *broadcast = false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            *broadcast = info.ipi_addr.s_addr == htonl(INADDR_BROADCAST) ||
+                         info.ipi_addr.s_addr != info.ipi_spec_dst.s_addr;
+        }
+    }
     return static_cast<int>(n);
 }
 

@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/weapons.h"
+#include "net/frame_work.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "objects/objects.h"
@@ -31,8 +32,6 @@ constexpr int32_t kProtectTicks = -210;
 constexpr int32_t kShieldHitCost = 350;
 constexpr int32_t kRespawnTicks = 70;
 constexpr int kTakenText = 308, kScoreText = 324;
-// The largest treasure one gem is worth (a colour-3 gem).
-constexpr int32_t kLargestGemValue = 10;
 
 // actCHANGECHARACTER's own codes; the join descriptors number the characters
 // differently (net/stream_common.cpp).
@@ -75,16 +74,20 @@ bool Refuse() {
 }
 
 // Both 16.16 positions within the box of whole pixels around each other.
-bool WithinBox(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t reach_x, int32_t reach_y) {
-    return std::abs(int64_t{ax} - bx) <= int64_t{reach_x} << 16 && std::abs(int64_t{ay} - by) <= int64_t{reach_y} << 16;
+bool WithinBox(int64_t ax, int64_t ay, int64_t bx, int64_t by, int32_t reach_x, int32_t reach_y) {
+    return std::abs(ax - bx) <= int64_t{reach_x} << 16 && std::abs(ay - by) <= int64_t{reach_y} << 16;
 }
 
-// The object is within reach of one of the client's players, as this server sees them.
+// The object is within reach of one of the client's players, where this
+// server took them to be (never farther than they can have gone).
 bool NearClientPlayer(int slot, int32_t client) {
     const GameObject& o = objects[slot];
-    for (int32_t n = 0; n < 32; ++n)
-        if (OwnedBy(n, client) && WithinBox(o.x, o.y, players[n].x, players[n].y, kObjectReachX, kObjectReachY))
-            return true;
+    for (int32_t n = 0; n < 32; ++n) {
+        if (!OwnedBy(n, client)) continue;
+        int64_t x = 0, y = 0;
+        PositionAsServerSees(n, &x, &y);
+        if (WithinBox(o.x, o.y, x, y, kObjectReachX, kObjectReachY)) return true;
+    }
     return false;
 }
 
@@ -247,8 +250,10 @@ bool ServerChangeCharacter(uint8_t* r, int32_t client) {
 bool ServerPlayerStomp(uint8_t* r, int32_t client) {
     const int32_t victim = r[1] & 31, stomper = r[2];
     if (!OwnedBy(stomper, client) || !InUse(victim) || victim == stomper) return Refuse();
-    const Player &s = players[stomper], &v = players[victim];
-    if (!WithinBox(s.x, s.y, v.x, v.y, kStompReach, kStompReach)) return Refuse();
+    int64_t sx = 0, sy = 0, vx = 0, vy = 0;
+    PositionAsServerSees(stomper, &sx, &sy);
+    PositionAsServerSees(victim, &vx, &vy);
+    if (!WithinBox(sx, sy, vx, vy, kStompReach, kStompReach)) return Refuse();
     HurtPlayer(victim, CREATOR_PLAYER + stomper);
     r[1] = static_cast<uint8_t>(victim | EnergyBits(players[victim].energy));
     return true;
@@ -279,19 +284,109 @@ bool ServerObjectPickup(uint8_t* r, int32_t client) {
     return true;
 }
 
-// The gem may be gone here already; the count is still the player's, as far
-// as one gem can have raised it.
+// A gem still lying here (not taken, not yet gone) within reach of one of the client's players.
+bool GemWithinReach(int slot, int32_t client) {
+    const GameObject& o = objects[slot];
+    return IsGemType(o.type) && o.proc != Behaviour::KillAnimBehaviour && NearClientPlayer(slot, client);
+}
+
+// The nearest gem within reach of the client's players, or 0.
+int NearestGemWithinReach(int32_t client) {
+    int best = 0;
+    int64_t best_distance = 0;
+    const int end = std::min(object_high_water, object_capacity);
+    for (int s = 1; s < end; ++s) {
+        if (objects[s].proc == Behaviour::None || !GemWithinReach(s, client)) continue;
+        for (int32_t n = 0; n < 32; ++n) {
+            if (!OwnedBy(n, client)) continue;
+            int64_t x = 0, y = 0;
+            PositionAsServerSees(n, &x, &y);
+            const int64_t d = std::abs(int64_t{objects[s].x} - x) + std::abs(int64_t{objects[s].y} - y);
+            if (!best || d < best_distance) {
+                best = s;
+                best_distance = d;
+            }
+        }
+    }
+    return best;
+}
+
+// Gems taken here lately, with the players they counted for. Two machines
+// can see their players take the same gem before either hears of the other's
+// pickup: such a gem counts once for each of them.
+constexpr uint32_t kTakenGemMs = 2000;
+constexpr int kTakenGems = 64;
+struct TakenGem {
+    bool used;
+    uint16_t id;
+    int32_t x, y;
+    int32_t value;
+    uint32_t time;
+    uint32_t counted;  // a bit per player
+};
+TakenGem taken_gems[kTakenGems];
+int taken_gem_next = 0;
+
+TakenGem* RecentlyTaken(uint16_t id, uint32_t now) {
+    for (TakenGem& g : taken_gems)
+        if (g.used && g.id == id && now - g.time <= kTakenGemMs) return &g;
+    return nullptr;
+}
+
+TakenGem& NoteTaken(int slot, uint32_t now) {
+    const uint16_t id = object_net_ids ? object_net_ids[slot] : 0;
+    if (TakenGem* g = RecentlyTaken(id, now)) return *g;
+    TakenGem& g = taken_gems[taken_gem_next];
+    taken_gem_next = (taken_gem_next + 1) % kTakenGems;
+    g = {true, id, objects[slot].x, objects[slot].y, GemValue(objects[slot]), now, 0};
+    return g;
+}
+
+bool TakenNearClientPlayer(const TakenGem& g, int32_t client) {
+    for (int32_t n = 0; n < 32; ++n) {
+        if (!OwnedBy(n, client)) continue;
+        int64_t x = 0, y = 0;
+        PositionAsServerSees(n, &x, &y);
+        if (WithinBox(g.x, g.y, x, y, kObjectReachX, kObjectReachY)) return true;
+    }
+    return false;
+}
+
+// A pickup raises the count only by a gem the level gives near the client's
+// player, and each gem once for each player: the gem the record names when
+// it lies here within reach (it is then taken), or was taken within the last
+// two seconds within reach; else, the named id being no gem here (the gems
+// other objects spawn carry each machine's own ids, which may name anything
+// here), the nearest gem lying within reach, which is taken. The count goes
+// no higher than that gem's worth; without such a gem the record is refused.
 bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
     if (!OwnedBy(n, client)) return Refuse();
-    int32_t value = kLargestGemValue;
-    if (const int slot = FindObject(ObjectIdAt(r))) {
-        value = GemValue(objects[slot]);
+    const uint32_t now = f_ms_since_start();
+    const uint16_t id = ObjectIdAt(r);
+    const int slot = FindObject(id);
+    const bool named_gem = slot && IsGemType(objects[slot].type);
+    TakenGem* gem = nullptr;
+    if (named_gem && objects[slot].proc == Behaviour::KillAnimBehaviour) {
+        if (!NearClientPlayer(slot, client)) return Refuse();
+        gem = &NoteTaken(slot, now);
+    } else if (named_gem && GemWithinReach(slot, client)) {
+        gem = &NoteTaken(slot, now);
         StartKillAnim(objects[slot]);
+    } else if (TakenGem* taken = RecentlyTaken(id, now); taken && !named_gem) {
+        if (!TakenNearClientPlayer(*taken, client)) return Refuse();
+        gem = taken;
+    } else if (const int nearest = NearestGemWithinReach(client)) {
+        gem = &NoteTaken(nearest, now);
+        StartKillAnim(objects[nearest]);
     }
+    if (!gem || (gem->counted & (1u << n))) return Refuse();
+    gem->counted |= 1u << n;
     Player& p = players[n];
-    if (r[4] <= int64_t{p.pickup_counts[1]} + value) p.pickup_counts[1] = r[4];
-    else r[4] = static_cast<uint8_t>(std::clamp(p.pickup_counts[1], 0, 255));
+    const int64_t most = int64_t{p.pickup_counts[1]} + gem->value;
+    if (r[4] <= most) p.pickup_counts[1] = r[4];
+    else p.pickup_counts[1] = static_cast<int32_t>(std::clamp<int64_t>(most, 0, 255));
+    r[4] = static_cast<uint8_t>(std::clamp(p.pickup_counts[1], 0, 255));
     return true;
 }
 
@@ -306,7 +401,21 @@ bool ServerObjectHitExplode(uint8_t* r, int32_t client) {
     });
 }
 
-bool ServerChangeTarget(uint8_t* r, int32_t) { return ChangeTarget(r, false); }
+// Only a seeking shot takes a target from a client (the same field is a
+// gem's worth and a copter's holder on other objects): one its player fired,
+// or one within reach of its players, whose machine then aims it too. A
+// player target must be in the game.
+bool ServerChangeTarget(uint8_t* r, int32_t client) {
+    const int slot = FindObject(ObjectIdAt(r));
+    if (!slot) return false;
+    const GameObject& o = objects[slot];
+    const int32_t shooter = o.creator - CREATOR_PLAYER;
+    if (o.proc != Behaviour::SeekerShotBehaviour) return Refuse();
+    if (!OwnedBy(shooter, client) && !NearClientPlayer(slot, client)) return Refuse();
+    const uint16_t target = GetU16(r + 3);
+    if (target >= 0x8000 && !InUse(PlayerOfWireId(target))) return Refuse();
+    return ChangeTarget(r, false);
+}
 
 bool ServerCopterState(uint8_t* r, int32_t client) {
     const uint8_t bits = r[3];
@@ -644,6 +753,17 @@ void InstallNetActionHandlers() {
 
 void ResetClientActionBudgets() {
     for (ShotBudget& b : shot_budgets) b = {};
+}
+
+void ForgetTakenGems() {
+    for (TakenGem& g : taken_gems) g = {};
+    taken_gem_next = 0;
+}
+
+void NoteGemPickupSent(const uint8_t* action) {
+    const int slot = FindObject(ObjectIdAt(action));
+    if (!slot || !IsGemType(objects[slot].type) || action[3] >= 32) return;
+    NoteTaken(slot, f_ms_since_start()).counted |= 1u << action[3];
 }
 
 void BeginClientActionDatagram(int32_t client) {

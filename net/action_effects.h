@@ -32,6 +32,12 @@ void InstallNetActionHandlers();
 void BeginClientActionDatagram(int32_t client);
 // Forgets every client's previous datagram (a new network game).
 void ResetClientActionBudgets();
+// Server: a gem pickup it sends its clients (its own player's, or a client's
+// it relays) marks the gem taken, so that another player who took it at the
+// same moment on his machine still counts it, once.
+void NoteGemPickupSent(const uint8_t* action);
+// Forgets the gems taken lately (a new network game).
+void ForgetTakenGems();
 
 // The gems a treasure hunter drops, as actPLAYERADDTREASUREDIAMONDS carries
 // them: the random generator seeded with seed, up to count gems of type 63

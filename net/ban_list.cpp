@@ -130,11 +130,11 @@ int32_t BanListEntryCount() { return ban_list_count; }
 const uint8_t* BanListBytes() { return ban_list.data(); }
 int32_t BanListBytesUsed() { return static_cast<int32_t>(ban_list_used); }
 
-bool IsPlayerBanned(int32_t client, int32_t player) {
-    if (ban_list_count == 0 || player < 0 || player >= 32) return false;
-    const Player& p = players[player];
-    char letters[kNameLettersMax + 1];
-    NameLetters(p.name, static_cast<int32_t>(strnlen(p.name, sizeof p.name)), letters, sizeof letters);
+namespace {
+
+// Walks the list: an address entry matches the client's address (IP games
+// only); a name entry, when letters is given, matches inside the letters.
+bool MatchesEntry(int32_t client, const char* letters) {
     uint32_t address = 0;
     const bool ip = ClientIpAddress(client, &address);
     const uint8_t parts[4] = {static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16),
@@ -152,11 +152,23 @@ bool IsPlayerBanned(int32_t client, int32_t player) {
         } else {
             const char* name = reinterpret_cast<const char*>(entry);
             at += strlen(name) + 1;
-            if (strstr(letters, name)) return true;
+            if (letters && strstr(letters, name)) return true;
         }
     }
     return false;
 }
+
+} // namespace
+
+bool IsPlayerBanned(int32_t client, int32_t player) {
+    if (ban_list_count == 0 || player < 0 || player >= 32) return false;
+    const Player& p = players[player];
+    char letters[kNameLettersMax + 1];
+    NameLetters(p.name, static_cast<int32_t>(strnlen(p.name, sizeof p.name)), letters, sizeof letters);
+    return MatchesEntry(client, letters);
+}
+
+bool IsClientAddressBanned(int32_t client) { return ban_list_count != 0 && MatchesEntry(client, nullptr); }
 
 void AddPlayerToBanList(int32_t player) {
     if (player < 0 || player >= 32) return;

@@ -60,6 +60,9 @@ void LoadBanList();
 // True when the player of the joining client matches an entry: a banned
 // address (IP games only) or a banned name inside the player's letters.
 bool IsPlayerBanned(int32_t client, int32_t player);
+// True when the client's address matches an address entry (IP games only):
+// a ban given in play bans every client of that machine, joined or not.
+bool IsClientAddressBanned(int32_t client);
 // The list in memory: address entries "ip", a wildcard byte (bit 3 first
 // number .. bit 0 fourth) and four numbers; name entries upper-case letters and a NUL.
 int32_t BanListEntryCount();

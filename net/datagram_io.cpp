@@ -36,11 +36,15 @@ constexpr uint8_t kEntryAnswered = 3;
 constexpr uint8_t kEntryOtherVersion = 4;
 constexpr uint8_t kNotStoredSlot = 255;
 
-// Answers per sender address and second: a flood of queries with forged
-// senders must not turn the server into an amplifier.
+// Answers to queries (pings, status, join passwords) per second: to one
+// address, whatever ports it sends from, and in all. Datagrams carry no
+// token, so a sender can be forged: a flood of queries must not turn the
+// server into a flood at somebody else. An honest browser asks each server
+// once a second at most.
 constexpr uint32_t kRateWindowMs = 1000;
 constexpr uint8_t kQueryAnswersPerWindow = 10;
 constexpr uint8_t kPasswordAnswersPerWindow = 4;
+constexpr int32_t kAnswersPerWindow = 50;
 constexpr int32_t kRateSlots = 64;
 // Addresses that passed the password query, each good for one login.
 constexpr uint32_t kAdmissionMs = 60000;
@@ -54,6 +58,8 @@ struct RateSlot {
     bool used;
 };
 RateSlot rate_slots[kRateSlots];
+uint32_t answers_window_start = 0;
+int32_t answers_in_window = 0;
 
 struct Admission {
     NetAddress host;
@@ -76,10 +82,15 @@ NetAddress HostOf(const NetAddress& address) {
 
 enum class Answer { query, password };
 
-// Queries count per sender address; password guesses per machine, whatever
-// port they come from.
+// Queries and password guesses count per machine, whatever port they come
+// from, and all answers together per second.
 bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
-    NetAddress host = kind == Answer::password ? HostOf(sender) : sender;
+    if (now - answers_window_start >= kRateWindowMs) {
+        answers_window_start = now;
+        answers_in_window = 0;
+    }
+    if (answers_in_window >= kAnswersPerWindow) return false;
+    NetAddress host = HostOf(sender);
     // The two kinds keep apart slots: a machine's queries never use up its guesses.
     if (kind == Answer::password) host.family = static_cast<uint16_t>(host.family | 0x8000);
     RateSlot* slot = nullptr;
@@ -105,7 +116,31 @@ bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
     const uint8_t limit = kind == Answer::query ? kQueryAnswersPerWindow : kPasswordAnswersPerWindow;
     if (count >= limit) return false;
     ++count;
+    ++answers_in_window;
     return true;
+}
+
+int32_t StatusAnswerSize() {
+    return kStatusHeaderSize + static_cast<int32_t>(strnlen(net_server_name, kServerNameSize - 1)) + 1;
+}
+
+// An address has shown that it receives what is sent to it once it holds a
+// stream to this server: the connection's handshake went both ways.
+bool ShownItReceives(const NetAddress& sender) {
+    const NetAddress host = HostOf(sender);
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (net_clients[c].stream && NetAddressEqual(HostOf(net_clients[c].address), host)) return true;
+    for (const PendingConnection& pending : pending_connections)
+        if (pending.stream && NetAddressEqual(HostOf(pending.peer), host)) return true;
+    return false;
+}
+
+// An answer larger than its request goes only to an address that has shown
+// it receives, or to a request sent as a broadcast, which only the local
+// network can send (the browser's status request is one): anywhere else it
+// could be a forged sender's, and the answer would multiply its flood.
+bool MaySendAnswer(const NetDatagram* request, int32_t answer_size) {
+    return answer_size <= request->length || request->broadcast || ShownItReceives(request->sender);
 }
 
 void RememberAdmission(const NetAddress& sender, uint32_t now) {
@@ -124,10 +159,13 @@ void RememberAdmission(const NetAddress& sender, uint32_t now) {
 
 NetStats& OwnStats() { return is_server ? server_net_stats : local_client.stats; }
 
-void CountReceived(NetStats& stats, int32_t length) { stats.datagram_bytes_received += length + kDatagramOverhead; }
+// The counters are unsigned: they wrap at 32 bits, as on the machine the figures come from.
+void CountReceived(NetStats& stats, int32_t length) {
+    stats.datagram_bytes_received += static_cast<uint32_t>(length + kDatagramOverhead);
+}
 
 // Sequence accounting of one received datagram against the last number kept.
-void AccountSequence(uint8_t* last, uint8_t received, NetStats& total, int32_t* peer_lost, int32_t* peer_out) {
+void AccountSequence(uint8_t* last, uint8_t received, NetStats& total, uint32_t* peer_lost, uint32_t* peer_out) {
     const SequenceCount count = CountSequence(*last, received);
     if (count.lost > net_run_figures.longest_missed_run) net_run_figures.longest_missed_run = count.lost;
     total.datagrams_lost += count.lost;
@@ -140,7 +178,7 @@ void AccountSequence(uint8_t* last, uint8_t received, NetStats& total, int32_t* 
 bool Send(const NetAddress* to, uint8_t* datagram, int32_t length, NET_HANDLE* handle, NetStats& stats,
           const char* name) {
     if (netSendTo(to, datagram, static_cast<uint32_t>(length), handle)) {
-        stats.datagram_bytes_sent += length + kDatagramOverhead;
+        stats.datagram_bytes_sent += static_cast<uint32_t>(length + kDatagramOverhead);
         ++net_run_figures.datagrams_sent;
         return true;
     }
@@ -229,7 +267,7 @@ void ReadPingReply(const NetDatagram* record, uint32_t now) {
 } // namespace
 
 NetRunFigures net_run_figures = {};
-int32_t net_actions_refused = 0;
+uint32_t net_actions_refused = 0;
 
 bool ServerIgnoresClient(int32_t client) {
     return test_ignore_client != 0 && client == test_ignore_client && net_clients[client].state == kClientPlaying;
@@ -293,7 +331,7 @@ void ServerReadDatagram(NetDatagram* record) {
                         &r.datagrams_out_of_order);
         ++server_net_stats.datagrams_counted;
         ++r.datagrams_counted;
-        r.datagram_bytes_received += length + kDatagramOverhead;
+        r.datagram_bytes_received += static_cast<uint32_t>(length + kDatagramOverhead);
     }
 
     const uint32_t now = Now();
@@ -304,10 +342,12 @@ void ServerReadDatagram(NetDatagram* record) {
         if (playing) ServerReadPlayerState(record, client);
         break;
     case dg_PING:
-        if (MayAnswer(record->sender, Answer::query, now)) AnswerPing(record, now);
+        if (MaySendAnswer(record, kPingReplySize) && MayAnswer(record->sender, Answer::query, now))
+            AnswerPing(record, now);
         break;
     case dg_STATUSREQUEST:
-        if (MayAnswer(record->sender, Answer::query, now)) ServerSendStatus(record);
+        if (MaySendAnswer(record, StatusAnswerSize()) && MayAnswer(record->sender, Answer::query, now))
+            ServerSendStatus(record);
         break;
     case dg_CS_ACTIONS:
         if (playing) ApplyClientActions(record->data, length, client);
@@ -480,6 +520,8 @@ bool TakePasswordAdmission(const NetAddress& peer, uint32_t now) {
 
 void ResetDatagramGuards() {
     std::memset(rate_slots, 0, sizeof rate_slots);
+    answers_window_start = 0;
+    answers_in_window = 0;
     std::memset(admissions, 0, sizeof admissions);
     admission_count = 0;
 }

@@ -29,6 +29,21 @@ void ApplyClientPlayerEntry(int32_t player, uint8_t energy, const uint8_t entry[
 // The away sign of a minimised server: the host's players are flagged away and stopped.
 void ApplyAwaySign();
 
+// Server: whether a client's state may put its player at (x_px, y_px),
+// whole pixels, arriving at received_ms: no farther from the position last
+// taken than 16 px a tick for the time between (and 320 px for a state held
+// up in the network), or within 320 px of a start, warp target or checkpoint
+// of the level. A taken position becomes the one the next is held to.
+bool TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms);
+// The player's position in 16.16 as the server holds it for the reach of
+// actions: the last reported position it took, or (none taken since the
+// level started) the player's own.
+void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y);
+// A player whose next state starts afresh: one who joined, and every player
+// when a level starts (ForgetReportedPositions, also at each network start).
+void ForgetReportedPosition(int32_t player);
+void ForgetReportedPositions();
+
 // The player's entry of this tick in position_history (the trail effect):
 // whole pixels of y in the high half, of x in the low half.
 void RecordPositionHistory(int32_t player);

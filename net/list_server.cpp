@@ -129,7 +129,14 @@ void UpdateListServerPlayers() {
     if (MultiplayerConnection != 1 || !list_server_handle) return;
     uint8_t update[2];
     EncodePlayerCountUpdate(CountPlayersInUse(), update);
-    netWrite(list_server_handle, update, sizeof update, false);
+    // Queued like every stream write, so an update is never cut in half or
+    // lost behind the one before it; a list server that reads nothing ends
+    // its stream at the queue's limit.
+    if (netIsClosed(list_server_handle) || !netWrite(list_server_handle, update, sizeof update, true)) {
+        const char* error = netGetLastError();
+        f_log_msg("UpdateListServerPlayers: the list server's stream has ended (%s)", error ? error : "closed");
+        CloseListServer();
+    }
 }
 
 void CloseListServer() {

@@ -4,6 +4,7 @@
 
 #include "net/action_effects.h"
 #include "net/datagram_protocol.h"
+#include "net/frame_work.h"
 #include "platform/platform.h"
 
 NetActionBuffer server_action_buffers[NET_CLIENT_RECORDS];
@@ -86,12 +87,16 @@ void InitNetActions() {
     for (NetActionBuffer& b : server_action_buffers) Reset(b, dg_SC_ACTIONS);
     Reset(client_action_buffer, dg_CS_ACTIONS);
     ResetClientActionBudgets();
+    ForgetTakenGems();
+    // What the clients' actions are held to starts afresh with them.
+    ForgetReportedPositions();
 }
 
 void QueueActionForClients(const uint8_t* action, int32_t skipped_client) {
     SettleReserved();
     uint32_t size = SizeOf(action);
     if (size == 0) return;
+    if ((action[0] & NET_ACTION_ID_MASK) == actOBJECTPICKUPGEM) NoteGemPickupSent(action);
     if (net_action_sink) net_action_sink(false, skipped_client, action, size);
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
         if (net_clients[c].state == kPlaying && c != skipped_client) Append(server_action_buffers[c], action, size);

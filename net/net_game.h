@@ -26,6 +26,10 @@ extern int32_t net_timeout;
 // then is dropped. The client sends its join as soon as the login reply
 // arrives, so this is one round trip and whatever stalls the two machines.
 extern int32_t net_join_deadline;
+// ms from an accepted connection to its complete login; one that has not
+// sent it by then is closed. An honest client sends its login as soon as it
+// is connected, so this is half a round trip and a stalled machine's grace.
+extern int32_t net_login_deadline;
 // Minimum ms between two state datagrams to one peer, and between full refreshes.
 extern int32_t state_send_interval;
 extern int32_t full_refresh_interval;
@@ -41,6 +45,7 @@ constexpr uint16_t kSpxListenSocket = 0x8667;
 constexpr int32_t kNetTimeoutAtLoad = 10000;
 constexpr int32_t kNetTimeoutInGame = 30000;
 constexpr int32_t kJoinDeadlineMs = 10000;
+constexpr int32_t kLoginDeadlineMs = 3000;
 constexpr uint8_t kClientPlaying = 5;  // NetClientRecord::state of a client whose players joined
 // Player::active: the player's network state.
 constexpr int32_t kPlayerFree = 0;
@@ -66,7 +71,7 @@ enum DisconnectReason : uint8_t {
 
 // What the load test reads beside the packet statistics; reset with them at each network start.
 struct NetRunFigures {
-    int32_t datagrams_sent;      // every datagram that left, answers included
+    uint32_t datagrams_sent;     // every datagram that left, answers included (wraps at 32 bits)
     int32_t longest_missed_run;  // the most datagrams one gap in the received sequence numbers skipped
     // Server: f_monotonic_us when each client was last sent its level (the
     // login reply or a level change), 0 for none.
@@ -76,16 +81,23 @@ extern NetRunFigures net_run_figures;
 // Server: the clients' actions refused as something they cannot have done
 // (about another client's player, out of reach, more shots than ticks);
 // logged with the packet statistics, reset at each network start.
-extern int32_t net_actions_refused;
+extern uint32_t net_actions_refused;
 
 // This copy's traffic so far, datagrams and stream together, with the packet statistics' overheads.
 struct NetTraffic {
-    int32_t bytes_received, bytes_sent, datagrams_received, datagrams_sent;
+    uint32_t bytes_received, bytes_sent, datagrams_received, datagrams_sent;
 };
 NetTraffic OwnNetTraffic();
 
 // Server: the fault switch PELL2_TEST_IGNORE_CLIENT names this client and it plays.
 bool ServerIgnoresClient(int32_t client);
+
+// Server: the client's players have joined (its record's state is 5). Only a
+// joined client is sent the game, asks for object states and chats; before
+// that it may log in, join and fetch the level's files.
+inline bool ClientHasJoined(int32_t client) {
+    return client >= 1 && client < NET_CLIENT_RECORDS && net_clients[client].state == kClientPlaying;
+}
 
 // --- Start and stop ----------------------------------------------------------------------------
 

@@ -96,18 +96,20 @@ PELL2_NET_AT(ServerListEntry, top_flag, 83);
 
 // --- Packet statistics --------------------------------------------------------------------
 
-// One block on the server and one in the LocalClient.
+// One block on the server and one in the LocalClient. The counters are
+// unsigned and wrap at 32 bits, so a long-running server's figures read
+// right to 4 GB, and the rates, taken as differences, stay right after.
 struct NetStats {
-    int32_t datagram_bytes_sent;      // each datagram adds its length + 28
-    int32_t stream_bytes_sent;        // each stream packet adds its length + 40
-    int32_t datagram_bytes_received;
-    int32_t stream_bytes_received;
-    int32_t datagrams_lost;
-    int32_t datagrams_out_of_order;
-    int32_t datagrams_counted;
-    int32_t rate_time;                // ms of the last rate sample
-    int32_t sent_at_rate_time;
-    int32_t received_at_rate_time;
+    uint32_t datagram_bytes_sent;      // each datagram adds its length + 28
+    uint32_t stream_bytes_sent;        // each stream packet adds its length + 40
+    uint32_t datagram_bytes_received;
+    uint32_t stream_bytes_received;
+    uint32_t datagrams_lost;
+    uint32_t datagrams_out_of_order;
+    uint32_t datagrams_counted;
+    uint32_t rate_time;               // ms of the last rate sample
+    uint32_t sent_at_rate_time;
+    uint32_t received_at_rate_time;
     int32_t send_rate;                // bytes per second
     int32_t receive_rate;
 };
@@ -157,11 +159,11 @@ struct NetClientRecord {
     FileObject* upload_file;
     int32_t upload_size;            // non-zero while an upload is active; 1 until the first chunk
     int32_t upload_sent;
-    int32_t stream_bytes;           // received stream bytes + 40 per read
-    int32_t datagram_bytes_received;
-    int32_t datagrams_lost;
-    int32_t datagrams_out_of_order;
-    int32_t datagrams_counted;
+    uint32_t stream_bytes;          // received stream bytes + 40 per read (all counters wrap at 32 bits)
+    uint32_t datagram_bytes_received;
+    uint32_t datagrams_lost;
+    uint32_t datagrams_out_of_order;
+    uint32_t datagrams_counted;
     uint32_t login_time;            // ms: when its login was accepted; the join must follow in time
     // ms, by player number: when that player's state last went to this
     // client. One stamp per destination, so a far player reaches every client.
@@ -244,8 +246,8 @@ struct LocalClient {
     int32_t download_active;
     int32_t download_received;
     uint32_t download_start;       // ms; the elapsed time once the download has ended
-    int32_t stream_bytes_sent;
-    int32_t stream_bytes_received;
+    uint32_t stream_bytes_sent;    // wrap at 32 bits, as the statistics do
+    uint32_t stream_bytes_received;
     NetStats stats;
     uint8_t reserved_1b4[4];
 };

@@ -2,6 +2,7 @@
 // fills, and the operations of the game thread.
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "host/host_net.h"
 #include "net/net_internal.h"
@@ -11,7 +12,7 @@ std::mutex net_socket_mutex;
 bool net_initialised = false;
 NET_HANDLE* net_provider_handles[2] = {nullptr, nullptr};
 NetProviderTimes net_provider_times[2] = {{0, 500}, {10000, 10000}};
-uint32_t net_write_wait_ms = 3000;
+uint32_t net_send_queue_limit = kNetSendQueueLimit;
 
 namespace {
 
@@ -78,7 +79,17 @@ void UnlinkLocked(NET_HANDLE* handle) {
     }
 }
 
+void FreeSendQueueLocked(NET_HANDLE* handle) {
+    while (NetStreamChunk* c = handle->send_head) {
+        handle->send_head = c->next;
+        f_free(c);
+    }
+    handle->send_tail = nullptr;
+    handle->send_queued = 0;
+}
+
 void FreeQueueLocked(NET_HANDLE* handle) {
+    FreeSendQueueLocked(handle);
     while (NetStreamChunk* c = handle->chunk_head) {
         handle->chunk_head = c->next;
         f_free(c);
@@ -100,6 +111,65 @@ NET_HANDLE* NewHandle(int socket, uint8_t kind) {
     h->kind = kind;
     h->queue_limit = kNetQueueLimit;
     return h;
+}
+
+// What the socket thread waits for on a handle: a stream's bytes unless its
+// receive queue is full, and room to send while bytes wait in its send queue.
+uint32_t WatchedEventsLocked(const NET_HANDLE* h) {
+    if (h->kind == kNetKindListen || h->kind == kNetKindDatagram) return kHostNetReadable;
+    if (h->closed) return 0;
+    return (h->reading_paused ? 0 : kHostNetReadable) | (h->send_head ? kHostNetWritable : 0);
+}
+
+void UpdateWatchLocked(NET_HANDLE* h) { HostNetWatch(h->socket, WatchedEventsLocked(h)); }
+
+// The stream is over: nothing more is read from it or sent to it.
+void EndStreamLocked(NET_HANDLE* h) {
+    h->closed = 1;
+    FreeSendQueueLocked(h);
+    UpdateWatchLocked(h);
+}
+
+void AppendSendLocked(NET_HANDLE* h, const uint8_t* bytes, uint32_t length) {
+    while (length > 0) {
+        NetStreamChunk* tail = h->send_tail;
+        if (!tail || tail->filled == kNetChunkBytes) {
+            tail = static_cast<NetStreamChunk*>(f_malloc(sizeof(NetStreamChunk)));
+            if (h->send_tail) h->send_tail->next = tail;
+            else h->send_head = tail;
+            h->send_tail = tail;
+        }
+        const uint32_t room = static_cast<uint32_t>(kNetChunkBytes - tail->filled);
+        const uint32_t n = length < room ? length : room;
+        std::memcpy(tail->data + tail->filled, bytes, n);
+        tail->filled += static_cast<int32_t>(n);
+        h->send_queued += n;
+        bytes += n;
+        length -= n;
+    }
+}
+
+// Sends from the send queue until the system takes no more; false with the
+// error when the stream failed.
+bool DrainSendLocked(NET_HANDLE* h, int* error) {
+    const HostNetOps& net = HostNet();
+    while (NetStreamChunk* c = h->send_head) {
+        const int n = net.send(h->socket, c->data + c->read_offset, static_cast<uint32_t>(c->filled - c->read_offset),
+                               error);
+        if (n > 0) {
+            c->read_offset += n;
+            h->send_queued -= static_cast<uint32_t>(n);
+            if (c->read_offset == c->filled) {
+                h->send_head = c->next;
+                if (!c->next) h->send_tail = nullptr;
+                f_free(c);
+            }
+            continue;
+        }
+        if (n < 0 && *error == kHostNetInterrupted) continue;
+        return n == 0 || *error == kHostNetWouldBlock;
+    }
+    return true;
 }
 
 void Insert(NET_HANDLE* handle, uint32_t events) {
@@ -148,7 +218,8 @@ void ReceiveDatagramsLocked(NET_HANDLE* h) {
         spare = d;
         HostNetEndpoint from = {0, 0};
         int error = 0;
-        const int n = net.receive_from(h->socket, d->data, kNetDatagramBytes, &from, &error);
+        bool broadcast = false;
+        const int n = net.receive_from(h->socket, d->data, kNetDatagramBytes, &from, &broadcast, &error);
         if (n < 0) break;
         // An empty datagram queues nothing; a longer one than a record holds is
         // dropped whole rather than handed on cut.
@@ -170,6 +241,7 @@ void ReceiveDatagramsLocked(NET_HANDLE* h) {
         d->time = f_ms_since_start();
         d->sender = FromEndpoint(from);
         d->length = n;
+        d->broadcast = broadcast ? 1 : 0;
     }
     f_free(spare);
 }
@@ -179,7 +251,7 @@ void ReceiveStreamLocked(NET_HANDLE* h) {
     for (;;) {
         if (h->queued_bytes >= kNetStreamQueueCap) {
             h->reading_paused = 1;
-            HostNetWatch(h->socket, 0);
+            UpdateWatchLocked(h);
             return;
         }
         NetStreamChunk* tail = h->chunk_tail;
@@ -203,21 +275,49 @@ void ReceiveStreamLocked(NET_HANDLE* h) {
         if (n < 0 && (error == kHostNetWouldBlock || error == kHostNetInterrupted)) return;
         // End of stream, hang-up or a failed connection: the stream is over,
         // whatever its kind; what is queued stays readable.
-        h->closed = 1;
-        HostNetWatch(h->socket, 0);
+        EndStreamLocked(h);
         return;
     }
 }
 
 } // namespace
 
-void NetSocketEvent(int socket, uint32_t) {
+void NetSocketEvent(int socket, uint32_t ready) {
     std::lock_guard<std::mutex> lock(net_socket_mutex);
     NET_HANDLE* h = FindBySocketLocked(socket);
     if (!h) return;
-    if (h->kind == kNetKindListen) AcceptConnectionsLocked(h);
-    else if (h->kind == kNetKindDatagram) ReceiveDatagramsLocked(h);
-    else if (!h->closed && !h->reading_paused) ReceiveStreamLocked(h);
+    if (h->kind == kNetKindListen) {
+        AcceptConnectionsLocked(h);
+        return;
+    }
+    if (h->kind == kNetKindDatagram) {
+        ReceiveDatagramsLocked(h);
+        return;
+    }
+    if (h->closed) return;
+    if ((ready & kHostNetWritable) && h->send_head) {
+        int error = 0;
+        if (!DrainSendLocked(h, &error)) {
+            EndStreamLocked(h);
+            return;
+        }
+        UpdateWatchLocked(h);
+    }
+    if (!h->reading_paused && (ready & ~kHostNetWritable)) ReceiveStreamLocked(h);
+}
+
+void NetRunSocketEventsNow() {
+    // Kept between calls: a fuzz target calls this several times a frame.
+    static std::vector<HostNetPollEntry> entries;
+    entries.clear();
+    {
+        std::lock_guard<std::mutex> lock(net_socket_mutex);
+        for (const NET_HANDLE* h = list_head.next; h; h = h->next)
+            if (const uint32_t events = WatchedEventsLocked(h)) entries.push_back({h->socket, events, 0});
+    }
+    if (entries.empty() || HostNet().poll(entries.data(), entries.size(), 0, false) <= 0) return;
+    for (const HostNetPollEntry& e : entries)
+        if (e.ready) NetSocketEvent(e.socket, e.ready);
 }
 
 // --- Opening ---------------------------------------------------------------------------------
@@ -295,6 +395,8 @@ bool netClose(NET_HANDLE* handle) {
     {
         std::lock_guard<std::mutex> lock(net_socket_mutex);
         if (IsListedLocked(handle)) {
+            int error = 0;
+            if (handle->send_head && !handle->closed) DrainSendLocked(handle, &error);
             HostNetWatch(handle->socket, 0);
             HostNet().close(handle->socket);
             UnlinkLocked(handle);
@@ -326,66 +428,88 @@ void NetCloseAllHandles() {
 // --- Streams ---------------------------------------------------------------------------------
 
 namespace {
-enum class WriteWait { kNever, kAlways, kOnceStarted };
-bool WriteStream(NET_HANDLE* handle, const void* data, uint32_t length, WriteWait wait);
-} // namespace
-
-bool netWrite(NET_HANDLE* handle, const void* data, uint32_t length, bool wait) {
-    return WriteStream(handle, data, length, wait ? WriteWait::kAlways : WriteWait::kNever);
-}
-
-bool netWritePacket(NET_HANDLE* handle, const void* data, uint32_t length) {
-    return WriteStream(handle, data, length, WriteWait::kOnceStarted);
-}
-
-namespace {
-bool WriteStream(NET_HANDLE* handle, const void* data, uint32_t length, WriteWait wait) {
-    int socket = -1;
+// Writes on the game thread: straight to the system while nothing waits,
+// else (or for what the system does not take) into the send queue. Nothing
+// here waits for the peer.
+bool WriteStream(NET_HANDLE* handle, const void* data, uint32_t length, bool whole_or_nothing) {
     uint32_t refused = 0;
+    bool log = false, overflowed = false;
+    int error = 0;
     {
         std::lock_guard<std::mutex> lock(net_socket_mutex);
-        if (!IsListedLocked(handle)) refused = kNetErrorIllegalHandle;
-        else if (handle->closed) refused = kNetErrorHandleClosed;
-        else socket = handle->socket;
+        if (!IsListedLocked(handle)) {
+            refused = kNetErrorIllegalHandle;
+            log = true;
+        } else if (handle->closed) {
+            refused = kNetErrorHandleClosed;
+            log = !handle->failure_logged;
+            handle->failure_logged = 1;
+        } else {
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            if (handle->send_head) {
+                if (whole_or_nothing) return false;
+            } else {
+                const HostNetOps& net = HostNet();
+                const auto* first = bytes;
+                while (length > 0) {
+                    const int n = net.send(handle->socket, bytes, length, &error);
+                    if (n > 0) {
+                        bytes += n;
+                        length -= static_cast<uint32_t>(n);
+                        continue;
+                    }
+                    if (n < 0 && error == kHostNetInterrupted) continue;
+                    if (n < 0 && error != kHostNetWouldBlock) break;
+                    error = 0;
+                    break;
+                }
+                if (error == 0 && length > 0 && whole_or_nothing && bytes == first) return false;
+                // A send that failed may have left half a packet on the wire:
+                // whatever the error, the stream cannot go on.
+                if (error != 0) EndStreamLocked(handle);
+            }
+            if (error == 0 && length > 0) {
+                if (handle->send_queued + uint64_t{length} > net_send_queue_limit) {
+                    overflowed = true;
+                    handle->send_overflowed = 1;
+                    EndStreamLocked(handle);
+                } else {
+                    AppendSendLocked(handle, bytes, length);
+                    UpdateWatchLocked(handle);
+                }
+            }
+        }
     }
     if (refused) {
-        NetFailLogged("netWrite", refused);
+        if (log) NetFailLogged("netWrite", refused);
+        else NetRecordOwnError(refused);
         return false;
     }
-    const HostNetOps& net = HostNet();
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    const auto* first = bytes;
-    const uint32_t started = f_ms_since_start();
-    while (length > 0) {
-        int error = 0;
-        const int n = net.send(socket, bytes, length, &error);
-        if (n > 0) {
-            bytes += n;
-            length -= static_cast<uint32_t>(n);
-            continue;
-        }
-        if (n < 0 && error == kHostNetInterrupted) continue;
-        if (n < 0 && error != kHostNetWouldBlock) {
-            NetRecordSystemError(handle, error);
-            return false;
-        }
-        if (wait == WriteWait::kNever || (wait == WriteWait::kOnceStarted && bytes == first)) return false;
-        // A peer that stops reading must not hold the game thread: after the
-        // wait its stream counts as ended.
-        const uint32_t spent = f_ms_since_start() - started;
-        if (spent >= net_write_wait_ms) {
-            {
-                std::lock_guard<std::mutex> lock(net_socket_mutex);
-                handle->closed = 1;
-            }
-            NetRecordSystemError(handle, kHostNetTimedOut);
-            return false;
-        }
-        HostNetWaitWritable(socket, net_write_wait_ms - spent);
+    if (error) {
+        NetRecordSystemError(handle, error);
+        return false;
+    }
+    if (overflowed) {
+        NetRecordSystemError(nullptr, kHostNetNoBuffers);
+        return false;
     }
     return true;
 }
 } // namespace
+
+bool netWrite(NET_HANDLE* handle, const void* data, uint32_t length, bool wait) {
+    return WriteStream(handle, data, length, !wait);
+}
+
+bool netWritePacket(NET_HANDLE* handle, const void* data, uint32_t length) {
+    return WriteStream(handle, data, length, true);
+}
+
+NetSendInfo netGetSendInfo(NET_HANDLE* handle) {
+    std::lock_guard<std::mutex> lock(net_socket_mutex);
+    if (!IsListedLocked(handle)) return {0, false};
+    return {handle->send_queued, handle->send_overflowed != 0};
+}
 
 int32_t netRead(NET_HANDLE* handle, void* buffer, int32_t size) {
     std::unique_lock<std::mutex> lock(net_socket_mutex);
@@ -411,7 +535,7 @@ int32_t netRead(NET_HANDLE* handle, void* buffer, int32_t size) {
     handle->queued_bytes -= copied;
     if (handle->reading_paused && handle->queued_bytes <= kNetStreamQueueCap / 2) {
         handle->reading_paused = 0;
-        HostNetWatch(handle->socket, kHostNetReadable);
+        UpdateWatchLocked(handle);
     }
     return copied;
 }

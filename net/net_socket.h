@@ -66,6 +66,13 @@ constexpr int32_t kNetQueueLimit = 550;
 // A stream queues at most this much; the socket thread stops reading it until
 // the game has read it down to half, so a flooding peer cannot eat memory.
 constexpr int32_t kNetStreamQueueCap = 64 * 1024;
+// What a stream's send queue may hold before the stream counts as ended: the
+// game never waits for a peer to read, so a peer that reads nothing would
+// otherwise grow it without end. 128 KB is about two seconds of a level
+// download at the server's full pace (eight 128-byte chunks a frame), though
+// a download's chunks only go while nothing else waits, and many minutes of
+// everything else a client is sent. Tests lower it.
+constexpr uint32_t kNetSendQueueLimit = 128 * 1024;
 
 // One piece of a stream's receive queue: bytes are appended at the filled
 // count of the tail chunk and taken from the read offset of the head chunk.
@@ -83,6 +90,7 @@ struct NetDatagram {
     uint32_t time; // f_ms_since_start when it was received
     int32_t length;
     uint8_t data[kNetDatagramBytes];
+    uint8_t broadcast; // sent to a broadcast address: it came from the local network
 };
 // What the readers of datagrams see: sender, time, length, data, in this order.
 static_assert(offsetof(NetDatagram, time) - offsetof(NetDatagram, sender) == 16);
@@ -103,6 +111,8 @@ struct NET_HANDLE {
     uint8_t kind;
     uint8_t closed;         // the stream has ended: only ever goes from clear to set
     uint8_t reading_paused; // the stream's queue is full: the socket thread left it unread
+    uint8_t send_overflowed;  // the send queue passed its limit and the stream was ended for it
+    uint8_t failure_logged;   // a write to the ended stream was logged once; later ones are not
     NetDatagram* held;      // the record netRecv handed out last
     NetStreamChunk* chunk_head;
     NetStreamChunk* chunk_tail;
@@ -114,6 +124,11 @@ struct NET_HANDLE {
     int32_t queue_limit; // most datagram records kept
     int32_t queued_records;
     int32_t queued_bytes;
+    // Streams: bytes written but not yet taken by the system, in arrival
+    // order; the socket thread sends them on whenever the socket can take more.
+    NetStreamChunk* send_head;
+    NetStreamChunk* send_tail;
+    uint32_t send_queued;
 };
 
 struct NetQueueInfo {
@@ -151,8 +166,8 @@ struct NetProviderTimes {
 };
 // Index 0 IPX, 1 IP. Tests shorten them.
 extern NetProviderTimes net_provider_times[2];
-// The longest a waiting netWrite waits in all for a peer that reads nothing.
-extern uint32_t net_write_wait_ms;
+// The send queue's limit in bytes (kNetSendQueueLimit unless a test lowered it).
+extern uint32_t net_send_queue_limit;
 
 // --- Operations --------------------------------------------------------------------------------
 // Start-up (does nothing while network_enabled is clear) and shut-down.
@@ -166,15 +181,27 @@ NET_HANDLE* netListen(const NetAddress* local, NetAcceptCallback callback);
 NET_HANDLE* netOpenDatagram(const NetAddress* local);
 // Waits, pumping messages, at most the provider's connect time-out.
 NET_HANDLE* netConnect(const NetAddress* remote);
+// A stream's send queue gets one last try to go out; what the system does
+// not take then is dropped with the handle.
 bool netClose(NET_HANDLE* handle);
-// Sends every byte. Without wait a full send buffer fails at once with no
-// error; with wait it waits for room at most net_write_wait_ms in all, then
-// counts the stream as ended.
+// Sends every byte without ever waiting: what the system does not take at
+// once waits in the stream's send queue, which the socket thread empties as
+// the peer reads. With wait the bytes are always taken (true), unless the
+// queue would pass net_send_queue_limit: then the stream is ended ("No more
+// buffer space"), its queue dropped, and the write fails. Without wait they
+// are taken whole or not at all: false, with no error, when bytes still wait
+// in the queue or the system takes none of them now. A write to an ended
+// stream fails with "NET_HANDLE has closed", logged once per stream.
 bool netWrite(NET_HANDLE* handle, const void* data, uint32_t length, bool wait);
-// Sends a whole packet or nothing: false at once, with no error, when the
-// stream takes no byte now; once a first part went, it waits for the rest as
-// a waiting netWrite does, so the stream never carries half a packet.
+// A whole packet or nothing, as a netWrite without wait: the stream never
+// carries half a packet, and the packet goes only while nothing waits.
 bool netWritePacket(NET_HANDLE* handle, const void* data, uint32_t length);
+// Bytes in the stream's send queue, and whether its limit ended the stream.
+struct NetSendInfo {
+    uint32_t queued;
+    bool overflowed;
+};
+NetSendInfo netGetSendInfo(NET_HANDLE* handle);
 // Copies up to size queued stream bytes; 0 when none, -1 for an invalid handle.
 int32_t netRead(NET_HANDLE* handle, void* buffer, int32_t size);
 // The oldest queued datagram, valid until the next netRecv or netClose of the handle.
@@ -193,3 +220,7 @@ NetQueueInfo netGetQueueInfo(NET_HANDLE* handle);
 void netRunAcceptCallbacks();
 // Handles of a kind in the handle list (0: all), for tests and diagnosis.
 int32_t netCountHandles(uint8_t kind);
+// The socket thread's work for every handle that is ready now, done on the
+// calling thread: a fuzz target that stopped the socket thread runs the
+// network one step at a time with it.
+void NetRunSocketEventsNow();

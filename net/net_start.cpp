@@ -18,6 +18,7 @@ NetStartScreens net_start_screens = {ShowLoadingScreen, EndLoadingScreen};
 int32_t net_provider = kNetFamilyIp;
 int32_t net_timeout = kNetTimeoutAtLoad;
 int32_t net_join_deadline = kJoinDeadlineMs;
+int32_t net_login_deadline = kLoginDeadlineMs;
 int32_t state_send_interval = 42;
 int32_t full_refresh_interval = 500;
 NET_HANDLE* server_datagram_handle = nullptr;
@@ -41,7 +42,7 @@ constexpr int8_t kMostPlayers = 32;
 
 void ResetStats(NetStats* stats) {
     std::memset(stats, 0, sizeof *stats);
-    stats->rate_time = static_cast<int32_t>(f_ms_since_start());
+    stats->rate_time = f_ms_since_start();
 }
 
 void CloseServerHandles() {
@@ -129,6 +130,7 @@ int32_t NetProviderInit() {
     net_actions_refused = 0;
     net_timeout = kNetTimeoutInGame;
     net_join_deadline = kJoinDeadlineMs;
+    net_login_deadline = kLoginDeadlineMs;
     net_game_running = 1;
     full_refresh_interval = 500;
     state_send_interval = MultiplayerConnection == 1 ? 70 : 42;

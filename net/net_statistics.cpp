@@ -24,8 +24,8 @@ constexpr const char* kTeamColours[2] = {"|||", "||"};
 constexpr char kTightSpacing[] = "\xA7" "1";
 
 // A client's stream bytes are kept beside its datagram counters.
-int32_t StreamSent(const NetStats& s) { return is_server ? s.stream_bytes_sent : local_client.stream_bytes_sent; }
-int32_t StreamReceived(const NetStats& s) {
+uint32_t StreamSent(const NetStats& s) { return is_server ? s.stream_bytes_sent : local_client.stream_bytes_sent; }
+uint32_t StreamReceived(const NetStats& s) {
     return is_server ? s.stream_bytes_received : local_client.stream_bytes_received;
 }
 
@@ -34,16 +34,17 @@ NetStats& OwnStats() { return is_server ? server_net_stats : local_client.stats;
 // The rates in bytes per second, taken again once a second.
 void SampleRates(NetStats& s) {
     const uint32_t now = f_ms_since_start();
-    const uint32_t elapsed = now - static_cast<uint32_t>(s.rate_time);
+    const uint32_t elapsed = now - s.rate_time;
     if (elapsed <= kRateSampleMs) return;
     const NetTraffic traffic = OwnNetTraffic();
-    const int32_t received = traffic.bytes_received, sent = traffic.bytes_sent;
-    // Wide enough that a long first interval cannot overflow.
-    s.receive_rate = static_cast<int32_t>(static_cast<int64_t>(received - s.received_at_rate_time) * 1000 / elapsed);
-    s.send_rate = static_cast<int32_t>(static_cast<int64_t>(sent - s.sent_at_rate_time) * 1000 / elapsed);
+    const uint32_t received = traffic.bytes_received, sent = traffic.bytes_sent;
+    // The totals wrap at 32 bits; their difference is right across the wrap,
+    // and wide enough that a long first interval cannot overflow.
+    s.receive_rate = static_cast<int32_t>(uint64_t{received - s.received_at_rate_time} * 1000 / elapsed);
+    s.send_rate = static_cast<int32_t>(uint64_t{sent - s.sent_at_rate_time} * 1000 / elapsed);
     s.received_at_rate_time = received;
     s.sent_at_rate_time = sent;
-    s.rate_time = static_cast<int32_t>(now);
+    s.rate_time = now;
     camera_reset_count = 2;
 }
 
@@ -59,27 +60,29 @@ void LogPacketStats() {
     if (!net_game_running) return;
     const NetStats& s = OwnStats();
     f_log_msg("PACKETSTATS");
-    f_log_msg("Total Packets %i", s.datagrams_counted);
-    f_log_msg("Total Bytes Send %i", s.datagram_bytes_sent);
-    f_log_msg("Total Secure Bytes Send %i", StreamSent(s));
-    f_log_msg("Total Bytes Recv %i", s.datagram_bytes_received);
-    f_log_msg("Total Secure Bytes Recv %i", StreamReceived(s));
+    // Unsigned, so the figures read right past 2 GB.
+    f_log_msg("Total Packets %u", s.datagrams_counted);
+    f_log_msg("Total Bytes Send %u", s.datagram_bytes_sent);
+    f_log_msg("Total Secure Bytes Send %u", StreamSent(s));
+    f_log_msg("Total Bytes Recv %u", s.datagram_bytes_received);
+    f_log_msg("Total Secure Bytes Recv %u", StreamReceived(s));
     if (!is_server) {
-        f_log_msg("Packets Lost: total:%i", s.datagrams_lost);
-        f_log_msg("Packets out-of-order: total:%i", s.datagrams_out_of_order);
+        f_log_msg("Packets Lost: total:%u", s.datagrams_lost);
+        f_log_msg("Packets out-of-order: total:%u", s.datagrams_out_of_order);
         return;
     }
-    f_log_msg("Total Packets Lost %i", s.datagrams_lost);
-    f_log_msg("Total Packets outoforder %i", s.datagrams_out_of_order);
-    f_log_msg("Refused Actions %i", net_actions_refused);
+    f_log_msg("Total Packets Lost %u", s.datagrams_lost);
+    f_log_msg("Total Packets outoforder %u", s.datagrams_out_of_order);
     for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
         const NetClientRecord& r = net_clients[client];
         if (!r.stream) continue;
         f_log_msg("CLIENT %i", client);
-        f_log_msg("- Total Packets %i", r.datagrams_counted);
-        f_log_msg("- Packets Lost %2d", r.datagrams_lost);
-        f_log_msg("- Packets outoforder %2d", r.datagrams_out_of_order);
+        f_log_msg("- Total Packets %u", r.datagrams_counted);
+        f_log_msg("- Packets Lost %2u", r.datagrams_lost);
+        f_log_msg("- Packets outoforder %2u", r.datagrams_out_of_order);
     }
+    // After the block, which keeps its form.
+    f_log_msg("Refused Actions %u", net_actions_refused);
 }
 
 void DrawNetStatistics() {

@@ -152,6 +152,12 @@ void ServerReadPlayerState(const NetDatagram* record, int32_t client) {
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&d.player_state.entries[entry++]);
         // An index the client was never given has no player to apply to.
         const int32_t p = PlayerOf(client, i);
-        if (p >= 0) ApplyServerPlayerEntry(p, bytes);
+        if (p < 0) continue;
+        // A state that moves the player farther than he can go is not taken.
+        if (!TakeReportedPosition(p, GetU16(bytes + 2) & 0x7FFF, GetU16(bytes + 4) & 0x7FFF, record->time)) {
+            ++net_actions_refused;
+            continue;
+        }
+        ApplyServerPlayerEntry(p, bytes);
     }
 }

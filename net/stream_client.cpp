@@ -285,10 +285,13 @@ int32_t ClientReadStream() {
         const int32_t room = STREAM_BUFFER_SIZE - c.stream_fill;
         const int32_t n = netRead(c.stream, c.stream_buffer + c.stream_fill, room < kClientReadMax ? room : kClientReadMax);
         if (n <= 0) continue;
-        c.stream_bytes_received += n + kReadOverhead;
+        c.stream_bytes_received += static_cast<uint32_t>(n + kReadOverhead);
         c.stream_fill += n;
     }
     if (closed && c.stream) {
+        if (netGetSendInfo(c.stream).overflowed)
+            f_log_msg("ClientReadStream: the server reads nothing: more than %u bytes waited to be sent to it",
+                      net_send_queue_limit);
         ClientDisconnect();
         net_failure_reason = kDropStreamClosed;
         return level_exit_code;

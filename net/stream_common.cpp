@@ -38,12 +38,25 @@ size_t BaseLength(const Player& p) {
     return length >= digits ? length - digits : 0;
 }
 
+// The counters wrap at 32 bits, as the statistics' fields always did.
+void CountStreamBytesSent(uint32_t length) {
+    const uint32_t counted = length + kPacketOverhead;
+    if (is_server) server_net_stats.stream_bytes_sent += counted;
+    else local_client.stream_bytes_sent += counted;
+}
+
 } // namespace
 
 bool NetSendPrivateSecurePacket(void* stream, uint8_t* packet, uint32_t length) {
     auto* handle = static_cast<NET_HANDLE*>(stream);
     if (length < 2 || length > STREAM_PACKET_MAX) return false;
     packet[0] = static_cast<uint8_t>(length);
+    // An ended stream is written no more: its end was logged once where it
+    // was found, and its reader drops it.
+    if (handle && netIsClosed(handle)) {
+        netGetLastError();
+        return false;
+    }
     if (!handle || !netWrite(handle, packet, length, true)) {
         const NetAddress* peer = handle ? netGetPeerAddress(handle) : nullptr;
         const char* error = netGetLastError();
@@ -51,9 +64,7 @@ bool NetSendPrivateSecurePacket(void* stream, uint8_t* packet, uint32_t length) 
                   peer ? netAddressToText(peer, true) : "Unknown network address", length, error ? error : "");
         return false;
     }
-    const int32_t counted = static_cast<int32_t>(length) + kPacketOverhead;
-    if (is_server) server_net_stats.stream_bytes_sent += counted;
-    else local_client.stream_bytes_sent += counted;
+    CountStreamBytesSent(length);
     return true;
 }
 
@@ -61,9 +72,7 @@ bool NetTrySendSecurePacket(NET_HANDLE* handle, uint8_t* packet, uint32_t length
     if (!handle || length < 2 || length > STREAM_PACKET_MAX) return false;
     packet[0] = static_cast<uint8_t>(length);
     if (!netWritePacket(handle, packet, length)) return false;
-    const int32_t counted = static_cast<int32_t>(length) + kPacketOverhead;
-    if (is_server) server_net_stats.stream_bytes_sent += counted;
-    else local_client.stream_bytes_sent += counted;
+    CountStreamBytesSent(length);
     return true;
 }
 

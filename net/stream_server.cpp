@@ -9,6 +9,7 @@
 #include "net/console.h"
 #include "net/datagram_io.h"
 #include "net/file_transfer.h"
+#include "net/frame_work.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
@@ -45,13 +46,49 @@ bool SameHost(const NetAddress& a, const NetAddress& b) {
 // several, the tests), which the per-address limit on client records spares.
 bool OwnMachine(const NetAddress& a) { return a.family == kNetFamilyIp && (a.ip.address >> 24) == 127; }
 
-// Client records held by the host of the address.
-int32_t RecordsOf(const NetAddress& host) {
+// Client records held by the host of the address (all, or only those whose
+// players have not joined yet).
+int32_t RecordsOf(const NetAddress& host, bool not_joined_only = false) {
     if (OwnMachine(host)) return 0;
     int32_t held = 0;
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (net_clients[c].stream && SameHost(net_clients[c].address, host)) ++held;
+        if (net_clients[c].stream && SameHost(net_clients[c].address, host) && !(not_joined_only && ClientHasJoined(c)))
+            ++held;
     return held;
+}
+
+// Pending logins from the host of the address.
+int32_t PendingOf(const NetAddress& host) {
+    int32_t held = 0;
+    for (const PendingConnection& pending : pending_connections)
+        if (pending.stream && SameHost(pending.peer, host)) ++held;
+    return held;
+}
+
+// When every pending slot is taken, a newcomer takes the slot of the oldest
+// connection of the address that holds the most slots, the newcomer's own
+// address counted with it. A few addresses then only ever push out each
+// other, never a lone honest login, and to keep slots at all they must send
+// complete logins within the login deadline.
+int32_t PendingSlotToFree(const NetAddress& newcomer) {
+    int32_t victim = -1, victim_held = 0;
+    for (int32_t slot = 0; slot < PENDING_CONNECTIONS; ++slot) {
+        const PendingConnection& pending = pending_connections[slot];
+        const int32_t held = PendingOf(pending.peer) + (SameHost(pending.peer, newcomer) ? 1 : 0);
+        if (victim < 0 || held > victim_held ||
+            (held == victim_held &&
+             static_cast<int32_t>(pending.accept_time - pending_connections[victim].accept_time) < 0)) {
+            victim = slot;
+            victim_held = held;
+        }
+    }
+    return victim;
+}
+
+// A client still there: its stream has not ended and it was heard within the time-out.
+bool ClientIsLive(int32_t client, uint32_t now) {
+    const NetClientRecord& record = net_clients[client];
+    return record.stream && !netIsClosed(record.stream) && !Passed(now, record.last_heard, net_timeout);
 }
 
 void AddPlayerLine(int32_t text, int32_t player) {
@@ -137,6 +174,7 @@ void HandleJoin(int32_t client, const uint8_t* bytes) {
     for (int32_t i = 0; i < packet.players.count; ++i) {
         BuildPlayerColourRemap(packet.players.players[i].player);
         AddPlayerLine(kJoinedText, packet.players.players[i].player);
+        ForgetReportedPosition(packet.players.players[i].player);
     }
 
     uint8_t join[STREAM_PACKET_MAX];
@@ -167,19 +205,16 @@ void HandleJoin(int32_t client, const uint8_t* bytes) {
 void ServerAcceptConnection(NET_HANDLE* handle) {
     const NetAddress* peer_address = netGetPeerAddress(handle);
     const NetAddress peer = peer_address ? *peer_address : NetAddress{};
-    int32_t free_slot = -1;
-    int32_t same_host = 0;
-    for (int32_t slot = 0; slot < PENDING_CONNECTIONS; ++slot) {
-        const PendingConnection& pending = pending_connections[slot];
-        if (!pending.stream) {
-            if (free_slot < 0) free_slot = slot;
-        } else if (SameHost(pending.peer, peer)) {
-            ++same_host;
-        }
-    }
-    if (free_slot < 0 || same_host + RecordsOf(peer) >= kConnectionsPerAddress) {
+    if (PendingOf(peer) + RecordsOf(peer) >= kConnectionsPerAddress) {
         netClose(handle);
         return;
+    }
+    int32_t free_slot = -1;
+    for (int32_t slot = 0; slot < PENDING_CONNECTIONS && free_slot < 0; ++slot)
+        if (!pending_connections[slot].stream) free_slot = slot;
+    if (free_slot < 0) {
+        free_slot = PendingSlotToFree(peer);
+        RejectPendingConnection(free_slot, kDropServerFull);
     }
     PendingConnection& pending = pending_connections[free_slot];
     pending.stream = handle;
@@ -192,9 +227,13 @@ void RejectPendingConnection(int32_t slot, uint8_t reason) {
     if (slot < 0 || slot >= PENDING_CONNECTIONS) return;
     PendingConnection& pending = pending_connections[slot];
     if (pending.stream) {
-        uint8_t packet[8] = {8, st_SC_DISCONNECT, reason, kNoClient};
-        std::memcpy(packet + 4, net_version_tag, 4);
-        netWrite(pending.stream, packet, sizeof packet, true);
+        // A stream that has ended hears nothing more.
+        if (!netIsClosed(pending.stream)) {
+            uint8_t packet[8] = {8, st_SC_DISCONNECT, reason, kNoClient};
+            std::memcpy(packet + 4, net_version_tag, 4);
+            netWrite(pending.stream, packet, sizeof packet, true);
+        }
+        netGetLastError();
         netClose(pending.stream);
     }
     ClearPending(slot);
@@ -212,20 +251,37 @@ void Server_CheckConnection(int32_t slot) {
         return;
     }
 
-    int32_t client = 0;
-    for (int32_t c = 1; c < NET_CLIENT_RECORDS && !client; ++c)
-        if (NetAddressEqual(net_clients[c].address, pending.peer)) client = c;
-    const bool takeover = client != 0;
-    if (takeover) {
+    // The datagram address the login asks for: the stream's peer with the announced port.
+    const uint16_t port = GetU16(login + 2);
+    NetAddress datagram_address = pending.peer;
+    if (datagram_address.family == kNetFamilyIp) datagram_address.ip.port = port;
+    else datagram_address.ipx.socket = port;
+    // A login from the address of a known client (or asking for its datagram
+    // address) replaces that client only once it has gone: its stream ended
+    // or it fell silent past the time-out. A live one keeps its place, so no
+    // newcomer can end another's game.
+    const uint32_t now = Now();
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
+        const NetClientRecord& known = net_clients[c];
+        if (!known.stream ||
+            !(NetAddressEqual(known.address, pending.peer) || NetAddressEqual(known.address, datagram_address)))
+            continue;
         f_log_msg("Server_CheckConnection: Client already active! DUH!");
-    } else {
-        for (int32_t c = 1; c < NET_CLIENT_RECORDS && !client; ++c)
-            if (!net_clients[c].stream) client = c;
-        // No free record for this address either, when it holds its share.
-        if (!client || RecordsOf(pending.peer) >= kConnectionsPerAddress) {
+        if (ClientIsLive(c, now)) {
             RejectPendingConnection(slot, kDropServerFull);
             return;
         }
+        DropClient(c, netIsClosed(known.stream) ? kDropStreamClosed : kDropTimeOut);
+    }
+    int32_t client = 0;
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS && !client; ++c)
+        if (!net_clients[c].stream) client = c;
+    // No free record for this address either, when it holds its share, or
+    // already holds one whose players have not joined: a few addresses
+    // logging in without joining cannot hold the records others need.
+    if (!client || RecordsOf(pending.peer) >= kConnectionsPerAddress || RecordsOf(pending.peer, true) > 0) {
+        RejectPendingConnection(slot, kDropServerFull);
+        return;
     }
     if (std::memcmp(login + 4, net_version_tag, 4) != 0) {
         RejectPendingConnection(slot, kDropWrongVersion);
@@ -233,11 +289,7 @@ void Server_CheckConnection(int32_t slot) {
     }
     NetClientRecord& record = net_clients[client];
     const int32_t wanted = login[8];
-    const uint16_t port = GetU16(login + 2);
-    int32_t room = FreePlayerSlots();
-    if (takeover)
-        for (uint8_t p : record.players)
-            if (p < 32 && p < max_players) ++room;
+    const int32_t room = FreePlayerSlots();
     if (wanted < 1 || wanted > MAX_LOCAL_PLAYERS || port == 0 || room < wanted) {
         RejectPendingConnection(slot, kDropNoRoom);
         return;
@@ -250,20 +302,8 @@ void Server_CheckConnection(int32_t slot) {
         return;
     }
 
-    // A login from the address of a known client replaces that client: its old
-    // stream ends and its players leave.
-    if (takeover) {
-        if (record.stream && record.stream != pending.stream) netClose(record.stream);
-        if (record.second_handle) netClose(record.second_handle);
-        if (record.upload_file) f_fobj_destroy(record.upload_file);
-        for (uint8_t p : record.players)
-            if (p < 32) FreePlayer(p);
-        ClearRecord(record);
-    }
     record.stream = pending.stream;
-    record.address = pending.peer;
-    if (record.address.family == kNetFamilyIp) record.address.ip.port = port;
-    else record.address.ipx.socket = port;
+    record.address = datagram_address;
     const int32_t extra = pending.received - kLoginSize;
     std::memcpy(record.stream_buffer, pending.buffer + kLoginSize, static_cast<size_t>(extra));
     record.stream_fill = extra;
@@ -310,7 +350,10 @@ void ServerServePendingConnections() {
         const int32_t room = static_cast<int32_t>(sizeof pending.buffer) - pending.received;
         const int32_t n = netRead(pending.stream, pending.buffer + pending.received, room < kLoginSize ? room : kLoginSize);
         if (n > 0) pending.received += n;
-        if (!Passed(now, pending.accept_time, net_timeout)) Server_CheckConnection(slot);
+        // An honest client logs in at once; a connection that has not by the
+        // login deadline gives its slot back.
+        const int32_t deadline = net_login_deadline < net_timeout ? net_login_deadline : net_timeout;
+        if (!Passed(now, pending.accept_time, deadline)) Server_CheckConnection(slot);
         else RejectPendingConnection(slot, kDropTimeOut);
     }
 }
@@ -322,6 +365,9 @@ void Server_GetStream() {
         NetClientRecord& record = net_clients[client];
         if (!record.stream || ServerIgnoresClient(client)) continue;
         if (netIsClosed(record.stream)) {
+            if (netGetSendInfo(record.stream).overflowed)
+                f_log_msg("Server_GetStream: client %i reads nothing: more than %u bytes waited to be sent to it",
+                          client, net_send_queue_limit);
             DropClient(client, kDropStreamClosed);
             continue;
         }
@@ -335,8 +381,8 @@ void Server_GetStream() {
             continue;
         }
         if (n > 0) {
-            server_net_stats.stream_bytes_received += n + kReadOverhead;
-            record.stream_bytes += n + kReadOverhead;
+            server_net_stats.stream_bytes_received += static_cast<uint32_t>(n + kReadOverhead);
+            record.stream_bytes += static_cast<uint32_t>(n + kReadOverhead);
             record.stream_fill += n;
             record.last_heard = Now();
         }
@@ -360,9 +406,13 @@ void ServerHandleStreamPacket(int32_t client) {
     const uint8_t* bytes = net_clients[client].stream_buffer;
     switch (bytes[1]) {
     case st_CS_JOINPLAYERS: HandleJoin(client, bytes); break;
-    case st_CS_STATEREQUEST: ServerSendGameSync(client); break;
+    // Object states and chat only from a joined client whose address is not
+    // banned; before the join a client may only join and fetch the level's files.
+    case st_CS_STATEREQUEST:
+        if (ClientHasJoined(client) && !IsClientAddressBanned(client)) ServerSendGameSync(client);
+        break;
     case st_CHAT:
-        if (bytes[0] >= 3) ReceiveChatPacket(bytes, client);
+        if (bytes[0] >= 3 && ClientHasJoined(client) && !IsClientAddressBanned(client)) ReceiveChatPacket(bytes, client);
         break;
     case st_CS_FILEREQUEST: ServerHandleFileRequest(client); break;
     default: break;  // the other types are not the server's
@@ -433,6 +483,8 @@ void ServerDropSilentClients() {
 // --- Packets to every client -------------------------------------------------------------------
 
 void ServerSendLevelChange() {
+    // Every player shows up afresh at the new level's places.
+    ForgetReportedPositions();
     uint8_t packet[STREAM_PACKET_MAX];
     packet[1] = st_SC_LEVELCHANGE;
     PutU32(packet + 2, level_state.level_crc);

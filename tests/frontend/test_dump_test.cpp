@@ -52,8 +52,8 @@ protected:
     KeptValue<uint16_t*> kept_ids_{object_net_ids};
     KeptValue<int32_t> kept_capacity_{object_capacity}, kept_high_{object_high_water};
     KeptValue<NetStats> kept_stats_{local_client.stats};
-    KeptValue<int32_t> kept_stream_sent_{local_client.stream_bytes_sent};
-    KeptValue<int32_t> kept_stream_received_{local_client.stream_bytes_received};
+    KeptValue<uint32_t> kept_stream_sent_{local_client.stream_bytes_sent};
+    KeptValue<uint32_t> kept_stream_received_{local_client.stream_bytes_received};
     KeptValue<NetRunFigures> kept_figures_{net_run_figures};
     KeptValue<int32_t> kept_is_server_{is_server};
 };

@@ -246,41 +246,75 @@ TEST_F(ActionEffects, PickupIsRelayedOnlyWhenTheServerTakesIt) {
     EXPECT_EQ(objects[slot].frame_index, 0);
 }
 
+// A pickup counts only by a gem the server holds near the player: the one
+// it names, or (its id unknown here: spawned gems carry each machine's own)
+// the nearest one within reach, which is used up; at most that gem's worth.
+// Without such a gem nothing changes and nothing is relayed.
 TEST_F(ActionEffects, GemCountsFromAClient) {
+    enum Gem { kNone, kNamed, kAnotherId, kFarNamed, kFarOther };
     struct Case {
-        bool gem_here;
+        const char* what;
+        Gem gem;
         int32_t colour;
-        int32_t before;
         uint8_t claimed;
         int32_t after;
-        const char* relayed;
+        const char* relayed;  // null: refused
     } cases[] = {
-        // A gem already gone here still counts, up to the largest gem value.
-        {false, 0, 20, 30, 30, "16 0a 06 02 1e"},
-        {false, 0, 20, 31, 20, "16 0a 06 02 14"},
-        {true, 1, 20, 21, 21, "16 0a 06 02 15"},
-        {true, 1, 20, 25, 20, "16 0a 06 02 14"},
-        {true, 2, 20, 25, 25, "16 0a 06 02 19"},
-        {true, 3, 20, 30, 30, "16 0a 06 02 1e"},
+        {"no gem anywhere", kNone, 0, 21, 20, nullptr},
+        {"the named gem is far away", kFarNamed, 0, 21, 20, nullptr},
+        {"only a far gem of another id", kFarOther, 0, 21, 20, nullptr},
+        {"the named gem", kNamed, 1, 21, 21, "16 0a 06 02 15"},
+        {"more than the named gem is worth", kNamed, 1, 25, 21, "16 0a 06 02 15"},
+        {"a gem of worth 5", kNamed, 2, 25, 25, "16 0a 06 02 19"},
+        {"a gem of worth 10", kNamed, 3, 30, 30, "16 0a 06 02 1e"},
+        {"a near gem of another id", kAnotherId, 3, 30, 30, "16 0a 06 02 1e"},
+        {"a lower count", kNamed, 1, 18, 18, "16 0a 06 02 12"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Reset(4);
-        players[2].pickup_counts[1] = c.before;
+        players[2].pickup_counts[1] = 20;
         int slot = 0;
-        if (c.gem_here) {
-            slot = Object(kGem, kId);
+        if (c.gem != kNone) {
+            const bool far = c.gem == kFarNamed || c.gem == kFarOther;
+            const bool named = c.gem == kNamed || c.gem == kFarNamed;
+            slot = Object(kGem, named ? kId : uint16_t{0x0640}, far ? 2000 : 190);
             objects[slot].aux1 = c.colour;
         }
+        const uint32_t refused = net_actions_refused;
         char record[32];
         std::snprintf(record, sizeof record, "16 0a 06 02 %02x", c.claimed);
         const std::vector<Queued> q = FromClient(2, record);
-        ASSERT_EQ(q.size(), 1u) << record;
-        EXPECT_EQ(q[0].bytes, c.relayed);
-        EXPECT_EQ(players[2].pickup_counts[1], c.after) << record;
-        if (slot) {
-            EXPECT_EQ(objects[slot].proc, Behaviour::KillAnimBehaviour);
+        EXPECT_EQ(players[2].pickup_counts[1], c.after);
+        if (!c.relayed) {
+            EXPECT_TRUE(q.empty());
+            EXPECT_EQ(net_actions_refused, refused + 1);
+            if (slot) {
+                EXPECT_NE(objects[slot].proc, Behaviour::KillAnimBehaviour);
+            }
+            continue;
         }
+        ASSERT_EQ(q.size(), 1u);
+        EXPECT_EQ(q[0].bytes, c.relayed);
+        EXPECT_EQ(objects[slot].proc, Behaviour::KillAnimBehaviour);
+        // The gem counted once: a second claim finds no gem.
+        EXPECT_TRUE(FromClient(2, record).empty());
     }
+    // Two players whose machines both saw them take the same gem: it counts
+    // once for each, for the second after the first took it here, and for
+    // nobody twice, even once it is gone here.
+    Reset(4);
+    const int shared = Object(kGem, kId, 170);
+    objects[shared].aux1 = 2;
+    EXPECT_EQ(FromClient(2, "16 0a 06 02 05").size(), 1u);
+    EXPECT_EQ(FromClient(1, "16 0a 06 01 05").size(), 1u);
+    EXPECT_EQ(players[1].pickup_counts[1], 5);
+    RemoveObject(shared);
+    EXPECT_TRUE(FromClient(1, "16 0a 06 01 0a").empty());
+    EXPECT_TRUE(FromClient(2, "16 0a 06 02 0a").empty());
+    EXPECT_EQ(players[1].pickup_counts[1], 5);
+    EXPECT_EQ(players[2].pickup_counts[1], 5);
+
     // A client takes the server's count, gem or no gem.
     Reset(4);
     AsClient();
@@ -549,8 +583,11 @@ TEST_F(ActionEffects, ShotBurstsWithinTheTickBudget) {
     EXPECT_EQ(fired(FromClient(2, shot + "07 03 0c 20 c8 00 5a 00")), 2);
 }
 
+// A client retargets only a seeking shot: its player's own, or one within
+// reach of its players; a gem's worth or a far shot is refused and counted.
 TEST_F(ActionEffects, SeekingShotTargets) {
     const int seeker = Object(1, kId);
+    objects[seeker].proc = Behaviour::SeekerShotBehaviour;
     const int target = Object(kBat, kOtherId);
     std::vector<Queued> q = FromClient(2, "19 0a 06 0b 06");
     ASSERT_EQ(q.size(), 1u);
@@ -561,6 +598,23 @@ TEST_F(ActionEffects, SeekingShotTargets) {
     FromClient(2, "19 0a 06 0c 06");
     EXPECT_EQ(objects[seeker].aux1, CREATOR_PLAYER + 3);
     EXPECT_TRUE(FromClient(2, "19 0c 06 0b 06").empty());
+
+    const uint32_t refused = net_actions_refused;
+    // Far from the client's players: refused, unless its own player fired it.
+    objects[seeker].x = Px(5900);
+    EXPECT_TRUE(FromClient(2, "19 0a 06 00 84").empty());
+    EXPECT_EQ(objects[seeker].aux1, CREATOR_PLAYER + 3);
+    objects[seeker].creator = CREATOR_PLAYER + 2;
+    EXPECT_EQ(FromClient(2, "19 0a 06 00 84").size(), 1u);
+    EXPECT_EQ(objects[seeker].aux1, CREATOR_PLAYER + 1);
+    // A target that is no player in the game.
+    EXPECT_TRUE(FromClient(2, "19 0a 06 00 a0").empty());
+    // Anything but a seeking shot, however near: a gem's worth is the same field.
+    const int gem = Object(kGem, 0x0611);
+    objects[gem].aux1 = 1;
+    EXPECT_TRUE(FromClient(2, "19 11 06 0b 06").empty());
+    EXPECT_EQ(objects[gem].aux1, 1);
+    EXPECT_EQ(net_actions_refused, refused + 3);
 
     AsClient();
     objects[seeker].aux2 = 7;

@@ -246,14 +246,14 @@ TEST_F(BrowserLoopback, ThePingCarriesTheIndexTheTimeAndTheVersionTag) {
     uint8_t got[64];
     HostNetEndpoint from = {0, 0};
     int error = 0;
-    ASSERT_TRUE(WaitUntil([&] { return HostNet().receive_from(server.s, got, sizeof got, &from, &error) == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return HostNet().receive_from(server.s, got, sizeof got, &from, nullptr, &error) == 4; }));
 
     Add(kNetTestHost, 1);
     Add(kNetTestHost, port);
     PingServerList();
     int n = -1;
     ASSERT_TRUE(WaitUntil([&] {
-        n = HostNet().receive_from(server.s, got, sizeof got, &from, &error);
+        n = HostNet().receive_from(server.s, got, sizeof got, &from, nullptr, &error);
         return n >= 0;
     }));
     ASSERT_EQ(n, 12);

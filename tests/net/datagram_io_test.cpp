@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/new_game.h"
+#include "host/host.h"
 #include "game/anim_sets.h"
 #include "net/datagram_io.h"
 #include "net/datagram_protocol.h"
@@ -21,9 +22,10 @@ namespace net_game_test {
 namespace {
 
 // A received record from the sender, its checksum stamped unless told otherwise.
-NetDatagram Record(const NetAddress& from, std::vector<uint8_t> bytes, bool stamp = true) {
+NetDatagram Record(const NetAddress& from, std::vector<uint8_t> bytes, bool stamp = true, bool broadcast = false) {
     NetDatagram r{};
     r.sender = from;
+    r.broadcast = broadcast ? 1 : 0;
     r.time = f_ms_since_start();
     r.length = static_cast<int32_t>(bytes.size());
     std::memcpy(r.data, bytes.data(), bytes.size());
@@ -40,7 +42,7 @@ std::vector<std::vector<uint8_t>> Replies(int s, uint32_t ms = 200) {
         uint8_t buffer[600];
         HostNetEndpoint from{};
         int error = 0;
-        const int n = HostNet().receive_from(s, buffer, sizeof buffer, &from, &error);
+        const int n = HostNet().receive_from(s, buffer, sizeof buffer, &from, nullptr, &error);
         if (n < 0) break;
         out.emplace_back(buffer, buffer + n);
     }
@@ -83,8 +85,8 @@ protected:
         std::memset(net_server_name, 0, sizeof net_server_name);
         NetServerFixture::TearDown();
     }
-    void Read(const NetAddress& from, const std::vector<uint8_t>& bytes, bool stamp = true) {
-        NetDatagram r = Record(from, bytes, stamp);
+    void Read(const NetAddress& from, const std::vector<uint8_t>& bytes, bool stamp = true, bool broadcast = false) {
+        NetDatagram r = Record(from, bytes, stamp, broadcast);
         ServerReadDatagram(&r);
     }
     // The flags byte of the answer to a ping of these bytes.
@@ -166,7 +168,7 @@ TEST_F(DatagramServer, ShortAndDamagedDatagramsAreDropped) {
 }
 
 TEST_F(DatagramServer, FourByteDatagramIsDispatched) {
-    Read(stranger_, {0, 0, dg_STATUSREQUEST, 0});
+    Read(stranger_, {0, 0, dg_STATUSREQUEST, 0}, true, true);
     EXPECT_EQ(Replies(stranger_socket_.s).size(), 1u);
 }
 
@@ -203,6 +205,9 @@ TEST_F(DatagramServer, PingAnswerCarriesModePasswordAndVersionFlags) {
     std::vector<uint8_t> other = ping;
     other[11] ^= 1;
     EXPECT_EQ(PingFlags(other), 0x80 | 0x40 | 2);
+    // A ping shorter than the answer is answered where the sender has shown it receives.
+    RawPeer peer = Connect();
+    ASSERT_TRUE(Serve({}, [] { return pending_connections[0].stream != nullptr; }));
     EXPECT_EQ(PingFlags({0, 0, dg_PING, 7, 0x10, 0x27, 0, 0}), 0x80 | 0x40 | 2);
     // Part of a tag is another version's ping too.
     EXPECT_EQ(PingFlags({0, 0, dg_PING, 7, 0x10, 0x27, 0, 0, '2', '1'}), 0x80 | 0x40 | 2);
@@ -261,7 +266,7 @@ TEST_F(DatagramServer, PrivateServerRefusesALoginThatSkippedThePassword) {
     net_private_game = 1;
     std::strcpy(net_password, "Gate");
     RawPeer peer = Connect();
-    ASSERT_TRUE(peer.Send(Login(4000, 1)));
+    ASSERT_TRUE(peer.Send(Login(NextTestPort(), 1)));
     ASSERT_TRUE(Serve({&peer}, [&] { return peer.HasType(st_SC_DISCONNECT) || peer.closed; }));
     const std::string refusal = peer.First(st_SC_DISCONNECT);
     ASSERT_GE(refusal.size(), 3u);
@@ -276,7 +281,7 @@ TEST_F(DatagramServer, StatusAnswerOfAFiveLetterNameIs23Bytes) {
     std::strcpy(net_server_name, "Pelly");
     players[0].active = kPlayerJoined;
     players[4].active = kPlayerReserved;
-    Read(stranger_, {0, 0, dg_STATUSREQUEST, 0});
+    Read(stranger_, {0, 0, dg_STATUSREQUEST, 0}, true, true);
     const auto replies = Replies(stranger_socket_.s);
     ASSERT_EQ(replies.size(), 1u);
     const std::vector<uint8_t>& a = replies[0];
@@ -294,20 +299,81 @@ TEST_F(DatagramServer, StatusAnswerOfAFiveLetterNameIs23Bytes) {
     EXPECT_EQ(a[22], 0);
 }
 
-TEST_F(DatagramServer, AnswersPerSenderAreLimitedEachSecond) {
-    for (int i = 0; i < 100; ++i) Read(stranger_, {0, 0, dg_STATUSREQUEST, 0});
-    size_t answered = 0;
-    for (auto r = Replies(stranger_socket_.s); !r.empty(); r = Replies(stranger_socket_.s, 20)) answered += r.size();
-    EXPECT_EQ(answered, 10u);
+// Answers within one second of a held clock: no more than 10 to one address
+// from all its ports, 4 password answers to one machine, 50 in all; and none
+// larger than its request to an address that has not shown it receives,
+// unless the request came as a broadcast.
+class DatagramAnswers : public DatagramServer {
+protected:
+    void SetUp() override {
+        DatagramServer::SetUp();
+        held_ms = f_ms_since_start();
+        HostSetTimeSource([] { return held_ms; });
+    }
+    void TearDown() override {
+        HostSetTimeSource(nullptr);
+        DatagramServer::TearDown();
+    }
+    // Answers sent for the requests (the replies to forged senders go nowhere).
+    uint32_t Answered(const std::vector<NetDatagram>& requests) {
+        const uint32_t before = net_run_figures.datagrams_sent;
+        for (NetDatagram r : requests) ServerReadDatagram(&r);
+        return net_run_figures.datagrams_sent - before;
+    }
+    static inline uint32_t held_ms = 0;
+};
+
+TEST_F(DatagramAnswers, AreLimitedPerAddressAcrossItsPortsAndInAll) {
+    const std::vector<uint8_t> status = {0, 0, dg_STATUSREQUEST, 0};
+    std::vector<NetDatagram> many_ports;
+    for (uint16_t port = 1; port <= 100; ++port) many_ports.push_back(Record(NetIpAddress(0x0A000001, port), status, true, true));
+    EXPECT_EQ(Answered(many_ports), 10u);
     // Guesses count per machine, whatever port they come from.
-    for (int i = 0; i < 10; ++i) Read(i % 2 ? stranger_ : NetIpAddress(kNetTestHost, 1), {0, 0, dg_PASSWORD, 1, 'x'});
-    size_t passwords = 0;
-    for (auto r = Replies(stranger_socket_.s); !r.empty(); r = Replies(stranger_socket_.s, 20)) passwords += r.size();
-    // Four answers in all, two of them to this port.
-    EXPECT_EQ(passwords, 2u);
-    // Queries count per sender address.
-    Read(client_, {0, 0, dg_STATUSREQUEST, 0});
-    EXPECT_EQ(Replies(client_socket_.s).size(), 1u);
+    std::vector<NetDatagram> guesses;
+    for (uint16_t port = 1; port <= 10; ++port)
+        guesses.push_back(Record(NetIpAddress(0x0A000002, port), {0, 0, dg_PASSWORD, 1, 'x'}));
+    EXPECT_EQ(Answered(guesses), 4u);
+    // Many addresses: 50 answers in all in the second, these 14 and 36 more.
+    std::vector<NetDatagram> many_addresses;
+    for (uint32_t a = 0; a < 200; ++a) many_addresses.push_back(Record(NetIpAddress(0x0B000000 + a, 9), status, true, true));
+    EXPECT_EQ(Answered(many_addresses), 36u);
+    // The next second answers again.
+    held_ms += 1000;
+    EXPECT_EQ(Answered({Record(NetIpAddress(0x0A000001, 7), status, true, true)}), 1u);
+}
+
+TEST_F(DatagramAnswers, NoneLargerThanItsRequestToAnAddressThatHasNotShownItReceives) {
+    std::vector<uint8_t> ping = {0, 0, dg_PING, 7, 0x10, 0x27, 0, 0};
+    const std::vector<uint8_t> status = {0, 0, dg_STATUSREQUEST, 0}, password = {0, 0, dg_PASSWORD, 1, 'x'};
+    const NetAddress stranger = NetIpAddress(0x0A000003, 2000);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> request;
+        bool broadcast;
+        uint32_t answers;
+    } rows[] = {
+        {"a status request", status, false, 0},
+        {"a status request as a broadcast", status, true, 1},
+        {"a ping shorter than its answer", ping, false, 0},
+        {"a whole ping", [&] {
+             std::vector<uint8_t> whole = ping;
+             whole.insert(whole.end(), net_version_tag, net_version_tag + 4);
+             return whole;
+         }(),
+         false, 1},
+        {"a password", password, false, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(Answered({Record(stranger, row.request, true, row.broadcast)}), row.answers);
+    }
+    // A machine with a stream to the server has shown it receives.
+    RawPeer peer = Connect();
+    ASSERT_TRUE(Serve({}, [] { return pending_connections[0].stream != nullptr; }));
+    Read(stranger_, status);
+    EXPECT_EQ(Replies(stranger_socket_.s).size(), 1u);
+    Read(stranger_, ping);
+    EXPECT_EQ(Replies(stranger_socket_.s).size(), 1u);
 }
 
 TEST_F(DatagramServer, SendersStampSequenceAndChecksumAndCount) {
@@ -332,18 +398,42 @@ TEST_F(DatagramServer, SendersStampSequenceAndChecksumAndCount) {
     EXPECT_FALSE(Server_SendPrivatePacket(3, d, 3));
 }
 
-TEST_F(DatagramServer, StatisticsBlockNamesEveryClientWithAStream) {
+// The block in its order, each client with a stream in it, and the refused
+// actions after the block. The counters run on past 2^31 (a long-running
+// server's traffic) and read right.
+TEST_F(DatagramServer, StatisticsBlockNamesEveryClientWithAStreamAndReadsRightPast2GB) {
     RawPeer peer = Connect();
     ASSERT_TRUE(JoinWith(&peer, {"Stat"}));
     const int32_t client = ClientOf(peer);
     net_clients[client].datagrams_counted = 12;
     net_clients[client].datagrams_lost = 3;
+    // The sum the fuzzer stopped on: 2147483596 + 433 bytes + 28.
+    server_net_stats.datagram_bytes_received = 2147483596u;
+    Read(client_, std::vector<uint8_t>(433, 0));
+    server_net_stats.datagram_bytes_sent = 0xFFFFFFF0u;
+    uint8_t d[20] = {0, 0, dg_SC_IGNORED};
+    ASSERT_TRUE(Server_SendPrivatePacket(3, d, sizeof d));  // 48 more: past 2^32, so it wraps
+    const uint32_t secure = server_net_stats.stream_bytes_sent;
+    server_net_stats.stream_bytes_sent = 3000000000u;
+    net_actions_refused = 7;
     NetLogLines().clear();
     LogPacketStats();
-    const std::vector<std::string> expected = {
-        "PACKETSTATS", "CLIENT " + std::to_string(client), "- Total Packets 12", "- Packets Lost  3",
-        "- Packets outoforder  0"};
-    for (const std::string& line : expected) EXPECT_TRUE(NetLogHas(line)) << line;
+    server_net_stats.stream_bytes_sent = secure;
+    const std::vector<std::string> expected = {"PACKETSTATS",
+                                               "Total Packets 1",
+                                               "Total Bytes Send 32",
+                                               "Total Secure Bytes Send 3000000000",
+                                               "Total Bytes Recv 2147484057",
+                                               "Total Secure Bytes Recv " +
+                                                   std::to_string(server_net_stats.stream_bytes_received),
+                                               "Total Packets Lost 0",
+                                               "Total Packets outoforder 0",
+                                               "CLIENT " + std::to_string(client),
+                                               "- Total Packets 12",
+                                               "- Packets Lost  3",
+                                               "- Packets outoforder  0",
+                                               "Refused Actions 7"};
+    EXPECT_EQ(NetLogLines(), expected);
     EXPECT_FALSE(NetLogHas("CLIENT 3"));  // a datagram address alone is no client
 }
 

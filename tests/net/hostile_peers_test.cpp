@@ -1,8 +1,13 @@
 // Hostile clients against the server on the loopback network, each a raw
 // peer speaking the protocol byte by byte: joins that skip the ban list or
 // come again, a login that never joins, more client records than one address
-// may hold, and actions its players cannot have done. Beside each, the honest
-// join, stomp and object hit still work.
+// may hold, a stream that is never read, addresses holding the login slots,
+// chat before the join or from a banned address, queries from many ports, and
+// actions and positions its players cannot have had. Beside each, the honest
+// join, chat, stomp and object hit still work.
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "game/player.h"
+#include "host/host.h"
 #include "net/action_effects.h"
 #include "net/datagram_protocol.h"
 #include "objects/objects.h"
@@ -34,8 +40,8 @@ struct DatagramPeer {
     uint8_t sequence = 0;
 
     // Opens the socket: on the loopback network once the fixture selected it.
-    bool Open() {
-        socket.s = RawDatagram(&port);
+    bool Open(uint32_t address = kNetTestHost) {
+        socket.s = RawDatagram(&port, address);
         return socket.s >= 0;
     }
     // Header (type, the next sequence number) and checksum around the payload.
@@ -47,14 +53,16 @@ struct DatagramPeer {
         HostNet().send_to(socket.s, d.data(), static_cast<uint32_t>(d.size()), {kNetTestHost, kGameDatagramPort},
                           &error);
     }
-    // The action records of every action datagram received so far, one string each.
-    std::vector<std::string> Actions() {
+    // Takes what arrived: action records kept, game states and other datagrams counted.
+    void Take() {
         for (;;) {
             uint8_t buffer[600];
             HostNetEndpoint from{};
             int error = 0;
-            const int n = HostNet().receive_from(socket.s, buffer, sizeof buffer, &from, &error);
+            const int n = HostNet().receive_from(socket.s, buffer, sizeof buffer, &from, nullptr, &error);
             if (n < 0) break;
+            ++received;
+            if (n >= DATAGRAM_HEADER_SIZE && buffer[2] == dg_SC_GAMESTATE) ++game_states;
             if (n < DATAGRAM_HEADER_SIZE || buffer[2] != dg_SC_ACTIONS) continue;
             for (int at = DATAGRAM_HEADER_SIZE; at < n;) {
                 const int size = net_action_size[buffer[at] & NET_ACTION_ID_MASK];
@@ -63,10 +71,27 @@ struct DatagramPeer {
                 at += size;
             }
         }
+    }
+    // The action records of every action datagram received so far, one string each.
+    std::vector<std::string> Actions() {
+        Take();
         return actions;
     }
     std::vector<std::string> actions;
+    int game_states = 0, received = 0;
 };
+
+// The game's clock held still, moved only by the test.
+struct HeldClock {
+    HeldClock() {
+        now = f_ms_since_start();
+        HostSetTimeSource([] { return now; });
+    }
+    ~HeldClock() { HostSetTimeSource(nullptr); }
+    static inline uint32_t now = 0;
+};
+
+constexpr uint32_t Loopback(uint32_t last) { return 0x7F000000u | last; }
 
 // Packet 14 without players.
 const std::string kEmptyJoin = {3, st_CS_JOINPLAYERS, 0};
@@ -93,7 +118,7 @@ TEST_F(HostilePeers, ABannedAddressStaysOutWhateverItsJoinNames) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         RawPeer hostile = Connect();
-        ASSERT_TRUE(hostile.Send(Login(4000, 1)));
+        ASSERT_TRUE(hostile.Send(Login(NextTestPort(), 1)));
         ASSERT_TRUE(Serve({&hostile}, [&] { return hostile.HasType(st_SC_LOGINREPLY) || hostile.closed; }));
         const int32_t client = ClientOf(hostile);
         ASSERT_GT(client, 0);
@@ -143,7 +168,7 @@ TEST_F(HostilePeers, AJoinMustNameTheReservedPlayersOnce) {
             ASSERT_TRUE(JoinWith(&hostile, names));
             ++honest_joins;
         } else {
-            ASSERT_TRUE(hostile.Send(Login(4000, row.login_players)));
+            ASSERT_TRUE(hostile.Send(Login(NextTestPort(), row.login_players)));
             ASSERT_TRUE(Serve({&hostile}, [&] { return hostile.HasType(st_SC_LOGINREPLY) || hostile.closed; }));
         }
         const std::string reply = hostile.First(st_SC_LOGINREPLY);
@@ -177,7 +202,7 @@ TEST_F(HostilePeers, ALoginThatNeverJoinsIsDroppedAtTheDeadline) {
     const int32_t client = ClientOf(silent);
     // It holds the only player slot.
     RawPeer refused = Connect();
-    ASSERT_TRUE(refused.Send(Login(4000, 1)));
+    ASSERT_TRUE(refused.Send(Login(NextTestPort(), 1)));
     ASSERT_TRUE(Serve({&refused}, [&] { return refused.closed; }));
     EXPECT_EQ(refused.received, Disconnect(kDropNoRoom, 255));
 
@@ -200,11 +225,12 @@ TEST_F(HostilePeers, ALoginThatNeverJoinsIsDroppedAtTheDeadline) {
 }
 
 // Four records from one address, and a fifth login from it finds no record
-// while another address still gets one. (The logins' peers are given other
+// while another address still gets one; and one address holds at most one
+// record whose players have not joined. (The logins' peers are given other
 // machines' addresses: copies on the server's own machine are spared.)
-TEST_F(HostilePeers, OneAddressHoldsAtMostFourClientRecords) {
+TEST_F(HostilePeers, OneAddressHoldsAtMostFourClientRecordsAndOneNotJoined) {
     const NetAddress home = NetIpAddress(0x0A000005, 0), neighbour = NetIpAddress(0x0A000006, 0);
-    auto login_from = [&](RawPeer* peer, const NetAddress& from) {
+    auto login_from = [&](RawPeer* peer, const NetAddress& from, bool join) {
         *peer = Connect();
         int32_t slot = -1;
         EXPECT_TRUE(Serve({}, [&] {
@@ -214,19 +240,188 @@ TEST_F(HostilePeers, OneAddressHoldsAtMostFourClientRecords) {
         }));
         if (slot < 0) return;
         pending_connections[slot].peer.ip.address = from.ip.address;
-        EXPECT_TRUE(peer->Send(Login(4000, 1)));
+        EXPECT_TRUE(peer->Send(Login(NextTestPort(), 1)));
         EXPECT_TRUE(Serve({peer}, [&] { return peer->HasType(st_SC_LOGINREPLY) || peer->closed; }));
+        const std::string reply = peer->First(st_SC_LOGINREPLY);
+        if (!join || reply.empty()) return;
+        EXPECT_TRUE(peer->Send(Join({Descriptor(static_cast<uint8_t>(reply[3]), "Kin")})));
+        EXPECT_TRUE(Serve({peer}, [&] { return peer->HasType(st_SC_STARTPLAYING) || peer->closed; }));
     };
     std::vector<RawPeer> household(5);
     for (int i = 0; i < 4; ++i) {
-        login_from(&household[i], home);
-        EXPECT_TRUE(household[i].HasType(st_SC_LOGINREPLY)) << i;
+        login_from(&household[i], home, true);
+        EXPECT_TRUE(household[i].HasType(st_SC_STARTPLAYING)) << i;
     }
-    login_from(&household[4], home);
+    login_from(&household[4], home, true);
     EXPECT_EQ(household[4].received, Disconnect(kDropServerFull, 255));
-    RawPeer other;
-    login_from(&other, neighbour);
-    EXPECT_TRUE(other.HasType(st_SC_LOGINREPLY));
+
+    RawPeer waiting, second;
+    login_from(&waiting, neighbour, false);
+    EXPECT_TRUE(waiting.HasType(st_SC_LOGINREPLY));
+    login_from(&second, neighbour, false);
+    EXPECT_EQ(second.received, Disconnect(kDropServerFull, 255));
+    // Once the first has joined, the next may log in.
+    ASSERT_TRUE(waiting.Send(Join({Descriptor(static_cast<uint8_t>(waiting.First(st_SC_LOGINREPLY)[3]), "Nea")})));
+    ASSERT_TRUE(Serve({&waiting}, [&] { return waiting.HasType(st_SC_STARTPLAYING); }));
+    RawPeer third;
+    login_from(&third, neighbour, false);
+    EXPECT_TRUE(third.HasType(st_SC_LOGINREPLY));
+}
+
+// Four addresses hold all sixteen login slots with connections that stay
+// idle or send a byte now and then, and open a new one whenever one is
+// closed: a login from a fifth address still takes a slot at once and joins
+// within a few frames. Their connections give their slots back at the login
+// deadline, unless the slot went to a newcomer first.
+TEST_F(HostilePeers, FourAddressesHoldingTheLoginSlotsCannotKeepAFifthOut) {
+    struct Holder {
+        uint32_t address;
+        RawPeer peer;
+        bool slow;
+    };
+    auto pending = [] {
+        int32_t n = 0;
+        for (const PendingConnection& p : pending_connections) n += p.stream != nullptr;
+        return n;
+    };
+    // Each taken in before the next: the listener's queue holds only a few.
+    std::vector<Holder> holders;
+    for (uint32_t a = 2; a <= 5; ++a)
+        for (int i = 0; i < 4; ++i) {
+            holders.push_back({Loopback(a), Connect(Loopback(a)), i % 2 == 1});
+            const int32_t held = static_cast<int32_t>(holders.size());
+            ASSERT_TRUE(Serve({}, [&] { return pending() == held; }));
+        }
+    // What the holders do each frame: a slow one sends the next byte of a
+    // login every tenth frame, and a closed connection is opened again.
+    int frame = 0;
+    int reopened = 0, refused_with_time_out = 0;
+    auto hold = [&] {
+        ++frame;
+        const std::string login = Login(NextTestPort(), 1);
+        bool opened = false;  // one a frame, so the listener's short queue keeps up
+        for (Holder& h : holders) {
+            h.peer.Poll();
+            if (h.peer.closed && !opened) {
+                if (h.peer.received == Disconnect(kDropTimeOut, 255)) ++refused_with_time_out;
+                h.peer = Connect(h.address);
+                ++reopened;
+                opened = true;
+            } else if (h.slow && frame % 10 == 0) {
+                const size_t sent = static_cast<size_t>(frame / 10 - 1);
+                if (sent < 8) h.peer.Send(login.substr(sent, 1));
+            }
+        }
+    };
+    RawPeer honest = Connect(Loopback(6));
+    ASSERT_TRUE(honest.Send(Login(NextTestPort(), 1)));
+    // Frames at about the game's pace (each with a short wait for the socket
+    // thread), at most two seconds' worth of them.
+    constexpr int kTwoSecondsOfFrames = 140;
+    int frames = 0;
+    std::string reply;
+    while (frames < kTwoSecondsOfFrames && !honest.closed && !honest.HasType(st_SC_STARTPLAYING)) {
+        Frame();
+        hold();
+        honest.Poll();
+        ++frames;
+        if (reply.empty() && honest.HasType(st_SC_LOGINREPLY)) {
+            reply = honest.First(st_SC_LOGINREPLY);
+            ASSERT_TRUE(honest.Send(Join({Descriptor(static_cast<uint8_t>(reply[3]), "Hon")})));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(honest.HasType(st_SC_STARTPLAYING)) << frames << " frames";
+    // The slot it took was a holder's: one of them was told the server is full.
+    EXPECT_GE(reopened, 1);
+
+    // Idle and slow connections give their slots back at the login deadline.
+    net_login_deadline = 200;
+    ASSERT_TRUE(Serve({}, [&] {
+        hold();
+        return refused_with_time_out >= 16;
+    }));
+    EXPECT_EQ(net_clients[ClientOf(honest)].state, kClientPlaying);
+}
+
+// Chat goes only between joined clients: a login that has not joined, or a
+// joined client whose address the ban list holds, speaks to nobody; a joined
+// client of another address is heard.
+TEST_F(HostilePeers, ChatBeforeTheJoinOrFromABannedAddressReachesNobody) {
+    RawPeer watcher = Connect();
+    ASSERT_TRUE(JoinWith(&watcher, {"Wat"}));
+    RawPeer waiting = Connect(Loopback(7));
+    ASSERT_TRUE(waiting.Send(Login(NextTestPort(), 1)));
+    ASSERT_TRUE(Serve({&waiting}, [&] { return waiting.HasType(st_SC_LOGINREPLY); }));
+    RawPeer banned = Connect(Loopback(8));
+    ASSERT_TRUE(JoinWith(&banned, {"Ban"}));
+    RawPeer honest = Connect(Loopback(9));
+    ASSERT_TRUE(JoinWith(&honest, {"Hon"}));
+    ScopedWorkFolder folder("hostile_chat_ban");
+    const std::string list = "127.0.0.8\n";
+    folder.Write("BANLIST.LST", Bytes(list.begin(), list.end()));
+    LoadBanList();
+
+    ASSERT_TRUE(waiting.Send(Packet(st_CHAT, std::string("\x00 before the join", 17))));
+    ASSERT_TRUE(banned.Send(Packet(st_CHAT, std::string("\x00 banned", 8))));
+    // Once these were read, the honest line follows them.
+    ASSERT_TRUE(Serve({&watcher, &waiting, &banned}, [&] {
+        return net_clients[ClientOf(waiting)].stream_fill == 0 && net_clients[ClientOf(banned)].stream_fill == 0 &&
+               netGetQueueInfo(net_clients[ClientOf(banned)].stream).bytes == 0 &&
+               netGetQueueInfo(net_clients[ClientOf(waiting)].stream).bytes == 0;
+    }));
+    ASSERT_TRUE(honest.Send(Packet(st_CHAT, std::string("\x00 hello", 7))));
+    ASSERT_TRUE(Serve({&watcher, &waiting, &banned, &honest}, [&] { return watcher.HasType(st_CHAT); }));
+    EXPECT_EQ(watcher.CountOf(st_CHAT), 1);
+    EXPECT_EQ(watcher.First(st_CHAT).substr(3), " hello");
+    EXPECT_EQ(honest.CountOf(st_CHAT), 0);
+    EXPECT_EQ(banned.CountOf(st_CHAT), 1);  // it still hears the others
+    for (int i = 0; i < CONSOLE_LINES; ++i) {
+        const char* line = reinterpret_cast<const char*>(console_lines[i] + 1);
+        EXPECT_EQ(std::strstr(line, "banned"), nullptr);
+        EXPECT_EQ(std::strstr(line, "before the join"), nullptr);
+    }
+}
+
+// Status requests from a hundred ports of one address (broadcasts, which are
+// answered in full) get ten answers in the second; a second address gets its
+// own; an address that has not shown it receives gets no answer to a
+// request smaller than the answer.
+TEST_F(HostilePeers, StatusRequestsFromManyPortsAreAnsweredAtTheBoundedRate) {
+    HeldClock clock;
+    const auto request = [](DatagramPeer& from, uint32_t to) {
+        std::vector<uint8_t> d = {0, 0, dg_STATUSREQUEST, 0};
+        StampDatagramChecksum(d.data(), 4);
+        int error = 0;
+        HostNet().permit_broadcast(from.socket.s, &error);
+        HostNet().send_to(from.socket.s, d.data(), 4, {to, kGameDatagramPort}, &error);
+    };
+    std::vector<DatagramPeer> ports(100);
+    for (DatagramPeer& p : ports) {
+        ASSERT_TRUE(p.Open(Loopback(10)));
+        request(p, 0xFFFFFFFF);
+    }
+    DatagramPeer other, unicast;
+    ASSERT_TRUE(other.Open(Loopback(11)));
+    ASSERT_TRUE(unicast.Open(Loopback(12)));
+    request(other, 0xFFFFFFFF);
+    request(unicast, kNetTestHost);
+    const auto answered = [&] {
+        int n = 0;
+        for (DatagramPeer& p : ports) {
+            p.Take();
+            n += p.received;
+        }
+        return n;
+    };
+    ASSERT_TRUE(Serve({}, [&] {
+        other.Take();
+        return other.received == 1 && answered() == 10;
+    }));
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(answered(), 10);
+    unicast.Take();
+    EXPECT_EQ(unicast.received, 0);
 }
 
 // --- Actions ----------------------------------------------------------------------------------
@@ -293,7 +488,7 @@ protected:
             return !a.empty() && a.back() == last;
         });
     }
-    bool Refused(const std::vector<uint8_t>& records, int32_t refusals) {
+    bool Refused(const std::vector<uint8_t>& records, uint32_t refusals) {
         hostile_port_.Send(dg_CS_ACTIONS, records);
         return Serve({&hostile_, &watcher_}, [&] { return net_actions_refused == refusals; });
     }
@@ -355,6 +550,141 @@ TEST_F(HostileActions, FarObjectActionsChangeNothingNearOnesApply) {
         relayed.push_back(std::string(reinterpret_cast<const char*>(near_records.data() + 3 * i), 3));
     EXPECT_EQ(watcher_port_.Actions(), relayed);
     EXPECT_EQ(net_actions_refused, 6);
+}
+
+// A joined peer asks for the object states over and over and never reads:
+// the game goes on at the pace of its clock (each frame here 20 ms of it),
+// the joined watcher hears the game at every interval, an honest client
+// joins meanwhile, and the reader of nothing is dropped once its stream
+// holds more than the send queue's limit, with one log line.
+TEST_F(HostileActions, APeerThatNeverReadsStallsNobody) {
+    HeldClock clock;
+    const std::string requests = [] {
+        std::string r;
+        for (int i = 0; i < 20000; ++i) r += std::string("\x02\x1a", 2);
+        return r;
+    }();
+    ASSERT_TRUE(hostile_.Send(requests));
+    const int32_t hostile_client = ClientOf(hostile_);
+    uint32_t last_state = HeldClock::now, longest_gap = 0;
+    RawPeer late;
+    bool late_joined = false;
+    for (int frame = 0; frame < 400 && (net_clients[hostile_client].stream || !late_joined); ++frame) {
+        HeldClock::now += 20;
+        Frame();
+        watcher_.Poll();
+        const int before = watcher_port_.game_states;
+        watcher_port_.Take();
+        if (watcher_port_.game_states > before) {
+            longest_gap = std::max(longest_gap, HeldClock::now - last_state);
+            last_state = HeldClock::now;
+        }
+        if (frame == 5) {
+            late = Connect(Loopback(20));
+            late_joined = JoinWith(&late, {"Late"});
+        }
+    }
+    EXPECT_TRUE(late_joined);
+    EXPECT_LT(longest_gap, 500u);
+    EXPECT_LE(longest_gap, 60u);  // every third frame: the 42 ms interval
+    EXPECT_EQ(net_clients[hostile_client].stream, nullptr);
+    EXPECT_TRUE(NetLogHas("Server_GetStream: client " + std::to_string(hostile_client) +
+                          " reads nothing: more than 131072 bytes waited to be sent to it"));
+    ASSERT_TRUE(Serve({&watcher_}, [&] { return watcher_.HasType(st_SC_DISCONNECT); }));
+    EXPECT_EQ(watcher_.First(st_SC_DISCONNECT), Disconnect(kDropStreamClosed, static_cast<uint8_t>(hostile_client)));
+    int written_to_closed = 0;
+    for (const std::string& line : NetLogLines()) written_to_closed += line.find("NET_HANDLE has closed") != std::string::npos;
+    EXPECT_EQ(written_to_closed, 0);
+}
+
+// Object states answer only a client that has joined.
+TEST_F(HostileActions, StateRequestsWaitForTheJoin) {
+    RawPeer waiting = Connect(Loopback(21));
+    ASSERT_TRUE(waiting.Send(Login(NextTestPort(), 1)));
+    ASSERT_TRUE(Serve({&waiting}, [&] { return waiting.HasType(st_SC_LOGINREPLY); }));
+    ASSERT_TRUE(waiting.Send(std::string("\x02\x1a", 2)));
+    ASSERT_TRUE(hostile_.Send(std::string("\x02\x1a", 2)));
+    ASSERT_TRUE(Serve({&waiting, &hostile_}, [&] { return hostile_.HasType(st_SC_GAMESYNC); }));
+    for (int i = 0; i < 10; ++i) Frame();
+    waiting.Poll();
+    EXPECT_FALSE(waiting.HasType(st_SC_GAMESYNC));
+}
+
+// A player reported far away and 0.3 s later on top of the host's player
+// cannot have got there: that state is not taken, and the stomp that
+// follows is judged from where the server took him to be. Walking there
+// at a runner's pace is taken, and the stomp then hurts.
+TEST_F(HostileActions, ATeleportedStompIsRefused) {
+    HeldClock clock;
+    auto state_at = [&](int32_t x_px) {
+        std::vector<uint8_t> entry(10, 0);
+        entry[2] = static_cast<uint8_t>(x_px);
+        entry[3] = static_cast<uint8_t>(x_px >> 8);
+        entry[4] = 100;
+        hostile_port_.Send(dg_CS_PLAYERSTATE, [&] {
+            std::vector<uint8_t> d = {1, static_cast<uint8_t>(game_ticks)};
+            d.insert(d.end(), entry.begin(), entry.end());
+            return d;
+        }());
+        const uint32_t heard = net_clients[1].datagrams_counted;
+        return Serve({&hostile_, &watcher_}, [&] { return net_clients[1].datagrams_counted > heard; });
+    };
+    ASSERT_TRUE(state_at(1300));
+    EXPECT_EQ(players[1].net_x, Px(1300));
+    HeldClock::now += 300;
+    ASSERT_TRUE(state_at(100));
+    EXPECT_EQ(players[1].net_x, Px(1300));
+    EXPECT_EQ(net_actions_refused, 1u);
+    ASSERT_TRUE(Refused({actPLAYERSTOMP, 0, 1}, 2));
+    EXPECT_EQ(players[0].energy, 5);
+
+    // Running back, 300 px each 0.3 s, is taken; then the stomp lands.
+    for (int32_t x = 1000; x >= 100; x -= 300) {
+        HeldClock::now += 300;
+        ASSERT_TRUE(state_at(x));
+        EXPECT_EQ(players[1].net_x, Px(x));
+    }
+    EXPECT_EQ(net_actions_refused, 2u);
+    // The relay leaves with the watcher's next game state, once the clock moves on.
+    hostile_port_.Send(dg_CS_ACTIONS, {actPLAYERSTOMP, 0, 1});
+    ASSERT_TRUE(Serve({&hostile_, &watcher_}, [&] {
+        HeldClock::now += 20;
+        const std::vector<std::string> a = watcher_port_.Actions();
+        return !a.empty() && a.back() == std::string("\x0f\x60\x01", 3);
+    }));
+    EXPECT_EQ(players[0].energy, 3);
+}
+
+// A seeking shot far from the client's players is not its to aim; one beside
+// them is, and its new target goes to the other client.
+TEST_F(HostileActions, AFarChangeOfTargetIsRefusedANearOneApplied) {
+    const int far = Object(0x0630, 2000), near = Object(0x0631, 150);
+    for (int slot : {far, near}) {
+        objects[slot].proc = Behaviour::SeekerShotBehaviour;
+        objects[slot].creator = CREATOR_PLAYER + 0;  // the host's shots
+        objects[slot].aux1 = 0;
+    }
+    ASSERT_TRUE(Refused({actCHANGETARGET, 0x30, 0x06, 0x00, 0x88}, 1));  // at player 2
+    EXPECT_EQ(objects[far].aux1, 0);
+    ASSERT_TRUE(Relayed({actCHANGETARGET, 0x31, 0x06, 0x00, 0x88}, std::string("\x19\x31\x06\x00\x88", 5)));
+    EXPECT_EQ(objects[near].aux1, CREATOR_PLAYER + 2);
+    EXPECT_EQ(net_actions_refused, 1u);
+}
+
+// In a treasure hunt, a gem pickup naming an id no object has, with no gem
+// near, raises nobody's count and reaches nobody.
+TEST_F(HostileActions, AMadeUpGemIdChangesNoCount) {
+    game_mode = 4;
+    ASSERT_TRUE(Refused({actOBJECTPICKUPGEM, 0x77, 0x77, 1, 10, actOBJECTPICKUPGEM, 0x78, 0x77, 1, 20}, 2));
+    EXPECT_EQ(players[1].pickup_counts[1], 0);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_TRUE(watcher_port_.Actions().empty());
+    // A gem lying beside his player counts, once.
+    const int gem = Object(0x0640, 150);
+    objects[gem].type = 63;
+    objects[gem].aux1 = 1;
+    ASSERT_TRUE(Relayed({actOBJECTPICKUPGEM, 0x40, 0x06, 1, 1}, std::string("\x16\x40\x06\x01\x01", 5)));
+    EXPECT_EQ(players[1].pickup_counts[1], 1);
 }
 
 } // namespace

@@ -29,6 +29,15 @@ inline std::string Login(uint16_t port, uint8_t count, const uint8_t* tag = kTag
     return s;
 }
 
+// A datagram port for a raw client's login: each client announces its own,
+// as copies on one machine do (the server refuses a second login asking for
+// a live client's datagram address).
+inline uint16_t NextTestPort() {
+    static uint16_t next = 4000;
+    if (next >= 4999) next = 4000;
+    return next++;
+}
+
 inline std::string Descriptor(uint8_t player, const char* name, uint8_t kind = 0x01) {
     std::string s = {static_cast<char>(player), static_cast<char>(kind), 1, 2, 3, 4};
     s += name;
@@ -93,6 +102,11 @@ struct RawPeer {
         for (const std::string& p : Packets())
             if (static_cast<uint8_t>(p[1]) == type) return true;
         return false;
+    }
+    int CountOf(uint8_t type) const {
+        int n = 0;
+        for (const std::string& p : Packets()) n += static_cast<uint8_t>(p[1]) == type;
+        return n;
     }
     std::string First(uint8_t type) const {
         for (const std::string& p : Packets())
@@ -191,15 +205,16 @@ protected:
             },
             ms);
     }
-    RawPeer Connect() {
+    // A raw client, from another loopback address when one is given.
+    RawPeer Connect(uint32_t from = 0) {
         RawPeer peer;
-        peer.socket.s = RawConnect(kGameStreamPort);
+        peer.socket.s = RawConnect(kGameStreamPort, 5000, from);
         EXPECT_GE(peer.socket.s, 0);
         return peer;
     }
     // A client that logged in, announcing the datagram port, and joined with
     // the names; true when it plays.
-    bool JoinWith(RawPeer* peer, const std::vector<const char*>& names, uint16_t port = 4000) {
+    bool JoinWith(RawPeer* peer, const std::vector<const char*>& names, uint16_t port = NextTestPort()) {
         if (!peer->Send(Login(port, static_cast<uint8_t>(names.size())))) return false;
         if (!Serve({peer}, [&] { return peer->HasType(st_SC_LOGINREPLY) || peer->closed; })) return false;
         const std::string reply = peer->First(st_SC_LOGINREPLY);

@@ -3,6 +3,7 @@
 // operations' failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -107,13 +108,53 @@ TEST_P(NetSocketStreams, FloodStaysWithinTheCapAndEveryByteArrives) {
     EXPECT_TRUE(got == sent);
 }
 
-TEST_P(NetSocketStreams, PeerThatNeverReadsCannotHoldAWaitingWrite) {
-    net_write_wait_ms = 300;
-    uint16_t port = 0;
-    const NetAddress local = NetIpAddress(kNetTestHost, 0);
-    NET_HANDLE* listener = netListen(&local, RecordAccept);
-    ASSERT_NE(listener, nullptr);
-    port = netGetLocalAddress(listener)->ip.port;
+// A peer that never reads cannot make a write wait: once the system's buffer
+// is full, writes without wait fail at once and writes with wait fill the
+// send queue, until the write that would pass its limit ends the stream.
+TEST_P(NetSocketStreams, PeerThatNeverReadsFillsTheSendQueueToItsLimit) {
+    StreamPair pair = OpenPair();
+    ASSERT_NE(pair.server, nullptr);
+    NET_HANDLE* server = pair.server;
+
+    const std::vector<uint8_t> block(64 * 1024, 0x5A);
+    int writes = 0;
+    while (netWrite(server, block.data(), static_cast<uint32_t>(block.size()), false) && writes < 4000) ++writes;
+    ASSERT_LT(writes, 4000);
+    EXPECT_EQ(netGetLastError(), nullptr);
+    EXPECT_FALSE(netIsClosed(server));
+    const uint32_t first_waiting = netGetSendInfo(server).queued;
+    // The system may take part of a block without wait; the rest waits whole.
+    EXPECT_LT(first_waiting, block.size());
+
+    // 3,000 bytes at a time: the write that would pass 20,000 more waiting bytes ends the stream.
+    net_send_queue_limit = first_waiting + 20000;
+    const std::vector<uint8_t> piece(3000, 0x33);
+    int taken = 0;
+    while (netWrite(server, piece.data(), static_cast<uint32_t>(piece.size()), true)) ++taken;
+    EXPECT_EQ(taken, 6);
+    EXPECT_STREQ(netGetLastError(), "No more buffer space");
+    EXPECT_TRUE(netIsClosed(server));
+    const NetSendInfo info = netGetSendInfo(server);
+    EXPECT_TRUE(info.overflowed);
+    EXPECT_EQ(info.queued, 0u);
+
+    // Nothing more is written to the ended stream, and its failure is logged once.
+    NetLogLines().clear();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(netWrite(server, "x", 1, true));
+        EXPECT_STREQ(netGetLastError(), "NET_HANDLE has closed");
+    }
+    EXPECT_EQ(NetLogLines(), std::vector<std::string>{"NET: netWrite failed: NET_HANDLE has closed"});
+}
+
+// What waits in the send queue reaches the peer whole and in order once it reads.
+TEST_P(NetSocketStreams, QueuedBytesArriveInOrderOnceThePeerReads) {
+    const uint16_t port = [] {
+        const NetAddress local = NetIpAddress(kNetTestHost, 0);
+        NET_HANDLE* listener = netListen(&local, RecordAccept);
+        return listener ? netGetLocalAddress(listener)->ip.port : uint16_t{0};
+    }();
+    ASSERT_NE(port, 0);
     RawSocket peer(RawConnect(port));
     ASSERT_GE(peer.s, 0);
     ASSERT_TRUE(WaitUntil([] {
@@ -121,33 +162,23 @@ TEST_P(NetSocketStreams, PeerThatNeverReadsCannotHoldAWaitingWrite) {
         return !AcceptedHandles().empty();
     }));
     NET_HANDLE* server = AcceptedHandles()[0];
-
-    // Without wait, a full send buffer fails at once and records nothing.
-    const std::vector<uint8_t> block(64 * 1024, 0x5A);
-    int writes = 0;
-    while (netWrite(server, block.data(), static_cast<uint32_t>(block.size()), false) && writes < 4000) ++writes;
-    ASSERT_LT(writes, 4000);
-    EXPECT_EQ(netGetLastError(), nullptr);
-    EXPECT_FALSE(netIsClosed(server));
-
-    // With wait, writes go on while the system still takes bytes; the first
-    // that finds no room within the bound fails and the stream counts as ended.
-    uint32_t spent = 0;
-    bool failed = false;
-    for (int i = 0; i < 4000 && !failed; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        failed = !netWrite(server, block.data(), static_cast<uint32_t>(block.size()), true);
-        spent = MsSince(start);
+    // Pieces of odd sizes, until some of them wait in the queue across its chunks.
+    const std::vector<uint8_t> sent = Pattern(32 * 1024 * 1024, 5);
+    size_t at = 0;
+    while (at < sent.size() && netGetSendInfo(server).queued < 3 * kNetChunkBytes) {
+        const size_t n = std::min<size_t>(1000 + at % 7000, sent.size() - at);
+        ASSERT_TRUE(netWrite(server, sent.data() + at, static_cast<uint32_t>(n), true));
+        at += n;
     }
-    ASSERT_TRUE(failed);
-    EXPECT_GE(spent, 290u);  // whole milliseconds of the provider's clock
-    EXPECT_LT(spent, 2000u);
-    EXPECT_STREQ(netGetLastError(), "Time out");
-    EXPECT_TRUE(netIsClosed(server));
-
-    EXPECT_FALSE(netWrite(server, "x", 1, true));
-    EXPECT_STREQ(netGetLastError(), "NET_HANDLE has closed");
-    EXPECT_TRUE(NetLogHas("NET: netWrite failed: NET_HANDLE has closed"));
+    ASSERT_GE(netGetSendInfo(server).queued, 3u * kNetChunkBytes);
+    std::string got;
+    ASSERT_TRUE(WaitUntil([&] {
+        got += RawReceive(peer.s, 65536);
+        return got.size() == at;
+    }, 10000));
+    EXPECT_EQ(std::memcmp(got.data(), sent.data(), at), 0);
+    EXPECT_EQ(netGetSendInfo(server).queued, 0u);
+    EXPECT_FALSE(netIsClosed(server));
 }
 
 TEST_P(NetSocketStreams, PeerCloseIsSeenOnEveryStreamKind) {
@@ -387,7 +418,7 @@ TEST_P(NetSocketDatagrams, SendToWithoutHandleTakesTheProviderOfTheFamily) {
     char buffer[16];
     HostNetEndpoint from = {0, 0};
     int error = 0;
-    ASSERT_EQ(HostNet().receive_from(raw.s, buffer, sizeof buffer, &from, &error), 4);
+    ASSERT_EQ(HostNet().receive_from(raw.s, buffer, sizeof buffer, &from, nullptr, &error), 4);
     EXPECT_EQ(std::string(buffer, 4), "ping");
     EXPECT_EQ(from.port, netGetLocalAddress(netGetProviderHandle(kNetFamilyIp))->ip.port);
 

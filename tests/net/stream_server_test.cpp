@@ -17,7 +17,7 @@ using StreamServer = NetServerFixture;
 
 TEST_F(StreamServer, ClientLogsInJoinsAndIsServed) {
     RawPeer peer = Connect();
-    ASSERT_TRUE(JoinWith(&peer, {"Bob"}));
+    ASSERT_TRUE(JoinWith(&peer, {"Bob"}, 4000));
     // Login reply: client 1, player 0, the level, both CRCs, battle to 10.
     const std::string reply = peer.First(st_SC_LOGINREPLY);
     EXPECT_EQ(reply, std::string("\x1a\x10\x01\x00\x0bNETTEST.W7L\x44\x33\x22\x11\x88\x77\x66\x55\x02\x0a", 26));
@@ -36,7 +36,7 @@ TEST_F(StreamServer, ClientLogsInJoinsAndIsServed) {
 
 TEST_F(StreamServer, LoginSplitOverTwoReadsCarriesTheNextPacketOn) {
     RawPeer peer = Connect();
-    const std::string login = Login(4000, 1);
+    const std::string login = Login(NextTestPort(), 1);
     ASSERT_TRUE(peer.Send(login.substr(0, 5)));
     ASSERT_TRUE(Serve({&peer}, [] { return pending_connections[0].received == 5; }));
     EXPECT_FALSE(peer.HasType(st_SC_LOGINREPLY));
@@ -55,11 +55,11 @@ struct RefusalRow {
 TEST_F(StreamServer, BadLoginsAreRefusedWithTheirReason) {
     const uint8_t other_tag[4] = {'2', '2', ' ', ' '};
     const RefusalRow rows[] = {
-        {"another version", Login(4000, 1, other_tag), kDropWrongVersion},
-        {"no players", Login(4000, 0), kDropNoRoom},
-        {"five players", Login(4000, 5), kDropNoRoom},
+        {"another version", Login(NextTestPort(), 1, other_tag), kDropWrongVersion},
+        {"no players", Login(NextTestPort(), 0), kDropNoRoom},
+        {"five players", Login(NextTestPort(), 5), kDropNoRoom},
         {"port 0", Login(0, 1), kDropNoRoom},
-        {"more players than free slots", Login(4000, 4) /* after 6 of 8 are taken */, kDropNoRoom},
+        {"more players than free slots", Login(NextTestPort(), 4) /* after 6 of 8 are taken */, kDropNoRoom},
         {"length byte 10 at once", std::string("\x0a\x0f", 2), kDropBadLogin},
         {"nine bytes of another type", Packet(st_CHAT, std::string("\x01hello!", 7)), kDropBadLogin},
     };
@@ -80,11 +80,11 @@ TEST_F(StreamServer, SixteenthClientFindsNoRecord) {
     std::vector<RawPeer> peers(15);
     for (RawPeer& peer : peers) {
         peer = Connect();
-        ASSERT_TRUE(peer.Send(Login(4000, 1)));
+        ASSERT_TRUE(peer.Send(Login(NextTestPort(), 1)));
         ASSERT_TRUE(Serve({&peer}, [&] { return peer.HasType(st_SC_LOGINREPLY); }));
     }
     RawPeer last = Connect();
-    ASSERT_TRUE(last.Send(Login(4000, 1)));
+    ASSERT_TRUE(last.Send(Login(NextTestPort(), 1)));
     ASSERT_TRUE(Serve({&last}, [&] { return last.closed; }));
     EXPECT_EQ(last.received, Disconnect(kDropServerFull, 255));
 }
@@ -155,7 +155,7 @@ TEST_F(StreamServer, JoinNamingAnotherPlayerDropsTheClient) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         RawPeer bad = Connect();
-        ASSERT_TRUE(bad.Send(Login(4000, 1)));
+        ASSERT_TRUE(bad.Send(Login(NextTestPort(), 1)));
         ASSERT_TRUE(Serve({&bad}, [&] { return bad.HasType(st_SC_LOGINREPLY); }));
         const int32_t client = ClientOf(bad);
         const int32_t reserved = static_cast<uint8_t>(bad.First(st_SC_LOGINREPLY)[3]);
@@ -176,7 +176,7 @@ TEST_F(StreamServer, BannedPlayerIsDroppedAtJoin) {
     folder.Write("BANLIST.LST", Bytes(list.begin(), list.end()));
     LoadBanList();
     RawPeer peer = Connect();
-    ASSERT_TRUE(peer.Send(Login(4000, 1)));
+    ASSERT_TRUE(peer.Send(Login(NextTestPort(), 1)));
     ASSERT_TRUE(Serve({&peer}, [&] { return peer.HasType(st_SC_LOGINREPLY); }));
     ASSERT_TRUE(peer.Send(Join({Descriptor(0, "mallory")})));
     ASSERT_TRUE(Serve({&peer}, [&] { return peer.closed; }));
@@ -221,21 +221,45 @@ TEST_F(StreamServer, ClosedStreamDropsWithReasonSeven) {
     EXPECT_EQ(players[0].client, 255);
 }
 
-TEST_F(StreamServer, LoginFromAKnownAddressTakesTheRecordOver) {
-    RawPeer old_stream = Connect();
-    ASSERT_TRUE(JoinWith(&old_stream, {"Ann"}));
-    RawPeer fresh = Connect();
-    ASSERT_TRUE(Serve({}, [] { return pending_connections[0].stream != nullptr; }));
-    // The known client's datagram address is the new stream's peer address.
-    net_clients[1].address = pending_connections[0].peer;
-    ASSERT_TRUE(fresh.Send(Login(4000, 2)));
-    ASSERT_TRUE(Serve({&fresh, &old_stream}, [&] { return fresh.HasType(st_SC_LOGINREPLY) && old_stream.closed; }));
-    EXPECT_EQ(ClientOf(fresh), 1);
-    EXPECT_TRUE(NetLogHas("Server_CheckConnection: Client already active! DUH!"));
-    // The old player left; the new login reserved two slots from the first.
-    EXPECT_EQ(fresh.First(st_SC_LOGINREPLY).substr(3, 2), std::string("\x00\x01", 2));
-    EXPECT_EQ(players[0].active, kPlayerReserved);
-    EXPECT_EQ(players[2].active, kPlayerFree);
+// A login from the address of a playing client, or asking for its datagram
+// address, does not end that client's game: it is refused as "server full"
+// while the client is there, and taken once it has gone.
+TEST_F(StreamServer, LoginFromALiveClientsAddressWaitsUntilThatClientHasGone) {
+    const struct {
+        const char* what;
+        bool stream_peer;  // the known address is the new stream's peer, as the old takeover compared
+    } rows[] = {{"its datagram address", false}, {"the new stream's peer address", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const uint16_t port = NextTestPort();
+        RawPeer first = Connect();
+        ASSERT_TRUE(JoinWith(&first, {"Ann"}, port));
+        const int32_t client = ClientOf(first);
+        RawPeer second = Connect();
+        int32_t slot = -1;
+        ASSERT_TRUE(Serve({}, [&] {
+            for (int32_t s = 0; s < PENDING_CONNECTIONS; ++s)
+                if (pending_connections[s].stream) slot = s;
+            return slot >= 0;
+        }));
+        if (row.stream_peer) net_clients[client].address = pending_connections[slot].peer;
+        NetLogLines().clear();
+        ASSERT_TRUE(second.Send(Login(row.stream_peer ? NextTestPort() : port, 1)));
+        ASSERT_TRUE(Serve({&second, &first}, [&] { return second.closed; }));
+        EXPECT_EQ(second.received, Disconnect(kDropServerFull, 255));
+        EXPECT_TRUE(NetLogHas("Server_CheckConnection: Client already active! DUH!"));
+        EXPECT_FALSE(first.closed);
+        EXPECT_EQ(net_clients[client].state, kClientPlaying);
+        EXPECT_EQ(first.CountOf(st_SC_DISCONNECT), 0);
+
+        first.socket.Close();
+        ASSERT_TRUE(Serve({}, [&] { return net_clients[client].stream == nullptr; }));
+        RawPeer third = Connect();
+        ASSERT_TRUE(JoinWith(&third, {"Bea"}, port));
+        EXPECT_EQ(ClientOf(third), client);
+        third.socket.Close();
+        ASSERT_TRUE(Serve({}, [&] { return net_clients[client].stream == nullptr; }));
+    }
 }
 
 TEST_F(StreamServer, ShutDownTellsPendingAndPlayingClientsReasonTen) {

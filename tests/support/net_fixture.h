@@ -83,7 +83,7 @@ protected:
         SetSpyLineSink(nullptr);
         net_provider_times[0] = {0, 500};
         net_provider_times[1] = {10000, 10000};
-        net_write_wait_ms = 3000;
+        net_send_queue_limit = kNetSendQueueLimit;
     }
 
     // A listener on 127.0.0.1, a client connected to it and the server's end of
@@ -129,12 +129,18 @@ struct RawSocket {
     }
 };
 
-// A stream connected to 127.0.0.1:port; -1 when it did not connect within ms.
-inline int RawConnect(uint16_t port, uint32_t ms = 5000) {
+// A stream connected to 127.0.0.1:port, from the loopback address from when
+// one is given (127.0.0.5 stands for another machine); -1 when it did not
+// connect within ms.
+inline int RawConnect(uint16_t port, uint32_t ms = 5000, uint32_t from = 0) {
     const HostNetOps& net = HostNet();
     int error = 0;
     const int s = net.open(kHostNetIp, kHostNetStream, &error);
     if (s < 0) return -1;
+    if (from != 0 && !net.bind(s, {from, 0}, false, &error)) {
+        net.close(s);
+        return -1;
+    }
     if (!net.connect(s, {kNetTestHost, port}, &error) &&
         (error != kHostNetWouldBlock || !HostNetWaitWritable(s, ms) || net.pending_error(s) != 0)) {
         net.close(s);
@@ -156,13 +162,13 @@ inline int RawListen(int backlog, uint16_t* port) {
     return s;
 }
 
-// A datagram socket on 127.0.0.1; port gets its port.
-inline int RawDatagram(uint16_t* port) {
+// A datagram socket on 127.0.0.1 (or another loopback address); port gets its port.
+inline int RawDatagram(uint16_t* port, uint32_t address = kNetTestHost) {
     const HostNetOps& net = HostNet();
     int error = 0;
     const int s = net.open(kHostNetIp, kHostNetDatagram, &error);
     HostNetEndpoint bound = {0, 0};
-    if (s < 0 || !net.bind(s, {kNetTestHost, 0}, false, &error) || !net.local_endpoint(s, &bound, &error))
+    if (s < 0 || !net.bind(s, {address, 0}, false, &error) || !net.local_endpoint(s, &bound, &error))
         return -1;
     *port = bound.port;
     return s;
