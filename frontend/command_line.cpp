@@ -73,11 +73,11 @@ struct ModeOption {
     const char* level; // the level a server of this mode hosts unless one is named
 };
 const ModeOption kModeOptions[] = {
-    {"-COOP", 1, nullptr},
-    {"-BATTLE", 2, "BATTLE1.W7L"},
-    {"-TREASURE", 4, "TREASUR1.W7L"},
-    {"-RACE", 3, "RACE1.W7L"},
-    {"-CAPTURE", 5, "CAPTURE1.W7L"},
+    {"-COOP", kCooperativeMode, nullptr},
+    {"-BATTLE", kBattleMode, "BATTLE1.W7L"},
+    {"-TREASURE", kTreasureHuntMode, "TREASUR1.W7L"},
+    {"-RACE", kRaceMode, "RACE1.W7L"},
+    {"-CAPTURE", kCaptureTheFlagMode, "CAPTURE1.W7L"},
 };
 
 struct DifficultyOption {
@@ -225,7 +225,7 @@ void ParseCommandLine() {
     for (int i = 0; i < 4; ++i) players[i].character = i % 2 == 0 ? kPell : kRusk;
     demo_playing = 0;
     level_state.difficulty = 1;
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     game_player_count = 1;
 
     int32_t n = 0;
@@ -264,7 +264,7 @@ void ParseCommandLine() {
         level_state.score_limit = 5;
         level_exit_code = kNetworkStart;
     }
-    if (CutOptionNumber(line, "-MAXPLAYERS", &n)) max_players = static_cast<int8_t>(Clamp(n, 2, 32));
+    if (CutOptionNumber(line, "-MAXPLAYERS", &n)) max_players = static_cast<int8_t>(Clamp(n, 2, kMaxPlayers));
     if (CutOptionNumber(line, "-COUNTS", &n)) level_state.score_limit = Clamp(n, 1, 100);
 
     // Neither is cut: a -W7I name ends the line at its closing quote, and

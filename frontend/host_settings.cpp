@@ -20,11 +20,11 @@ char net_server_name[kServerNameSize] = {};
 namespace {
 
 constexpr char kGameKey[] = "Game";
-constexpr int32_t kStartMode = 2;
+constexpr int32_t kStartMode = kBattleMode;
 constexpr int32_t kStartCount = 10;
-constexpr int32_t kStartMaxPlayers = 32;
+constexpr int32_t kStartMaxPlayers = kMaxPlayers;
 constexpr int32_t kMostCount = 100;
-constexpr int32_t kMostPlayers = 32;
+constexpr int32_t kMostPlayers = kMaxPlayers;
 constexpr int32_t kFewestTypedPlayers = 3;
 constexpr int32_t kDeleteValue = 5;
 constexpr int32_t kSpaceStep = 10;
@@ -83,13 +83,12 @@ bool EditNumber(int32_t* value, int32_t most, const MenuFrameInput& in) {
 }
 
 int32_t StepMode(int32_t mode, int32_t horizontal) {
-    static const int32_t kModes[3] = {2, 4, 5};
     int32_t k = 0;
     for (int32_t i = 0; i < 3; ++i)
-        if (kModes[i] == mode) k = i;
+        if (kHostModes[i] == mode) k = i;
     if (horizontal > 0) k = (k + 1) % 3;
     else if (horizontal < 0) k = (k + 2) % 3;
-    return kModes[k];
+    return kHostModes[k];
 }
 
 void SetModeLevel() {
@@ -111,9 +110,9 @@ int32_t StepHostItem(int32_t item, int32_t vertical, int32_t connection) {
 
 const char* HostModeLevel(int32_t mode) {
     switch (mode) {
-    case 2: return "battle1";
-    case 4: return "treasur1";
-    case 5: return "capture1";
+    case kBattleMode: return "battle1";
+    case kTreasureHuntMode: return "treasur1";
+    case kCaptureTheFlagMode: return "capture1";
     default: return nullptr;
     }
 }
@@ -212,7 +211,7 @@ void ReadHostSettings() {
     TakeStoredText("LevelFile", level_state.current_level_file, sizeof level_state.current_level_file,
                    kStoredLevelLength);
     const int32_t mode = ReadRegistryInt(kGameKey, "MultiPlayerType", kStartMode);
-    game_mode = mode == 2 || mode == 4 || mode == 5 ? mode : kStartMode;
+    game_mode = mode == kBattleMode || mode == kTreasureHuntMode || mode == kCaptureTheFlagMode ? mode : kStartMode;
     level_state.score_limit = ReadRegistryInt(kGameKey, "MultiPlayerCount", kStartCount);
     // Kept as the signed byte it reads as; the network start brings it into range.
     max_players = static_cast<int8_t>(ReadRegistryInt(kGameKey, "MaxPlayers", kStartMaxPlayers));

@@ -79,9 +79,9 @@ Flow NewGameFlow() {
         main_menu_calls.new_game_menu(resume);
         if (level_exit_code) return Flow::kBackToMenu;
         if (MultiplayerConnection) return Flow::kLeave;
-        if (game_mode != 0 && game_mode != 1) return Flow::kLeave;
+        if (game_mode != kSinglePlayerMode && game_mode != kCooperativeMode) return Flow::kLeave;
         // Single player: episode, character, difficulty; cooperative: episode, difficulty.
-        const bool single = game_mode == 0;
+        const bool single = game_mode == kSinglePlayerMode;
         int32_t step = 0;
         while (step >= 0 && step < 3) {
             level_exit_code = 0;

@@ -221,7 +221,7 @@ void DrawScaledPicture(int32_t x, int32_t y, int32_t frame, uint8_t* buffer, int
 }
 
 void DrawScaledPictureRemapped(int32_t x, int32_t y, int32_t frame, uint8_t* buffer, int32_t scale, int32_t player) {
-    if (player < 0 || player > 31) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     DrawScaledMapped(x, y, frame, buffer, scale, player_remap[player]);
 }
 

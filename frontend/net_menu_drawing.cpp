@@ -37,9 +37,9 @@ void DrawPlainOrGreyed(int32_t x, int32_t y, const char* text, bool greyed, int3
 
 const char* ModeName(int32_t mode) {
     switch (mode) {
-    case 2: return Text(38);
-    case 4: return Text(294);
-    case 5: return Text(293);
+    case kBattleMode: return Text(38);
+    case kTreasureHuntMode: return Text(294);
+    case kCaptureTheFlagMode: return Text(293);
     default: return " ";
     }
 }
@@ -57,7 +57,7 @@ std::string ServerNameLabel() {
 std::string HostLabel(int32_t item) {
     switch (item) {
     case kHostMode: return Text(36);
-    case kHostCount: return Text(game_mode == 4 ? 273 : game_mode == 5 ? 292 : 42);
+    case kHostCount: return Text(game_mode == kTreasureHuntMode ? 273 : game_mode == kCaptureTheFlagMode ? 292 : 42);
     case kHostPrivate: return Text(275);
     case kHostPassword: return Text(289);
     case kHostMaxPlayers: return std::string("#Max ") + Text(249);
@@ -73,12 +73,11 @@ void DrawHostValue(int32_t item, bool edited, int32_t W, int32_t y, int32_t font
     const char* text = nullptr;
     switch (item) {
     case kHostMode: {
-        static const int32_t kModes[3] = {2, 4, 5};
         static const int32_t kCentres[3][2] = {{1, 8}, {11, 24}, {19, 24}};
         for (int32_t k = 0; k < 3; ++k) {
-            const std::string name = Spaced(ModeName(kModes[k]));
-            DrawPlainOrGreyed(CentredAt(W * kCentres[k][0] / kCentres[k][1]), y, name.c_str(), game_mode != kModes[k],
-                              font);
+            const std::string name = Spaced(ModeName(kHostModes[k]));
+            DrawPlainOrGreyed(CentredAt(W * kCentres[k][0] / kCentres[k][1]), y, name.c_str(),
+                              game_mode != kHostModes[k], font);
         }
         return;
     }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/game_constants.h"
 #include "net/net_socket.h"
 
 // --- Drawing ------------------------------------------------------------------------------------
@@ -30,6 +31,9 @@ uint16_t PollTypingMenuInput(int32_t horizontal_sound, uint8_t* typed);
 
 // --- Host settings --------------------------------------------------------------------------------
 
+// The modes a server hosts, in the order the mode item shows them.
+constexpr int32_t kHostModes[3] = {kBattleMode, kTreasureHuntMode, kCaptureTheFlagMode};
+
 constexpr int32_t kHostItemCount = 8;
 enum HostItem : int32_t {
     kHostMode,
@@ -53,7 +57,7 @@ constexpr uint32_t kStoredLevelLength = 13;
 // without list servers (connection other than 1) stepping over the private
 // game, password and player limit items.
 int32_t StepHostItem(int32_t item, int32_t vertical, int32_t connection);
-// The host settings screen's standard level of a mode (2, 4 or 5); null otherwise.
+// The host settings screen's standard level of one of kHostModes; null otherwise.
 const char* HostModeLevel(int32_t mode);
 
 // One frame of the host settings screen after its input was read: the item

@@ -27,7 +27,6 @@ constexpr int kWorkPool = 9;
 constexpr uint32_t kWorkBufferSize = 64 * 1024;
 // The scratch the scaled pictures unpack their frames into.
 constexpr uint32_t kScratchSize = 64 * 1024;
-constexpr int32_t kModeCount = 6;
 constexpr int32_t kIp = 1, kIpx = 0;
 
 // The screens and the steps between them.
@@ -103,7 +102,7 @@ int32_t Toggle(int32_t value) { return (value + menu_vertical) & 1; }
 
 Step PlayersScreen() {
     MultiplayerConnection = 0;
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     game_player_count = local_player_count = 1;
     is_server = 0;
     is_client = 1;
@@ -113,7 +112,7 @@ Step PlayersScreen() {
         return false;
     });
     if (!confirmed) return kFinish;
-    if (game_mode == 0) {
+    if (game_mode == kSinglePlayerMode) {
         game_player_count = local_player_count = 1;
         return kFinish;
     }
@@ -136,17 +135,17 @@ Step ConnectionScreen() {
 }
 
 Step ModeScreen() {
-    if (game_mode < 1 || game_mode > 5) game_mode = 1;
+    if (game_mode < kCooperativeMode || game_mode > kCaptureTheFlagMode) game_mode = kCooperativeMode;
     const bool confirmed = RunScreen(3, &game_mode, [](bool) {
-        if (menu_vertical < 0) game_mode = game_mode <= 1 ? 5 : game_mode - 1;
-        else if (menu_vertical > 0) game_mode = game_mode >= 5 ? 1 : game_mode + 1;
+        if (menu_vertical < 0) game_mode = game_mode <= kCooperativeMode ? kCaptureTheFlagMode : game_mode - 1;
+        else if (menu_vertical > 0) game_mode = game_mode >= kCaptureTheFlagMode ? kCooperativeMode : game_mode + 1;
         return false;
     });
     if (!confirmed) return kConnection;
     switch (game_mode) {
-    case 2: level_state.score_limit = 5; return kTarget;
-    case 4: level_state.score_limit = 100; break;
-    case 5: level_state.score_limit = 10; break;
+    case kBattleMode: level_state.score_limit = 5; return kTarget;
+    case kTreasureHuntMode: level_state.score_limit = 100; break;
+    case kCaptureTheFlagMode: level_state.score_limit = 10; break;
     default: break;
     }
     return kSetup;
@@ -177,7 +176,7 @@ Step HostOrJoinScreen() {
     });
     if (!confirmed) return kConnection;
     if (is_server) return kHost;
-    game_mode = 2;
+    game_mode = kBattleMode;
     return kSetup;
 }
 
@@ -197,10 +196,10 @@ Step SetupStep() {
     new_game_calls.player_setup();
     const bool network = MultiplayerConnection != 0;
     if (level_exit_code == 0) {
-        if (!network) return game_mode == 1 ? kFinish : kLevel;
+        if (!network) return game_mode == kCooperativeMode ? kFinish : kLevel;
         return is_server ? kFinish : kJoin;
     }
-    if (!network) return game_mode == 2 ? kTarget : kMode;
+    if (!network) return game_mode == kBattleMode ? kTarget : kMode;
     return is_server ? kHost : kHostOrJoin;
 }
 
@@ -223,10 +222,10 @@ int32_t StepConnection(int32_t value, int32_t vertical, bool ip, bool ipx) {
 
 const char* StandardLevelOfMode(int32_t mode) {
     switch (mode) {
-    case 2: return "BATTLE1.W7L";
-    case 3: return "RACE1.W7L";
-    case 4: return "TREASUR1.W7L";
-    case 5: return "CAPTURE1.W7L";
+    case kBattleMode: return "BATTLE1.W7L";
+    case kRaceMode: return "RACE1.W7L";
+    case kTreasureHuntMode: return "TREASUR1.W7L";
+    case kCaptureTheFlagMode: return "CAPTURE1.W7L";
     default: return nullptr;
     }
 }
@@ -234,9 +233,10 @@ const char* StandardLevelOfMode(int32_t mode) {
 void NewGameMenu(int32_t resume) {
     AllocMenuWorkBuffer(kWorkBufferSize);
     scratch = static_cast<uint8_t*>(memPoolAlloc(kWorkPool, kScratchSize));
-    mode_pictures = static_cast<SmoothPictureCache*>(memPoolAlloc(kWorkPool, kModeCount * sizeof(SmoothPictureCache)));
+    mode_pictures =
+        static_cast<SmoothPictureCache*>(memPoolAlloc(kWorkPool, kGameModeCount * sizeof(SmoothPictureCache)));
     if (mode_pictures)
-        for (int32_t i = 0; i < kModeCount; ++i) mode_pictures[i].key = 0;
+        for (int32_t i = 0; i < kGameModeCount; ++i) mode_pictures[i].key = 0;
     Step step = resume == 1 ? kSetup : kPlayers;
     while (step != kFinish) {
         switch (step) {
@@ -297,7 +297,7 @@ void DrawItem(const char* text, bool selected, bool greyed, int32_t x, int32_t y
 }
 
 void DrawModePicture(int32_t W, int32_t H) {
-    if (game_mode < 0 || game_mode >= kModeCount || !mode_pictures) return;
+    if (game_mode < 0 || game_mode >= kGameModeCount || !mode_pictures) return;
     const int32_t frame = MenuFrame(6, static_cast<uint32_t>(game_mode));
     if (frame < 0) return;
     uint8_t* buffer = ScratchFor(frame);

@@ -146,7 +146,7 @@ bool WaitForLevelInformation() {
 
 // Every local player placed and prepared; remote players of a network game prepared.
 void PlacePlayers() {
-    const bool levels = game_mode == 0 || game_mode == 1;
+    const bool levels = game_mode == kSinglePlayerMode || game_mode == kCooperativeMode;
     auto prepare = [&](int i) {
         if (levels) play_sequence_calls.prepare_player_for_level(i);
         else play_sequence_calls.prepare_player_for_round(i);
@@ -159,7 +159,7 @@ void PlacePlayers() {
         prepare(0);
         return;
     }
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < kMaxPlayers; ++i) {
         if (players[i].local) {
             play_sequence_calls.pump_messages();
             play_sequence_calls.place_at_random_start(i);
@@ -215,7 +215,7 @@ void AfterFinishedLevel() {
         level_exit_code = 0;
         return;
     }
-    if (game_mode >= 2 && game_mode <= 5) level_exit_code = kExitEpisodeEnd;
+    if (game_mode >= kBattleMode && game_mode <= kCaptureTheFlagMode) level_exit_code = kExitEpisodeEnd;
     else if (episode_index == kCustomLevelEpisode) level_exit_code = kExitAbandoned;
     else play_sequence_calls.finish_episode();
 }
@@ -229,7 +229,7 @@ void CloseSession() {
     play_sequence_calls.net_de_initialize();
     const bool scored = level_exit_code == 5 || level_exit_code == kExitLevelFinished ||
                         level_exit_code == kExitEpisodeEnd;
-    if (scored && cheat_mode == 0 && game_mode == 0) play_sequence_calls.enter_high_score();
+    if (scored && cheat_mode == 0 && game_mode == kSinglePlayerMode) play_sequence_calls.enter_high_score();
     play_sequence_calls.flush_keyboard();
     play_sequence_calls.clear_caption_image();
 }

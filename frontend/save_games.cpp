@@ -29,7 +29,6 @@ constexpr int32_t kSnapshotId = -1;
 constexpr int32_t kSnapshotFullId = -2;
 constexpr int32_t kFullLoad = 256;
 constexpr int32_t kRestoreSnapshot = 512;
-constexpr int32_t kGameModes = 6;
 constexpr uint32_t kObjectTail = sizeof(GameObject) - 4;
 // The level blocks are checked by inflating them; no level of ours is larger.
 constexpr uint32_t kMaxLevelBlock = kMaxLayerTiles * kMaxLayerTiles * 4;
@@ -93,7 +92,9 @@ bool PlainName(const char* name) {
 
 bool Terminated(const char* text, size_t size) { return std::memchr(text, 0, size) != nullptr; }
 
-int32_t ObjectCapacityOf(int32_t mode) { return mode == 0 ? OBJECT_SLOTS_SINGLE_PLAYER : OBJECT_SLOTS_OTHER_MODES; }
+int32_t ObjectCapacityOf(int32_t mode) {
+    return mode == kSinglePlayerMode ? OBJECT_SLOTS_SINGLE_PLAYER : OBJECT_SLOTS_OTHER_MODES;
+}
 
 enum ParseDepth { kMenuPart, kWholeFile, kWholeWithLevel };
 
@@ -147,7 +148,7 @@ bool Parse(std::vector<uint8_t> bytes, ParseDepth depth, SaveFileContents* c, st
     if (!PlainName(h.level_file)) return Fail(why, "the level name is not a plain file name");
     if (h.player_count < 1 || h.player_count > kSaveMaxPlayers)
         return Fail(why, "player count " + std::to_string(h.player_count) + " is not 1 to 4");
-    if (h.game_mode < 0 || h.game_mode >= kGameModes)
+    if (h.game_mode < 0 || h.game_mode >= kGameModeCount)
         return Fail(why, "game mode " + std::to_string(h.game_mode) + " is unknown");
     if (!r.Take(&c->fields, sizeof c->fields)) return Fail(why, "cut short before the players");
     const char* back = c->fields.return_level;
@@ -416,7 +417,7 @@ int32_t f_savegame_save(int32_t id) {
     PutText(out, reinterpret_cast<const char*>(preview + kThumbnailSize), 32);
     PutText(out, level_state.current_level_file, 32);
     PutText(out, level_info.title, 32);
-    const int32_t count = std::clamp(game_player_count, 0, 32);
+    const int32_t count = std::clamp(game_player_count, 0, kMaxPlayers);
     PutWord(out, uint32_t(game_player_count));
     PutWord(out, uint32_t(game_mode));
     PutWord(out, uint32_t(game_ticks));
@@ -498,11 +499,11 @@ int32_t SaveReturnSnapshot() {
 }
 
 int32_t RestoreReturnSnapshot() {
-    const int32_t count = std::clamp(game_player_count, 0, 32);
+    const int32_t count = std::clamp(game_player_count, 0, kMaxPlayers);
     std::vector<Player> gained(players, players + count);
     const int32_t result = f_savegame_load(kSnapshotFullId);
     if (result == 0) {
-        const int32_t back = std::min(count, std::clamp(game_player_count, 0, 32));
+        const int32_t back = std::min(count, std::clamp(game_player_count, 0, kMaxPlayers));
         for (int32_t p = 0; p < back; ++p)
             for (const CarriedField& f : kCarriedFields)
                 std::memcpy(reinterpret_cast<uint8_t*>(&players[p]) + f.offset,

@@ -45,7 +45,7 @@ static_assert(kShadeAt + sizeof shade_table == kSaveScreenBufferSize);
 enum : int {
     kLoadTitle = 3,
     kSaveTitle = 4,
-    kModeNames = 37, // modes 1 to 4
+    kModeNames = 37, // co-operative to treasure hunt
     kLeaveText = 133,
     kEmptyText = 138,
     kSinglePlayerLine = 140,
@@ -232,10 +232,10 @@ void f_draw_load_menu(int32_t typing) {
         const int32_t small = wide ? font + 1 : font;
         DrawText(W / 2, text_y, h.level_title, small);
         char line[128] = "";
-        if (h.game_mode == 0) {
+        if (h.game_mode == kSinglePlayerMode) {
             snprintf(line, sizeof line, "%s", Text(kSinglePlayerLine));
-        } else if (h.game_mode >= 1 && h.game_mode <= 4) {
-            const FormatArg args[] = {h.player_count, Text(kModeNames + h.game_mode - 1)};
+        } else if (h.game_mode >= kCooperativeMode && h.game_mode <= kTreasureHuntMode) {
+            const FormatArg args[] = {h.player_count, Text(kModeNames + h.game_mode - kCooperativeMode)};
             FormatLanguageText(line, sizeof line, kModeLine, args, 2);
         }
         if (*line) DrawText(W / 2, text_y + 16, line, small);

@@ -113,7 +113,7 @@ int32_t CharacterPlateFrame(int32_t s, int32_t character) {
 }
 
 void SelectCharacter(int32_t player) {
-    if (player < 0 || player > 31) {
+    if (player < 0 || player >= kMaxPlayers) {
         level_exit_code = 1;
         return;
     }

@@ -177,7 +177,7 @@ std::string TestDumpText(const char* when) {
     std::string text = "dump ";
     AppendPrintable(&text, when, strlen(when));
     text += '\n';
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < kMaxPlayers; ++i) {
         const Player& p = players[i];
         if (!p.active) continue;
         AppendLine(&text, "player %d active %d client %d x %d y %d energy %d score %d treasure %d name ", i,

@@ -17,3 +17,5 @@ constexpr int32_t kBattleMode = 2;
 constexpr int32_t kRaceMode = 3;
 constexpr int32_t kTreasureHuntMode = 4;
 constexpr int32_t kCaptureTheFlagMode = 5;
+// game_mode runs 0 .. kGameModeCount - 1.
+constexpr int32_t kGameModeCount = kCaptureTheFlagMode + 1;

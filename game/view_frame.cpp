@@ -109,7 +109,7 @@ void DrawSplitDividers() {
         if (picture > 0 && frame_table[picture].image)
             sprite_blitters[kBlitPlain](frame_table[picture].image, t.wSrc / 2, t.hSrc / 2, 0);
         if (game_mode >= kBattleMode && game_mode <= kTreasureHuntMode)
-            DrawText(kTextCentred + t.wSrc / 4, t.hSrc - 16, Text(kModeNameTexts[game_mode - 2]), Font(1));
+            DrawText(kTextCentred + t.wSrc / 4, t.hSrc - 16, Text(kModeNameTexts[game_mode - kBattleMode]), Font(1));
     }
 }
 

@@ -82,9 +82,9 @@ std::string BindingText(int32_t code) {
 }
 
 const char* ModeName(int32_t mode) {
-    static const char* const kNames[] = {"single player", "co-op",         "battle",
-                                         "race",          "treasure hunt", "capture the flag"};
-    return mode >= 0 && mode < 6 ? kNames[mode] : "unknown";
+    static const char* const kNames[kGameModeCount] = {"single player", "co-op",         "battle",
+                                                       "race",          "treasure hunt", "capture the flag"};
+    return mode >= 0 && mode < kGameModeCount ? kNames[mode] : "unknown";
 }
 
 const char* DifficultyName(int32_t difficulty) {

@@ -74,7 +74,7 @@ protected:
         is_client = 0;
         local_player_count = 1;
         game_player_count = 0;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         cheat_mode = 3;
         recording_macro = 0;
         direct_level = 0;
@@ -125,21 +125,22 @@ TEST_F(CommandLineTest, LinesSetModePlayersLimitsAndLevel) {
         int32_t code = 0;
         int32_t cheat = -1; // -1: 0 with a direct start, else unchanged
     } cases[] = {
-        {.line = "-player 3 -battle", .mode = 2, .players = 3, .local = 3},
-        {.line = "-PLAYER 3 -BATTLE -SERVER", .mode = 2, .players = 3, .local = 3, .score = 5,
+        {.line = "-player 3 -battle", .mode = kBattleMode, .players = 3, .local = 3},
+        {.line = "-PLAYER 3 -BATTLE -SERVER", .mode = kBattleMode, .players = 3, .local = 3, .score = 5,
          .level = "BATTLE1.W7L", .code = 9},
         // Only spaces left over by the cut options name no level.
-        {.line = "-server -hard -battle", .mode = 2, .difficulty = 2, .score = 5, .level = "BATTLE1.W7L", .code = 9},
-        {.line = "-server -treasure", .mode = 4, .score = 5, .level = "TREASUR1.W7L", .code = 9},
-        {.line = "-capture -server -race", .mode = 3, .score = 5, .level = "-CAPTURE.W7L", .code = 9},
+        {.line = "-server -hard -battle", .mode = kBattleMode, .difficulty = 2, .score = 5, .level = "BATTLE1.W7L",
+         .code = 9},
+        {.line = "-server -treasure", .mode = kTreasureHuntMode, .score = 5, .level = "TREASUR1.W7L", .code = 9},
+        {.line = "-capture -server -race", .mode = kRaceMode, .score = 5, .level = "-CAPTURE.W7L", .code = 9},
         {.line = "-player"},
         {.line = "-player 0"},
         {.line = "-player 9", .players = 4, .local = 4},
         {.line = "-player -3"},
-        {.line = "-player   2   -coop", .mode = 1, .players = 2, .local = 2},
+        {.line = "-player   2   -coop", .mode = kCooperativeMode, .players = 2, .local = 2},
         {.line = "-player 99999999999999", .players = 4, .local = 4},
-        {.line = "-coop -battle", .mode = 1}, // -BATTLE.W7L does not exist
-        {.line = "-race -easy -hard", .mode = 3, .difficulty = 2},
+        {.line = "-coop -battle", .mode = kCooperativeMode}, // -BATTLE.W7L does not exist
+        {.line = "-race -easy -hard", .mode = kRaceMode, .difficulty = 2},
         {.line = "-easy -medium", .difficulty = 1},
         {.line = "-EaSy", .difficulty = 0},
         {.line = "-maxplayers 1", .max = 2},
@@ -153,13 +154,13 @@ TEST_F(CommandLineTest, LinesSetModePlayersLimitsAndLevel) {
          .direct = 1},
         {.line = "  my.w7l.bak  ", .level = "MY.W7L.BAK", .direct = 1},
         {.line = "battle1"}, // a built-in level needs -RECORD
-        {.line = "-record -battle battle1", .mode = 2, .level = "BATTLE1.W7L", .direct = 1},
+        {.line = "-record -battle battle1", .mode = kBattleMode, .level = "BATTLE1.W7L", .direct = 1},
         // A server takes the level as a direct start would, then never starts it.
         {.line = "-server mylevel", .score = 5, .level = "MYLEVEL.W7L", .code = 9, .cheat = 0},
         {.line = "-server nosuch", .score = 5, .level = "NOSUCH.W7L", .code = 9},
         {.line = "-server abcdefghijklmnopqrstuvwxyz0", .score = 5, .level = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0.W7L",
          .code = 9},
-        {.line = "-server -battle abcdefghijklmnopqrstuvwxyz01", .mode = 2, .score = 5, .code = 9},
+        {.line = "-server -battle abcdefghijklmnopqrstuvwxyz01", .mode = kBattleMode, .score = 5, .code = 9},
         {.line = "-server abcdefghijklmnopqrstuvwxyz0.w7l", .score = 5, .level = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0.W7L",
          .code = 9},
         {.line = "-server x", .score = 5, .level = "X.W7L", .code = 9},
@@ -215,7 +216,7 @@ TEST_F(CommandLineTest, OptionsAreCutInAnyCaseAndTheLastCacheLimitInOrderWins) {
 // No defaults and no palette: only the lists and the lock.
 TEST_F(CommandLineTest, AnEmptyLineSetsNothing) {
     ResetGlobals();
-    game_mode = 3;
+    game_mode = kRaceMode;
     level_state.difficulty = 0;
     recording_macro = 7;
     CutPlatformSwitches("");
@@ -223,7 +224,7 @@ TEST_F(CommandLineTest, AnEmptyLineSetsNothing) {
     FreeCommandLine();
     ResetPlatformSwitches();
     ReleaseSingleInstanceLock();
-    EXPECT_EQ(game_mode, 3);
+    EXPECT_EQ(game_mode, kRaceMode);
     EXPECT_EQ(level_state.difficulty, 0);
     EXPECT_EQ(game_player_count, 0);
     EXPECT_EQ(recording_macro, 7);

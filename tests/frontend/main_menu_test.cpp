@@ -25,7 +25,7 @@ std::deque<std::function<void()>> loop_actions;
 std::function<void()> default_loop;
 // Each screen of the new-game chain backs out while its queue starts with true.
 std::deque<bool> new_game_backs, episode_backs, character_backs, difficulty_backs;
-int32_t new_game_mode = 0;
+int32_t new_game_mode = kSinglePlayerMode;
 bool macro_loads = true;
 
 void Note(const std::string& what) { calls.push_back(what); }
@@ -135,7 +135,7 @@ protected:
         episode_backs.clear();
         character_backs.clear();
         difficulty_backs.clear();
-        new_game_mode = 0;
+        new_game_mode = kSinglePlayerMode;
         macro_loads = true;
         level_exit_code = 0;
         quit_requested = 0;
@@ -155,7 +155,7 @@ protected:
         macro_file_count = 0;
         attract_mode = 0;
         level_exit_code = 0;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         // The menu leaves its flag set; a game loop run later in this process
         // would take it for an open pause menu and never end.
         pause_menu_open = 0;
@@ -238,7 +238,7 @@ TEST_F(MainMenuFlow, SinglePlayerBackStepsGoDifficultyCharacterEpisodeNewGame) {
 }
 
 TEST_F(MainMenuFlow, CooperativeBackStepsAndBackingOutOfTheNewGameMenu) {
-    new_game_mode = 1;
+    new_game_mode = kCooperativeMode;
     loop_actions = {Choose(0), Choose(0)};
     new_game_backs = {true, false, false};
     episode_backs = {false, true, false};
@@ -250,7 +250,7 @@ TEST_F(MainMenuFlow, CooperativeBackStepsAndBackingOutOfTheNewGameMenu) {
 }
 
 TEST_F(MainMenuFlow, ANetworkOrMultiplayerSetUpLeavesAfterTheNewGameMenu) {
-    for (int32_t mode : {2, 5}) {
+    for (int32_t mode : {kBattleMode, kCaptureTheFlagMode}) {
         new_game_mode = mode;
         loop_actions = {Choose(0)};
         MainMenu();

@@ -117,9 +117,9 @@ TEST_F(HostGlobals, EditingRules) {
         {"players: locked up", 4, kMax, 2, {-1, 0, 0, 0, 0}, 2, 1, 4},
         {"players: space adds ten", 4, kMax, 2, {0, 0, 1, 0x20, ' '}, 12, 1, 4},
         {"players: delete", 4, kMax, 2, {0, 0, 0, 0x2E, 0}, 5, 1, 4},
-        {"mode right from battle", 0, kMode, 2, {0, 1, 0, 0, 0}, 4, 1, 0},
-        {"mode left from battle", 0, kMode, 2, {0, -1, 0, 0, 0}, 5, 1, 0},
-        {"mode right from flag wraps", 0, kMode, 5, {0, 1, 0, 0, 0}, 2, 1, 0},
+        {"mode right from battle", 0, kMode, kBattleMode, {0, 1, 0, 0, 0}, kTreasureHuntMode, 1, 0},
+        {"mode left from battle", 0, kMode, kBattleMode, {0, -1, 0, 0, 0}, kCaptureTheFlagMode, 1, 0},
+        {"mode right from flag wraps", 0, kMode, kCaptureTheFlagMode, {0, 1, 0, 0, 0}, kBattleMode, 1, 0},
         {"private: right toggles", 2, kPrivate, 0, {0, 1, 0, 0, 0}, 1, 1, 2},
         {"private: space toggles and ends", 2, kPrivate, 1, {0, 0, 1, 0x20, ' '}, 0, 0, 2},
         {"password: letter", 3, kPassword, 1, {0, 0, 0, 0, 'x'}, 3, 1, 3},
@@ -133,7 +133,7 @@ TEST_F(HostGlobals, EditingRules) {
     for (const Case& c : cases) {
         level_state.score_limit = c.field == kCount ? c.before : 10;
         max_players = static_cast<int8_t>(c.field == kMax ? c.before : 32);
-        game_mode = c.field == kMode ? c.before : 2;
+        game_mode = c.field == kMode ? c.before : kBattleMode;
         net_private_game = static_cast<uint8_t>(c.field == kPrivate ? c.before : 1);
         strcpy(net_password, "ab");
         strcpy(net_server_name, "ab");
@@ -207,7 +207,7 @@ TEST_F(HostGlobals, SelectingWithoutEditing) {
 }
 
 TEST_F(HostGlobals, EditingTheModeWithoutAStepPutsItsLevelBack) {
-    game_mode = 4;
+    game_mode = kTreasureHuntMode;
     strcpy(level_state.current_level_file, "mine");
     HostSettingsState s{kHostMode, 0};
     HostSettingsFrame(&s, {0, 0, 1, 13, 13});
@@ -244,7 +244,7 @@ protected:
 
 TEST_F(StoredHostSettings, NothingStoredGivesTheStartValues) {
     ReadHostSettings();
-    EXPECT_EQ(game_mode, 2);
+    EXPECT_EQ(game_mode, kBattleMode);
     EXPECT_EQ(level_state.score_limit, 10);
     EXPECT_EQ(net_private_game, 0);
     EXPECT_STREQ(net_password, "");
@@ -262,7 +262,8 @@ TEST_F(StoredHostSettings, StoredValuesAsRead) {
     WriteRegistryInt("Game", "MaxPlayers", 200);
     struct {
         int32_t stored, mode;
-    } modes[] = {{2, 2}, {3, 2}, {4, 4}, {5, 5}, {0, 2}, {1, 2}, {6, 2}, {-4, 2}};
+    } modes[] = {{2, kBattleMode},       {3, kBattleMode}, {4, kTreasureHuntMode}, {5, kCaptureTheFlagMode},
+                   {0, kBattleMode},       {1, kBattleMode}, {6, kBattleMode},       {-4, kBattleMode}};
     for (const auto& m : modes) {
         WriteRegistryInt("Game", "MultiPlayerType", m.stored);
         ReadHostSettings();
@@ -295,7 +296,7 @@ TEST_F(StoredHostSettings, ValuesOfTheWrongTypeTakeTheStartValues) {
     WriteRegistryInt("Game", "NetPassword", 5);
     WriteRegistryString("Game", "NetPrivate", "1");
     ReadHostSettings();
-    EXPECT_EQ(game_mode, 2);
+    EXPECT_EQ(game_mode, kBattleMode);
     EXPECT_EQ(level_state.score_limit, 10);
     EXPECT_EQ(max_players, 32);
     EXPECT_STREQ(net_server_name, "");
@@ -308,7 +309,7 @@ TEST_F(StoredHostSettings, TheSevenWritesInTheirOrder) {
     strcpy(net_password, "pw");
     net_private_game = 1;
     strcpy(net_server_name, "Arena");
-    game_mode = 5;
+    game_mode = kCaptureTheFlagMode;
     max_players = static_cast<int8_t>(-56);
     strcpy(level_state.current_level_file, "capture1");
     level_state.score_limit = 9;
@@ -550,7 +551,7 @@ struct FakeBrowser {
         for (int32_t i = 0; i < server_count; ++i)
             if (server_list[i].state == 1) {
                 server_list[i].state = 3;
-                server_list[i].game_mode = 2;
+                server_list[i].game_mode = kBattleMode;
                 server_list[i].ping_time = 12;
                 server_list[i].password = i == 0 && server_list[i].address.ip.address == 0x0A000001u ? 1 : 0;
             }
@@ -834,7 +835,7 @@ TEST_F(NetMenuDrawing, TheErrorScreenShowsTheReasonAndTheAdvice) {
 TEST_F(NetMenuDrawing, HostSettingsRowsFollowTheConnection) {
     FakeTexts texts;
     saved_mode_ = game_mode;
-    game_mode = 4;
+    game_mode = kTreasureHuntMode;
     level_state.score_limit = 42;
     max_players = 12;
     strcpy(net_server_name, "Arena");

@@ -283,13 +283,13 @@ TEST_F(ScreenRun, EveryEdgeOfTheFlowOnOneMachine) {
         int32_t exit_code, mode;
     } cases[] = {
         {"back out of the players screen", "key Escape", {}, {"NEW_GAME_1"}, 1, 0},
-        {"one player", "key Enter", {}, {"NEW_GAME_1"}, 0, 0},
+        {"one player", "key Enter", {}, {"NEW_GAME_1"}, 0, kSinglePlayerMode},
         {"several players, back twice", "key Down\nkey Enter\nkey Escape\nkey Escape", {},
          {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_1"}, 1, 0},
         {"the mode screen backs out to the connection", "key Down\nkey Enter\nkey Enter\nkey Escape\nkey Escape\nkey Escape",
          {}, {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "NEW_GAME_2", "NEW_GAME_1"}, 1, 0},
         {"cooperative finishes after the set-up", "key Down\nkey Enter\nkey Enter\nkey Enter", {0},
-         {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "SETUP"}, 0, 1},
+         {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "SETUP"}, 0, kCooperativeMode},
         {"backing out of the set-up of race goes to the mode screen",
          "key Down\nkey Enter\nkey Enter\nkey Down\nkey Down\nkey Enter\nscreen NEW_GAME_3\nkey Escape\nkey Escape\nkey Escape",
          {1}, {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "SETUP", "NEW_GAME_3", "NEW_GAME_2", "NEW_GAME_1"}, 1, 0},
@@ -307,7 +307,8 @@ TEST_F(ScreenRun, EveryEdgeOfTheFlowOnOneMachine) {
          "key Down\nkey Enter\nkey Enter\nkey Up\nkey Up\nkey Enter\nscreen NEW_GAME_6\nkey Down\nkey Enter\n"
          "screen NEW_GAME_6\nkey Down\nkey Enter",
          {0, 1, 0},
-         {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "SETUP", "NEW_GAME_6", "CUSTOM", "NEW_GAME_6", "CUSTOM"}, 0, 4},
+         {"NEW_GAME_1", "NEW_GAME_2", "NEW_GAME_3", "SETUP", "NEW_GAME_6", "CUSTOM", "NEW_GAME_6", "CUSTOM"}, 0,
+         kTreasureHuntMode},
     };
     for (const auto& c : cases) {
         video_lines.clear();
@@ -346,7 +347,7 @@ TEST_F(ScreenRun, TheBattleCountWrapsAndIsSetAgainOnEveryConfirmOfTheModeScreen)
     NewGameMenu(0);
     EXPECT_EQ(seen_score_limits, (std::vector<int32_t>{100, 1, 5}));
     EXPECT_EQ(level_exit_code, 0);
-    EXPECT_EQ(game_mode, 2);
+    EXPECT_EQ(game_mode, kBattleMode);
     EXPECT_STREQ(level_state.current_level_file, "BATTLE1.W7L");
     EXPECT_EQ(game_player_count, 1) << "the fake set-up leaves the counts alone";
 }
@@ -383,7 +384,7 @@ TEST_F(ScreenRun, NetworkHostingAndJoining) {
             EXPECT_EQ(is_server, c.server) << c.what;
             EXPECT_EQ(is_client, 1) << c.what;
             if (!c.server) {
-                EXPECT_EQ(game_mode, 2) << c.what;
+                EXPECT_EQ(game_mode, kBattleMode) << c.what;
             }
         } else {
             EXPECT_EQ(MultiplayerConnection, 0) << c.what;
@@ -396,7 +397,7 @@ TEST_F(ScreenRun, NetworkHostingAndJoining) {
 TEST_F(ScreenRun, ResumingStartsAtTheSetUpAndBackingOutReachesTheModeScreen) {
     UseFakes();
     new_game_provider_check = [](int32_t) { return false; };
-    game_mode = 1;
+    game_mode = kCooperativeMode;
     results = {1};
     Script("screen NEW_GAME_3\nkey Escape\nkey Escape\nkey Escape");
     NewGameMenu(1);

@@ -160,7 +160,7 @@ protected:
         sound_enabled = 1;
         quit_requested = 0;
         level_exit_code = 0;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         local_player_count = game_player_count = 1;
         MultiplayerConnection = 0;
         is_server = 0;
@@ -250,16 +250,18 @@ TEST_F(PlaySequenceTest, PlayersArePlacedByCountModeAndNetwork) {
         std::vector<int> local, remote;
         std::vector<std::string> placing;
     } cases[] = {
-        {"one player", 1, 0, 0, {0}, {}, {"PlaceAtCharacterStart 0", "ActivateEventsAroundPlayer 0", "PreparePlayerForLevel 0"}},
-        {"one racer", 1, 3, 0, {0}, {}, {"PlaceAtCharacterStart 0", "ActivateEventsAroundPlayer 0", "PreparePlayerForRound 0"}},
-        {"two players", 2, 1, 0, {0, 1}, {},
+        {"one player", 1, kSinglePlayerMode, 0, {0}, {},
+         {"PlaceAtCharacterStart 0", "ActivateEventsAroundPlayer 0", "PreparePlayerForLevel 0"}},
+        {"one racer", 1, kRaceMode, 0, {0}, {},
+         {"PlaceAtCharacterStart 0", "ActivateEventsAroundPlayer 0", "PreparePlayerForRound 0"}},
+        {"two players", 2, kCooperativeMode, 0, {0, 1}, {},
          {"PlaceAtRandomStart 0", "ActivateEventsAroundPlayer 0", "PreparePlayerForLevel 0", "PlaceAtRandomStart 1",
           "ActivateEventsAroundPlayer 1", "PreparePlayerForLevel 1"}},
-        {"two in battle", 2, 2, 0, {0, 1}, {},
+        {"two in battle", 2, kBattleMode, 0, {0, 1}, {},
          {"PlaceAtRandomStart 0", "ActivateEventsAroundPlayer 0", "PreparePlayerForRound 0", "PlaceAtRandomStart 1",
           "ActivateEventsAroundPlayer 1", "PreparePlayerForRound 1"}},
         // One player of a network game takes a random start; a remote player is only prepared.
-        {"network", 1, 1, 2, {3}, {1, 31},
+        {"network", 1, kCooperativeMode, 2, {3}, {1, 31},
          {"PreparePlayerForRound 1", "PlaceAtRandomStart 3", "ActivateEventsAroundPlayer 3", "PreparePlayerForLevel 3",
           "PreparePlayerForRound 31"}},
     };
@@ -292,15 +294,18 @@ TEST_F(PlaySequenceTest, FinishedLevelsChainOrEndTheEpisode) {
         std::vector<std::string> loads;
         bool finish_episode, high_score;
     } cases[] = {
-        {"episode end", 0, 0, 0, "ENDLESS1.W7L", 7, 7, {"LoadLevel DEMO1.W7L"}, true, true},
-        {"next episode", 0, 0, 0, "end.w7l", 0, 5, {"LoadLevel DEMO1.W7L", "LoadLevel end.w7l"}, true, true},
-        {"custom level", 0, kCustomLevelEpisode, 0, "eNd", 0, 3, {"LoadLevel DEMO1.W7L"}, false, false},
-        {"battle", 2, 0, 0, "END.W7L", 0, 7, {"LoadLevel DEMO1.W7L"}, false, false},
-        {"capture", 5, 0, 0, "ENDX", 0, 7, {"LoadLevel DEMO1.W7L"}, false, false},
-        {"co-operative", 1, 0, 0, "END.W7L", 7, 7, {"LoadLevel DEMO1.W7L"}, true, false},
-        {"cheat", 0, 0, 1, "END.W7L", 7, 7, {"LoadLevel DEMO1.W7L"}, true, false},
-        {"chain", 0, 0, 0, "DEMO2.W7L", 7, 5, {"LoadLevel DEMO1.W7L", "LoadLevel DEMO2.W7L"}, false, true},
-        {"two letters", 0, 0, 0, "EN.W7L", 7, 5, {"LoadLevel DEMO1.W7L", "LoadLevel EN.W7L"}, false, true},
+        {"episode end", kSinglePlayerMode, 0, 0, "ENDLESS1.W7L", 7, 7, {"LoadLevel DEMO1.W7L"}, true, true},
+        {"next episode", kSinglePlayerMode, 0, 0, "end.w7l", 0, 5, {"LoadLevel DEMO1.W7L", "LoadLevel end.w7l"}, true,
+         true},
+        {"custom level", kSinglePlayerMode, kCustomLevelEpisode, 0, "eNd", 0, 3, {"LoadLevel DEMO1.W7L"}, false, false},
+        {"battle", kBattleMode, 0, 0, "END.W7L", 0, 7, {"LoadLevel DEMO1.W7L"}, false, false},
+        {"capture", kCaptureTheFlagMode, 0, 0, "ENDX", 0, 7, {"LoadLevel DEMO1.W7L"}, false, false},
+        {"co-operative", kCooperativeMode, 0, 0, "END.W7L", 7, 7, {"LoadLevel DEMO1.W7L"}, true, false},
+        {"cheat", kSinglePlayerMode, 0, 1, "END.W7L", 7, 7, {"LoadLevel DEMO1.W7L"}, true, false},
+        {"chain", kSinglePlayerMode, 0, 0, "DEMO2.W7L", 7, 5, {"LoadLevel DEMO1.W7L", "LoadLevel DEMO2.W7L"}, false,
+         true},
+        {"two letters", kSinglePlayerMode, 0, 0, "EN.W7L", 7, 5, {"LoadLevel DEMO1.W7L", "LoadLevel EN.W7L"}, false,
+         true},
     };
     static const char* next;
     for (const Case& c : cases) {

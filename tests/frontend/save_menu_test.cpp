@@ -58,7 +58,7 @@ protected:
         level_exit_code = 0;
         load_save_position = 0;
         game_player_count = 1;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         memset(players, 0, sizeof players);
         level_state = LevelState{};
         text_call_observer = Observe;
@@ -104,10 +104,10 @@ protected:
         strcpy(level_state.current_level_file, "Level1.w7l");
         strcpy(level_info.title, title);
         game_mode = mode;
-        game_player_count = mode ? 2 : 1;
+        game_player_count = mode == kSinglePlayerMode ? 1 : 2;
         ASSERT_EQ(f_savegame_save(slot), 0);
         save_preview_buffer = nullptr;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         game_player_count = 1;
     }
 
@@ -152,7 +152,7 @@ protected:
 };
 
 TEST_F(SaveMenuTest, TypedNameIsSavedWithThePreviewAndTheMessage) {
-    WriteSlot(0, "OLD NAME", "Old title", 0, 9);
+    WriteSlot(0, "OLD NAME", "Old title", kSinglePlayerMode, 9);
     WritePreview(4);
     players[0].messages[2].kind = 5;
     // Punctuation is ignored, the name stops at 14 characters, Backspace takes one back.
@@ -179,7 +179,7 @@ TEST_F(SaveMenuTest, TypedNameIsSavedWithThePreviewAndTheMessage) {
 }
 
 TEST_F(SaveMenuTest, EscWhileTypingWritesNothingAndShowsThePartName) {
-    WriteSlot(1, "SLOT TWO", "Second title", 0, 9);
+    WriteSlot(1, "SLOT TWO", "Second title", kSinglePlayerMode, 9);
     WritePreview(4);
     const Bytes before = [] {
         std::vector<uint8_t> b;
@@ -214,7 +214,7 @@ TEST_F(SaveMenuTest, PositionWrapsAndIsKeptForTheNextOpening) {
 }
 
 TEST_F(SaveMenuTest, TheLeaveItemTouchesNoFileInEitherForm) {
-    WriteSlot(0, "KEPT", "Kept title", 0, 9);
+    WriteSlot(0, "KEPT", "Kept title", kSinglePlayerMode, 9);
     WritePreview(4);
     const std::vector<std::string> files = Files();
     for (bool save_form : {false, true}) {
@@ -231,7 +231,7 @@ TEST_F(SaveMenuTest, TheLeaveItemTouchesNoFileInEitherForm) {
 TEST_F(SaveMenuTest, AForeignFileIsAnEmptySlotAndAListedSlotLoads) {
     Bytes foreign = {'2', '2', ' ', ' ', 0, 0, 0, 0};
     folder_.Write("SAVEGAME.000", foreign);
-    WriteSlot(1, "TWO PLAYERS", "Coop title", 1, 6);
+    WriteSlot(1, "TWO PLAYERS", "Coop title", kCooperativeMode, 6);
     strcpy(level_state.current_level_file, "Elsewhere.w7l");
     // Enter on the foreign slot does nothing; slot 2 loads its header part.
     RunScreen("screen LOAD_SCREEN\nkey Enter\nwait 2\nkey Down\nwait 2\nkey Enter\n", false);
@@ -241,7 +241,7 @@ TEST_F(SaveMenuTest, AForeignFileIsAnEmptySlotAndAListedSlotLoads) {
     EXPECT_EQ(level_exit_code, 6);
     EXPECT_EQ(pending_save_load, 257);
     EXPECT_EQ(game_player_count, 2);
-    EXPECT_EQ(game_mode, 1);
+    EXPECT_EQ(game_mode, kCooperativeMode);
     EXPECT_STREQ(level_state.current_level_file, "Level1.w7l");
 }
 

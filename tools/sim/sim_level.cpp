@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kModeNames[] = {"single", "coop", "battle", "race", "treasure", "ctf"};
+constexpr const char* kModeNames[kGameModeCount] = {"single", "coop", "battle", "race", "treasure", "ctf"};
 
 FILE* log_out = nullptr;
 
@@ -66,12 +66,12 @@ bool ParseSimLevelOption(const Args& args, size_t* i, SimLevelOptions* o, bool* 
     if (a == "--mode") {
         const std::string* v = value("a game mode");
         if (!v) return false;
-        for (int m = 0; m < 6; ++m)
+        for (int m = 0; m < kGameModeCount; ++m)
             if (*v == kModeNames[m]) {
                 o->mode = m;
                 return true;
             }
-        if (!ParseNumber(*v, 0, 5, &n)) {
+        if (!ParseNumber(*v, 0, kGameModeCount - 1, &n)) {
             *error = "unknown game mode '" + *v + "'";
             return false;
         }
