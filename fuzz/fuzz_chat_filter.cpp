@@ -1,5 +1,5 @@
 // "FILTER.LST" is outside input: any bytes must load without a fault, every
-// word must be free of line ends and hold a letter, and filtering a text
+// word must be upper-case letters only and not empty, and filtering a text
 // (here the input's own last bytes) must end and may only turn characters
 // into '-', never change its length.
 #include <unistd.h>
@@ -60,10 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < ChatFilterWordCount(); ++i) {
         const size_t n = strlen(w);
         REQUIRE(n > 0 && n <= 249);
-        REQUIRE(!memchr(w, '\n', n));
-        bool letter = false;
-        for (size_t i = 0; i < n; ++i) letter |= w[i] >= 'A' && w[i] <= 'Z';
-        REQUIRE(letter);
+        for (size_t i = 0; i < n; ++i) REQUIRE(w[i] >= 'A' && w[i] <= 'Z');
         w += n + 1;
     }
     char text[64] = {};

@@ -47,27 +47,20 @@ void FilterLine(const char* text, int32_t length, void*) {
     if (text[0] == ';' || length < 3) return;
     // The line end goes; a last line without one keeps all its characters.
     if (text[length - 1] == '\n') --length;
-    // Only letters are compared, so a word without one would match the '-'
-    // that masking writes, over and over.
-    bool letter = false;
-    for (int32_t i = 0; i < length && !letter; ++i) {
-        const char c = text[i];
-        letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    }
-    if (!letter) {
+    // The word is kept as ApplyChatFilter reads a text, by its letters alone,
+    // so "bad word" or "bad-word" in the list masks "b.a.d w o r d" in a line.
+    char word[LIST_LINE_MAX + 1];
+    const int32_t letters = NameLetters(text, length, word, sizeof word);
+    // An empty word would match everywhere.
+    if (letters == 0) {
         f_log_msg("FILTER.LST: a word without a letter is left out: %.*s", static_cast<int>(length), text);
         return;
     }
     if (chat_filter.size() < kFirstSize) chat_filter.resize(kFirstSize);
-    while (chat_filter_used + static_cast<size_t>(length) + 1 > chat_filter.size())
+    while (chat_filter_used + static_cast<size_t>(letters) + 1 > chat_filter.size())
         chat_filter.resize(chat_filter.size() + kGrowth);
-    char* word = chat_filter.data() + chat_filter_used;
-    for (int32_t i = 0; i < length; ++i) {
-        const char c = text[i];
-        word[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    word[length] = 0;
-    chat_filter_used += static_cast<size_t>(length) + 1;
+    memcpy(chat_filter.data() + chat_filter_used, word, static_cast<size_t>(letters) + 1);
+    chat_filter_used += static_cast<size_t>(letters) + 1;
     ++chat_filter_count;
 }
 

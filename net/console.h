@@ -39,7 +39,8 @@ void ReceiveChatPacket(const uint8_t* packet, int32_t client);
 bool ApplyChatFilter(char* text);
 // Reads "FILTER.LST" of the working folder; a missing file leaves the list empty.
 void LoadChatFilter();
-// Words in the list, and the list itself: upper-case words, each NUL-terminated.
+// Words in the list, and the list itself: each line's letters in upper case
+// (NameLetters), NUL-terminated.
 int32_t ChatFilterWordCount();
 const char* ChatFilterWords();
 

@@ -426,10 +426,8 @@ TEST_F(ConsoleTest, FilterMasksWordsAcrossSpacesAndPunctuation) {
         {"darn\r\n", "D.A.R.N!", "--------"},
         {"darn\n", "darndarn, ok", "----------ok"},
         {"darn\n", "no match here", "no match here"},
-        // Comments, short lines (a CR LF counts as one character) and words
-        // holding anything but letters never mask.
+        // Comments and short lines (a CR LF counts as one character) never mask.
         {";darn\na\r\nx\n", "darn a x", "darn a x"},
-        {"da rn\n", "darn", "darn"},
         // Several words, each in list order; a last line without its end keeps it.
         {"heck\ndarn", "heck, darn it", "-----------it"},
     };
@@ -460,8 +458,8 @@ TEST_F(ConsoleTest, FilterWordsWithoutALetterAreLeftOut) {
         // "-" is a short line, ignored without a word.
         {"--\nda\n-\n", 1, 1, " you d a r n thing, darn it!", " you ----r n thing, --rn it!"},
         {"darn\n---\ndarn\n", 2, 1, "darn darn", "---------"},
-        // A word with a letter stays, though it never matches.
-        {"x-y\n", 1, 0, "x-y xy", "x-y xy"},
+        // A word with a letter stays, and its letters match.
+        {"x-y\n", 1, 0, "x-y xy", "------"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -481,6 +479,30 @@ TEST_F(ConsoleTest, FilterWordsWithoutALetterAreLeftOut) {
     LoadFilter("ab\n--\n");
     EXPECT_EQ(logged, std::vector<std::string>{"FILTER.LST: a word without a letter is left out: --"});
     SetSpyLineSink(nullptr);
+}
+
+// A listed word is compared by its letters, as the line is: spaces and
+// hyphens in it match whatever stands between the same letters of a line.
+TEST_F(ConsoleTest, FilterWordsWithSpacesMatchTheSameWords) {
+    const struct {
+        const char* file;
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"bad word\n", "a bad word here", "a ---------here"},
+        {"Bad Word\r\n", "BADWORD!", "--------"},
+        {"bad-word\n", "b.a.d w o r d", "-------------"},
+        {"bad word\n", "bad, worse", "bad, worse"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        LoadFilter(c.file);
+        EXPECT_STREQ(ChatFilterWords(), "BADWORD");
+        char text[64];
+        strcpy(text, c.text);
+        EXPECT_EQ(ApplyChatFilter(text), strcmp(c.text, c.masked) != 0);
+        EXPECT_STREQ(text, c.masked);
+    }
 }
 
 TEST_F(ConsoleTest, FilterListReading) {
