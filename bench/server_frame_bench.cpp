@@ -37,7 +37,7 @@ void SetUpBattle() {
         p.x = ((n % 16) * 60 + (n < 16 ? 0 : 4000)) << 16;
         p.y = (100 + (n % 4) * 20) << 16;
         net_clients[client].players[n % 2] = static_cast<uint8_t>(n);
-        net_clients[client].state = kClientPlaying;
+        net_clients[client].state = kClientJoined;
     }
     game_mode = kBattleMode;
     MultiplayerConnection = 1;

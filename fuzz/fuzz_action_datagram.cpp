@@ -16,6 +16,7 @@
 #include "net/action_effects.h"
 #include "net/console.h"
 #include "net/net_actions.h"
+#include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
 
@@ -118,7 +119,7 @@ bool Setup() {
         server_action_handlers[id] = ServerApplies;
         client_action_handlers[id] = ClientApplies;
     }
-    for (int c : {1, 2, 7, 15}) net_clients[c].state = 5;
+    for (int c : {1, 2, 7, 15}) net_clients[c].state = kClientJoined;
     net_action_sends = {[](int32_t, uint8_t*, int32_t n) { return n <= ACTION_DATAGRAM_MAX || (abort(), false); },
                         [](uint8_t*, int32_t n) { return n <= ACTION_DATAGRAM_MAX || (abort(), false); }};
     net_action_sink = Watch;

@@ -12,6 +12,7 @@
 #include "game/anim_sets.h"
 #include "game/game.h"
 #include "net/console.h"
+#include "net/net_game.h"
 #include "net/net_records.h"
 #include "net/net_wire.h"
 #include "render/render.h"
@@ -68,7 +69,7 @@ bool Setup() {
         players[n].team = n & 1;
         snprintf(players[n].name, sizeof players[n].name, "Player%c%c", '0' + n, static_cast<char>(0xA7));
     }
-    for (int c = 1; c < NET_CLIENT_RECORDS; ++c) net_clients[c].state = 5;
+    for (int c = 1; c < NET_CLIENT_RECORDS; ++c) net_clients[c].state = kClientJoined;
     return true;
 }
 

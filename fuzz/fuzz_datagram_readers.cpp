@@ -36,7 +36,7 @@ void SetUpGame() {
     for (int32_t client = 1; client <= 2; ++client) {
         NetClientRecord& r = net_clients[client];
         r.address = ClientAddress(client);
-        r.state = kClientPlaying;
+        r.state = kClientJoined;
         for (int32_t i = 0; i < 2; ++i) {
             const int32_t p = client * 2 + i - 2;
             r.players[i] = static_cast<uint8_t>(p);

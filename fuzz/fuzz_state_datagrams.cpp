@@ -36,7 +36,7 @@ void SetUpWorld() {
         players[n].energy = 5;
     }
     players[8].local = 9;
-    net_clients[1].state = kClientPlaying;
+    net_clients[1].state = kClientJoined;
     net_clients[1].players[0] = 4;
     net_clients[1].players[1] = 5;
     net_clients[1].players[3] = 6;

@@ -146,7 +146,7 @@ int Join(int s, const std::string& reply, uint8_t players) {
     join[0] = static_cast<uint8_t>(length);
     stream_fuzz::Send(s, join, static_cast<size_t>(length));
     const int client = static_cast<uint8_t>(reply[2]) % NET_CLIENT_RECORDS;
-    FramesUntil(s, [&] { return net_clients[client].state == kClientPlaying || !net_clients[client].stream; });
+    FramesUntil(s, [&] { return net_clients[client].state == kClientJoined || !net_clients[client].stream; });
     return client;
 }
 
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (s < 0 || !LogIn(s, 1, &reply)) abort();
         others.push_back(s);
         const int client = Join(s, reply, 1);
-        if (net_clients[client].state != kClientPlaying) abort();
+        if (net_clients[client].state != kClientJoined) abort();
         net_clients[client].address.ip.address = kFullHouseAddress;
     }
     // Four addresses holding every login slot.

@@ -61,10 +61,16 @@ int FindObject(uint16_t id) {
     return 0;
 }
 
-bool InUse(int32_t n) { return n >= 0 && n < 32 && players[n].active != 0; }
+bool InUse(int32_t n) { return n >= 0 && n < kMaxPlayers && players[n].active != 0; }
 // A player the sending client plays; the server takes nothing a client says
 // about anybody else's players.
 bool OwnedBy(int32_t n, int32_t client) { return InUse(n) && players[n].client == client; }
+
+} // namespace
+
+uint32_t net_actions_refused = 0;
+
+namespace {
 
 // What the server refuses as something the client cannot have done: counted,
 // neither applied nor relayed.

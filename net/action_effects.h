@@ -21,6 +21,12 @@ constexpr int32_t kStompReach = 384;
 constexpr int32_t kObjectReachX = 640;
 constexpr int32_t kObjectReachY = 480;
 
+// Server: the clients' actions refused as something they cannot have done
+// (about another client's player, out of reach, more shots than ticks) and
+// their player states that moved farther than a player can go; logged with
+// the packet statistics, reset at each network start.
+extern uint32_t net_actions_refused;
+
 // Puts the game's handlers back into server_action_handlers and
 // client_action_handlers (they are there from the start; tests that replace
 // them call this afterwards).

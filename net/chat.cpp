@@ -18,7 +18,6 @@ constexpr char kFilterFile[] = "FILTER.LST";
 constexpr size_t kFirstSize = 8192;
 constexpr size_t kGrowth = 4096;
 constexpr int32_t kFilterTextMax = 250;
-constexpr uint8_t kPlaying = 5;
 // Bits 0-5 of the sender byte: the client; bits 6-7 the chat mode.
 constexpr uint8_t kSenderClientBits = 0x3F;
 
@@ -35,10 +34,10 @@ bool SendToServer(uint8_t* packet, uint32_t length) {
     return NetSendPrivateSecurePacket(client_stream, packet, length);
 }
 
-// Server: the packet to every playing client but skipped (0 skips none).
-void SendToPlayingClients(uint8_t* packet, uint32_t length, int32_t skipped) {
+// Server: the packet to every joined client but skipped (0 skips none).
+void SendToJoinedClients(uint8_t* packet, uint32_t length, int32_t skipped) {
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
-        if (c == skipped || net_clients[c].state != kPlaying) continue;
+        if (c == skipped || !ClientHasJoined(c)) continue;
         if (chat_sends.to_client) chat_sends.to_client(c, packet, length);
     }
 }
@@ -81,7 +80,7 @@ void SendChatMessage(const char* text) {
     uint8_t bytes[STREAM_PACKET_MAX];
     const int32_t size = EncodeStreamPacket(packet, bytes);
     if (size == 0) return;
-    if (is_server) SendToPlayingClients(bytes, static_cast<uint32_t>(size), 0);
+    if (is_server) SendToJoinedClients(bytes, static_cast<uint32_t>(size), 0);
     else if (chat_sends.to_server) chat_sends.to_server(bytes, static_cast<uint32_t>(size));
     // The own line is shown as typed, unfiltered.
     ConsoleAddChatLine(bytes);
@@ -98,7 +97,7 @@ void ReceiveChatPacket(const uint8_t* packet, int32_t client) {
         copy[2] = static_cast<uint8_t>((copy[2] & ~kSenderClientBits) | (client & kSenderClientBits));
     }
     char* shown = ConsoleAddChatLine(copy);
-    if (is_server) SendToPlayingClients(copy, static_cast<uint32_t>(length), client);
+    if (is_server) SendToJoinedClients(copy, static_cast<uint32_t>(length), client);
     if (shown) ApplyChatFilter(shown);
 }
 

@@ -21,8 +21,6 @@ constexpr int32_t kPlayerStateHeader = 6;
 constexpr int32_t kMovingSpeed = 0x8000;
 constexpr int32_t kStandingFactor = 4;
 
-int32_t Since(uint32_t now, uint32_t then) { return static_cast<int32_t>(now - then); }
-
 bool OwnPlayer(const Player& p) { return p.active != kPlayerFree && p.local != 0; }
 
 bool AnyOwnPlayerMoving() {
@@ -36,12 +34,12 @@ bool AnyOwnPlayerMoving() {
 
 void ClientSendState() {
     const uint32_t now = f_ms_since_start();
-    if (Since(now, local_client.last_action_flush) > state_send_interval) {
+    if (MsSince(now, local_client.last_action_flush) > state_send_interval) {
         local_client.last_action_flush = now;
         FlushActionsToServer();
     }
     const int32_t factor = AnyOwnPlayerMoving() ? 1 : kStandingFactor;
-    if (Since(now, local_client.last_state_sent) <= factor * state_send_interval) return;
+    if (MsSince(now, local_client.last_state_sent) <= factor * state_send_interval) return;
     local_client.last_state_sent = now;
 
     uint8_t datagram[kPlayerStateHeader + MAX_LOCAL_PLAYERS * PLAYER_ENTRY_SIZE] = {};

@@ -9,6 +9,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -1,6 +1,8 @@
 // Sending and reading datagrams: the three senders, the server's and the
 // client's readers with their checks, sequence accounting and dispatch, the
-// ping, status and join-password answers and the browser's reading of them.
+// per-address limit on the answers to queries, the ping and status answers
+// and the browser's reading of them (the join password's own rules are in
+// net/password_admission.cpp).
 #include "net/datagram_io.h"
 
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
+#include "net/password_admission.h"
 #include "platform/platform.h"
 
 namespace {
@@ -46,9 +49,6 @@ constexpr uint8_t kQueryAnswersPerWindow = 10;
 constexpr uint8_t kPasswordAnswersPerWindow = 4;
 constexpr int32_t kAnswersPerWindow = 50;
 constexpr int32_t kRateSlots = 64;
-// Addresses that passed the password query, each good for one login.
-constexpr uint32_t kAdmissionMs = 60000;
-constexpr int32_t kAdmissions = 64;
 
 struct RateSlot {
     NetAddress host;  // the sender; for password answers without its port
@@ -61,24 +61,8 @@ RateSlot rate_slots[kRateSlots];
 uint32_t answers_window_start = 0;
 int32_t answers_in_window = 0;
 
-struct Admission {
-    NetAddress host;
-    uint32_t time;
-};
-Admission admissions[kAdmissions];
-int32_t admission_count = 0;
 // Datagrams the server took from its queue, counted for the drop switch.
 uint32_t datagrams_read = 0;
-
-uint32_t Now() { return f_ms_since_start(); }
-
-// The address without its port (IP) or socket (IPX): one machine.
-NetAddress HostOf(const NetAddress& address) {
-    NetAddress host = address;
-    if (host.family == kNetFamilyIp) host.ip.port = 0;
-    else host.ipx.socket = 0;
-    return host;
-}
 
 enum class Answer { query, password };
 
@@ -90,7 +74,7 @@ bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
         answers_in_window = 0;
     }
     if (answers_in_window >= kAnswersPerWindow) return false;
-    NetAddress host = HostOf(sender);
+    NetAddress host = NetHostOf(sender);
     // The two kinds keep apart slots: a machine's queries never use up its guesses.
     if (kind == Answer::password) host.family = static_cast<uint16_t>(host.family | 0x8000);
     RateSlot* slot = nullptr;
@@ -127,11 +111,11 @@ int32_t StatusAnswerSize() {
 // An address has shown that it receives what is sent to it once it holds a
 // stream to this server: the connection's handshake went both ways.
 bool ShownItReceives(const NetAddress& sender) {
-    const NetAddress host = HostOf(sender);
+    const NetAddress host = NetHostOf(sender);
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (net_clients[c].stream && NetAddressEqual(HostOf(net_clients[c].address), host)) return true;
+        if (net_clients[c].stream && NetAddressEqual(NetHostOf(net_clients[c].address), host)) return true;
     for (const PendingConnection& pending : pending_connections)
-        if (pending.stream && NetAddressEqual(HostOf(pending.peer), host)) return true;
+        if (pending.stream && NetAddressEqual(NetHostOf(pending.peer), host)) return true;
     return false;
 }
 
@@ -141,20 +125,6 @@ bool ShownItReceives(const NetAddress& sender) {
 // could be a forged sender's, and the answer would multiply its flood.
 bool MaySendAnswer(const NetDatagram* request, int32_t answer_size) {
     return answer_size <= request->length || request->broadcast || ShownItReceives(request->sender);
-}
-
-void RememberAdmission(const NetAddress& sender, uint32_t now) {
-    const NetAddress host = HostOf(sender);
-    for (int32_t i = 0; i < admission_count; ++i)
-        if (NetAddressEqual(admissions[i].host, host)) {
-            admissions[i].time = now;
-            return;
-        }
-    if (admission_count == kAdmissions) {
-        std::memmove(admissions, admissions + 1, sizeof admissions[0] * (kAdmissions - 1));
-        --admission_count;
-    }
-    admissions[admission_count++] = {host, now};
 }
 
 NetStats& OwnStats() { return is_server ? server_net_stats : local_client.stats; }
@@ -209,30 +179,6 @@ void AnswerPing(const NetDatagram* ping, uint32_t now) {
     NetSendPacket(&ping->sender, reply, sizeof reply, true);
 }
 
-bool PasswordMatches(const NetDatagram* query) {
-    if (!NetGameHasPassword()) return true;
-    const int32_t length = query->data[3];
-    if (length < 1 || length > PASSWORD_MAX || DATAGRAM_HEADER_SIZE + length > query->length) return false;
-    if (static_cast<size_t>(length) != strnlen(net_password, kNetPasswordSize)) return false;
-    for (int32_t i = 0; i < length; ++i) {
-        uint8_t a = query->data[DATAGRAM_HEADER_SIZE + i];
-        uint8_t b = static_cast<uint8_t>(net_password[i]);
-        if (a >= 'a' && a <= 'z') a = static_cast<uint8_t>(a - 32);
-        if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 32);
-        if (a != b) return false;
-    }
-    return true;
-}
-
-void AnswerPassword(const NetDatagram* query, uint32_t now) {
-    const bool accepted = PasswordMatches(query);
-    if (accepted && NetGameHasPassword()) RememberAdmission(query->sender, now);
-    uint8_t reply[DATAGRAM_HEADER_SIZE];
-    reply[2] = dg_PASSWORDREPLY;
-    reply[3] = accepted ? 1 : 0;
-    NetSendPacket(&query->sender, reply, sizeof reply, true);
-}
-
 // --- Client side ----------------------------------------------------------------------------------
 
 bool FromServer(const NetDatagram* record) {
@@ -267,10 +213,9 @@ void ReadPingReply(const NetDatagram* record, uint32_t now) {
 } // namespace
 
 NetRunFigures net_run_figures = {};
-uint32_t net_actions_refused = 0;
 
 bool ServerIgnoresClient(int32_t client) {
-    return test_ignore_client != 0 && client == test_ignore_client && net_clients[client].state == kClientPlaying;
+    return test_ignore_client != 0 && client == test_ignore_client && ClientHasJoined(client);
 }
 
 // --- Senders ----------------------------------------------------------------------------------------
@@ -334,9 +279,9 @@ void ServerReadDatagram(NetDatagram* record) {
         r.datagram_bytes_received += static_cast<uint32_t>(length + kDatagramOverhead);
     }
 
-    const uint32_t now = Now();
+    const uint32_t now = f_ms_since_start();
     // A client's players are in the game only once it joined.
-    const bool playing = known && net_clients[client].state == kClientPlaying;
+    const bool playing = known && ClientHasJoined(client);
     switch (record->data[2]) {
     case dg_CS_PLAYERSTATE:
         if (playing) ServerReadPlayerState(record, client);
@@ -353,12 +298,12 @@ void ServerReadDatagram(NetDatagram* record) {
         if (playing) ApplyClientActions(record->data, length, client);
         break;
     case dg_PASSWORD:
-        if (MayAnswer(record->sender, Answer::password, now)) AnswerPassword(record, now);
+        if (MayAnswer(record->sender, Answer::password, now)) AnswerPasswordQuery(record, now);
         break;
     default:
         break;
     }
-    if (known) net_clients[client].last_heard = Now();
+    if (known) net_clients[client].last_heard = f_ms_since_start();
 }
 
 void ServerReadDatagrams() {
@@ -385,7 +330,7 @@ void ClientReadDatagram(NetDatagram* record) {
     // What the browser keeps is the server's game address, whatever port answered.
     if (record->sender.family == kNetFamilyIp) record->sender.ip.port = kGameDatagramPort;
     else record->sender.ipx.socket = kIpxDatagramSocket;
-    const uint32_t now = Now();
+    const uint32_t now = f_ms_since_start();
     c.last_packet_time = now;
 
     switch (record->data[2]) {
@@ -427,7 +372,7 @@ void ClientReadDatagrams() {
         ClientReadDatagram(record);
     }
     if ((c.login_state == LOGIN_CLIENT_CONNECTED || c.login_state == LOGIN_PLAYING) &&
-        static_cast<int32_t>(Now() - c.last_packet_time) > net_timeout) {
+        static_cast<int32_t>(f_ms_since_start() - c.last_packet_time) > net_timeout) {
         ClientDisconnect();
         net_failure_reason = kFailLinkTimeOut;
     }
@@ -436,7 +381,7 @@ void ClientReadDatagrams() {
 // --- Status ----------------------------------------------------------------------------------------
 
 void BroadcastStatusRequest() {
-    const uint32_t now = Now();
+    const uint32_t now = f_ms_since_start();
     if (now - local_client.last_packet_time <= kStatusBroadcastMs) return;
     NetAddress broadcast = {};
     broadcast.family = static_cast<uint16_t>(net_provider);
@@ -456,10 +401,10 @@ void ServerSendStatus(const NetDatagram* request) {
     uint8_t reply[kStatusHeaderSize + kServerNameSize];
     reply[2] = dg_STATUSREPLY;
     reply[3] = 0;
-    PutU32(reply + 4, Now() / 1000);
+    PutU32(reply + 4, f_ms_since_start() / 1000);
     std::memcpy(reply + 8, net_version_tag, 4);
     int32_t clients = 0, in_game = 0;
-    for (const NetClientRecord& r : net_clients) clients += r.state != 0;
+    for (int32_t c = 0; c < NET_CLIENT_RECORDS; ++c) clients += ClientHasJoined(c);
     for (const Player& p : players) in_game += p.active != 0;
     reply[12] = static_cast<uint8_t>(clients);
     reply[13] = static_cast<uint8_t>(in_game);
@@ -502,26 +447,9 @@ void ClientReadServerStatus(const NetDatagram* datagram) {
     }
 }
 
-// --- Join password ---------------------------------------------------------------------------------
-
-bool NetGameHasPassword() { return net_private_game != 0 && net_password[0] != 0; }
-
-bool TakePasswordAdmission(const NetAddress& peer, uint32_t now) {
-    const NetAddress host = HostOf(peer);
-    for (int32_t i = 0; i < admission_count; ++i) {
-        if (!NetAddressEqual(admissions[i].host, host)) continue;
-        const bool fresh = now - admissions[i].time <= kAdmissionMs;
-        std::memmove(admissions + i, admissions + i + 1, sizeof admissions[0] * (admission_count - i - 1));
-        --admission_count;
-        return fresh;
-    }
-    return false;
-}
-
 void ResetDatagramGuards() {
     std::memset(rate_slots, 0, sizeof rate_slots);
     answers_window_start = 0;
     answers_in_window = 0;
-    std::memset(admissions, 0, sizeof admissions);
-    admission_count = 0;
+    ForgetPasswordAdmissions();
 }

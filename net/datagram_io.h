@@ -1,7 +1,7 @@
 // The datagram layer's own services beside net/datagram_protocol.h: one
 // received record read at a time (what the two readers do for each), the
-// server's datagram address as a client sends to it, the join password rule
-// and the addresses that passed the password query.
+// server's datagram address as a client sends to it and the reset of the
+// server's guards on its answers.
 #pragma once
 #include <cstdint>
 
@@ -17,14 +17,6 @@ void ClientReadDatagram(NetDatagram* record);
 // server_address with the game port 10052 (IP) or socket 8666h (IPX).
 NetAddress ServerGameAddress();
 
-// The hosted game asks for a join password: its private flag is set and the
-// password is not empty. The ping flag, the password answer, the list-server
-// registration and the login check all ask this.
-bool NetGameHasPassword();
-
-// Server: a login from this address passed the password query within the last
-// 60 s. Taking it consumes the entry.
-bool TakePasswordAdmission(const NetAddress& peer, uint32_t now);
-// Forgets the admissions and the answer counts of the per-address rate limit
-// (each network start).
+// Forgets the answer counts of the per-address rate limit and the password
+// admissions (each network start).
 void ResetDatagramGuards();

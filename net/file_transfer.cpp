@@ -23,8 +23,6 @@ constexpr int32_t kDataOverhead = 4;    // length, type, chunk
 constexpr uint32_t kMostChunks = 0xFFFF;  // the header's u16 count
 constexpr int kEscKey = 27;
 
-uint32_t Now() { return f_ms_since_start(); }
-
 // The extension of a checked name ("" when it has none).
 const char* Extension(const char* name) {
     const char* dot = std::strrchr(name, '.');
@@ -56,7 +54,7 @@ void CompleteDownload() {
     if (c.download_file) f_fobj_destroy(c.download_file);
     c.download_file = nullptr;
     c.download_active = 0;
-    const uint32_t elapsed = Now() - c.download_start + 1;
+    const uint32_t elapsed = f_ms_since_start() - c.download_start + 1;
     c.download_start = elapsed;
     const int64_t bytes = c.download_received;
     f_log_msg("%i bytes received in %i s : %i K/s", c.download_received, static_cast<int32_t>(elapsed / 1000),
@@ -266,7 +264,7 @@ void Server_Upload(int32_t client) {
         if (result == ChunkResult::kDropped) return;
         if (result == ChunkResult::kRefused) break;
     }
-    record.last_heard = Now();
+    record.last_heard = f_ms_since_start();
 }
 
 // --- Client ------------------------------------------------------------------------------------
@@ -281,7 +279,7 @@ void ClientReceiveFileChunk() {
 
 bool ClientDownloadFile(const char* name) {
     LocalClient& c = local_client;
-    c.download_start = Now();
+    c.download_start = f_ms_since_start();
     f_msg_cb_handler1();
     FlushKeyboard();
     char form[TRANSFER_NAME_SIZE];

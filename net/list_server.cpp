@@ -10,8 +10,8 @@
 
 #include "frontend/new_game.h"
 #include "game/game.h"
-#include "net/datagram_io.h"
 #include "net/net_game.h"
+#include "net/password_admission.h"
 #include "platform/platform.h"
 
 const char kListServersKey[] = "HKEY_LOCAL_MACHINE:List Servers";

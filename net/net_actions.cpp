@@ -5,6 +5,7 @@
 #include "net/action_effects.h"
 #include "net/datagram_protocol.h"
 #include "net/frame_work.h"
+#include "net/net_game.h"
 #include "platform/platform.h"
 
 NetActionBuffer server_action_buffers[NET_CLIENT_RECORDS];
@@ -15,7 +16,6 @@ NetActionSink net_action_sink = nullptr;
 
 namespace {
 
-constexpr uint8_t kPlaying = 5;
 // The record a caller is filling after ReserveActionForClient; reported to
 // the sink once its payload is there, at the next call in here.
 struct Reserved {
@@ -99,7 +99,7 @@ void QueueActionForClients(const uint8_t* action, int32_t skipped_client) {
     if ((action[0] & NET_ACTION_ID_MASK) == actOBJECTPICKUPGEM) NoteGemPickupSent(action);
     if (net_action_sink) net_action_sink(false, skipped_client, action, size);
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (net_clients[c].state == kPlaying && c != skipped_client) Append(server_action_buffers[c], action, size);
+        if (ClientHasJoined(c) && c != skipped_client) Append(server_action_buffers[c], action, size);
 }
 
 void QueueActionForServer(const uint8_t* action) {

@@ -15,6 +15,13 @@ NetAddress NetIpAddress(uint32_t address, uint16_t port) {
 
 bool NetAddressEqual(const NetAddress& a, const NetAddress& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+NetAddress NetHostOf(const NetAddress& address) {
+    NetAddress host = address;
+    if (host.family == kNetFamilyIp) host.ip.port = 0;
+    else host.ipx.socket = 0;
+    return host;
+}
+
 bool NetParseDottedAddress(const char* text, uint32_t* address) {
     if (!text) return false;
     uint32_t value = 0;

@@ -10,7 +10,10 @@
 
 // --- Values of the running network game -----------------------------------------------------
 
-// 1 IP (connections 1 and 2), 0 IPX (connection 3): the socket layer's provider index.
+// ms from then to now on the game's clock (f_ms_since_start), whose stamps
+// wrap at 32 bits: the difference is taken signed.
+inline int32_t MsSince(uint32_t now, uint32_t then) { return static_cast<int32_t>(now - then); }
+
 // The loading screen NetStart shows while a client connects; tests without
 // the menu's data replace it.
 struct NetStartScreens {
@@ -19,6 +22,7 @@ struct NetStartScreens {
 };
 extern NetStartScreens net_start_screens;
 
+// 1 IP (connections 1 and 2), 0 IPX (connection 3): the socket layer's provider index.
 extern int32_t net_provider;
 // ms of silence after which a client, a pending login or the client's link times out.
 extern int32_t net_timeout;
@@ -46,7 +50,12 @@ constexpr int32_t kNetTimeoutAtLoad = 10000;
 constexpr int32_t kNetTimeoutInGame = 30000;
 constexpr int32_t kJoinDeadlineMs = 10000;
 constexpr int32_t kLoginDeadlineMs = 3000;
-constexpr uint8_t kClientPlaying = 5;  // NetClientRecord::state of a client whose players joined
+// NetClientRecord::state: a record is not joined while free and from its
+// accepted login until its players join (the Playing state of a client).
+enum ClientState : uint8_t {
+    kClientNotJoined = 0,
+    kClientJoined = 5,
+};
 // Player::active: the player's network state.
 constexpr int32_t kPlayerFree = 0;
 constexpr int32_t kPlayerReserved = 1;
@@ -78,10 +87,6 @@ struct NetRunFigures {
     uint64_t level_sent_us[NET_CLIENT_RECORDS];
 };
 extern NetRunFigures net_run_figures;
-// Server: the clients' actions refused as something they cannot have done
-// (about another client's player, out of reach, more shots than ticks);
-// logged with the packet statistics, reset at each network start.
-extern uint32_t net_actions_refused;
 
 // This copy's traffic so far, datagrams and stream together, with the packet statistics' overheads.
 struct NetTraffic {
@@ -92,11 +97,12 @@ NetTraffic OwnNetTraffic();
 // Server: the fault switch PELL2_TEST_IGNORE_CLIENT names this client and it plays.
 bool ServerIgnoresClient(int32_t client);
 
-// Server: the client's players have joined (its record's state is 5). Only a
-// joined client is sent the game, asks for object states and chats; before
-// that it may log in, join and fetch the level's files.
+// Server: the client's players have joined (record 0, the host's own
+// players, from ServerAddOwnPlayers on). Only a joined client is sent the
+// game, asks for object states and chats; before that it may log in, join and
+// fetch the level's files.
 inline bool ClientHasJoined(int32_t client) {
-    return client >= 1 && client < NET_CLIENT_RECORDS && net_clients[client].state == kClientPlaying;
+    return client >= 0 && client < NET_CLIENT_RECORDS && net_clients[client].state == kClientJoined;
 }
 
 // --- Start and stop ----------------------------------------------------------------------------

@@ -148,7 +148,7 @@ struct NetClientRecord {
     uint32_t last_heard;            // ms: every datagram and stream read
     uint32_t last_game_state_sent;  // ms
     uint32_t player_state_tick;     // game_ticks when its last player state arrived
-    uint8_t state;                  // 0 free or logging in, 5 playing
+    uint8_t state;                  // ClientState (net/net_game.h)
     uint8_t last_sequence_received;
     uint8_t next_sequence;          // the next sequence number sent to it
     uint8_t stream_buffer[STREAM_BUFFER_SIZE];

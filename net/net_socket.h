@@ -47,6 +47,8 @@ static_assert(offsetof(NetAddress, ipx.socket) == 12);
 // An IP address with every unused byte zero.
 NetAddress NetIpAddress(uint32_t address, uint16_t port);
 bool NetAddressEqual(const NetAddress& a, const NetAddress& b);
+// The address without its port (IP) or socket (IPX): one machine.
+NetAddress NetHostOf(const NetAddress& address);
 // "a.b.c.d" with four decimal numbers 0 to 255 and nothing else; false otherwise.
 bool NetParseDottedAddress(const char* text, uint32_t* address);
 // IP "%u.%u.%u.%u" (with " port %u"), IPX network ":" node in hexadecimal

@@ -4,6 +4,7 @@
 
 #include "frontend/screens.h"
 #include "game/game.h"
+#include "net/action_effects.h"
 #include "net/console.h"
 #include "net/datagram_io.h"
 #include "net/net_actions.h"
@@ -143,7 +144,7 @@ int32_t NetProviderInit() {
 
 void ServerAddOwnPlayers() {
     local_client.login_state = LOGIN_PLAYING;
-    net_clients[0].state = kClientPlaying;
+    net_clients[0].state = kClientJoined;
     local_client.client_number = 0;
     for (int32_t i = 0; i < local_player_count && i < MAX_LOCAL_PLAYERS; ++i) {
         players[i].client = 0;

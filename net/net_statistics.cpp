@@ -6,6 +6,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "net/action_effects.h"
 #include "net/net.h"
 #include "net/net_game.h"
 #include "platform/platform.h"

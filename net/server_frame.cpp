@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "net/action_effects.h"
 #include "net/datagram_protocol.h"
 #include "net/frame_work.h"
 #include "net/net_actions.h"
@@ -17,26 +18,20 @@ namespace {
 constexpr int32_t kGameStateHeader = 6;
 constexpr int32_t kFarPlayerInterval = 500;
 constexpr int32_t kFreshMs = 1000;
-// A player is near one of the destination's players inside this box (whole pixels).
-constexpr int64_t kNearX = 640;
-constexpr int64_t kNearY = 0x1E00000;  // 480 px in 16.16
 constexpr int32_t kRecordZero = 0;
-
-// Time stamps wrap at 32 bits: compare by the signed difference.
-int32_t Since(uint32_t now, uint32_t then) { return static_cast<int32_t>(now - then); }
-
-bool Playing(int32_t client) { return net_clients[client].state == kClientPlaying; }
 
 // The player number at index i of a client record, or -1.
 int32_t PlayerOf(int32_t client, int32_t index) {
     const uint8_t p = net_clients[client].players[index];
-    return p < 32 ? p : -1;
+    return p < kMaxPlayers ? p : -1;
 }
 
+// A player is near one of the destination's players inside the screen around
+// it that the client's actions may reach into: x in whole pixels, y in 16.16.
 bool Near(const Player& a, const Player& b) {
     const int64_t dx = std::llabs(int64_t{a.x >> 16} - (b.x >> 16));
     const int64_t dy = std::llabs(int64_t{a.y} - b.y);
-    return dx < kNearX && dy < kNearY;
+    return dx < kObjectReachX && dy < int64_t{kObjectReachY} * kPx;
 }
 
 // Interval by the number of joined players on the list-server network:
@@ -80,14 +75,14 @@ void SendGameState(GameState& g, int32_t destination) {
 
 void ServeDestination(int32_t d, uint32_t now, bool minimised) {
     NetClientRecord& dest = net_clients[d];
-    const bool full_refresh = Since(now, dest.last_game_state_sent) > full_refresh_interval;
+    const bool full_refresh = MsSince(now, dest.last_game_state_sent) > full_refresh_interval;
     GameState g;
     g.sent = false;
     StartGameState(g, minimised);
     // A minimised host leaves its own players out: they show as away.
     for (int32_t s = minimised ? 1 : 0; s < NET_CLIENT_RECORDS; ++s) {
-        if (s == d || !Playing(s)) continue;
-        const bool fresh = s == kRecordZero || Since(now, net_clients[s].last_heard) <= kFreshMs;
+        if (s == d || !ClientHasJoined(s)) continue;
+        const bool fresh = s == kRecordZero || MsSince(now, net_clients[s].last_heard) <= kFreshMs;
         for (int32_t i = 0; i < MAX_LOCAL_PLAYERS; ++i) {
             const int32_t p = PlayerOf(s, i);
             if (p < 0) continue;
@@ -120,7 +115,7 @@ bool ShouldSendPlayerState(int32_t source_client, int32_t index, int32_t destina
     const int32_t p = PlayerOf(source_client, index);
     if (p < 0) return false;
     uint32_t& stamp = net_clients[destination_client].player_state_sent[p];
-    if (Since(static_cast<uint32_t>(now), stamp) > kFarPlayerInterval) {
+    if (MsSince(static_cast<uint32_t>(now), stamp) > kFarPlayerInterval) {
         stamp = static_cast<uint32_t>(now);
         return true;
     }
@@ -136,7 +131,7 @@ void ServerSendGameState() {
     const uint32_t now = f_ms_since_start();
     const bool minimised = state_datagram_calls.is_iconic && state_datagram_calls.is_iconic();
     for (int32_t d = 1; d < NET_CLIENT_RECORDS; ++d) {
-        if (!Playing(d) || Since(now, net_clients[d].last_game_state_sent) <= state_send_interval) continue;
+        if (!ClientHasJoined(d) || MsSince(now, net_clients[d].last_game_state_sent) <= state_send_interval) continue;
         ServeDestination(d, now, minimised);
     }
 }

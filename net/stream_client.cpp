@@ -20,12 +20,9 @@ constexpr int32_t kReadOverhead = 40;
 constexpr int32_t kJoinedText = 314;
 constexpr int32_t kLeftText = 315;
 constexpr uint8_t kNoClient = 255;
-constexpr int32_t kLastGameMode = 5;
 constexpr int32_t kExitLoadLevel = 6;
 constexpr int32_t kExitNetworkEnded = 8;
 constexpr int32_t kNoFinish = 65535;
-
-uint32_t Now() { return f_ms_since_start(); }
 
 void AddPlayerLine(int32_t text, int32_t player) {
     char line[CONSOLE_LINE_SIZE];
@@ -61,7 +58,7 @@ void HandleDisconnect(const DisconnectPacket& packet) {
         f_log_msg("Killed by Server. Server version %u reason %i", GetU32(packet.tag), packet.reason);
         return;
     }
-    for (int32_t p = 0; p < 32; ++p) {
+    for (int32_t p = 0; p < kMaxPlayers; ++p) {
         if (players[p].client != packet.client || packet.client == kNoClient) continue;
         players[p].client = kNoClient;
         players[p].active = kPlayerFree;
@@ -85,7 +82,7 @@ void HandleJoiningPlayers(const PlayerListPacket& list) {
     if (list.client < 1 || list.client >= NET_CLIENT_RECORDS) return;
     for (int32_t i = 0; i < list.count; ++i) {
         const PlayerDescriptor& d = list.players[i];
-        if (d.player > 31) return;
+        if (d.player >= kMaxPlayers) return;
         ReadPlayerDescriptor(d, false);
         Player& p = players[d.player];
         p.active = kPlayerJoined;
@@ -100,7 +97,7 @@ void HandleJoiningPlayers(const PlayerListPacket& list) {
 void HandlePlayerInfo(const PlayerListPacket& list) {
     for (int32_t i = 0; i < list.count; ++i) {
         const PlayerDescriptor& d = list.players[i];
-        if (list.clients[i] >= NET_CLIENT_RECORDS || d.player > 31) return;
+        if (list.clients[i] >= NET_CLIENT_RECORDS || d.player >= kMaxPlayers) return;
         ReadPlayerDescriptor(d, false);
         players[d.player].client = list.clients[i];
         BuildPlayerColourRemap(d.player);
@@ -110,7 +107,7 @@ void HandlePlayerInfo(const PlayerListPacket& list) {
 void HandleScore(const ScorePacket& score) {
     const int32_t winner = score.player;
     // Player 32 (no player) ends a capture-the-flag round: only the team scores count.
-    if (winner < 32) {
+    if (winner < kMaxPlayers) {
         Player& p = players[winner];
         if (p.energy <= 0) p.energy = 1;
         p.mode_score = static_cast<int32_t>(score.kills);
@@ -119,7 +116,7 @@ void HandleScore(const ScorePacket& score) {
     }
     team_score[0] = static_cast<int32_t>(score.team_scores[0]);
     team_score[1] = static_cast<int32_t>(score.team_scores[1]);
-    for (int32_t p = 0; p < 32; ++p) {
+    for (int32_t p = 0; p < kMaxPlayers; ++p) {
         if (p != winner) players[p].finish_tick = kNoFinish;
         if (players[p].finished_ticks < 1) players[p].finished_ticks = 1;
     }
@@ -142,7 +139,7 @@ int32_t Client_ConnectToServer() {
     if (address.family == kNetFamilyIpx) address.ipx.socket = kSpxListenSocket;
     local_client.login_state = LOGIN_CONNECTING;
     local_client.stream = netConnect(&address);
-    local_client.last_packet_time = Now();
+    local_client.last_packet_time = f_ms_since_start();
     if (!local_client.stream) {
         f_log_msg("Client_ConnectToServer: Couldn't connect to server %s", netAddressToText(&address, true));
         return -1;
@@ -176,9 +173,9 @@ void ClientHandleLoginReply(const uint8_t* packet) {
         return;
     }
     const LoginReplyPacket& reply = decoded.login_reply;
-    bool good = reply.client >= 1 && reply.client < NET_CLIENT_RECORDS && reply.game_mode <= kLastGameMode;
+    bool good = reply.client >= 1 && reply.client < NET_CLIENT_RECORDS && reply.game_mode < kGameModeCount;
     for (int32_t i = 0; i < count && good; ++i) {
-        good = reply.players[i] < 32;
+        good = reply.players[i] < kMaxPlayers;
         for (int32_t k = 0; k < i; ++k)
             if (reply.players[k] == reply.players[i]) good = false;
     }
@@ -221,7 +218,7 @@ void ClientHandleLoginReply(const uint8_t* packet) {
 
 void ClientHandleStreamPacket() {
     const uint8_t* bytes = local_client.stream_buffer;
-    local_client.last_packet_time = Now();
+    local_client.last_packet_time = f_ms_since_start();
     if (bytes[1] == st_SC_LOGINREPLY) {
         ClientHandleLoginReply(bytes);
         return;
@@ -305,7 +302,7 @@ void ClientDisconnect() {
     c.stream = nullptr;
     std::memset(&c.own_address, 0, sizeof c.own_address);
     c.PacketHandle = nullptr;
-    for (int32_t p = 0; p < 32; ++p) {
+    for (int32_t p = 0; p < kMaxPlayers; ++p) {
         if (c.client_number == kNoClient || players[p].client != c.client_number) continue;
         players[p].client = kNoClient;
         players[p].active = kPlayerFree;

@@ -7,11 +7,11 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "net/console.h"
-#include "net/datagram_io.h"
 #include "net/file_transfer.h"
 #include "net/frame_work.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
+#include "net/password_admission.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/language_formats.h"
@@ -30,11 +30,6 @@ constexpr int32_t kConnectionsPerAddress = 4;
 constexpr int32_t kJoinedText = 314;
 constexpr int32_t kLeftText = 315;
 constexpr uint8_t kNoClient = 255;
-
-uint32_t Now() { return f_ms_since_start(); }
-
-// Time stamps wrap at 32 bits: compare by the signed difference.
-bool Passed(uint32_t now, uint32_t since, int32_t ms) { return static_cast<int32_t>(now - since) > ms; }
 
 bool SameHost(const NetAddress& a, const NetAddress& b) {
     if (a.family != b.family) return false;
@@ -88,7 +83,7 @@ int32_t PendingSlotToFree(const NetAddress& newcomer) {
 // A client still there: its stream has not ended and it was heard within the time-out.
 bool ClientIsLive(int32_t client, uint32_t now) {
     const NetClientRecord& record = net_clients[client];
-    return record.stream && !netIsClosed(record.stream) && !Passed(now, record.last_heard, net_timeout);
+    return record.stream && !netIsClosed(record.stream) && MsSince(now, record.last_heard) <= net_timeout;
 }
 
 void AddPlayerLine(int32_t text, int32_t player) {
@@ -126,15 +121,15 @@ void SendToClient(int32_t client, uint8_t* packet, int32_t length) {
     NetSendPrivateSecurePacket(net_clients[client].stream, packet, static_cast<uint32_t>(length));
 }
 
-// Every client whose login went through (state not 0).
-void SendToLoggedIn(uint8_t* packet, int32_t length) {
+// Every client whose players have joined.
+void SendToJoined(uint8_t* packet, int32_t length) {
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (net_clients[c].state != 0 && net_clients[c].stream) SendToClient(c, packet, length);
+        if (ClientHasJoined(c) && net_clients[c].stream) SendToClient(c, packet, length);
 }
 
 int32_t FreePlayerSlots() {
     int32_t free = 0;
-    for (int32_t p = 0; p < max_players && p < 32; ++p)
+    for (int32_t p = 0; p < max_players && p < kMaxPlayers; ++p)
         if (players[p].active == kPlayerFree) ++free;
     return free;
 }
@@ -143,12 +138,12 @@ int32_t FreePlayerSlots() {
 bool NamesReservedPlayers(const NetClientRecord& record, const PlayerListPacket& join) {
     int32_t reserved = 0;
     for (uint8_t p : record.players)
-        if (p < 32) ++reserved;
+        if (p < kMaxPlayers) ++reserved;
     if (join.count != reserved) return false;
     uint32_t named = 0;
     for (int32_t i = 0; i < join.count; ++i) {
         const uint8_t p = join.players[i].player;
-        if (p > 31 || !RecordHolds(record, p) || players[p].active != kPlayerReserved || (named >> p & 1)) return false;
+        if (p >= kMaxPlayers || !RecordHolds(record, p) || players[p].active != kPlayerReserved || (named >> p & 1)) return false;
         named |= 1u << p;
     }
     return true;
@@ -158,7 +153,7 @@ void HandleJoin(int32_t client, const uint8_t* bytes) {
     NetClientRecord& record = net_clients[client];
     StreamPacket packet;
     // Only once, from a client that logged in and has not joined yet.
-    if (record.state != 0 || DecodeStreamPacket(bytes, bytes[0], &packet) ||
+    if (ClientHasJoined(client) || DecodeStreamPacket(bytes, bytes[0], &packet) ||
         !NamesReservedPlayers(record, packet.players)) {
         DropClient(client, kDropNoRoom);
         return;
@@ -184,7 +179,7 @@ void HandleJoin(int32_t client, const uint8_t* bytes) {
     int32_t length = 4;
     for (int32_t i = 0; i < MAX_LOCAL_PLAYERS; ++i) {
         const uint8_t p = record.players[i];
-        if (p >= 32) continue;
+        if (p >= kMaxPlayers) continue;
         players[p].client_slot = i;
         players[p].active = kPlayerJoined;
         players[p].client = client;
@@ -195,7 +190,7 @@ void HandleJoin(int32_t client, const uint8_t* bytes) {
         if (c != client && net_clients[c].stream) SendToClient(c, join, length);
     ServerSendPlayerInfo(client);
     UpdateListServerPlayers();
-    record.state = kClientPlaying;
+    record.state = kClientJoined;
 }
 
 } // namespace
@@ -219,7 +214,7 @@ void ServerAcceptConnection(NET_HANDLE* handle) {
     PendingConnection& pending = pending_connections[free_slot];
     pending.stream = handle;
     pending.peer = peer;
-    pending.accept_time = Now();
+    pending.accept_time = f_ms_since_start();
     pending.received = 0;
 }
 
@@ -260,7 +255,7 @@ void Server_CheckConnection(int32_t slot) {
     // address) replaces that client only once it has gone: its stream ended
     // or it fell silent past the time-out. A live one keeps its place, so no
     // newcomer can end another's game.
-    const uint32_t now = Now();
+    const uint32_t now = f_ms_since_start();
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
         const NetClientRecord& known = net_clients[c];
         if (!known.stream ||
@@ -297,7 +292,7 @@ void Server_CheckConnection(int32_t slot) {
 
     // A game with a password admits only a machine that passed the password
     // query; each pass is good for one login.
-    if (NetGameHasPassword() && !TakePasswordAdmission(pending.peer, Now())) {
+    if (NetGameHasPassword() && !TakePasswordAdmission(pending.peer, f_ms_since_start())) {
         RejectPendingConnection(slot, kDropBadLogin);
         return;
     }
@@ -313,7 +308,7 @@ void Server_CheckConnection(int32_t slot) {
     reply[2] = static_cast<uint8_t>(client);
     int32_t length = 3;
     int32_t taken = 0;
-    for (int32_t p = 0; p < max_players && p < 32 && taken < wanted; ++p) {
+    for (int32_t p = 0; p < max_players && p < kMaxPlayers && taken < wanted; ++p) {
         if (players[p].active != kPlayerFree) continue;
         PreparePlayerForLevel(p);
         players[p].team = client & 1;
@@ -334,12 +329,12 @@ void Server_CheckConnection(int32_t slot) {
     length += 10;
     SendToClient(client, reply, length);
     net_run_figures.level_sent_us[client] = f_monotonic_us();
-    record.last_heard = record.login_time = Now();
+    record.last_heard = record.login_time = f_ms_since_start();
     ClearPending(slot);
 }
 
 void ServerServePendingConnections() {
-    const uint32_t now = Now();
+    const uint32_t now = f_ms_since_start();
     for (int32_t slot = 0; slot < PENDING_CONNECTIONS; ++slot) {
         PendingConnection& pending = pending_connections[slot];
         if (!pending.stream) continue;
@@ -353,7 +348,7 @@ void ServerServePendingConnections() {
         // An honest client logs in at once; a connection that has not by the
         // login deadline gives its slot back.
         const int32_t deadline = net_login_deadline < net_timeout ? net_login_deadline : net_timeout;
-        if (!Passed(now, pending.accept_time, deadline)) Server_CheckConnection(slot);
+        if (MsSince(now, pending.accept_time) <= deadline) Server_CheckConnection(slot);
         else RejectPendingConnection(slot, kDropTimeOut);
     }
 }
@@ -384,7 +379,7 @@ void Server_GetStream() {
             server_net_stats.stream_bytes_received += static_cast<uint32_t>(n + kReadOverhead);
             record.stream_bytes += static_cast<uint32_t>(n + kReadOverhead);
             record.stream_fill += n;
-            record.last_heard = Now();
+            record.last_heard = f_ms_since_start();
         }
         // Bytes of a login read together with it arrive here without a read.
         while (record.stream && record.stream_fill > 0 && record.stream_fill >= record.stream_buffer[0]) {
@@ -424,7 +419,7 @@ void ServerSendPlayerInfo(int32_t client) {
     packet[1] = st_SC_PLAYERINFO;
     packet[2] = 0;
     int32_t length = 3;
-    for (int32_t p = 0; p < 32; ++p) {
+    for (int32_t p = 0; p < kMaxPlayers; ++p) {
         if (players[p].active != kPlayerJoined) continue;
         packet[length++] = static_cast<uint8_t>(players[p].client);
         length += WritePlayerDescriptor(packet + length, p);
@@ -446,8 +441,8 @@ void DropClient(int32_t client, int32_t reason) {
     // Nothing to tell and nothing to close: the host's own record and free ones.
     if (!record.stream) return;
     for (uint8_t p : record.players) {
-        if (p >= 32) continue;
-        if (record.state == kClientPlaying) AddPlayerLine(kLeftText, p);
+        if (p >= kMaxPlayers) continue;
+        if (ClientHasJoined(client)) AddPlayerLine(kLeftText, p);
         FreePlayer(p);
     }
     uint8_t packet[8] = {8, st_SC_DISCONNECT, static_cast<uint8_t>(reason), static_cast<uint8_t>(client)};
@@ -462,17 +457,18 @@ void DropClient(int32_t client, int32_t reason) {
 }
 
 void ServerDropSilentClients() {
-    const uint32_t now = Now();
+    const uint32_t now = f_ms_since_start();
     for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
         NetClientRecord& record = net_clients[client];
-        // A client that logged in but never joined would otherwise hold its players for good.
-        if (record.stream && Passed(now, record.last_heard, net_timeout)) {
+        // Nothing heard from it for the time-out, joined or not: it has gone,
+        // though its stream may still look open.
+        if (record.stream && MsSince(now, record.last_heard) > net_timeout) {
             f_log_msg("Server_Do: Disconnecting Client %i after %is non-activity (t %i - t %i)", client,
                       net_timeout / 1000, static_cast<int32_t>(now), static_cast<int32_t>(record.last_heard));
             DropClient(client, kDropTimeOut);
         }
         // Datagrams keep a record heard; only the join makes it a player.
-        if (record.stream && record.state != kClientPlaying && Passed(now, record.login_time, net_join_deadline)) {
+        if (record.stream && !ClientHasJoined(client) && MsSince(now, record.login_time) > net_join_deadline) {
             f_log_msg("Server_Do: Disconnecting Client %i, no join %ims after its login", client, net_join_deadline);
             DropClient(client, kDropTimeOut);
         }
@@ -493,9 +489,9 @@ void ServerSendLevelChange() {
     const size_t name_length = strnlen(level, sizeof level_state.current_level_file - 1);
     packet[10] = static_cast<uint8_t>(name_length);
     std::memcpy(packet + 11, level, name_length);
-    SendToLoggedIn(packet, 11 + static_cast<int32_t>(name_length));
+    SendToJoined(packet, 11 + static_cast<int32_t>(name_length));
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (net_clients[c].state != 0 && net_clients[c].stream) net_run_figures.level_sent_us[c] = f_monotonic_us();
+        if (ClientHasJoined(c) && net_clients[c].stream) net_run_figures.level_sent_us[c] = f_monotonic_us();
 }
 
 void ServerSendScore(int player) {
@@ -504,15 +500,15 @@ void ServerSendScore(int player) {
     packet[2] = static_cast<uint8_t>(player);
     PutU32(packet + 3, static_cast<uint32_t>(game_ticks));
     // Player 32 is no player: its fields go out as 0.
-    const bool real = player >= 0 && player < 32;
+    const bool real = player >= 0 && player < kMaxPlayers;
     PutU32(packet + 7, real ? static_cast<uint32_t>(players[player].mode_score) : 0);
     PutU32(packet + 11, real ? static_cast<uint32_t>(players[player].pickup_counts[1]) : 0);
     PutU32(packet + 15, static_cast<uint32_t>(team_score[0]));
     PutU32(packet + 19, static_cast<uint32_t>(team_score[1]));
-    SendToLoggedIn(packet, sizeof packet);
+    SendToJoined(packet, sizeof packet);
 }
 
 void ServerBroadcastClosing() {
     uint8_t packet[2] = {2, st_SC_SERVERCLOSING};
-    SendToLoggedIn(packet, sizeof packet);
+    SendToJoined(packet, sizeof packet);
 }

@@ -75,7 +75,7 @@ protected:
         is_client = 0;
         level_state.score_limit = 10;
         std::memset(net_clients, 0, sizeof net_clients);
-        for (int c : {1, 2, 3}) net_clients[c].state = 5;
+        for (int c : {1, 2, 3}) net_clients[c].state = kClientJoined;
         InstallNetActionHandlers();
         InitNetActions();
         ClearTeamScores();

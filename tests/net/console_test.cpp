@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "host/host.h"
 #include "net/console.h"
+#include "net/net_game.h"
 #include "net/net_records.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
@@ -253,9 +254,9 @@ TEST_F(ConsoleTest, ServerSendsToEveryPlayingClient) {
     is_server = 1;
     own_client = 0;
     chat_target = 1;
-    net_clients[2].state = 5;
-    net_clients[4].state = 5;
-    net_clients[5].state = 3;
+    net_clients[2].state = kClientJoined;
+    net_clients[4].state = kClientJoined;
+    net_clients[5].state = kClientNotJoined;
     SendChatMessage(" hi");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].client, 2);
@@ -267,7 +268,7 @@ TEST_F(ConsoleTest, ServerSendsToEveryPlayingClient) {
 TEST_F(ConsoleTest, ServerPutsTheRealSenderIntoTheRelay) {
     LoadFilter("DARN\r\n");
     is_server = 1;
-    for (int c : {1, 2, 3}) net_clients[c].state = 5;
+    for (int c : {1, 2, 3}) net_clients[c].state = kClientJoined;
     // Client 2 claims to be client 1 and sends a team line of mode 1.
     const auto packet = ChatBytes(64 + 1, " you d.a r n thing");
     ReceiveChatPacket(packet.data(), 2);
@@ -284,7 +285,7 @@ TEST_F(ConsoleTest, ServerPutsTheRealSenderIntoTheRelay) {
 TEST_F(ConsoleTest, ReceivedChatIsNeverACommand) {
     is_server = 1;
     Join(1, 2, "Victim");
-    net_clients[2].state = 5;
+    net_clients[2].state = kClientJoined;
     const PlayerInputCalls saved = player_input_calls;
     static int commands;
     commands = 0;

@@ -12,8 +12,10 @@
 #include "frontend/new_game.h"
 #include "host/host.h"
 #include "game/anim_sets.h"
+#include "net/action_effects.h"
 #include "net/datagram_io.h"
 #include "net/datagram_protocol.h"
+#include "net/password_admission.h"
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/net/net_game_fixture.h"
@@ -71,7 +73,7 @@ protected:
         client_ = NetIpAddress(kNetTestHost, client_port_);
         stranger_ = NetIpAddress(kNetTestHost, stranger_port_);
         net_clients[3].address = client_;
-        net_clients[3].state = kClientPlaying;
+        net_clients[3].state = kClientJoined;
         recorded_client = -1;
         recorded_calls = 0;
         net_private_game = 0;

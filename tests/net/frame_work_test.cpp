@@ -105,7 +105,7 @@ protected:
         p.net_x = p.x;
         p.net_y = p.y;
         net_clients[client].players[index] = static_cast<uint8_t>(n);
-        net_clients[client].state = kClientPlaying;
+        net_clients[client].state = kClientJoined;
         return p;
     }
 
@@ -298,7 +298,7 @@ TEST_F(FrameWork, AnEntryMovesAnEighthAtOnceAndTheRestOverSevenTicks) {
 // --- Away sign ------------------------------------------------------------------------------
 
 TEST_F(FrameWork, AMinimisedHostSendsTheAwaySignAndItsClientsStopItsPlayers) {
-    net_clients[0].state = kClientPlaying;
+    net_clients[0].state = kClientJoined;
     Joined(0, 0, 0, 100, 60);
     Joined(1, 1, 0, 110, 60);
     Joined(2, 2, 0, 120, 60);

@@ -133,7 +133,7 @@ TEST_F(HostilePeers, ABannedAddressStaysOutWhateverItsJoinNames) {
     }
     ASSERT_TRUE(Serve({&watcher}, [&] { return Count(watcher, st_SC_DISCONNECT) == 2; }));
     EXPECT_EQ(Count(watcher, st_SC_JOINPLAYERS), 0);
-    EXPECT_EQ(net_clients[1].state, kClientPlaying);
+    EXPECT_EQ(net_clients[1].state, kClientJoined);
 }
 
 // A join is taken once, and only when it names the players the login
@@ -341,7 +341,7 @@ TEST_F(HostilePeers, FourAddressesHoldingTheLoginSlotsCannotKeepAFifthOut) {
         hold();
         return refused_with_time_out >= 16;
     }));
-    EXPECT_EQ(net_clients[ClientOf(honest)].state, kClientPlaying);
+    EXPECT_EQ(net_clients[ClientOf(honest)].state, kClientJoined);
 }
 
 // Chat goes only between joined clients: a login that has not joined, or a

@@ -7,6 +7,7 @@
 
 #include "net/action_effects.h"
 #include "net/net_actions.h"
+#include "net/net_game.h"
 #include "resources/resources.h"
 #include "tests/net/net_test_bytes.h"
 
@@ -33,8 +34,8 @@ protected:
         seen.clear();
         applied.clear();
         std::memset(net_clients, 0, sizeof net_clients);
-        for (int c : {2, 3, 5}) net_clients[c].state = 5;
-        net_clients[4].state = 1;  // logging in
+        for (int c : {2, 3, 5}) net_clients[c].state = kClientJoined;
+        net_clients[4].state = kClientNotJoined;  // logging in
         saved_sends_ = net_action_sends;
         net_action_sends = {
             [](int32_t client, uint8_t* d, int32_t n) {

@@ -23,7 +23,7 @@ TEST_F(StreamServer, ClientLogsInJoinsAndIsServed) {
     EXPECT_EQ(reply, std::string("\x1a\x10\x01\x00\x0bNETTEST.W7L\x44\x33\x22\x11\x88\x77\x66\x55\x02\x0a", 26));
     // The join's descriptor carries the team the client chose.
     EXPECT_EQ(peer.First(st_SC_PLAYERINFO), std::string("\x0e\x12\x01\x01", 4) + Descriptor(0, "Bob"));
-    EXPECT_EQ(net_clients[1].state, kClientPlaying);
+    EXPECT_EQ(net_clients[1].state, kClientJoined);
     EXPECT_STREQ(players[0].name, "Bob");
     EXPECT_EQ(players[0].active, kPlayerJoined);
     EXPECT_EQ(players[0].client, 1);
@@ -249,7 +249,7 @@ TEST_F(StreamServer, LoginFromALiveClientsAddressWaitsUntilThatClientHasGone) {
         EXPECT_EQ(second.received, Disconnect(kDropServerFull, 255));
         EXPECT_TRUE(NetLogHas("Server_CheckConnection: Client already active! DUH!"));
         EXPECT_FALSE(first.closed);
-        EXPECT_EQ(net_clients[client].state, kClientPlaying);
+        EXPECT_EQ(net_clients[client].state, kClientJoined);
         EXPECT_EQ(first.CountOf(st_SC_DISCONNECT), 0);
 
         first.socket.Close();
@@ -289,9 +289,13 @@ TEST_F(StreamServer, ShutDownTellsPendingAndPlayingClientsReasonTen) {
     EXPECT_EQ(NetLogLines(), std::vector<std::string>{"NetDeInitialize"});
 }
 
-TEST_F(StreamServer, LevelChangeScoreAndClosingGoToLoggedInClients) {
-    RawPeer a = Connect();
+// They go to joined clients only: one that has logged in but not joined
+// hears of none of them before its start.
+TEST_F(StreamServer, LevelChangeScoreAndClosingGoToJoinedClients) {
+    RawPeer a = Connect(), b = Connect();
     ASSERT_TRUE(JoinWith(&a, {"Ann"}));
+    ASSERT_TRUE(b.Send(Login(NextTestPort(), 1)));
+    ASSERT_TRUE(Serve({&b}, [&] { return b.HasType(st_SC_LOGINREPLY); }));
     players[0].mode_score = 7;
     players[0].pickup_counts[1] = 3;
     team_score[0] = 1;
@@ -313,6 +317,10 @@ TEST_F(StreamServer, LevelChangeScoreAndClosingGoToLoggedInClients) {
     EXPECT_EQ(packets[2].substr(0, 3), std::string("\x17\x17\x20", 3));
     EXPECT_EQ(packets[2].substr(7, 8), std::string(8, '\0'));
     EXPECT_EQ(packets[3], std::string("\x02\x19", 2));
+    // The stream keeps its order: what went to b before its join came first.
+    ASSERT_TRUE(b.Send(Join({Descriptor(static_cast<uint8_t>(b.First(st_SC_LOGINREPLY)[3]), "Bea")})));
+    ASSERT_TRUE(Serve({&b}, [&] { return b.HasType(st_SC_STARTPLAYING); }));
+    for (uint8_t type : {st_SC_LEVELCHANGE, st_SC_SCORE, st_SC_SERVERCLOSING}) EXPECT_FALSE(b.HasType(type)) << int{type};
 }
 
 TEST_F(StreamServer, ChatFromAClientIsRelayedUnderItsRealNumber) {
