@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kModeTreasure = 4;
 constexpr int kGemType = 63, kCrateGemType = 25;
 constexpr int32_t kPlayerIdStep = 0x400;
 constexpr int32_t kFiringUp = 8;
@@ -46,7 +45,7 @@ struct ShotBudget {
     bool seen;
     int32_t last_tick;
     int32_t allowed;
-    int32_t used[32];
+    int32_t used[kMaxPlayers];
 };
 ShotBudget shot_budgets[NET_CLIENT_RECORDS];
 
@@ -88,7 +87,7 @@ bool WithinBox(int64_t ax, int64_t ay, int64_t bx, int64_t by, int32_t reach_x, 
 // server took them to be (never farther than they can have gone).
 bool NearClientPlayer(int slot, int32_t client) {
     const GameObject& o = objects[slot];
-    for (int32_t n = 0; n < 32; ++n) {
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
         if (!OwnedBy(n, client)) continue;
         int64_t x = 0, y = 0;
         PositionAsServerSees(n, &x, &y);
@@ -303,7 +302,7 @@ int NearestGemWithinReach(int32_t client) {
     const int end = std::min(object_high_water, object_capacity);
     for (int s = 1; s < end; ++s) {
         if (objects[s].proc == Behaviour::None || !GemWithinReach(s, client)) continue;
-        for (int32_t n = 0; n < 32; ++n) {
+        for (int32_t n = 0; n < kMaxPlayers; ++n) {
             if (!OwnedBy(n, client)) continue;
             int64_t x = 0, y = 0;
             PositionAsServerSees(n, &x, &y);
@@ -349,7 +348,7 @@ TakenGem& NoteTaken(int slot, uint32_t now) {
 }
 
 bool TakenNearClientPlayer(const TakenGem& g, int32_t client) {
-    for (int32_t n = 0; n < 32; ++n) {
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
         if (!OwnedBy(n, client)) continue;
         int64_t x = 0, y = 0;
         PositionAsServerSees(n, &x, &y);
@@ -456,12 +455,12 @@ void ClientAddBullet(const uint8_t* r) { FireRemoteShot(r, (GetU16(r + 1) >> 10)
 void ClientChangeCharacter(const uint8_t* r) { players[r[1] & 31].form = kActionCharacterSets[(r[1] >> 5) & 3]; }
 
 void ClientPlayerFreeze(const uint8_t* r) {
-    if (r[1] < 32) players[r[1]].freeze = r[2];
+    if (r[1] < kMaxPlayers) players[r[1]].freeze = r[2];
 }
 
 void ClientPlayerFreezeExplode(const uint8_t* r) {
     if (const int slot = FindObject(ObjectIdAt(r))) objects[slot].state = STATE_EXPLODE;
-    if (r[3] < 32) players[r[3]].freeze = r[4];
+    if (r[3] < kMaxPlayers) players[r[3]].freeze = r[4];
 }
 
 void ClientPlayerHit(const uint8_t* r) {
@@ -496,16 +495,16 @@ void ClientPlayerHitShield(const uint8_t* r) {
 
 void ClientPlayerKill(const uint8_t* r) {
     const int32_t victim = r[1], killer = r[3];
-    if (victim < 32) players[victim].mode_score = static_cast<int8_t>(r[2]);
-    if (killer < 32) players[killer].mode_score = static_cast<int8_t>(r[4]);
-    if (victim < 32) {
+    if (victim < kMaxPlayers) players[victim].mode_score = static_cast<int8_t>(r[2]);
+    if (killer < kMaxPlayers) players[killer].mode_score = static_cast<int8_t>(r[4]);
+    if (victim < kMaxPlayers) {
         Player& p = players[victim];
         p.energy = 0;
         p.respawn_wait = kRespawnTicks;
         p.idle_ticks = 0;
-        if (killer >= 32) HurtPlayer(victim, CREATOR_PLAYER + victim);
+        if (killer >= kMaxPlayers) HurtPlayer(victim, CREATOR_PLAYER + victim);
     }
-    ConsoleAddKillMessage(killer < 32 ? killer : -1, victim);
+    ConsoleAddKillMessage(killer < kMaxPlayers ? killer : -1, victim);
 }
 
 void ClientPlayerStomp(const uint8_t* r) {
@@ -584,7 +583,7 @@ void ClientObjectAddTreasure(const uint8_t* r) {
         g.speed_y = -static_cast<int32_t>(RandomDraw() & 0x7FFF) * 16;
         g.aux3 = 17;
         g.kind = CLASS_PICKUP_NOT_YET;
-        if (game_mode == kModeTreasure) g.proc = Behaviour::EjectedPickupBehaviour;
+        if (game_mode == kTreasureHuntMode) g.proc = Behaviour::EjectedPickupBehaviour;
         if (object_net_ids) object_net_ids[gem] = static_cast<uint16_t>(CREATOR_PLAYER + kPlayerIdStep * player + (id & 0x3FF));
         ++id;
     }
@@ -768,7 +767,7 @@ void ForgetTakenGems() {
 
 void NoteGemPickupSent(const uint8_t* action) {
     const int slot = FindObject(ObjectIdAt(action));
-    if (!slot || !IsGemType(objects[slot].type) || action[3] >= 32) return;
+    if (!slot || !IsGemType(objects[slot].type) || action[3] >= kMaxPlayers) return;
     NoteTaken(slot, f_ms_since_start()).counted |= 1u << action[3];
 }
 
@@ -785,7 +784,7 @@ void BeginClientActionDatagram(int32_t client) {
 
 void DropTreasureGemsFromAction(int32_t player, uint32_t seed, uint32_t first_id, int32_t count, int32_t x_px,
                                 int32_t y_px, int32_t x_factor, int32_t y_factor) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     SeedRandom(seed);
     uint32_t id = first_id;

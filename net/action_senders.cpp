@@ -16,7 +16,7 @@ void Queue(const uint8_t* action, int32_t skipped_client) {
 } // namespace
 
 void QueueAddBulletAction(int32_t player, int32_t weapon, int32_t x, int32_t y) {
-    if (!NetworkGameRunning() || player < 0 || player >= 32) return;
+    if (!NetworkGameRunning() || player < 0 || player >= kMaxPlayers) return;
     const Player& p = players[player];
     uint32_t id_number;
     int32_t skipped = 0;
@@ -46,7 +46,7 @@ void QueueChangeTargetAction(int slot, int32_t target) {
     uint32_t wire_target;
     if (target >= CREATOR_PLAYER) {
         const int32_t n = target - CREATOR_PLAYER;
-        if (n >= 32) return;
+        if (n >= kMaxPlayers) return;
         Player& p = players[n];
         wire_target = static_cast<uint32_t>(CREATOR_PLAYER + kPlayerIdStep * n) + (static_cast<uint32_t>(p.net_id) & 0x3FF);
         p.net_id = static_cast<int32_t>(static_cast<uint32_t>(p.net_id) + 1);

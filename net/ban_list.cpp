@@ -161,7 +161,7 @@ bool MatchesEntry(int32_t client, const char* letters) {
 } // namespace
 
 bool IsPlayerBanned(int32_t client, int32_t player) {
-    if (ban_list_count == 0 || player < 0 || player >= 32) return false;
+    if (ban_list_count == 0 || player < 0 || player >= kMaxPlayers) return false;
     const Player& p = players[player];
     char letters[kNameLettersMax + 1];
     NameLetters(p.name, static_cast<int32_t>(strnlen(p.name, sizeof p.name)), letters, sizeof letters);
@@ -171,7 +171,7 @@ bool IsPlayerBanned(int32_t client, int32_t player) {
 bool IsClientAddressBanned(int32_t client) { return ban_list_count != 0 && MatchesEntry(client, nullptr); }
 
 void AddPlayerToBanList(int32_t player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     const Player& p = players[player];
     uint32_t address = 0;
     const bool by_address = ClientIpAddress(p.client, &address);

@@ -47,7 +47,7 @@ void ClientSendState() {
     datagram[5] = static_cast<uint8_t>(game_ticks & 0xFF);
     uint8_t mask = 0;
     int32_t length = kPlayerStateHeader;
-    for (int32_t n = 0; n < 32; ++n) {
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
         const Player& p = players[n];
         if (!OwnPlayer(p)) continue;
         // The mask has one bit per index within the client; the reader walks it in bit order.
@@ -75,7 +75,7 @@ void ClientReadGameState(const NetDatagram* record) {
 }
 
 void RecordRemotePlayerPositions() {
-    for (int32_t n = 0; n < 32; ++n) {
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
         Player& p = players[n];
         if (p.active != kPlayerJoined || p.local != 0) continue;
         // A player whose entry arrived in this tick is not predicted in it.

@@ -20,8 +20,6 @@ uint32_t console_times[CONSOLE_LINES];
 
 namespace {
 
-constexpr int32_t kCaptureTheFlag = 5;
-constexpr int32_t kJoined = 2;
 constexpr int32_t kLineStep = 20;
 
 // Language texts of the console.
@@ -108,8 +106,8 @@ bool LaterLinesUsed(int32_t slot) {
 
 // The lowest-numbered joined player of the client, or -1.
 int SenderPlayer(int32_t client) {
-    for (int n = 0; n < 32; ++n)
-        if (players[n].client == client && players[n].active == kJoined) return n;
+    for (int n = 0; n < kMaxPlayers; ++n)
+        if (players[n].client == client && players[n].active == kPlayerJoined) return n;
     return -1;
 }
 
@@ -127,7 +125,7 @@ bool DrawLine(const uint8_t* line, int32_t x, int32_t y, bool have_font, int32_t
     const bool team_line = line[0] & CONSOLE_TEAM_LINE;
     std::string head = kTighter;
     const int32_t team = players[sender].team;
-    if (game_mode == kCaptureTheFlag && (team == 0 || team == 1)) head += kTeamColours[team];
+    if (game_mode == kCaptureTheFlagMode && (team == 0 || team == 1)) head += kTeamColours[team];
     if (team_line) head += "[";
     head += PlayerName(sender);
     head += team_line ? "]: " : ": ";
@@ -152,8 +150,8 @@ void ConsoleAddLine(const char* text) {
 }
 
 void ConsoleAddKillMessage(int killer, int victim) {
-    if (victim < 0 || victim >= 32) return;
-    const bool by_player = killer >= 0 && killer < 32;
+    if (victim < 0 || victim >= kMaxPlayers) return;
+    const bool by_player = killer >= 0 && killer < kMaxPlayers;
     std::string text;
     if (players[victim].local && local_player_count == 1) {
         if (!by_player || killer == victim) text = FillNames(LanguageText(kTextLocalKilled));
@@ -173,7 +171,7 @@ char* ConsoleAddChatLine(const uint8_t* packet) {
     if (length < 3) return nullptr;
     const uint8_t sender = packet[2];
     const int32_t mode = sender >> 6;
-    if (game_mode == kCaptureTheFlag && mode != 0) {
+    if (game_mode == kCaptureTheFlagMode && mode != 0) {
         if (is_server) {
             if (mode == 2) return nullptr;
         } else if (mode - 1 != (own_client & 1)) {

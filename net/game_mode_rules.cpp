@@ -21,7 +21,6 @@ int32_t flag_update_stamp = 0;
 
 namespace {
 
-constexpr int32_t kModeBattle = 2, kModeTreasure = 4, kModeFlag = 5;
 constexpr int32_t kNoFinish = 0xFFFF;
 constexpr uint32_t kExitEvent = 17, kSecretExitEvent = 18;
 constexpr int32_t kMaxDepartedGems = 31;
@@ -98,7 +97,7 @@ void DropDepartedGems(int32_t n) {
 void TreasureHuntTick() {
     if (game_ticks & 1) return;
     UpdateOneGemPosition();
-    for (int32_t n = 0; n < 32; ++n) {
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
         Player& p = players[n];
         if (p.active == kPlayerFree) {
             if (p.pickup_counts[1] > 0) DropDepartedGems(n);
@@ -120,7 +119,7 @@ void TreasureHuntTick() {
 
 void BattleTick() {
     if (level_state.level_end_counter != 0) return;
-    for (int32_t n = 0; n < 32; ++n) {
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
         const Player& p = players[n];
         if (p.active == kPlayerFree || p.mode_score < level_state.score_limit) continue;
         if (EndRoundForAll()) ServerSendScore(n);
@@ -149,7 +148,7 @@ void CaptureTheFlagTick() {
 // A remote player whose client was silent this tick goes on by prediction,
 // with his counters running as a local player's would.
 void MoveRemotePlayers() {
-    for (int32_t n = 0; n < 32; ++n) {
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
         Player& p = players[n];
         if (p.active != kPlayerJoined || p.client < 1 || p.client >= NET_CLIENT_RECORDS) continue;
         if (game_ticks > static_cast<int32_t>(net_clients[p.client].player_state_tick)) {
@@ -158,7 +157,7 @@ void MoveRemotePlayers() {
             else if (p.invulnerable < 0) ++p.invulnerable;
             if (p.respawn_wait > 0 && --p.respawn_wait == 0) {
                 p.hurt = p.invulnerable = kRespawnProtection;
-                if (p.energy <= 0) p.energy = game_mode == kModeFlag ? kFlagEnergy : kEnergy;
+                if (p.energy <= 0) p.energy = game_mode == kCaptureTheFlagMode ? kFlagEnergy : kEnergy;
             }
             UpdateShieldSound(n);
         }
@@ -174,9 +173,9 @@ void MoveRemotePlayers() {
 
 void ServerGameModeTick() {
     switch (game_mode) {
-    case kModeTreasure: TreasureHuntTick(); break;
-    case kModeBattle: BattleTick(); break;
-    case kModeFlag: CaptureTheFlagTick(); break;
+    case kTreasureHuntMode: TreasureHuntTick(); break;
+    case kBattleMode: BattleTick(); break;
+    case kCaptureTheFlagMode: CaptureTheFlagTick(); break;
     default: break;
     }
     MoveRemotePlayers();

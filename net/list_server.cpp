@@ -27,7 +27,7 @@ struct ModeFlag {
     int32_t game_mode;
     uint8_t bits;
 };
-constexpr ModeFlag kModeFlags[] = {{2, 1 << 1}, {4, 2 << 1}, {5, 3 << 1}}; // battle, treasure hunt, capture the flag
+constexpr ModeFlag kModeFlags[] = {{kBattleMode, 1 << 1}, {kTreasureHuntMode, 2 << 1}, {kCaptureTheFlagMode, 3 << 1}};
 
 // Enough that the game's own draws decide in every real case; only a
 // generator stuck on tried candidates reaches the fallback.
@@ -74,7 +74,7 @@ int32_t DrawListServerCandidate(const bool tried[], int32_t count) {
 uint8_t CountPlayersInUse() {
     int32_t limit = max_players;
     if (limit < 0) limit = 0;
-    if (limit > 32) limit = 32;
+    if (limit > kMaxPlayers) limit = kMaxPlayers;
     uint8_t n = 0;
     for (int32_t i = 0; i < limit; ++i)
         if (players[i].active != kPlayerFree) ++n;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/game_constants.h"
 #include "net/net_socket.h"
 
 struct FileObject;
@@ -167,7 +168,7 @@ struct NetClientRecord {
     uint32_t login_time;            // ms: when its login was accepted; the join must follow in time
     // ms, by player number: when that player's state last went to this
     // client. One stamp per destination, so a far player reaches every client.
-    uint32_t player_state_sent[32];
+    uint32_t player_state_sent[kMaxPlayers];
 };
 static_assert(sizeof(NetClientRecord) == 0x208);
 PELL2_NET_AT(NetClientRecord, players, 0x00);

@@ -39,7 +39,6 @@ constexpr int32_t kLoadingConnect = 1;
 constexpr uint32_t kEscapeKey = 0x1B;
 constexpr int32_t kExitBackToMenu = 3;
 constexpr int8_t kFewestPlayers = 2;
-constexpr int8_t kMostPlayers = 32;
 
 void ResetStats(NetStats* stats) {
     std::memset(stats, 0, sizeof *stats);
@@ -174,7 +173,7 @@ int32_t NetStart() {
     }
     // Stored as a signed byte: 200 reads as a negative count and becomes the fewest.
     if (max_players < kFewestPlayers) max_players = kFewestPlayers;
-    if (max_players > kMostPlayers) max_players = kMostPlayers;
+    if (max_players > kMaxPlayers) max_players = kMaxPlayers;
 
     if (is_server) {
         if (is_client) ServerAddOwnPlayers();

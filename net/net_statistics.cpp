@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int32_t kModeBattle = 2;
-constexpr int32_t kModeTreasure = 4;
-constexpr int32_t kModeFlag = 5;
 constexpr int32_t kLineStep = 10;
 constexpr uint32_t kRateSampleMs = 1000;
 // Team colours of the text drawer's colour-offset steps: team 0, team 1.
@@ -96,7 +93,7 @@ void DrawNetStatistics() {
     const int32_t count_x = w / 2 + 135 < w - 32 ? w / 2 + 135 : w - 32;
     char text[64];
     int32_t y = 8;
-    for (int32_t p = 0; p < 32; ++p) {
+    for (int32_t p = 0; p < kMaxPlayers; ++p) {
         const Player& player = players[p];
         if (player.active == 0 || (player.client == 0 && player.hidden)) continue;
         if (is_server && info_display == 2 && player.client >= 1 && player.client < NET_CLIENT_RECORDS)
@@ -104,12 +101,12 @@ void DrawNetStatistics() {
         std::snprintf(text, sizeof text, "%i", p + 1);
         DrawText(w / 2, y, text, font);
         std::string line = kTightSpacing;
-        if (game_mode == kModeFlag && (player.team == 0 || player.team == 1)) line += kTeamColours[player.team];
+        if (game_mode == kCaptureTheFlagMode && (player.team == 0 || player.team == 1)) line += kTeamColours[player.team];
         line.append(player.name, strnlen(player.name, sizeof player.name));
         DrawText(w / 2 + 20, y, line.c_str(), font);
-        if (game_mode == kModeBattle || game_mode == kModeTreasure) {
+        if (game_mode == kBattleMode || game_mode == kTreasureHuntMode) {
             std::snprintf(text, sizeof text, "%i ",
-                          game_mode == kModeBattle ? player.mode_score : player.pickup_counts[1]);
+                          game_mode == kBattleMode ? player.mode_score : player.pickup_counts[1]);
             DrawText(count_x, y, text, font);
         }
         y += kLineStep;

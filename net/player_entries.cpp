@@ -24,7 +24,7 @@ constexpr int32_t kFallingSpeed = 0x8000;
 int8_t QuarterPixels(int32_t speed) { return static_cast<int8_t>(std::clamp(speed / 0x4000, -128, 127)); }
 
 // Whole pixels (toward zero), low 15 bits.
-uint16_t WholePixels(int32_t v) { return static_cast<uint16_t>((v / 0x10000) & 0x7FFF); }
+uint16_t WholePixels(int32_t v) { return static_cast<uint16_t>((v / kPx) & 0x7FFF); }
 
 // The current animation within the player's set; the caller decides what a
 // value outside 0..127 becomes. INT32_MIN when the set is not loaded.
@@ -106,7 +106,7 @@ void WriteGameStateEntry(int32_t player, bool fresh, uint8_t out[GAME_STATE_ENTR
 }
 
 void ApplyServerPlayerEntry(int32_t player, const uint8_t entry[PLAYER_ENTRY_SIZE]) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     ApplyEntry(p, entry);
     p.shield_ticks = p.shield != 0 ? kShieldHold : 0;
@@ -114,7 +114,7 @@ void ApplyServerPlayerEntry(int32_t player, const uint8_t entry[PLAYER_ENTRY_SIZ
 }
 
 void ApplyClientPlayerEntry(int32_t player, uint8_t energy, const uint8_t entry[PLAYER_ENTRY_SIZE]) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     ApplyEntry(p, entry);
     p.energy = static_cast<int8_t>(energy & 7);

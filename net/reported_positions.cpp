@@ -33,7 +33,7 @@ struct Taken {
     int32_t x, y;      // whole pixels
     uint32_t time_ms;  // when the datagram that brought it arrived
 };
-Taken taken[32];
+Taken taken[kMaxPlayers];
 
 // The level's arrival places, listed once per level.
 struct Arrivals {
@@ -70,7 +70,7 @@ bool AtAnArrival(int32_t x, int32_t y) {
 } // namespace
 
 bool TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms) {
-    if (player < 0 || player >= 32) return false;
+    if (player < 0 || player >= kMaxPlayers) return false;
     if (arrivals.rows != event_map.rows) ListArrivals();
     Taken& t = taken[player];
     bool within = false;
@@ -88,7 +88,7 @@ bool TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t r
 }
 
 void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     if (taken[player].known) {
         *x = int64_t{taken[player].x} << 16;
         *y = int64_t{taken[player].y} << 16;
@@ -99,7 +99,7 @@ void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
 }
 
 void ForgetReportedPosition(int32_t player) {
-    if (player >= 0 && player < 32) taken[player] = {};
+    if (player >= 0 && player < kMaxPlayers) taken[player] = {};
 }
 
 void ForgetReportedPositions() {

@@ -77,7 +77,7 @@ bool NetTrySendSecurePacket(NET_HANDLE* handle, uint8_t* packet, uint32_t length
 }
 
 int32_t WritePlayerDescriptor(uint8_t* out, int32_t player) {
-    if (player < 0 || player >= 32) return 0;
+    if (player < 0 || player >= kMaxPlayers) return 0;
     const Player& p = players[player];
     PlayerDescriptor d{};
     d.player = static_cast<uint8_t>(player);
@@ -110,10 +110,10 @@ void ReadPlayerDescriptor(const PlayerDescriptor& d, bool server) {
 }
 
 void MakeNameUnique(int32_t player, const char* name) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     const size_t length = strnlen(name, PLAYER_NAME_MAX);
     bool taken[kMaxSuffixSteps + 2] = {};
-    for (int32_t other = 0; other < 32; ++other) {
+    for (int32_t other = 0; other < kMaxPlayers; ++other) {
         const Player& o = players[other];
         if (other == player || o.active != kPlayerJoined) continue;
         const size_t base = BaseLength(o);

@@ -46,7 +46,7 @@ std::vector<uint8_t> Datagram(const std::string& records, uint8_t type) {
 // client 2 players 2 and 3; clients 1 to 3 are playing.
 class ActionEffects : public ObjectLevelFixture {
 protected:
-    void BeforeTemplates() override { game_mode = 2; }
+    void BeforeTemplates() override { game_mode = kBattleMode; }
     void SetUp() override {
         ObjectLevelFixture::SetUp();
         body_ = AddFrame(SolidFrame(24, 32, -12, -16));
@@ -67,7 +67,7 @@ protected:
         ConsoleClear();
         ObjectLevelFixture::TearDown();
     }
-    void Reset(int mode = 2) {
+    void Reset(int32_t mode = kBattleMode) {
         ClearPlayersAndObjects();
         game_mode = mode;
         MultiplayerConnection = 1;
@@ -221,7 +221,7 @@ TEST_F(ActionEffects, TouchesAndHitExplosions) {
 
 TEST_F(ActionEffects, PickupIsRelayedOnlyWhenTheServerTakesIt) {
     for (int8_t energy : {4, 5}) {
-        Reset(0);
+        Reset(kSinglePlayerMode);
         MultiplayerConnection = 1;
         players[2].energy = energy;
         const int slot = Object(kEnergy, kId, 180, 100);
@@ -272,7 +272,7 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Reset(4);
+        Reset(kTreasureHuntMode);
         players[2].pickup_counts[1] = 20;
         int slot = 0;
         if (c.gem != kNone) {
@@ -303,7 +303,7 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
     // Two players whose machines both saw them take the same gem: it counts
     // once for each, for the second after the first took it here, and for
     // nobody twice, even once it is gone here.
-    Reset(4);
+    Reset(kTreasureHuntMode);
     const int shared = Object(kGem, kId, 170);
     objects[shared].aux1 = 2;
     EXPECT_EQ(FromClient(2, "16 0a 06 02 05").size(), 1u);
@@ -316,13 +316,13 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
     EXPECT_EQ(players[2].pickup_counts[1], 5);
 
     // A client takes the server's count, gem or no gem.
-    Reset(4);
+    Reset(kTreasureHuntMode);
     AsClient();
     FromServer("16 0a 06 01 2a");
     EXPECT_EQ(players[1].pickup_counts[1], 42);
 
     // A treasure finish may lower the count, never raise it, and goes nowhere.
-    Reset(4);
+    Reset(kTreasureHuntMode);
     players[2].pickup_counts[1] = 20;
     EXPECT_TRUE(FromClient(2, "1f 02 25").empty());
     EXPECT_EQ(players[2].pickup_counts[1], 20);
@@ -350,12 +350,12 @@ TEST_F(ActionEffects, ActionsAboutSomebodyElsesPlayersAreDropped) {
         "1f 01 00",              // treasure finish of player 1
     };
     for (const char* r : records) {
-        Reset(4);
+        Reset(kTreasureHuntMode);
         const int slot = Object(kEnergy, kId, 140, 100);
         objects[slot].type = kEnergy;
         players[1].energy = 3;
         players[1].pickup_counts[1] = 7;
-        std::vector<Player> before(players, players + 32);
+        std::vector<Player> before(players, players + kMaxPlayers);
         std::vector<GameObject> objects_before(objects, objects + object_capacity);
         EXPECT_TRUE(FromClient(2, r).empty()) << r;
         EXPECT_EQ(std::memcmp(before.data(), players, sizeof players), 0) << r;
@@ -366,7 +366,7 @@ TEST_F(ActionEffects, ActionsAboutSomebodyElsesPlayersAreDropped) {
         Reset();
         AsClient();
         const int slot = Object(kEnergy, kId);
-        std::vector<Player> before(players, players + 32);
+        std::vector<Player> before(players, players + kMaxPlayers);
         std::vector<GameObject> objects_before(objects, objects + object_capacity);
         FromServer(r);
         EXPECT_EQ(std::memcmp(before.data(), players, sizeof players), 0) << r;
@@ -405,7 +405,7 @@ TEST_F(ActionEffects, ActionsOutOfReachAreRefusedAndCounted) {
             players[1].y = Px(100 + c.dy);
         }
         Object(stomp ? kBat : kEnergy, kId, stomp ? 200 : 220 + c.dx, stomp ? 100 : 100 + c.dy);
-        std::vector<Player> before(players, players + 32);
+        std::vector<Player> before(players, players + kMaxPlayers);
         std::vector<GameObject> objects_before(objects, objects + object_capacity);
         EXPECT_TRUE(FromClient(2, c.record).empty());
         EXPECT_EQ(std::memcmp(before.data(), players, sizeof players), 0);
@@ -676,7 +676,7 @@ std::vector<Gem> Gems() {
 
 // The server's drop and the client's from the record are the same gems.
 TEST_F(ActionEffects, GemDropIsTheSameOnEveryMachine) {
-    Reset(4);
+    Reset(kTreasureHuntMode);
     players[2].pickup_counts[1] = 6;
     players[2].net_id = 0x3FE;
     players[2].x = Px(180) + 0x4321;
@@ -692,7 +692,7 @@ TEST_F(ActionEffects, GemDropIsTheSameOnEveryMachine) {
     EXPECT_EQ(on_server[0].id, 0x8000 + 0x800 + 0x3FE);
     EXPECT_EQ(on_server[2].id, 0x8000 + 0x800 + 0x000);
 
-    Reset(4);
+    Reset(kTreasureHuntMode);
     AsClient();
     players[2].pickup_counts[1] = 6;
     players[2].net_id = 0x3FE;
@@ -702,7 +702,7 @@ TEST_F(ActionEffects, GemDropIsTheSameOnEveryMachine) {
     EXPECT_EQ(players[2].pickup_counts[1], 0);
 
     // More gems than treasure: the count ends at 0, not below.
-    Reset(4);
+    Reset(kTreasureHuntMode);
     AsClient();
     players[1].pickup_counts[1] = 2;
     FromServer("1b 21 00 00 10 64 00 64 00 00");
@@ -711,7 +711,7 @@ TEST_F(ActionEffects, GemDropIsTheSameOnEveryMachine) {
 }
 
 TEST_F(ActionEffects, CrateGemsOnAClient) {
-    Reset(4);
+    Reset(kTreasureHuntMode);
     AsClient();
     const int crate = Object(kBat, kId, 100, 100);
     // Player 1, seed 0x123, ids from 5, 3 gems, at (100, 80).

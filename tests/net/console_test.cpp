@@ -75,7 +75,7 @@ protected:
         memset(players, 0, sizeof players);
         memset(net_clients, 0, sizeof net_clients);
         memcpy(saved_texts_, language_strings, sizeof saved_texts_);
-        game_mode = 2;
+        game_mode = kBattleMode;
         is_server = 0;
         own_client = 255;
         chat_target = 0;
@@ -90,7 +90,7 @@ protected:
         memset(players, 0, sizeof players);
         memset(net_clients, 0, sizeof net_clients);
         memcpy(language_strings, saved_texts_, sizeof saved_texts_);
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
         is_server = 0;
         own_client = 255;
         chat_target = 0;
@@ -334,17 +334,17 @@ TEST_F(ConsoleTest, CaptureTheFlagRoutesTeamLines) {
         bool shown;
         uint8_t byte0;  // for client 6 as sender
     } cases[] = {
-        {"everybody, server", 5, true, 0, 0, true, 6},
-        {"mode 1 on the server", 5, true, 0, 1, true, 0x86},
-        {"mode 2 not on the server", 5, true, 0, 2, false, 0},
-        {"mode 3 on the server", 5, true, 0, 3, true, 0x86},
-        {"mode 1 on an even client", 5, false, 2, 1, true, 0x86},
-        {"mode 1 not on an odd client", 5, false, 3, 1, false, 0},
-        {"mode 2 on an odd client", 5, false, 3, 2, true, 6},
-        {"mode 2 not on an even client", 5, false, 4, 2, false, 0},
-        {"mode 3 on no client", 5, false, 3, 3, false, 0},
-        {"battle ignores the mode", 2, false, 3, 1, true, 0x86},
-        {"battle, mode 2 on the server", 2, true, 0, 2, true, 6},
+        {"everybody, server", kCaptureTheFlagMode, true, 0, 0, true, 6},
+        {"mode 1 on the server", kCaptureTheFlagMode, true, 0, 1, true, 0x86},
+        {"mode 2 not on the server", kCaptureTheFlagMode, true, 0, 2, false, 0},
+        {"mode 3 on the server", kCaptureTheFlagMode, true, 0, 3, true, 0x86},
+        {"mode 1 on an even client", kCaptureTheFlagMode, false, 2, 1, true, 0x86},
+        {"mode 1 not on an odd client", kCaptureTheFlagMode, false, 3, 1, false, 0},
+        {"mode 2 on an odd client", kCaptureTheFlagMode, false, 3, 2, true, 6},
+        {"mode 2 not on an even client", kCaptureTheFlagMode, false, 4, 2, false, 0},
+        {"mode 3 on no client", kCaptureTheFlagMode, false, 3, 3, false, 0},
+        {"battle ignores the mode", kBattleMode, false, 3, 1, true, 0x86},
+        {"battle, mode 2 on the server", kBattleMode, true, 0, 2, true, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,7 +365,7 @@ TEST_F(ConsoleTest, CaptureTheFlagRoutesTeamLines) {
 // --- Drawing ------------------------------------------------------------------------------
 
 TEST_F(ConsoleTest, DrawsPlainAndChatLinesAndTheOpenChatLine) {
-    game_mode = 5;
+    game_mode = kCaptureTheFlagMode;
     is_server = 1;
     Join(3, 2, "Ann", 0);
     Join(1, 2, "Zed", 1); // the lowest-numbered player of the client names it

@@ -665,7 +665,7 @@ TEST_F(DatagramClient, OverlayListsPlayersAndRates) {
     anim_set_first[anim_set::FONT] = 0;  // no font loaded: nothing drawn, the rates still sampled
     MultiplayerConnection = 2;
     info_display = 1;
-    game_mode = 2;
+    game_mode = kBattleMode;
     local_client.stats.datagram_bytes_received = 1000;
     local_client.stats.rate_time = static_cast<int32_t>(f_ms_since_start()) - 2000;
     camera_reset_count = 0;

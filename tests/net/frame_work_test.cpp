@@ -44,7 +44,7 @@ constexpr int kHero = 54;
 
 class FrameWork : public ObjectLevelFixture {
 protected:
-    void BeforeTemplates() override { game_mode = 2; }
+    void BeforeTemplates() override { game_mode = kBattleMode; }
     void SetUp() override {
         ObjectLevelFixture::SetUp();
         HostSetTimeSource([] { return clock_now; });
@@ -392,7 +392,7 @@ TEST_F(FrameWork, ListServerGamesSlowTheIntervalWithThePlayerCount) {
         int32_t interval;
     } cases[] = {{1, 48}, {3, 48}, {4, 64}, {8, 80}, {27, 144}, {32, 144}};
     for (const auto& c : cases) {
-        for (int n = 0; n < 32; ++n) players[n].active = n < c.joined ? kPlayerJoined : kPlayerFree;
+        for (int n = 0; n < kMaxPlayers; ++n) players[n].active = n < c.joined ? kPlayerJoined : kPlayerFree;
         ServerSendGameState();
         EXPECT_EQ(state_send_interval, c.interval) << c.joined;
     }
@@ -475,7 +475,7 @@ TEST_F(FrameWork, StandingPlayersAreSentEveryFourthIntervalMovingOnesEveryInterv
 // --- Game-mode rules -------------------------------------------------------------------------
 
 TEST_F(FrameWork, ADepartedTreasureHuntersGemsAreDroppedThirtyOneAtATime) {
-    game_mode = 4;
+    game_mode = kTreasureHuntMode;
     level_state.score_limit = 100;
     Player& gone = players[6];
     gone.active = kPlayerFree;
@@ -524,7 +524,7 @@ TEST_F(FrameWork, ADepartedTreasureHuntersGemsAreDroppedThirtyOneAtATime) {
 }
 
 TEST_F(FrameWork, TreasureHunterWithEnoughGemsOnAnExitEndsTheRound) {
-    game_mode = 4;
+    game_mode = kTreasureHuntMode;
     level_state.score_limit = 10;
     std::strcpy(level_info.next_level, "NEXT.W7L");
     Player& poor = Joined(1, 2, 0, 40, 60);
@@ -548,7 +548,7 @@ TEST_F(FrameWork, TreasureHunterWithEnoughGemsOnAnExitEndsTheRound) {
 }
 
 TEST_F(FrameWork, TheFirstPlayerAtTheScoreLimitEndsABattleOnce) {
-    game_mode = 2;
+    game_mode = kBattleMode;
     level_state.score_limit = 10;
     std::strcpy(level_info.next_level, "ARENA2.W7L");
     for (int n = 0; n < 3; ++n) Joined(n, n + 1, 0, 40 + 30 * n, 60);
@@ -572,7 +572,7 @@ TEST_F(FrameWork, TheFirstPlayerAtTheScoreLimitEndsABattleOnce) {
 }
 
 TEST_F(FrameWork, TheFlagsGoOutOncePerHalfSecondStamp) {
-    game_mode = 5;
+    game_mode = kCaptureTheFlagMode;
     const int carried = SpawnObject(Px(100), Px(100), 1, CREATOR_EVENT_MAP);
     const int home = SpawnObject(Px(200), Px(100), 1, CREATOR_EVENT_MAP);
     objects[carried].state = STATE_STILL;
@@ -594,7 +594,7 @@ TEST_F(FrameWork, TheFlagsGoOutOncePerHalfSecondStamp) {
 }
 
 TEST_F(FrameWork, RemotePlayersRunOnBetweenTheirStates) {
-    game_mode = 2;
+    game_mode = kBattleMode;
     Player& p = Joined(4, 1, 0, 100, 60);
     p.invulnerable = 5;
     p.blink = -2; // the join's protection: while it lasts he can neither hurt nor be hurt

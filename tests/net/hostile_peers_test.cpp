@@ -443,7 +443,7 @@ protected:
         }
         return level;
     }
-    void BeforeTemplates() override { game_mode = 2; }
+    void BeforeTemplates() override { game_mode = kBattleMode; }
     void SetUp() override {
         NetServerFixtureOn::SetUp();
         if (HasFatalFailure()) return;
@@ -674,7 +674,7 @@ TEST_F(HostileActions, AFarChangeOfTargetIsRefusedANearOneApplied) {
 // In a treasure hunt, a gem pickup naming an id no object has, with no gem
 // near, raises nobody's count and reaches nobody.
 TEST_F(HostileActions, AMadeUpGemIdChangesNoCount) {
-    game_mode = 4;
+    game_mode = kTreasureHuntMode;
     ASSERT_TRUE(Refused({actOBJECTPICKUPGEM, 0x77, 0x77, 1, 10, actOBJECTPICKUPGEM, 0x78, 0x77, 1, 20}, 2));
     EXPECT_EQ(players[1].pickup_counts[1], 0);
     for (int i = 0; i < 10; ++i) Frame();

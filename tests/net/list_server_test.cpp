@@ -43,7 +43,7 @@ protected:
         safe_mode = 0;
         std::memset(players, 0, sizeof players);
         max_players = 8;
-        game_mode = 2;
+        game_mode = kBattleMode;
         net_private_game = 0;
         net_password[0] = 0;
         std::strcpy(net_server_name, "Alpha Base");
@@ -54,7 +54,7 @@ protected:
         std::memset(players, 0, sizeof players);
         std::memset(net_server_name, 0, sizeof net_server_name);
         max_players = 16;
-        game_mode = 0;
+        game_mode = kSinglePlayerMode;
     }
     static void SetListServers(const std::vector<std::pair<const char*, const char*>>& values) {
         for (const auto& [name, host] : values) WriteRegistryString(kListServersKey, name, host);
@@ -78,7 +78,7 @@ TEST_F(ListServerStore, TheRegistrationRecord) {
     players[8].active = kPlayerJoined; // beyond max_players: not counted
     net_private_game = 1;
     std::strcpy(net_password, "gate");
-    game_mode = 4;
+    game_mode = kTreasureHuntMode;
     ListServerRecord r;
     BuildListServerRecord(&r);
     std::string expected = {static_cast<char>(0x44), 0x27};
@@ -94,7 +94,8 @@ TEST_F(ListServerStore, ModeFlagsAndALongName) {
         int32_t mode;
         uint8_t flags;
     };
-    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 2}, Case{3, 0}, Case{4, 4}, Case{5, 6}}) {
+    for (const Case& c : {Case{kSinglePlayerMode, 0}, Case{kCooperativeMode, 0}, Case{kBattleMode, 2}, Case{kRaceMode, 0},
+                          Case{kTreasureHuntMode, 4}, Case{kCaptureTheFlagMode, 6}}) {
         game_mode = c.mode;
         ListServerRecord r;
         BuildListServerRecord(&r);

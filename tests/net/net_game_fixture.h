@@ -135,7 +135,7 @@ inline void ResetNetGameGlobals() {
     net_game_running = 0;
     net_timeout = kNetTimeoutAtLoad;
     max_players = 16;
-    game_mode = 0;
+    game_mode = kSinglePlayerMode;
     level_exit_code = 0;
     quit_requested = 0;
     local_player_count = 1;
@@ -176,7 +176,7 @@ protected:
         StartLoopbackNetGame();
         is_server = 1;
         max_players = 8;
-        game_mode = 2;
+        game_mode = kBattleMode;
         level_state.score_limit = 10;
         level_state.level_crc = 0x11223344;
         level_state.tileset_crc = 0x55667788;

@@ -91,7 +91,7 @@ TEST_F(StreamClient, LoginReplyMovesTheLocalPlayerAndJoins) {
     EXPECT_STREQ(level_state.current_level_file, "NETTEST.W7L");
     EXPECT_STREQ(level_info_received, "NETTEST.W7L");
     EXPECT_EQ(level_state.level_crc, 0x11223344u);
-    EXPECT_EQ(game_mode, 2);
+    EXPECT_EQ(game_mode, kBattleMode);
     EXPECT_EQ(level_state.score_limit, 10);
     ASSERT_TRUE(WaitUntil([&] {
         server_.Poll();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_constants.h"
 #include "net/net_wire.h"
 #include "tests/net/net_test_bytes.h"
 
@@ -74,7 +75,7 @@ std::vector<Row> Rows() {
              r.level_file = View("a.w7l");
              r.level_crc = 0x11223344;
              r.tileset_crc = 0x55667788;
-             r.game_mode = 2;
+             r.game_mode = kBattleMode;
              r.score_limit = 10;
              return p;
          }, 2, false},

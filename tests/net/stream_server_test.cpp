@@ -76,7 +76,7 @@ TEST_F(StreamServer, BadLoginsAreRefusedWithTheirReason) {
 }
 
 TEST_F(StreamServer, SixteenthClientFindsNoRecord) {
-    max_players = 32;
+    max_players = kMaxPlayers;
     std::vector<RawPeer> peers(15);
     for (RawPeer& peer : peers) {
         peer = Connect();
