@@ -205,7 +205,7 @@ void DrawConsole() {
     // Lines older than their time, or stamped in the future (the clock was
     // started again), go; so does a line whose sender left, closing its gap.
     for (int32_t i = 0; i < CONSOLE_LINES;) {
-        const int32_t age = static_cast<int32_t>(now - console_times[i]);
+        const int32_t age = MsSince(now, console_times[i]);
         const bool expired = console_times[i] == 0 ? LaterLinesUsed(i)
                                                     : age > static_cast<int32_t>(CONSOLE_LINE_MS) ||
                                                           age < -static_cast<int32_t>(CONSOLE_LINE_MS);

@@ -31,7 +31,7 @@ char* ConsoleAddChatLine(const uint8_t* packet);
 // A stream packet 27 from a peer: packet[0] its length (at least 3, and that
 // many bytes readable), packet[1] 27; client is the sending client's number
 // on the server, 0 on a client. The server puts the real sender into the
-// sender byte before showing and relaying it to the other playing clients.
+// sender byte before showing and relaying it to the other joined clients.
 void ReceiveChatPacket(const uint8_t* packet, int32_t client);
 
 // Masks every word of the filter list found in text (letters compared

@@ -20,8 +20,8 @@ extern NetActionBuffer client_action_buffer;
 
 // Empties all 17 buffers (every byte cleared, the header's type set, fill 4).
 void InitNetActions();
-// Server: appends the record to the buffer of every playing client (state 5)
-// but skipped_client (0 skips none).
+// Server: appends the record to the buffer of every joined client
+// (ClientHasJoined) but skipped_client (0 skips none).
 void QueueActionForClients(const uint8_t* action, int32_t skipped_client);
 // Client: appends the record to the buffer for the server.
 void QueueActionForServer(const uint8_t* action);
@@ -39,7 +39,7 @@ void ClearClientActionFlushTime();
 
 // Read an action datagram and apply each record through the handlers below:
 // the server a client's (the records it applies with success are relayed to
-// the other playing clients), a client the server's. A record must start at 4
+// the other joined clients), a client the server's. A record must start at 4
 // or later and end inside the datagram; reading stops at the first that does
 // not, or whose action the reader does not take.
 void ApplyClientActions(uint8_t* datagram, int32_t length, int32_t client);

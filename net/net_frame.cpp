@@ -1,6 +1,6 @@
 // The network game's work once per game-loop pass. The server reads its
 // clients' datagrams and streams, drops silent ones, serves the logins in
-// progress and sends each playing client its game state; the client reads
+// progress and sends each joined client its game state; the client reads
 // the server's datagrams and stream and, once it plays, sends its state.
 #include "game/game.h"
 #include "net/datagram_protocol.h"

@@ -1,4 +1,4 @@
-// The server's state datagrams: which players each playing client hears of
+// The server's state datagrams: which players each joined client hears of
 // and when, and the player states the clients send in.
 #include <cstdlib>
 #include <cstring>

@@ -353,7 +353,7 @@ void ServerServePendingConnections() {
     }
 }
 
-// --- Playing clients ---------------------------------------------------------------------------
+// --- Connected clients -------------------------------------------------------------------------
 
 void Server_GetStream() {
     for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
