@@ -431,6 +431,12 @@ TEST_F(ConsoleTest, FilterMasksWordsAcrossSpacesAndPunctuation) {
         {";darn\na\r\nx\n", "darn a x", "darn a x"},
         // Several words, each in list order; a last line without its end keeps it.
         {"heck\ndarn", "heck, darn it", "-----------it"},
+        // A listed word is compared by its letters, as the line is: its spaces
+        // and hyphens match whatever stands between the same letters of a line.
+        {"bad word\n", "a bad word here", "a ---------here"},
+        {"Bad Word\r\n", "BADWORD!", "--------"},
+        {"bad-word\n", "b.a.d w o r d", "-------------"},
+        {"bad word\n", "bad, worse", "bad, worse"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -480,30 +486,6 @@ TEST_F(ConsoleTest, FilterWordsWithoutALetterAreLeftOut) {
     LoadFilter("ab\n--\n");
     EXPECT_EQ(logged, std::vector<std::string>{"FILTER.LST: a word without a letter is left out: --"});
     SetSpyLineSink(nullptr);
-}
-
-// A listed word is compared by its letters, as the line is: spaces and
-// hyphens in it match whatever stands between the same letters of a line.
-TEST_F(ConsoleTest, FilterWordsWithSpacesMatchTheSameWords) {
-    const struct {
-        const char* file;
-        const char* text;
-        const char* masked;
-    } cases[] = {
-        {"bad word\n", "a bad word here", "a ---------here"},
-        {"Bad Word\r\n", "BADWORD!", "--------"},
-        {"bad-word\n", "b.a.d w o r d", "-------------"},
-        {"bad word\n", "bad, worse", "bad, worse"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        LoadFilter(c.file);
-        EXPECT_STREQ(ChatFilterWords(), "BADWORD");
-        char text[64];
-        strcpy(text, c.text);
-        EXPECT_EQ(ApplyChatFilter(text), strcmp(c.text, c.masked) != 0);
-        EXPECT_STREQ(text, c.masked);
-    }
 }
 
 TEST_F(ConsoleTest, FilterListReading) {
