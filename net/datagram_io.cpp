@@ -372,7 +372,7 @@ void ClientReadDatagrams() {
         ClientReadDatagram(record);
     }
     if ((c.login_state == LOGIN_CLIENT_CONNECTED || c.login_state == LOGIN_PLAYING) &&
-        static_cast<int32_t>(f_ms_since_start() - c.last_packet_time) > net_timeout) {
+        MsSince(f_ms_since_start(), c.last_packet_time) > net_timeout) {
         ClientDisconnect();
         net_failure_reason = kFailLinkTimeOut;
     }
