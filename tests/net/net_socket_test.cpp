@@ -119,6 +119,11 @@ TEST_P(NetSocketStreams, PeerThatNeverReadsFillsTheSendQueueToItsLimit) {
     const std::vector<uint8_t> block(64 * 1024, 0x5A);
     int writes = 0;
     while (netWrite(server, block.data(), static_cast<uint32_t>(block.size()), false) && writes < 4000) ++writes;
+    // The peer's socket thread still takes bytes into its read queue until
+    // that is full, freeing room the queue below would drain into; a busy
+    // machine may run it only now. Wait for it, then fill the room it left.
+    ASSERT_TRUE(WaitUntil([&] { return QueuedBytes(pair.client) == kNetStreamQueueCap; }));
+    while (netWrite(server, block.data(), static_cast<uint32_t>(block.size()), false) && writes < 4000) ++writes;
     ASSERT_LT(writes, 4000);
     EXPECT_EQ(netGetLastError(), nullptr);
     EXPECT_FALSE(netIsClosed(server));
