@@ -2,7 +2,9 @@
 // sending one full 255-byte packet a frame, on the loopback network. Only
 // Server_GetStream is timed; the clients' sending runs untimed. The clients
 // never join, and the server drops a login that has not joined within 10 s,
-// so the run has a fixed count of frames, well inside that.
+// so the run has a fixed count of frames, well inside that. An address holds
+// only one client record that has not joined, so each client connects from
+// an address of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -51,7 +53,7 @@ void BM_ServerStreamRead(benchmark::State& state) {
         for (int s : clients) stream_fuzz::Drain(s);
     };
     for (int c = 0; c < kClients; ++c) {
-        const int s = stream_fuzz::Connect(kGameStreamPort);
+        const int s = stream_fuzz::Connect(kGameStreamPort, 0x7F000002u + static_cast<uint32_t>(c));
         const uint8_t login[9] = {9, st_CS_LOGIN, 0xA0, 0x0F, '2', '1', ' ', ' ', 1};
         if (s >= 0) {
             stream_fuzz::Send(s, login, sizeof login);

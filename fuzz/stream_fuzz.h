@@ -34,11 +34,16 @@ inline void StartLoopbackServer() {
     if (NetStart() != 1) abort();
 }
 
-inline int Connect(uint16_t port) {
+// from: the loopback address to connect from (0: any).
+inline int Connect(uint16_t port, uint32_t from = 0) {
     const HostNetOps& net = HostNet();
     int error = 0;
     const int s = net.open(kHostNetIp, kHostNetStream, &error);
     if (s < 0) return -1;
+    if (from != 0 && !net.bind(s, {from, 0}, false, &error)) {
+        net.close(s);
+        return -1;
+    }
     if (!net.connect(s, {0x7F000001, port}, &error) &&
         (error != kHostNetWouldBlock || !HostNetWaitWritable(s, 2000) || net.pending_error(s) != 0)) {
         net.close(s);
