@@ -335,8 +335,9 @@ void ServerReadDatagram(NetDatagram* record) {
     }
 
     const uint32_t now = Now();
-    // A client's players are in the game only once it joined.
-    const bool playing = known && net_clients[client].state == kClientPlaying;
+    // A client's players are in the game only once it joined, and its states
+    // and actions count only in the level it plays with the server.
+    const bool playing = known && ClientPlaysServerLevel(client);
     switch (record->data[2]) {
     case dg_CS_PLAYERSTATE:
         if (playing) ServerReadPlayerState(record, client);
