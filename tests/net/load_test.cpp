@@ -8,10 +8,10 @@
 // It prints one table: each process's exit, peak memory and processor share,
 // each client's longest run of missed datagrams and the time from the server
 // sending it its level (the login reply, or the last level change when a
-// round ended) to its game loop's start, and the server's frame times and
-// traffic. It fails when a process crashes or ends by itself, a player is
-// dropped, the dumps disagree, or the server's 99th-percentile frame passes
-// one tick.
+// round ended) to its game loop's start, and the server's frame times, traffic
+// and refused actions. It fails when a process crashes or ends by itself, a
+// player is dropped, the dumps disagree, the server refuses anything of the
+// honest copies, or the server's 99th-percentile frame passes one tick.
 //
 // With LOADTEST_SERVER_MINIMISED=1 the server minimises its window once all
 // 32 players are in: it then draws nothing and its own two players are away,
@@ -149,6 +149,8 @@ TEST(LoadTestFixedPorts, FullHouse) {
     printf("server refused actions: %ld\n", refused);
 
     EXPECT_EQ(server_exit, 0);
+    // Every copy plays honestly: the server's plausibility rules refuse nothing of it.
+    EXPECT_EQ(refused, 0) << "the server refused honest actions or player states";
     EXPECT_GT(end_kb, 0) << "the server was gone before its last dump was read";
     EXPECT_LT(end_kb - joined_kb, kMemoryGrowthKb);
     EXPECT_TRUE(b.present) << "the server's dump has no figures";
