@@ -36,6 +36,15 @@ bool AnyOwnPlayerMoving() {
 
 void ClientSendState() {
     const uint32_t now = f_ms_since_start();
+    // A level's first pass sends nothing: its states and actions follow the
+    // request for the object states, which starts the level on the server, by
+    // one interval, so the server (reading datagrams before streams) has
+    // read the request before them, and what came before it belongs to the
+    // level that ended.
+    if (local_client.last_action_flush == 0) {
+        local_client.last_action_flush = local_client.last_state_sent = now;
+        return;
+    }
     if (Since(now, local_client.last_action_flush) > state_send_interval) {
         local_client.last_action_flush = now;
         FlushActionsToServer();

@@ -37,9 +37,10 @@ void FlushActionsToServer();
 // drops every client's at its level change, a client its own when told of it.
 void DropQueuedActionsForClients();
 void DropQueuedActionsForServer();
-// Forgets when the client last flushed its buffer, so the first pass of the
-// next level flushes at once. ResetGameResources calls it between levels and
-// games; the buffers themselves stay as they are.
+// Forgets when the client last flushed its buffer, which marks the next
+// level's first pass (ClientSendState then starts the level's intervals).
+// ResetGameResources calls it between levels and games; the buffers
+// themselves stay as they are.
 void ClearClientActionFlushTime();
 
 // Read an action datagram and apply each record through the handlers below:

@@ -448,6 +448,20 @@ TEST_F(FrameWork, StandingPlayersAreSentEveryFourthIntervalMovingOnesEveryInterv
     a.local = 1;
     b.local = 2;
     Joined(9, 1, 0, 80, 60);  // someone else's
+    // A level's first pass sends nothing, queued actions included: the level
+    // starts on the server with the request for the object states sent just
+    // before, and what follows it must not overtake it.
+    const uint8_t kill[3] = {actOBJECTKILL, 1, 0};
+    QueueActionForServer(kill);
+    ClearClientActionFlushTime();
+    At(831);
+    ClientSendState();
+    EXPECT_TRUE(sent.empty());
+    At(874);
+    ClientSendState();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].actions);
+    sent.clear();
     for (uint32_t t = 1000; t < 1400; ++t) {
         At(t);
         ClientSendState();
