@@ -23,6 +23,9 @@ constexpr int32_t kStandingFactor = 4;
 
 int32_t Since(uint32_t now, uint32_t then) { return static_cast<int32_t>(now - then); }
 
+// No state of the level sent yet: the first goes with the first actions.
+bool level_state_owed = false;
+
 bool OwnPlayer(const Player& p) { return p.active != kPlayerFree && p.local != 0; }
 
 bool AnyOwnPlayerMoving() {
@@ -32,27 +35,8 @@ bool AnyOwnPlayerMoving() {
     return false;
 }
 
-} // namespace
-
-void ClientSendState() {
-    const uint32_t now = f_ms_since_start();
-    // A level's first pass sends nothing: its states and actions follow the
-    // request for the object states, which starts the level on the server, by
-    // one interval, so the server (reading datagrams before streams) has
-    // read the request before them, and what came before it belongs to the
-    // level that ended.
-    if (local_client.last_action_flush == 0) {
-        local_client.last_action_flush = local_client.last_state_sent = now;
-        return;
-    }
-    if (Since(now, local_client.last_action_flush) > state_send_interval) {
-        local_client.last_action_flush = now;
-        FlushActionsToServer();
-    }
-    const int32_t factor = AnyOwnPlayerMoving() ? 1 : kStandingFactor;
-    if (Since(now, local_client.last_state_sent) <= factor * state_send_interval) return;
-    local_client.last_state_sent = now;
-
+// The type-1 datagram of the client's own players.
+void SendOwnPlayersState() {
     uint8_t datagram[kPlayerStateHeader + MAX_LOCAL_PLAYERS * PLAYER_ENTRY_SIZE] = {};
     datagram[2] = dg_CS_PLAYERSTATE;
     datagram[5] = static_cast<uint8_t>(game_ticks & 0xFF);
@@ -69,6 +53,36 @@ void ClientSendState() {
     }
     datagram[4] = mask;
     if (mask != 0 && state_datagram_calls.to_server) state_datagram_calls.to_server(datagram, length);
+}
+
+} // namespace
+
+void ClientSendState() {
+    const uint32_t now = f_ms_since_start();
+    // A level's first pass sends nothing: its states and actions follow the
+    // request for the object states, which starts the level on the server, by
+    // one interval, so the server (reading datagrams before streams) has
+    // read the request before them, and what came before it belongs to the
+    // level that ended.
+    if (local_client.last_action_flush == 0) {
+        local_client.last_action_flush = local_client.last_state_sent = now;
+        level_state_owed = true;
+        return;
+    }
+    const bool flush = Since(now, local_client.last_action_flush) > state_send_interval;
+    // The state goes before the actions, and the level's first one with its
+    // first actions: the server judges an action's reach from where it took
+    // the player to be, which at a level start only a state of this level says.
+    const int32_t factor = AnyOwnPlayerMoving() ? 1 : kStandingFactor;
+    if (Since(now, local_client.last_state_sent) > factor * state_send_interval || (flush && level_state_owed)) {
+        local_client.last_state_sent = now;
+        level_state_owed = false;
+        SendOwnPlayersState();
+    }
+    if (flush) {
+        local_client.last_action_flush = now;
+        FlushActionsToServer();
+    }
 }
 
 void ClientReadGameState(const NetDatagram* record) {
