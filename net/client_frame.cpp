@@ -23,9 +23,6 @@ constexpr int32_t kStandingFactor = 4;
 
 int32_t Since(uint32_t now, uint32_t then) { return static_cast<int32_t>(now - then); }
 
-// No state of the level sent yet: the first goes with the first actions.
-bool level_state_owed = false;
-
 bool OwnPlayer(const Player& p) { return p.active != kPlayerFree && p.local != 0; }
 
 bool AnyOwnPlayerMoving() {
@@ -66,17 +63,16 @@ void ClientSendState() {
     // level that ended.
     if (local_client.last_action_flush == 0) {
         local_client.last_action_flush = local_client.last_state_sent = now;
-        level_state_owed = true;
         return;
     }
     const bool flush = Since(now, local_client.last_action_flush) > state_send_interval;
-    // The state goes before the actions, and the level's first one with its
-    // first actions: the server judges an action's reach from where it took
-    // the player to be, which at a level start only a state of this level says.
+    // Actions go out right after a state of the same moment: the server judges
+    // their reach from the position it took last, and a player who just
+    // respawned or started the level, standing, would not be sent for a while.
+    const bool actions_waiting = client_action_buffer.fill > DATAGRAM_HEADER_SIZE;
     const int32_t factor = AnyOwnPlayerMoving() ? 1 : kStandingFactor;
-    if (Since(now, local_client.last_state_sent) > factor * state_send_interval || (flush && level_state_owed)) {
+    if (Since(now, local_client.last_state_sent) > factor * state_send_interval || (flush && actions_waiting)) {
         local_client.last_state_sent = now;
-        level_state_owed = false;
         SendOwnPlayersState();
     }
     if (flush) {

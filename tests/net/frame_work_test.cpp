@@ -450,9 +450,8 @@ TEST_F(FrameWork, StandingPlayersAreSentEveryFourthIntervalMovingOnesEveryInterv
     Joined(9, 1, 0, 80, 60);  // someone else's
     // A level's first pass sends nothing, queued actions included: the level
     // starts on the server with the request for the object states sent just
-    // before, and what follows it must not overtake it. The first actions
-    // then go out after the level's first state, which the server judges
-    // their reach from.
+    // before, and what follows it must not overtake it. Actions then go out
+    // right after a state, which the server judges their reach from.
     const uint8_t kill[3] = {actOBJECTKILL, 1, 0};
     QueueActionForServer(kill);
     ClearClientActionFlushTime();
@@ -465,16 +464,22 @@ TEST_F(FrameWork, StandingPlayersAreSentEveryFourthIntervalMovingOnesEveryInterv
     EXPECT_FALSE(sent[0].actions);
     EXPECT_TRUE(sent[1].actions);
     sent.clear();
-    // Standing: every fourth interval after that.
+    At(760);
+    ClientSendState();
+    EXPECT_TRUE(sent.empty()) << "standing, with nothing to flush";
+    QueueActionForServer(kill);
     At(831);
     ClientSendState();
-    EXPECT_TRUE(sent.empty());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[0].actions);
+    EXPECT_TRUE(sent[1].actions);
+    sent.clear();
     for (uint32_t t = 1000; t < 1400; ++t) {
         At(t);
         ClientSendState();
     }
     auto states = StatesTo(-1);
-    ASSERT_EQ(states.size(), 3u);  // 1043, 1212, 1381
+    ASSERT_EQ(states.size(), 3u);  // 1000, 1169, 1338
     for (const auto& d : states) {
         EXPECT_EQ(d.size(), 26u);
         EXPECT_EQ(d[2], dg_CS_PLAYERSTATE);
@@ -489,7 +494,7 @@ TEST_F(FrameWork, StandingPlayersAreSentEveryFourthIntervalMovingOnesEveryInterv
         At(t);
         ClientSendState();
     }
-    // 1424, then every 43 ms up to 1682.
+    // 1400, then every 43 ms up to 1658.
     EXPECT_EQ(StatesTo(-1).size(), 7u);
 }
 
