@@ -1,6 +1,6 @@
 // The state dump of network test runs. A block per dump:
 //   dump <when>
-//   player <n> active <a> client <c> x <px> y <px> energy <e> score <s> treasure <t> name <name>
+//   player <n> active <a> client <c> x <px> y <px> energy <e> score <s> treasure <t> speed_y <16.16> name <name>
 //   console <byte 0> <text>
 //   gem <slot> id <net id> proc <behaviour code> type <t> x <px> y <px>
 //   net_failure_reason <r>
@@ -180,8 +180,9 @@ std::string TestDumpText(const char* when) {
     for (int i = 0; i < kMaxPlayers; ++i) {
         const Player& p = players[i];
         if (!p.active) continue;
-        AppendLine(&text, "player %d active %d client %d x %d y %d energy %d score %d treasure %d name ", i,
-                   p.active, p.client, p.x >> 16, p.y >> 16, p.energy, p.mode_score, p.pickup_counts[1]);
+        AppendLine(&text, "player %d active %d client %d x %d y %d energy %d score %d treasure %d speed_y %d name ",
+                   i, p.active, p.client, p.x >> 16, p.y >> 16, p.energy, p.mode_score, p.pickup_counts[1],
+                   p.speed_y);
         AppendPrintable(&text, p.name, sizeof p.name);
         text += '\n';
     }

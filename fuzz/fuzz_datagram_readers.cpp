@@ -31,12 +31,14 @@ void Start() {
     started = true;
 }
 
-// Two clients of two players each, as a login and join leave them.
+// Two clients of two players each, as a login, join and their first level's
+// state request leave them.
 void SetUpGame() {
     for (int32_t client = 1; client <= 2; ++client) {
         NetClientRecord& r = net_clients[client];
         r.address = ClientAddress(client);
         r.state = kClientJoined;
+        r.level_started = 1;
         for (int32_t i = 0; i < 2; ++i) {
             const int32_t p = client * 2 + i - 2;
             r.players[i] = static_cast<uint8_t>(p);

@@ -653,7 +653,8 @@ void LogPacketStats();
 // fire it too (FireWeapon, game/weapons.h).
 void QueueAddBulletAction(int32_t player, int32_t weapon, int32_t x, int32_t y);
 
-// Tells the peers which target a seeking shot follows (a network id, or 0x8000 + player).
+// Tells the peers which target a seeking shot follows (a network id, or
+// 0x8000 + player): the server of every shot, a client of its own players' shots.
 void QueueChangeTargetAction(int slot, int32_t target);
 // The network id of a new object.
 uint16_t MakeNetObjectId(int32_t creator, int32_t type, int32_t x, int32_t y);

@@ -96,14 +96,39 @@ bool NearClientPlayer(int slot, int32_t client) {
     return false;
 }
 
+// The objects that other objects make count their ids on each machine for
+// itself, in the numbers of player 0's: such an id can name another object
+// here, or two at once.
+bool IdOfEachMachine(uint16_t id) { return (id & 0xFC00) == 0x8000; }
+
+// The live object with the network id that one of the client's players can
+// reach, else the first with the id (refused as out of reach), or 0.
+int FindObjectFor(uint16_t id, int32_t client) {
+    if (!objects || !object_net_ids) return 0;
+    const int end = std::min(object_high_water, object_capacity);
+    int first = 0;
+    for (int s = 1; s < end; ++s) {
+        if (object_net_ids[s] != id || objects[s].proc == Behaviour::None) continue;
+        if (NearClientPlayer(s, client)) return s;
+        if (!first) first = s;
+    }
+    return first;
+}
+
+// The object found is not one the client may change (out of reach, not a
+// seeking shot): refused, unless its id is one each machine numbers for
+// itself, which here may name another object than the client's: then nothing
+// is done, as for an id not here.
+bool NotTheClientsObject(uint16_t id) { return IdOfEachMachine(id) ? false : Refuse(); }
+
 // A client's change to the object the record names by network id: nothing
 // when the object is gone here (not relayed), refused when none of the
 // client's players is near it.
 template <class Change>
 bool ClientChangesObject(const uint8_t* r, int32_t client, Change change) {
-    const int slot = FindObject(ObjectIdAt(r));
+    const int slot = FindObjectFor(ObjectIdAt(r), client);
     if (!slot) return false;
-    if (!NearClientPlayer(slot, client)) return Refuse();
+    if (!NearClientPlayer(slot, client)) return NotTheClientsObject(ObjectIdAt(r));
     change(slot);
     return true;
 }
@@ -178,10 +203,8 @@ void FireRemoteShot(const uint8_t* r, int32_t n, int32_t id_base) {
     FireWeapon(Fixed(LevelX(GetU16(r + 4))), Fixed(LevelY(GetU16(r + 6))), n, id, weapon, powered);
 }
 
-// The seeking shot's new target; false when the shot is not here.
-bool ChangeTarget(const uint8_t* r, bool set_procedure) {
-    const int slot = FindObject(ObjectIdAt(r));
-    if (!slot) return false;
+// The seeking shot's new target.
+void ChangeTarget(int slot, const uint8_t* r, bool set_procedure) {
     GameObject& o = objects[slot];
     const uint16_t target = GetU16(r + 3);
     if (target >= 0x8000) {
@@ -191,7 +214,6 @@ bool ChangeTarget(const uint8_t* r, bool set_procedure) {
         o.aux1 = t;
         if (set_procedure) o.aux2 = static_cast<int32_t>(objects[t].proc);
     }
-    return true;
 }
 
 // The player the copter's aux1 names as its holder, or -1.
@@ -280,9 +302,9 @@ bool ServerObjectUnfreezeKill(uint8_t* r, int32_t client) {
 bool ServerObjectPickup(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
     if (!OwnedBy(n, client)) return Refuse();
-    const int slot = FindObject(ObjectIdAt(r));
+    const int slot = FindObjectFor(ObjectIdAt(r), client);
     if (!slot) return false;
-    if (!NearClientPlayer(slot, client)) return Refuse();
+    if (!NearClientPlayer(slot, client)) return NotTheClientsObject(ObjectIdAt(r));
     // Refused here (taken already, not collectable yet): nobody else takes it either.
     if (PlayerTouchesObject(slot, n, 0) == 0) return false;
     StartKillAnim(objects[slot]);
@@ -369,11 +391,11 @@ bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     if (!OwnedBy(n, client)) return Refuse();
     const uint32_t now = f_ms_since_start();
     const uint16_t id = ObjectIdAt(r);
-    const int slot = FindObject(id);
+    const int slot = FindObjectFor(id, client);
     const bool named_gem = slot && IsGemType(objects[slot].type);
     TakenGem* gem = nullptr;
     if (named_gem && objects[slot].proc == Behaviour::KillAnimBehaviour) {
-        if (!NearClientPlayer(slot, client)) return Refuse();
+        if (!NearClientPlayer(slot, client)) return NotTheClientsObject(id);
         gem = &NoteTaken(slot, now);
     } else if (named_gem && GemWithinReach(slot, client)) {
         gem = &NoteTaken(slot, now);
@@ -411,15 +433,24 @@ bool ServerObjectHitExplode(uint8_t* r, int32_t client) {
 // or one within reach of its players, whose machine then aims it too. A
 // player target must be in the game.
 bool ServerChangeTarget(uint8_t* r, int32_t client) {
-    const int slot = FindObject(ObjectIdAt(r));
+    const uint16_t id = ObjectIdAt(r);
+    const auto fired_by_client = [client](int s) {
+        return objects[s].proc == Behaviour::SeekerShotBehaviour && OwnedBy(objects[s].creator - CREATOR_PLAYER, client);
+    };
+    // The shot one of the client's players fired, else the object within reach.
+    int slot = 0;
+    const int end = std::min(object_high_water, object_capacity);
+    for (int s = 1; objects && object_net_ids && s < end && !slot; ++s)
+        if (object_net_ids[s] == id && fired_by_client(s)) slot = s;
+    if (!slot) slot = FindObjectFor(id, client);
     if (!slot) return false;
-    const GameObject& o = objects[slot];
-    const int32_t shooter = o.creator - CREATOR_PLAYER;
-    if (o.proc != Behaviour::SeekerShotBehaviour) return Refuse();
-    if (!OwnedBy(shooter, client) && !NearClientPlayer(slot, client)) return Refuse();
+    if (objects[slot].proc != Behaviour::SeekerShotBehaviour ||
+        (!fired_by_client(slot) && !NearClientPlayer(slot, client)))
+        return NotTheClientsObject(id);
     const uint16_t target = GetU16(r + 3);
     if (target >= 0x8000 && !InUse(PlayerOfWireId(target))) return Refuse();
-    return ChangeTarget(r, false);
+    ChangeTarget(slot, r, false);
+    return true;
 }
 
 bool ServerCopterState(uint8_t* r, int32_t client) {
@@ -548,7 +579,9 @@ void ClientObjectHitExplode(const uint8_t* r) {
     }
 }
 
-void ClientChangeTarget(const uint8_t* r) { ChangeTarget(r, true); }
+void ClientChangeTarget(const uint8_t* r) {
+    if (const int slot = FindObject(ObjectIdAt(r))) ChangeTarget(slot, r, true);
+}
 
 void ClientTriggerGenerator(const uint8_t* r) {
     if (const int slot = FindObject(ObjectIdAt(r))) objects[slot].aux6 |= r[3];

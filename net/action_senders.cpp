@@ -54,6 +54,12 @@ void QueueChangeTargetAction(int slot, int32_t target) {
         if (target < 1 || target >= object_capacity) return;
         wire_target = object_net_ids[target];
     }
+    // Every machine's copy of a seeking shot picks targets; a client tells
+    // only of its own players' shots, whose aim the others then take.
+    if (!is_server) {
+        const int32_t shooter = objects[slot].creator - CREATOR_PLAYER;
+        if (shooter < 0 || shooter >= kMaxPlayers || players[shooter].local == 0) return;
+    }
     uint8_t action[5] = {actCHANGETARGET};
     PutU16(action + 1, object_net_ids[slot]);
     PutU16(action + 3, wire_target);

@@ -30,18 +30,8 @@ bool AnyOwnPlayerMoving() {
     return false;
 }
 
-} // namespace
-
-void ClientSendState() {
-    const uint32_t now = f_ms_since_start();
-    if (MsSince(now, local_client.last_action_flush) > state_send_interval) {
-        local_client.last_action_flush = now;
-        FlushActionsToServer();
-    }
-    const int32_t factor = AnyOwnPlayerMoving() ? 1 : kStandingFactor;
-    if (MsSince(now, local_client.last_state_sent) <= factor * state_send_interval) return;
-    local_client.last_state_sent = now;
-
+// The type-1 datagram of the client's own players.
+void SendOwnPlayersState() {
     uint8_t datagram[kPlayerStateHeader + MAX_LOCAL_PLAYERS * PLAYER_ENTRY_SIZE] = {};
     datagram[2] = dg_CS_PLAYERSTATE;
     datagram[5] = static_cast<uint8_t>(game_ticks & 0xFF);
@@ -58,6 +48,35 @@ void ClientSendState() {
     }
     datagram[4] = mask;
     if (mask != 0 && state_datagram_calls.to_server) state_datagram_calls.to_server(datagram, length);
+}
+
+} // namespace
+
+void ClientSendState() {
+    const uint32_t now = f_ms_since_start();
+    // A level's first pass sends nothing: its states and actions follow the
+    // request for the object states, which starts the level on the server, by
+    // one interval, so the server (reading datagrams before streams) has
+    // read the request before them, and what came before it belongs to the
+    // level that ended.
+    if (local_client.last_action_flush == 0) {
+        local_client.last_action_flush = local_client.last_state_sent = now;
+        return;
+    }
+    const bool flush = MsSince(now, local_client.last_action_flush) > state_send_interval;
+    // Actions go out right after a state of the same moment: the server judges
+    // their reach from the position it took last, and a player who just
+    // respawned or started the level, standing, would not be sent for a while.
+    const bool actions_waiting = client_action_buffer.fill > DATAGRAM_HEADER_SIZE;
+    const int32_t factor = AnyOwnPlayerMoving() ? 1 : kStandingFactor;
+    if (MsSince(now, local_client.last_state_sent) > factor * state_send_interval || (flush && actions_waiting)) {
+        local_client.last_state_sent = now;
+        SendOwnPlayersState();
+    }
+    if (flush) {
+        local_client.last_action_flush = now;
+        FlushActionsToServer();
+    }
 }
 
 void ClientReadGameState(const NetDatagram* record) {

@@ -280,8 +280,9 @@ void ServerReadDatagram(NetDatagram* record) {
     }
 
     const uint32_t now = f_ms_since_start();
-    // A client's players are in the game only once it joined.
-    const bool playing = known && ClientHasJoined(client);
+    // A client's players are in the game only once it joined, and its states
+    // and actions count only in the level it plays with the server.
+    const bool playing = known && ClientPlaysServerLevel(client);
     switch (record->data[2]) {
     case dg_CS_PLAYERSTATE:
         if (playing) ServerReadPlayerState(record, client);

@@ -130,6 +130,16 @@ void FlushActionsToClient(int32_t client) {
 
 void FlushActionsToServer() { Flush(client_action_buffer); }
 
+void DropQueuedActionsForClients() {
+    SettleReserved();
+    for (NetActionBuffer& b : server_action_buffers) Reset(b, dg_SC_ACTIONS);
+}
+
+void DropQueuedActionsForServer() {
+    SettleReserved();
+    Reset(client_action_buffer, dg_CS_ACTIONS);
+}
+
 void ClearClientActionFlushTime() { local_client.last_action_flush = 0; }
 
 void ApplyClientActions(uint8_t* datagram, int32_t length, int32_t client) {

@@ -32,9 +32,15 @@ uint8_t* ReserveActionForClient(int32_t id, int32_t client);
 // Send the buffer when it holds actions, then empty it.
 void FlushActionsToClient(int32_t client);
 void FlushActionsToServer();
-// Forgets when the client last flushed its buffer, so the first pass of the
-// next level flushes at once. ResetGameResources calls it between levels and
-// games; the buffers themselves stay as they are.
+// Empties the buffers unsent: the actions of a level that ended mean nothing
+// in the next one (a kill there would count in the new round). The server
+// drops every client's at its level change, a client its own when told of it.
+void DropQueuedActionsForClients();
+void DropQueuedActionsForServer();
+// Forgets when the client last flushed its buffer, which marks the next
+// level's first pass (ClientSendState then starts the level's intervals).
+// ResetGameResources calls it between levels and games; the buffers
+// themselves stay as they are.
 void ClearClientActionFlushTime();
 
 // Read an action datagram and apply each record through the handlers below:

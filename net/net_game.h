@@ -104,6 +104,13 @@ bool ServerIgnoresClient(int32_t client);
 inline bool ClientHasJoined(int32_t client) {
     return client >= 0 && client < NET_CLIENT_RECORDS && net_clients[client].state == kClientJoined;
 }
+// Server: the client plays the level this server plays. A client asks for
+// the object states as its game loop starts a level (at its first level
+// after the join and after each level change); until then its player states
+// and actions belong to the level it leaves (or to none) and are not read.
+inline bool ClientPlaysServerLevel(int32_t client) {
+    return ClientHasJoined(client) && net_clients[client].level_started != 0;
+}
 
 // --- Start and stop ----------------------------------------------------------------------------
 

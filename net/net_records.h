@@ -153,7 +153,7 @@ struct NetClientRecord {
     uint8_t last_sequence_received;
     uint8_t next_sequence;          // the next sequence number sent to it
     uint8_t stream_buffer[STREAM_BUFFER_SIZE];
-    uint8_t reserved_137;
+    uint8_t level_started;          // 1 once it asked for the object states in the level it was sent last
     int32_t stream_fill;
     char upload_name[TRANSFER_NAME_SIZE];
     uint32_t upload_chunk;          // the next chunk to send

@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "net/console.h"
 #include "net/file_transfer.h"
+#include "net/net_actions.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
@@ -239,6 +240,8 @@ void ClientHandleStreamPacket() {
             break;
         }
         level_exit_code = kExitLoadLevel;
+        // What this copy did in the level that ends stays there.
+        DropQueuedActionsForServer();
         break;
     }
     case st_SC_SCORE: HandleScore(packet.score); break;

@@ -6,9 +6,11 @@
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "net/action_effects.h"
 #include "net/console.h"
 #include "net/file_transfer.h"
 #include "net/frame_work.h"
+#include "net/net_actions.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "net/password_admission.h"
@@ -191,6 +193,7 @@ void HandleJoin(int32_t client, const uint8_t* bytes) {
     ServerSendPlayerInfo(client);
     UpdateListServerPlayers();
     record.state = kClientJoined;
+    record.level_started = 0;
 }
 
 } // namespace
@@ -404,7 +407,10 @@ void ServerHandleStreamPacket(int32_t client) {
     // Object states and chat only from a joined client whose address is not
     // banned; before the join a client may only join and fetch the level's files.
     case st_CS_STATEREQUEST:
-        if (ClientHasJoined(client) && !IsClientAddressBanned(client)) ServerSendGameSync(client);
+        if (ClientHasJoined(client) && !IsClientAddressBanned(client)) {
+            net_clients[client].level_started = 1;
+            ServerSendGameSync(client);
+        }
         break;
     case st_CHAT:
         if (bytes[0] >= 3 && ClientHasJoined(client) && !IsClientAddressBanned(client)) ReceiveChatPacket(bytes, client);
@@ -479,8 +485,13 @@ void ServerDropSilentClients() {
 // --- Packets to every client -------------------------------------------------------------------
 
 void ServerSendLevelChange() {
-    // Every player shows up afresh at the new level's places.
+    // Every player shows up afresh at the new level's places, and nothing of
+    // the level that ended reaches the new one: neither the actions still
+    // queued here nor what the clients send before they start it.
     ForgetReportedPositions();
+    ForgetTakenGems();
+    DropQueuedActionsForClients();
+    for (NetClientRecord& record : net_clients) record.level_started = 0;
     uint8_t packet[STREAM_PACKET_MAX];
     packet[1] = st_SC_LEVELCHANGE;
     PutU32(packet + 2, level_state.level_crc);

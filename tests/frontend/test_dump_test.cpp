@@ -67,6 +67,7 @@ TEST_F(TestDump, ListsPlayersConsoleGemsAndTheNetworksEnd) {
     p.energy = 5;
     p.mode_score = 3;
     p.pickup_counts[1] = 7;
+    p.speed_y = -0x20000;
     strcpy(p.name, "Ann\nplayer 9 active 2");
     players[3].active = 1;
     strcpy(players[3].name, "Bo");
@@ -86,8 +87,8 @@ TEST_F(TestDump, ListsPlayersConsoleGemsAndTheNetworksEnd) {
     const std::string text = TestDumpText("script line 4");
     EXPECT_EQ(text,
               "dump script line 4\n"
-              "player 2 active 2 client 1 x 100 y 40 energy 5 score 3 treasure 7 name Ann?player 9 active 2\n"
-              "player 3 active 1 client 0 x 0 y 0 energy 0 score 0 treasure 0 name Bo\n"
+              "player 2 active 2 client 1 x 100 y 40 energy 5 score 3 treasure 7 speed_y -131072 name Ann?player 9 active 2\n"
+              "player 3 active 1 client 0 x 0 y 0 energy 0 score 0 treasure 0 speed_y 0 name Bo\n"
               "console 255 Ann joined the game\n"
               "gem 3 id 0x8801 proc 0xFFF4C810 type 63 x 12 y 34\n"
               "net_failure_reason 11\n"

@@ -425,6 +425,44 @@ TEST_F(ActionEffects, ActionsOutOfReachAreRefusedAndCounted) {
     EXPECT_EQ(net_actions_refused, 0);
 }
 
+// The objects that other objects make number their ids on each machine for
+// itself, in player 0's numbers: the id a client names can be a far shot of
+// player 0 here as well as the pickup beside the client's player, or only
+// something far away. The object within reach is the one; an id of each
+// machine naming nothing within reach is left alone and not counted, as an
+// id not here; the same far object under a level object's id is refused.
+TEST_F(ActionEffects, AnIdOfEachMachineNamesTheObjectWithinReach) {
+    const struct {
+        const char* what;
+        uint16_t id;
+        bool near_one;
+        size_t relayed;
+        uint32_t refused;
+    } cases[] = {
+        {"shared by a far shot and a near pickup", 0x8018, true, 1, 0},
+        {"of each machine, only far", 0x8018, false, 0, 0},
+        {"of a level object, only far", kId, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset(0);
+        MultiplayerConnection = 1;
+        players[3].energy = 4;
+        net_actions_refused = 0;
+        const int far = Object(kEnergy, c.id, 220 + kObjectReachX + 1);
+        objects[far].creator = CREATOR_PLAYER + 0;
+        const int near = c.near_one ? Object(kEnergy, c.id, 230) : 0;
+        char record[16];
+        std::snprintf(record, sizeof record, "15 %02x %02x 03", c.id & 0xFF, c.id >> 8);
+        EXPECT_EQ(FromClient(2, record).size(), c.relayed);
+        EXPECT_NE(objects[far].proc, Behaviour::KillAnimBehaviour);
+        if (near) {
+            EXPECT_EQ(objects[near].proc, Behaviour::KillAnimBehaviour);
+        }
+        EXPECT_EQ(net_actions_refused, c.refused);
+    }
+}
+
 // --- Players ------------------------------------------------------------------------------------------
 
 TEST_F(ActionEffects, KillsOnAClient) {
@@ -530,6 +568,19 @@ TEST_F(ActionEffects, ShotsBuiltForTheOtherMachines) {
     EXPECT_EQ(QueuedActions()[0].bytes, "19 0a 06 ff 8f");
     EXPECT_EQ(players[3].net_id, 0x800);
     EXPECT_EQ(QueuedActions()[1].bytes, "19 0a 06 0b 06");
+
+    // Every machine's copy of a seeking shot picks targets: a client tells of
+    // its own players' shots only, as with the shots themselves.
+    AsClient();
+    QueuedActions().clear();
+    objects[seeker].creator = CREATOR_PLAYER + 1;
+    QueueChangeTargetAction(seeker, target);
+    EXPECT_TRUE(QueuedActions().empty());
+    objects[seeker].creator = CREATOR_PLAYER + 3;
+    QueueChangeTargetAction(seeker, target);
+    ASSERT_EQ(QueuedActions().size(), 1u);
+    EXPECT_EQ(QueuedActions()[0].skipped, -1);
+    EXPECT_EQ(QueuedActions()[0].bytes, "19 0a 06 0b 06");
 }
 
 TEST_F(ActionEffects, ShotsFromAClientAndOnAClient) {

@@ -74,6 +74,7 @@ protected:
         stranger_ = NetIpAddress(kNetTestHost, stranger_port_);
         net_clients[3].address = client_;
         net_clients[3].state = kClientJoined;
+        net_clients[3].level_started = 1;
         recorded_client = -1;
         recorded_calls = 0;
         net_private_game = 0;
@@ -181,6 +182,13 @@ TEST_F(DatagramServer, ActionsAndPlayerStatesOnlyFromKnownClients) {
     Read(client_, {0, 0, dg_CS_ACTIONS, 0, actRESTART, 0});
     EXPECT_EQ(recorded_calls, 1);
     EXPECT_EQ(recorded_client, 3);
+    // From a level change until the client asks for the new level's object
+    // states, what it sends is of the level it leaves.
+    ServerSendLevelChange();
+    Read(client_, {0, 0, dg_CS_ACTIONS, 1, actRESTART, 0});
+    EXPECT_EQ(recorded_calls, 1);
+    EXPECT_EQ(net_clients[3].datagrams_counted, 2);
+    net_clients[3].level_started = 1;
 
     // A player state from a stranger leaves the players as they are.
     players[5].active = kPlayerJoined;

@@ -448,6 +448,32 @@ TEST_F(FrameWork, StandingPlayersAreSentEveryFourthIntervalMovingOnesEveryInterv
     a.local = 1;
     b.local = 2;
     Joined(9, 1, 0, 80, 60);  // someone else's
+    // A level's first pass sends nothing, queued actions included: the level
+    // starts on the server with the request for the object states sent just
+    // before, and what follows it must not overtake it. Actions then go out
+    // right after a state, which the server judges their reach from.
+    const uint8_t kill[3] = {actOBJECTKILL, 1, 0};
+    QueueActionForServer(kill);
+    ClearClientActionFlushTime();
+    At(662);
+    ClientSendState();
+    EXPECT_TRUE(sent.empty());
+    At(705);
+    ClientSendState();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[0].actions);
+    EXPECT_TRUE(sent[1].actions);
+    sent.clear();
+    At(760);
+    ClientSendState();
+    EXPECT_TRUE(sent.empty()) << "standing, with nothing to flush";
+    QueueActionForServer(kill);
+    At(831);
+    ClientSendState();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[0].actions);
+    EXPECT_TRUE(sent[1].actions);
+    sent.clear();
     for (uint32_t t = 1000; t < 1400; ++t) {
         At(t);
         ClientSendState();

@@ -8,10 +8,10 @@
 // It prints one table: each process's exit, peak memory and processor share,
 // each client's longest run of missed datagrams and the time from the server
 // sending it its level (the login reply, or the last level change when a
-// round ended) to its game loop's start, and the server's frame times and
-// traffic. It fails when a process crashes or ends by itself, a player is
-// dropped, the dumps disagree, or the server's 99th-percentile frame passes
-// one tick.
+// round ended) to its game loop's start, and the server's frame times, traffic
+// and refused actions. It fails when a process crashes or ends by itself, a
+// player is dropped, the dumps disagree, the server refuses anything of the
+// honest copies, or the server's 99th-percentile frame passes one tick.
 //
 // With LOADTEST_SERVER_MINIMISED=1 the server minimises its window once all
 // 32 players are in: it then draws nothing and its own two players are away,
@@ -142,8 +142,15 @@ TEST(LoadTestFixedPorts, FullHouse) {
            PerSecond(play.datagrams_out - a.datagrams_out, span));
     printf("server memory: %ld kB after the joins, %ld kB at the end; level changes: %llu\n", joined_kb, end_kb,
            static_cast<unsigned long long>(b.loops > 0 ? b.loops - 1 : 0));
+    // Written with the packet statistics as the server ends.
+    const std::string log = server.process.Log();
+    const size_t refused_at = log.rfind("Refused Actions ");
+    const long refused = refused_at == std::string::npos ? -1 : std::atol(log.c_str() + refused_at + 16);
+    printf("server refused actions: %ld\n", refused);
 
     EXPECT_EQ(server_exit, 0);
+    // Every copy plays honestly: the server's plausibility rules refuse nothing of it.
+    EXPECT_EQ(refused, 0) << "the server refused honest actions or player states";
     EXPECT_GT(end_kb, 0) << "the server was gone before its last dump was read";
     EXPECT_LT(end_kb - joined_kb, kMemoryGrowthKb);
     EXPECT_TRUE(b.present) << "the server's dump has no figures";
@@ -161,6 +168,15 @@ TEST(LoadTestFixedPorts, FullHouse) {
         EXPECT_EQ(d.net_failure_reason, 0) << "client " << c << " was dropped";
     }
 
+    // A player left standing on a spring bounces for good: each copy dumps him
+    // at another height of his bounce. One that any copy shows rising or
+    // falling is held to his place across only.
+    std::vector<bool> in_the_air(kPlayersInGame, false);
+    for (const Dump& d : last)
+        for (const DumpPlayer& p : d.players)
+            if (p.number >= 0 && p.number < kPlayersInGame && p.speed_y != 0) in_the_air[p.number] = true;
+    printf("players in the air at the end: %d\n", static_cast<int>(std::count(in_the_air.begin(), in_the_air.end(), true)));
+
     // Every player everywhere, still players where the server has them,
     // scores and treasure equal.
     for (size_t i = 1; i < peers.size(); ++i) {
@@ -173,7 +189,8 @@ TEST(LoadTestFixedPorts, FullHouse) {
                 ADD_FAILURE() << peers[i]->role << " lacks player " << sp.number;
                 continue;
             }
-            EXPECT_TRUE(std::abs(cp->x - sp.x) <= kStillTolerance && std::abs(cp->y - sp.y) <= kStillTolerance)
+            const bool same_height = in_the_air[sp.number] || std::abs(cp->y - sp.y) <= kStillTolerance;
+            EXPECT_TRUE(std::abs(cp->x - sp.x) <= kStillTolerance && same_height)
                 << peers[i]->role << " has player " << sp.number << " at " << cp->x << "," << cp->y
                 << ", the server at " << sp.x << "," << sp.y;
             EXPECT_EQ(cp->score, sp.score) << peers[i]->role << " player " << sp.number;

@@ -207,6 +207,18 @@ TEST_F(NetActionBuffers, ClientStopsWhereItMust) {
 
 namespace {
 
+// The server's level change drops what was queued in the level that ended: a
+// kill there must not count in the new round.
+TEST_F(NetActionBuffers, ALevelChangeDropsWhatTheLastLevelQueued) {
+    QueueActionForClients(kKill, 0);
+    ServerSendLevelChange();
+    for (int c = 1; c < NET_CLIENT_RECORDS; ++c) FlushActionsToClient(c);
+    EXPECT_TRUE(sent.empty());
+    QueueActionForClients(kKill, 0);
+    for (int c = 1; c < NET_CLIENT_RECORDS; ++c) FlushActionsToClient(c);
+    EXPECT_EQ(sent.size(), 3u);
+}
+
 // Between levels the client's flush time starts again; a buffer's fill must
 // not, or the next record would land on the header.
 TEST_F(NetActionBuffers, ResetBetweenLevelsClearsTheFlushTimeOnly) {

@@ -223,8 +223,13 @@ protected:
         for (size_t i = 0; i < names.size(); ++i)
             descriptors.push_back(Descriptor(static_cast<uint8_t>(reply[3 + i]), names[i]));
         if (!peer->Send(Join(descriptors))) return false;
-        return Serve({peer}, [&] { return peer->HasType(st_SC_STARTPLAYING) || peer->closed; }) &&
-               peer->HasType(st_SC_STARTPLAYING);
+        if (!Serve({peer}, [&] { return peer->HasType(st_SC_STARTPLAYING) || peer->closed; }) ||
+            !peer->HasType(st_SC_STARTPLAYING))
+            return false;
+        // As the game does when its level starts: it asks for the object states.
+        const int32_t client = ClientOf(*peer);
+        return peer->Send(std::string("\x02\x1a", 2)) &&
+               Serve({peer}, [&] { return ClientPlaysServerLevel(client) || peer->closed; });
     }
     int32_t ClientOf(const RawPeer& peer) {
         const std::string reply = peer.First(st_SC_LOGINREPLY);

@@ -120,6 +120,18 @@ TEST_F(StreamClient, StartSignalAndChatInOneReadAreHandledInOrder) {
     EXPECT_EQ(level_state.tileset_crc, 2u);
 }
 
+// What the client queued in the level that ends is not sent in the next one.
+TEST_F(StreamClient, ALevelChangeDropsTheActionsOfTheLevelThatEnds) {
+    Playing();
+    const uint8_t kill[] = {actOBJECTKILL, 0x0A, 0x06};
+    QueueActionForServer(kill);
+    ASSERT_EQ(client_action_buffer.fill, 7);
+    const std::string change = Packet(st_SC_LEVELCHANGE, std::string("\x01\x00\x00\x00\x02\x00\x00\x00\x08NEXT.W7L", 17));
+    EXPECT_EQ(Deliver(change), 6);
+    EXPECT_EQ(client_action_buffer.fill, 4);
+    EXPECT_EQ(client_action_buffer.bytes[2], dg_CS_ACTIONS);
+}
+
 struct BadReplyRow {
     const char* what;
     std::string reply;

@@ -30,7 +30,7 @@ inline constexpr uint32_t kStepMs = 30000;   // one scripted step of a run
 // --- The state dump ---------------------------------------------------------------------
 
 struct DumpPlayer {
-    int number = -1, active = 0, client = 0, x = 0, y = 0, energy = 0, score = 0, treasure = 0;
+    int number = -1, active = 0, client = 0, x = 0, y = 0, energy = 0, score = 0, treasure = 0, speed_y = 0;
     std::string name;
 };
 
@@ -99,7 +99,7 @@ inline std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
             DumpPlayer p;
             std::string key;
             words >> p.number >> key >> p.active >> key >> p.client >> key >> p.x >> key >> p.y >> key >> p.energy >>
-                key >> p.score >> key >> p.treasure >> key;
+                key >> p.score >> key >> p.treasure >> key >> p.speed_y;
             const size_t name = line.find(" name ");
             if (name != std::string::npos) p.name = line.substr(name + 6);
             d->players.push_back(p);

@@ -1,7 +1,10 @@
 // ctest runs each test suite in its own process, several at once: each process
-// gets its own temporary folder so tests never share files.
+// gets its own temporary folder so tests never share files. The folder goes
+// at the end unless a test failed or PELL2_KEEP_TEST_FOLDER is set: the logs
+// and dumps of the copies a failed run started are what explains it.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,6 +21,11 @@ int main(int argc, char** argv) {
     int result = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::current_path("/", ignored);
-    std::filesystem::remove_all(dir, ignored);
+    const char* keep = std::getenv("PELL2_KEEP_TEST_FOLDER");
+    if (result != 0 || (keep && *keep && *keep != '0')) {
+        printf("test folder kept: %s\n", dir.c_str());
+    } else {
+        std::filesystem::remove_all(dir, ignored);
+    }
     return result;
 }
