@@ -145,6 +145,22 @@ inline std::string Ending(Pell2Process& process, bool ended_by_driver) {
 
 inline double PerSecond(int64_t count, uint64_t us) { return us ? static_cast<double>(count) * 1e6 / us : 0.0; }
 
+// Nobody dropped: every client still plays, and the server still holds both
+// players of each client record. `last` holds each copy's last dump, the
+// server's first.
+inline void ExpectNobodyDropped(const std::vector<Dump>& last) {
+    const Dump& end = last[0];
+    EXPECT_EQ(JoinedCount(end), kPlayersInGame);
+    for (int c = 1; c <= kClients; ++c) {
+        int held = 0;
+        for (const DumpPlayer& p : end.players) held += p.client == c && p.active == 2;
+        EXPECT_EQ(held, 2) << "the server dropped client " << c;
+        const Dump& d = last[static_cast<size_t>(c)];
+        EXPECT_EQ(d.login_state, kLoginPlaying) << "client " << c << " no longer plays";
+        EXPECT_EQ(d.net_failure_reason, 0) << "client " << c << " was dropped";
+    }
+}
+
 // The copies of a full house and the rogue peer. The rogue stops, and every
 // copy still running is ended by its id, when it goes.
 struct House {

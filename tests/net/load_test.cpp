@@ -156,17 +156,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
     EXPECT_TRUE(b.present) << "the server's dump has no figures";
     EXPECT_LE(b.pass_p99_us, kTickUs) << "the server's 99th-percentile frame passes one tick";
 
-    // Nobody dropped: every client still plays, and the server still holds
-    // both players of each client record.
-    EXPECT_EQ(JoinedCount(end), kPlayersInGame);
-    for (int c = 1; c <= kClients; ++c) {
-        int held = 0;
-        for (const DumpPlayer& p : end.players) held += p.client == c && p.active == 2;
-        EXPECT_EQ(held, 2) << "the server dropped client " << c;
-        const Dump& d = last[static_cast<size_t>(c)];
-        EXPECT_EQ(d.login_state, kLoginPlaying) << "client " << c << " no longer plays";
-        EXPECT_EQ(d.net_failure_reason, 0) << "client " << c << " was dropped";
-    }
+    ExpectNobodyDropped(last);
 
     // A player left standing on a spring bounces for good: each copy dumps him
     // at another height of his bounce. One that any copy shows rising or

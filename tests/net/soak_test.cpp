@@ -198,18 +198,9 @@ TEST(SoakTestFixedPorts, FullHouse) {
     EXPECT_GE(changes, static_cast<uint64_t>(minutes)) << "fewer than one level change a minute";
     EXPECT_EQ(CountOf(server.process.Log(), "***gameloop started***"), static_cast<int>(server_loops));
 
-    // Nobody dropped: every client still plays, and the server still holds
-    // both players of each client record.
-    EXPECT_EQ(JoinedCount(end), kPlayersInGame);
-    for (int c = 1; c <= kClients; ++c) {
-        int held = 0;
-        for (const DumpPlayer& p : end.players) held += p.client == c && p.active == 2;
-        EXPECT_EQ(held, 2) << "the server dropped client " << c;
-        const Dump& d = last[static_cast<size_t>(c)];
-        EXPECT_EQ(d.login_state, kLoginPlaying) << "client " << c << " no longer plays";
-        EXPECT_EQ(d.net_failure_reason, 0) << "client " << c << " was dropped";
-        EXPECT_EQ(JoinedCount(d), kPlayersInGame) << "client " << c;
-    }
+    ExpectNobodyDropped(last);
+    for (int c = 1; c <= kClients; ++c)
+        EXPECT_EQ(JoinedCount(last[static_cast<size_t>(c)]), kPlayersInGame) << "client " << c;
 }
 
 } // namespace
