@@ -108,6 +108,22 @@ bool StartView(int level, int depth, std::string* error) {
     return true;
 }
 
+// A case's game, frame and started level, from its arguments (level, depth);
+// a level that does not start skips the case.
+struct ViewCase {
+    BenchGame game;
+    const int level, depth;
+    BenchFrame frame;
+    bool started = false;
+    explicit ViewCase(benchmark::State& state)
+        : level(static_cast<int>(state.range(0))), depth(static_cast<int>(state.range(1))),
+          frame(depth, kWidth, kHeight) {
+        std::string error;
+        started = StartView(level, depth, &error);
+        if (!started) state.SkipWithError(error.c_str());
+    }
+};
+
 void LevelArgs(benchmark::internal::Benchmark* b, std::initializer_list<int64_t> levels) {
     b->ArgNames({"level", "depth"});
     for (int64_t level : levels)
@@ -116,15 +132,9 @@ void LevelArgs(benchmark::internal::Benchmark* b, std::initializer_list<int64_t>
 }
 
 void BM_LevelLighting(benchmark::State& state) {
-    BenchGame game;
-    const int level = static_cast<int>(state.range(0));
-    const int depth = static_cast<int>(state.range(1));
-    BenchFrame frame(depth, kWidth, kHeight);
-    std::string error;
-    if (!StartView(level, depth, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    ViewCase view_case(state);
+    if (!view_case.started) return;
+    const int level = view_case.level, depth = view_case.depth;
     RunningView view;
     double lights = 0, live = 0;
     TimeAgainstReferenceAfter(
@@ -165,15 +175,9 @@ struct LayersDrawn {
 };
 
 void BM_LevelTileLayers(benchmark::State& state) {
-    BenchGame game;
-    const int level = static_cast<int>(state.range(0));
-    const int depth = static_cast<int>(state.range(1));
-    BenchFrame frame(depth, kWidth, kHeight);
-    std::string error;
-    if (!StartView(level, depth, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    ViewCase view_case(state);
+    if (!view_case.started) return;
+    const int level = view_case.level, depth = view_case.depth;
     RunningView view;
     LayersDrawn layers;
     const ViewRect rect{0, 0, kWidth, kHeight};
