@@ -143,7 +143,10 @@ int ReadTilesetFile(FileObject* file, uint32_t file_size) {
     for (int s = 0; s < 3; ++s) {
         uint32_t size = h.streams[s + 1].size;
         if (!PlausibleStreamSize(size, h.streams[s + 1].packed_size)) return kReadFailed;
+        // A size near 4 GB would wrap with the padding and the block be too small.
+        if (size > UINT32_MAX - kBlockPadding) return kReadFailed;
         blocks[s] = {static_cast<uint8_t*>(memPoolAlloc(0, size + kBlockPadding)), size};
+        if (!blocks[s].data) return kReadFailed;
         memset(blocks[s].data + size, 0, kBlockPadding);
     }
     for (int s = 0; s < 3; ++s)
