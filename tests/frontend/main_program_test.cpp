@@ -416,22 +416,23 @@ TEST(MainProgram, KeysPressedWhileScreensChangeAreTakenOnceByTheNext) {
         std::vector<std::string> screens;
     } cases[] = {
         // Enter after the pause's Esc ends the title that follows; the next opens a new game.
-        {"films to the title", "-nosound", to_title + "key Enter\nkey Enter\nwait 30\nquit\n",
-         {"FILM", "TITLE", "MAIN_MENU", "NEW_GAME_1"}},
+        {"films to the title", "-nosound", to_title + "key Enter\nkey Enter\nscreen MAIN_MENU\nwait 30\nquit\n",
+         {"FILM", "TITLE", "MAIN_MENU", "NEW_GAME_1", "MAIN_MENU"}},
         // Down while the title dissolves moves the menu one item, to Load.
         {"title to the main menu", "-nosound",
          to_title + "screen TITLE\nwait 80\nkey Enter\nkey Down\nkey Enter\nscreen LOAD_SCREEN\n"
                     // Back from the load screen (its item stays lit): two Downs to Setup.
                     "key Esc\nkey Down\nkey Down\nkey Enter\nscreen SETUP\n"
                     // Back from the setup menu (the first item lit again): one Down to Load.
-                    "key Esc\nkey Down\nkey Enter\nwait 30\nquit\n",
-         {"FILM", "TITLE", "MAIN_MENU", "LOAD_SCREEN", "MAIN_MENU", "SETUP", "MAIN_MENU", "LOAD_SCREEN"}},
+                    "key Esc\nkey Down\nkey Enter\nscreen LOAD_SCREEN\nwait 30\nquit\n",
+         {"FILM", "TITLE", "MAIN_MENU", "LOAD_SCREEN", "MAIN_MENU", "SETUP", "MAIN_MENU", "LOAD_SCREEN", "MAIN_MENU"}},
         // The game's end: Enter after the prompt's Y ends the title, the next opens a new game.
         {"a game to the title", "-nosound Demo4",
          "screen PLAY\nwait 30\nkey Esc\nscreen PAUSE\nkey Up\nkey Enter\nscreen PROMPT\nkey Y\nkey Enter\n"
-         "key Enter\nwait 30\nquit\n",
-         {"LOADING", "PLAY", "PAUSE", "PROMPT", "TITLE", "MAIN_MENU", "NEW_GAME_1"}},
+         "key Enter\nscreen MAIN_MENU\nwait 30\nquit\n",
+         {"LOADING", "PLAY", "PAUSE", "PROMPT", "TITLE", "MAIN_MENU", "NEW_GAME_1", "MAIN_MENU"}},
     };
+    // The quit at the end backs out of the last screen to the main menu.
     for (const auto& c : cases) {
         const fs::path dir = CopyOfTheGame("main_program_keys_between_screens");
         const ProgramRun run = RunScripted(dir, c.args, c.script, "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=120000");

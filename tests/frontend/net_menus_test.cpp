@@ -878,7 +878,7 @@ TEST_F(NetMenuDrawing, TheAddressLineBlinksItsCursorFromTheStart) {
         for (const char* typed : {"", "10.0"})
             for (const std::string& t : Draw(kNetScreenJoin, 0, 0, typed))
                 if (t.rfind("t268", 0) == 0) lines.insert(t);
-        StepClock(16);
+        HostAdvanceSteppedClock(16);
     }
     EXPECT_EQ(lines, (std::set<std::string>{"t268 . . . . . . . .", "t268 _ . . . . . . .", "t268 10.0",
                                             "t268 10.0_"}));
