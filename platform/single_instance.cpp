@@ -14,9 +14,12 @@ void EnsureSingleInstance() {
     f_log_msg("Another copy of %s is running on this desktop (it holds \"%s\"): this copy ends", app_info.title,
               name);
     char text[512];
+    // Short lines keep the box narrower than the smallest window.
     snprintf(text, sizeof text,
-             "%s is already running on this desktop, and only one copy runs at a time.\n\n"
-             "To host and join on one machine, start the host with -SERVER (for instance -SERVER -BATTLE): "
+             "%s is already running on this desktop.\n"
+             "Only one copy runs at a time.\n\n"
+             "To host and join on one machine, start the host\n"
+             "with -SERVER (for instance -SERVER -BATTLE):\n"
              "a server runs beside another copy.",
              app_info.title);
     ShowMessageBox(app_info.title, text, kBoxIconInformation);
