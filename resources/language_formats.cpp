@@ -13,7 +13,7 @@ const LanguageFormat kLanguageFormats[] = {
     {27, "d", "Players: %d"},             // player count
     {56, "s", "%s wins!"},                // winner's name
     {57, "s", "%s loses!"},               // loser's name
-    {71, "d", "Player %d uses these controls too"}, // the other player on the same device
+    {71, "d", "Same controls as Player %d"},  // the other player on the same device
     {127, "dd", "Kills %d/%d"},           // battle kills, target
     {131, "d", "Lap %d/5"},               // race lap
     {141, "ds", "%d players, %s"},        // save's player count, mode name

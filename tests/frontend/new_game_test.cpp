@@ -649,7 +649,7 @@ TEST_F(ScreensWithData, DoneTellsWhyItWasRefused) {
         std::string note;
     } cases[] = {
         {"", 0, 1, "Player 2 needs a name"},
-        {"Bert", 0, 0, "Player 2 uses these controls too"},
+        {"Bert", 0, 0, "Same controls as Player 2"},
         {"Bert", 0, 2, "This joystick is not plugged in"},
     };
     for (const auto& c : cases) {

@@ -193,9 +193,8 @@ const DemoText kDemoTexts[] = {
       "Este joystick no está conectado", "Ce joystick n'est pas branché", "Questo joystick non è collegato"}},
     // player set-up: why Done was refused, another player on the same controls
     {71,
-     {"Player %d uses these controls too", "Spieler %d nutzt diese Steuerung auch",
-      "Speler %d gebruikt deze besturing ook", "El jugador %d también usa estos controles",
-      "Le joueur %d utilise aussi ces commandes", "Anche il giocatore %d usa questi comandi"}},
+     {"Same controls as Player %d", "Gleiche Steuerung wie Spieler %d", "Zelfde besturing als speler %d",
+      "Mismos controles que el jugador %d", "Mêmes commandes que le joueur %d", "Stessi comandi del giocatore %d"}},
     // action 0
     {72, {"Up", "Hoch", "Omhoog", "Arriba", "Haut", "Su"}},
     // action 1
