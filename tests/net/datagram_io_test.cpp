@@ -674,7 +674,9 @@ TEST(DatagramSendFailures, OneLinePerCauseThenItsCount) {
         local_client.last_packet_time = f_ms_since_start() - 2000;
         BroadcastStatusRequest();
         uint8_t ping[12] = {0, 0, dg_PING, 0};
-        if (i < 3) EXPECT_FALSE(NetSendPacket(&dead, ping, sizeof ping, false));
+        if (i < 3) {
+            EXPECT_FALSE(NetSendPacket(&dead, ping, sizeof ping, false));
+        }
         EXPECT_TRUE(NetSendPacket(&live, ping, sizeof ping, false));
     }
     const auto lines = [] {
