@@ -1061,9 +1061,12 @@ const DemoLevelText kDemoLevelTexts[] = {
 const size_t kDemoLevelTextCount = sizeof kDemoLevelTexts / sizeof kDemoLevelTexts[0];
 
 std::string SignText(const std::string& game_bytes) {
-    // A held sign waves two pixels either way; the rest is margin.
-    constexpr int kLineWidth = 296;
-    std::string out;
+    // A sign is held at the top of the view, where the HUD's score, counters
+    // and hearts stand: it starts with an empty line, so its words begin
+    // below them. Its lines fit the narrowest view, a quarter of a 320-pixel
+    // screen, with the two pixels a held sign waves either way and a margin.
+    constexpr int kLineWidth = 148;
+    std::string out = "@";
     size_t begin = 0;
     while (begin <= game_bytes.size()) {
         size_t end = game_bytes.find('\n', begin);
