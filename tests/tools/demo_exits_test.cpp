@@ -26,6 +26,7 @@ struct Exit {
     std::string file;
     int column = -1, row = -1; // the exit's first column and its lowest tile there
     bool signpost = false;     // an exit signpost on the column before it, at that height or on the ground below
+    std::vector<int> ground;   // per column, the first row of the main layer with a tile
 };
 
 // The exits of every demo level that has one, from the levels as the demo
@@ -55,17 +56,23 @@ std::vector<Exit> DemoExits() {
                     break;
                 }
         if (e.column < 0) continue;
+        for (int x = 0; x < width; ++x) {
+            int y = 0;
+            while (y < height && d.layers[3].tiles[size_t(y) * width + x] == 0) ++y;
+            e.ground.push_back(y);
+        }
         for (int y = e.row; y < height && !e.signpost; ++y) e.signpost = type_at(e.column - 1, y) == kExitSign;
         exits.push_back(e);
     }
     return exits;
 }
 
-// Runs the level with player 0 put down columns before the exit, a row above
-// its lowest tile, and returns what pell2-sim printed.
+// Runs the level with player 0 put down on the ground columns before the
+// exit, and returns what pell2-sim printed.
 ToolRun RunFrom(const Exit& e, int columns, const std::string& input) {
     ScopedWorkFolder folder("demo_exit_" + e.file);
-    const int32_t x = (e.column - columns) * 32 * 65536, y = (e.row - 1) * 32 * 65536;
+    const int column = e.column - columns;
+    const int32_t x = (column * 32 + 16) * 65536, y = (e.ground[size_t(column)] - 1) * 32 * 65536;
     std::string set = "p0.x=" + std::to_string(x) + ",p0.y=" + std::to_string(y);
     std::vector<std::string> args = {"run", (DemoData() / e.file).string(), "--data", DemoData().string(),
                                      "--ticks", "700", "--draw", "frame", "--size", "320x200"};
@@ -74,8 +81,21 @@ ToolRun RunFrom(const Exit& e, int columns, const std::string& input) {
         args.insert(args.end(), {"--mode", "treasure"});
         set += ",p0.pickup_counts[1]=999";
     }
-    args.insert(args.end(), {"--set", set, "--input", input});
+    args.insert(args.end(), {"--set", set, "--input", input, "--watch", "level_end_mode"});
     return RunSim(args);
+}
+
+// The run went out through the exit: the level's end began, and a story
+// level then finished (code 6); a treasure hunt's winner waits on the round's
+// result instead.
+void ExpectLeftThroughTheExit(const Exit& e, const ToolRun& run) {
+    ASSERT_EQ(run.code, 0) << run.err;
+    const size_t last = run.out.rfind("\nt=");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_NE(run.out.find("level_end_mode=0x00000001", last), std::string::npos) << run.out.substr(last);
+    if (e.file != "TREASUR1.W7L") {
+        EXPECT_NE(run.out.find("\nlevel_exit_code 6\n"), std::string::npos) << run.out.substr(last);
+    }
 }
 
 TEST(DemoExits, EveryExitHasItsSignpostAndIsReachedWalkingOrLeapingAtARun) {
@@ -87,13 +107,9 @@ TEST(DemoExits, EveryExitHasItsSignpostAndIsReachedWalkingOrLeapingAtARun) {
     for (const Exit& e : exits) {
         SCOPED_TRACE(e.file + " exit at column " + std::to_string(e.column));
         EXPECT_TRUE(e.signpost);
-        const ToolRun walked = RunFrom(e, 12, walk);
-        ASSERT_EQ(walked.code, 0) << walked.err;
-        EXPECT_NE(walked.out.find("\nlevel_exit_code 6\n"), std::string::npos) << walked.out;
+        ExpectLeftThroughTheExit(e, RunFrom(e, 12, walk));
         // Jump held: a running jump again each time the player lands.
-        const ToolRun leapt = RunFrom(e, 16, "1-700 0 R+run+jump");
-        ASSERT_EQ(leapt.code, 0) << leapt.err;
-        EXPECT_NE(leapt.out.find("\nlevel_exit_code 6\n"), std::string::npos) << leapt.out;
+        ExpectLeftThroughTheExit(e, RunFrom(e, 16, "1-700 0 R+run+jump"));
     }
 }
 

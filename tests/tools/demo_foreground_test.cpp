@@ -108,6 +108,10 @@ std::string* DemoForeground::error_;
 bool DemoForeground::written_;
 
 TEST_F(DemoForeground, NoStoppingPlaceLiesUnderAForegroundPixel) {
+    const LevelState saved_state = level_state;
+    // No wobble shifts the layers.
+    const PlayerViewEffects saved_effects = player_view_effects[0];
+    player_view_effects[0].wobble_time = 0;
     std::vector<std::string> levels(std::begin(kDemoLevelFiles), std::end(kDemoLevelFiles));
     levels.insert(levels.end(), std::begin(kDemoEpisodeLevels), std::end(kDemoEpisodeLevels));
     const std::vector<View> views = EveryView();
@@ -122,6 +126,9 @@ TEST_F(DemoForeground, NoStoppingPlaceLiesUnderAForegroundPixel) {
         ASSERT_EQ(LoadTileset(tileset), kReadOk);
         const int32_t columns = int32_t(layer_width[3]), rows = int32_t(layer_height[3]);
         const int32_t max_x = columns * 32 - 1, max_y = rows * 32 - 1;
+        // The level's bounds, as its set-up gives them, for the solidity tests.
+        level_state.level_max_px_x = max_x;
+        level_state.level_max_px_y = max_y;
         std::string hidden;
         for (int32_t row = 0; row + 1 < rows; ++row)
             for (int32_t column = 0; column < columns; ++column) {
@@ -161,6 +168,8 @@ TEST_F(DemoForeground, NoStoppingPlaceLiesUnderAForegroundPixel) {
         memPoolFree(0);
     }
     EXPECT_GT(places, 13 * 20);
+    level_state = saved_state;
+    player_view_effects[0] = saved_effects;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "game/game_constants.h"
 #include "game/player.h"
 #include "game/views.h"
+#include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -264,6 +265,9 @@ private:
     int32_t saved_bits_, saved_shift_;
 };
 
+uint32_t stopped_ms = 0;
+uint32_t StoppedClock() { return stopped_ms; }
+
 // The HUD of player 0 in mode, with its widest counters: each corner's
 // drawing as one rectangle, grown by the two pixels a held sign waves.
 std::vector<Box> HudBoxes(const View& v, int32_t mode) {
@@ -284,13 +288,21 @@ std::vector<Box> HudBoxes(const View& v, int32_t mode) {
     local_player_count = v.local_players;
     level_state.score_limit = mode == kTreasureHuntMode ? 100 : 10;
     team_score[0] = team_score[1] = 9;
-    flag_holder[0] = 0;
-    flag_holder[1] = 1;
     game_ticks = 5000;
     Bytes pixels;
     {
         ViewTarget target(v, &pixels);
-        f_ingame_draw_hud(0);
+        // In capture the flag a carried flag's icon blinks beside its line's
+        // own: drawn in its shown half-second, for either flag carried.
+        HostSetTimeSource(StoppedClock);
+        for (stopped_ms = 0; (f_ms_since_start() & 0x100) == 0;) stopped_ms += 64;
+        const int32_t holders[][2] = {{0, 0}, {0, 1}, {1, 0}};
+        for (const auto& h : holders) {
+            flag_holder[0] = h[0], flag_holder[1] = h[1];
+            f_ingame_draw_hud(0);
+            if (mode != kCaptureTheFlagMode) break;
+        }
+        HostSetTimeSource(nullptr);
     }
     Box corners[4];
     for (int32_t y = 0; y < v.height; ++y)
@@ -365,7 +377,12 @@ TEST_F(DemoSigns, EverySignStaysClearOfTheHudAndLiesInsideEveryView) {
                         EXPECT_LT(sign.right, v.width - 1) << "cut at the right edge";
                         EXPECT_GT(sign.top, 0) << "cut at the top";
                         EXPECT_LT(sign.bottom, v.height - 1) << "cut at the bottom";
-                        EXPECT_EQ(over_hud, 0) << "pixels over the HUD";
+                        std::string boxes;
+                        for (const Box& b : hud)
+                            boxes += " (" + std::to_string(b.left) + "," + std::to_string(b.top) + ")-(" +
+                                     std::to_string(b.right) + "," + std::to_string(b.bottom) + ")";
+                        EXPECT_EQ(over_hud, 0) << "pixels over the HUD:" << boxes << ", the sign's left "
+                                               << sign.left << ", top " << sign.top;
                         ++shown;
                     }
                 }
@@ -379,7 +396,8 @@ TEST_F(DemoSigns, EverySignStaysClearOfTheHudAndLiesInsideEveryView) {
     level_state.score_limit = saved_limit;
     game_ticks = saved_ticks;
     team_score[0] = team_score[1] = 0;
-    flag_holder[0] = flag_holder[1] = 0;
+    flag_holder[0] = 0;
+    flag_holder[1] = 1;
 }
 
 } // namespace

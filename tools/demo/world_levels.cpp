@@ -197,7 +197,7 @@ LevelDescription BuildDemoLevel2(const DemoTiles& t) {
 
     // Signs with their texts; darkness down in the dungeon, the dusk again
     // up in the towers; the exit before the eastern wall.
-    const int signs[4] = {8, 35, 118, 180};
+    const int signs[4] = {8, 35, 118, 177};
     for (int slot = 0; slot < 4; ++slot) {
         w.Deco(signs[slot], w.SurfaceAt(signs[slot]) - 1, t.sign);
         w.GroundEvent(signs[slot], 2, EventWord(kLevelText, static_cast<uint32_t>(slot)));

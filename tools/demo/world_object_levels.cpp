@@ -182,12 +182,18 @@ LevelDescription Creatures(const DemoTiles& t, int level, const std::string& nex
         for (int bx : {205, 215, 225}) w.Event(bx, 23, 108); // bats under the roof
         for (int fx : {156, 164, 172}) w.Event(fx, 38, 127); // swimmers in the pond
         w.Event(168, 36, 106);
-        Object(&w, 290, 197); // the witch, far from the start
+        // The witch, far from the start and from the exit: her spell turns a
+        // hero into a frog, and a frog never walks out through an exit.
+        Object(&w, 266, 197);
     }
     // A few gems along the way.
     for (int gx = 20; gx < 140; gx += 10) Object(&w, gx, 63, 3);
 
-    Signs(t, &w, {8, 146, 198, 300});
+    // The woods warn of the witch before she comes.
+    if (woods)
+        Signs(t, &w, {8, 146, 198, 250});
+    else
+        Signs(t, &w, {8, 146, 198, 300});
     w.Exit(kWidth - 8);
     Starts(&w, 4, {61, 121, 241});
     Backdrops(t, woods, kHeight, &w, &d);
