@@ -207,17 +207,20 @@ public:
         Event(x0 - 1, SurfaceAt(x0 - 1) - 1, kExitSign);
     }
 
-    // Columns where a player stops: where he starts, leaves, reads a sign,
-    // is caught or launched, lands from a warp; at the foot of a step or
-    // wall two rows high or more and at the brink of a drop of two rows or
-    // more, on the ground or on a platform.
+    // Columns where a player stops: about the places where he starts,
+    // leaves, reads a sign, is caught or launched, lands from a warp (three
+    // columns either side: players wait about their starts, and read a sign
+    // walking on); at the foot of a step or wall two rows high or more and
+    // at the brink of a drop of two rows or more, on the ground or on a
+    // platform.
     std::vector<bool> StoppingColumns() const {
         const int w = main_.width, h = main_.height;
         std::vector<bool> stops(size_t(w), false);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const uint32_t type = events_[size_t(y) * w + x] & 0xFF;
-                if (type && StopsAPlayer(type)) stops[x] = true;
+                if (!type || !StopsAPlayer(type)) continue;
+                for (int k = std::max(0, x - 3); k <= std::min(w - 1, x + 3); ++k) stops[k] = true;
             }
         for (int x = 0; x < w; ++x)
             for (int y = 1; y + 1 < h; ++y) {
