@@ -11,6 +11,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +242,12 @@ struct Box {
     bool Holds(int32_t x, int32_t y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
 
+// Whether row y of a view's pixels holds nothing drawn.
+bool BlankRow(const Bytes& pixels, int32_t width, int32_t y) {
+    const uint8_t* row = pixels.data() + size_t(y) * width;
+    return row[0] == 0 && memcmp(row, row + 1, size_t(width) - 1) == 0;
+}
+
 // Points view, with its size, at pixels for the time it lives.
 class ViewTarget {
 public:
@@ -305,9 +313,11 @@ std::vector<Box> HudBoxes(const View& v, int32_t mode) {
         HostSetTimeSource(nullptr);
     }
     Box corners[4];
-    for (int32_t y = 0; y < v.height; ++y)
+    for (int32_t y = 0; y < v.height; ++y) {
+        if (BlankRow(pixels, v.width, y)) continue;
         for (int32_t x = 0; x < v.width; ++x)
             if (pixels[size_t(y) * v.width + x]) corners[(x >= v.width / 2) + 2 * (y >= v.height / 2)].Add(x, y);
+    }
     std::vector<Box> boxes;
     for (Box b : corners) {
         if (b.Empty()) continue;
@@ -336,6 +346,7 @@ TEST_F(DemoSigns, EverySignStaysClearOfTheHudAndLiesInsideEveryView) {
     std::vector<std::string> levels(std::begin(kDemoLevelFiles), std::end(kDemoLevelFiles));
     levels.insert(levels.end(), std::begin(kDemoEpisodeLevels), std::end(kDemoEpisodeLevels));
     int shown = 0;
+    std::map<std::string, std::vector<Box>> hud_boxes;
     for (int level = 0; level < int(levels.size()); ++level) {
         char name[kLevelNameBufferSize];
         snprintf(name, sizeof name, "%s", levels[level].c_str());
@@ -351,7 +362,12 @@ TEST_F(DemoSigns, EverySignStaysClearOfTheHudAndLiesInsideEveryView) {
                 for (const View& v : EveryView()) {
                     // Alone a player plays single-player; together, cooperative.
                     if ((mode == kSinglePlayerMode) != (v.local_players == 1) && mode <= kCooperativeMode) continue;
-                    const std::vector<Box> hud = HudBoxes(v, mode);
+                    // The HUD is the same on every level of a mode.
+                    const std::string key = std::to_string(language) + "/" + std::to_string(mode) + "/" +
+                                            std::to_string(v.width) + "x" + std::to_string(v.height) + "/" +
+                                            std::to_string(v.local_players);
+                    if (!hud_boxes.count(key)) hud_boxes[key] = HudBoxes(v, mode);
+                    const std::vector<Box>& hud = hud_boxes[key];
                     for (int slot = 0; slot < kLevelTextCount; ++slot) {
                         if (!level_texts[slot][0]) continue;
                         SCOPED_TRACE(levels[level] + " sign " + std::to_string(slot) + " in " +
@@ -365,12 +381,14 @@ TEST_F(DemoSigns, EverySignStaysClearOfTheHudAndLiesInsideEveryView) {
                         }
                         Box sign;
                         int over_hud = 0;
-                        for (int32_t y = 0; y < v.height; ++y)
+                        for (int32_t y = 0; y < v.height; ++y) {
+                            if (BlankRow(pixels, v.width, y)) continue;
                             for (int32_t x = 0; x < v.width; ++x) {
                                 if (!pixels[size_t(y) * v.width + x]) continue;
                                 sign.Add(x, y);
                                 for (const Box& b : hud) over_hud += b.Holds(x, y);
                             }
+                        }
                         ASSERT_FALSE(sign.Empty());
                         // A sign cut by an edge of the view touches that edge.
                         EXPECT_GT(sign.left, 0) << "cut at the left edge";
@@ -398,6 +416,62 @@ TEST_F(DemoSigns, EverySignStaysClearOfTheHudAndLiesInsideEveryView) {
     team_score[0] = team_score[1] = 0;
     flag_holder[0] = 0;
     flag_holder[1] = 1;
+}
+
+
+// The greeting at a level's start and the gem tally's title at its end are
+// written straight over the level in the large font: its letters bring their
+// own backing, a dark band two pixels wide around their rims, so they read
+// over a bright sky as over a dark wall.
+TEST_F(DemoSigns, TheGreetingAndTheGemTallyStandOnADarkBacking) {
+    char name[kLevelNameBufferSize];
+    snprintf(name, sizeof name, "%s", kDemoEpisodeLevels[0]);
+    ASSERT_EQ(LoadLevel(name), kReadOk);
+    char tileset[kLevelNameBufferSize] = {};
+    snprintf(tileset, sizeof tileset, "%.32s", level_info.tileset);
+    ASSERT_EQ(LoadTileset(tileset), kReadOk);
+    anims_in_use = anims_before_;
+    frames_in_use = frames_before_;
+    LoadAnimationSet(kFontSet, 0);
+    const int32_t font = static_cast<int32_t>(anim_set_first[kFontSet]);
+    const View v{640, 480, 1};
+    for (int language = 0; language < kLanguageCount; ++language) {
+        LoadLanguageFile(language);
+        for (int text : {51, 113, 114, 115, 116, 117, 118}) {
+            SCOPED_TRACE(std::string(language_names[language]) + ": " + language_strings[text]);
+            Bytes pixels;
+            {
+                ViewTarget target(v, &pixels);
+                // As the tally bobs its title and the greeting waves, held.
+                if (text == 51) DrawBobbingText(kTextCentred, 30, 0, 0x4000, language_strings[text], font);
+                else DrawWaveText(kTextCentred, v.height / 2, 0, 16384, language_strings[text], font);
+            }
+            auto at = [&](int32_t x, int32_t y) {
+                return x < 0 || y < 0 || x >= v.width || y >= v.height ? uint8_t{0} : pixels[size_t(y) * v.width + x];
+            };
+            int edge = 0, light = 0, dark_edge = 0, backed = 0;
+            for (int32_t y = 0; y < v.height; ++y)
+                for (int32_t x = 0; x < v.width; ++x) {
+                    const uint8_t p = at(x, y);
+                    if (!p) continue;
+                    if (!at(x - 1, y) || !at(x + 1, y) || !at(x, y - 1) || !at(x, y + 1)) {
+                        ++edge;
+                        dark_edge += Luminance(p) < 0.02;
+                    }
+                    if (Luminance(p) < 0.3) continue;
+                    ++light;
+                    bool clear = true;
+                    for (int32_t dy = -2; dy <= 2; ++dy)
+                        for (int32_t dx = -2; dx <= 2; ++dx)
+                            if (std::abs(dx) + std::abs(dy) <= 2) clear = clear && at(x + dx, y + dy);
+                    backed += clear;
+                }
+            ASSERT_GT(light, 0);
+            EXPECT_EQ(dark_edge, edge) << "the text's outline is not all near black";
+            EXPECT_EQ(backed, light) << "letters with less than two pixels of backing";
+        }
+    }
+    memPoolFree(0);
 }
 
 } // namespace
