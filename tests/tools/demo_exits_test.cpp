@@ -75,7 +75,7 @@ ToolRun RunFrom(const Exit& e, int columns, const std::string& input) {
     const int32_t x = (column * 32 + 16) * 65536, y = (e.ground[size_t(column)] - 1) * 32 * 65536;
     std::string set = "p0.x=" + std::to_string(x) + ",p0.y=" + std::to_string(y);
     std::vector<std::string> args = {"run", (DemoData() / e.file).string(), "--data", DemoData().string(),
-                                     "--ticks", "700", "--draw", "frame", "--size", "320x200"};
+                                     "--ticks", "560", "--draw", "frame", "--size", "320x200"};
     // A treasure hunt lets only a player with the gems out.
     if (e.file == "TREASUR1.W7L") {
         args.insert(args.end(), {"--mode", "treasure"});
@@ -102,14 +102,14 @@ TEST(DemoExits, EveryExitHasItsSignpostAndIsReachedWalkingOrLeapingAtARun) {
     const std::vector<Exit> exits = DemoExits();
     // Demo1 to Demo7, the treasure hunt and both episode levels.
     ASSERT_EQ(exits.size(), 10u);
-    std::string walk = "1-700 0 R";
-    for (int t = 20; t < 700; t += 50) walk += ";" + std::to_string(t) + "-" + std::to_string(t + 12) + " 0 jump";
+    std::string walk = "1-560 0 R";
+    for (int t = 20; t < 560; t += 50) walk += ";" + std::to_string(t) + "-" + std::to_string(t + 12) + " 0 jump";
     for (const Exit& e : exits) {
         SCOPED_TRACE(e.file + " exit at column " + std::to_string(e.column));
         EXPECT_TRUE(e.signpost);
         ExpectLeftThroughTheExit(e, RunFrom(e, 12, walk));
         // Jump held: a running jump again each time the player lands.
-        ExpectLeftThroughTheExit(e, RunFrom(e, 16, "1-700 0 R+run+jump"));
+        ExpectLeftThroughTheExit(e, RunFrom(e, 16, "1-560 0 R+run+jump"));
     }
 }
 
