@@ -73,8 +73,10 @@ constexpr int32_t kLoadingLevel = 0;
 constexpr int32_t kLoadingWaiting = 1;
 constexpr int32_t kLoadingDownload = 2;
 
-// "cache", the separator, the name; the name was checked, so it stays in the folder.
-void CachePath(const char* file, char* out, size_t size) { snprintf(out, size, "%s/%s", kCacheFolder, file); }
+// The cache folder, the separator, the name; the name was checked, so it stays in the folder.
+void CachePath(const char* file, char* out, size_t size) {
+    snprintf(out, size, "%s/%s", DownloadCacheFolder().c_str(), file);
+}
 
 bool NetworkClient() { return MultiplayerConnection > 0 && !is_server; }
 

@@ -1,5 +1,5 @@
 // File transfer: the client asks for the level or tileset it lacks and waits
-// while the server sends it, a few chunks a frame, into the folder "cache".
+// while the server sends it, a few chunks a frame, into the download cache.
 // The server sends only the running game's own two files; every name from a
 // peer is checked before anything is opened, and files are opened only as
 // regular files reached without a link.
@@ -14,6 +14,8 @@
 #include "net/net_wire.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
+
+std::string DownloadCacheFolder() { return FolderOf(kCacheFiles); }
 
 namespace {
 
@@ -71,12 +73,12 @@ void ReceiveHeader(const FileDataPacket& header) {
     c.download_chunks = header.chunk_count;
     char name[TRANSFER_NAME_SIZE];
     char form[TRANSFER_NAME_SIZE];
-    // Only the name asked for is written, and only inside "cache".
+    // Only the name asked for is written, and only inside the cache.
     const bool named = TakeName(header.name, name) && TransferFileName(name, form) &&
                        strcasecmp(form, c.download_name) == 0;
     if (named) {
-        f_mkdir(kCacheFolder);
-        c.download_file = f_fobj_create_plain(kCacheFolder, c.download_name);
+        MakeFolderOf(kCacheFiles);
+        c.download_file = f_fobj_create_plain(DownloadCacheFolder().c_str(), c.download_name);
     }
     if (!c.download_file) {
         char shown[TRANSFER_NAME_SIZE + 8];
@@ -105,7 +107,7 @@ void ReceiveData(const FileDataPacket& chunk) {
     const uint32_t taken = static_cast<int64_t>(length) < room ? length : static_cast<uint32_t>(room > 0 ? room : 0);
     if (taken > 0) {
         if (!fileWrite(c.download_file, chunk.data.data, taken)) {
-            f_log_msg("ClientReceiveFileChunk: could not write %s/%s", kCacheFolder, c.download_name);
+            f_log_msg("ClientReceiveFileChunk: could not write %s/%s", DownloadCacheFolder().c_str(), c.download_name);
             FailDownload();
             return;
         }

@@ -1,13 +1,15 @@
 // File transfer: a client downloads the running level and its tileset from
-// the server into its folder "cache", chunk by chunk over the stream.
+// the server into its download cache, chunk by chunk over the stream.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "net/net_records.h"
 
-// The folder a client keeps downloaded files in, inside the working folder.
-inline constexpr char kCacheFolder[] = "cache";
+// The folder a client keeps downloaded files in: "cache" in a build folder,
+// the player's cache folder when installed.
+std::string DownloadCacheFolder();
 
 // The one form both sides compare, open and write a transferred name in: the
 // name with ".w7l" added when it has no extension (a level). False when the

@@ -39,7 +39,7 @@ void NetDeInitialize();
 void ServerBroadcastClosing();
 // Reads the server's stream and hands out its packets.
 int32_t ClientReadStream();
-// Requests a file from the server and waits until it is in "cache"; false
+// Requests a file from the server and waits until it is in the download cache; false
 // when aborted or failed (the connection is then closed).
 bool ClientDownloadFile(const char* name);
 // The level name the server announced; the first byte is non-zero once it arrived.
