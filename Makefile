@@ -53,6 +53,7 @@ package:
 	cmake --preset package >/dev/null
 	cmake --build --preset package -j $(JOBS)
 	cd build/package && cpack -G DEB
+	lintian --fail-on error build/package/pell2_*.deb
 
 test: deps-test
 	cmake --preset asan $(WERROR) >/dev/null

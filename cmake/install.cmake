@@ -4,7 +4,15 @@
 # relative path below, so a moved prefix still works.
 include(GNUInstallDirs)
 
-file(RELATIVE_PATH PELL2_DATA_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/pell2)
+# The game itself may go to games/ (Debian's place for games) while its tools
+# stay in bin/; both find the data by the same relative path.
+set(PELL2_GAME_DIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the game program is installed, below the prefix")
+file(RELATIVE_PATH PELL2_DATA_FROM_PROGRAM ${CMAKE_INSTALL_PREFIX}/${PELL2_GAME_DIR} ${CMAKE_INSTALL_FULL_DATADIR}/pell2)
+file(RELATIVE_PATH PELL2_DATA_FROM_TOOLS ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/pell2)
+if(NOT PELL2_DATA_FROM_PROGRAM STREQUAL PELL2_DATA_FROM_TOOLS)
+  message(FATAL_ERROR "PELL2_GAME_DIR (${PELL2_GAME_DIR}) and the tools' ${CMAKE_INSTALL_BINDIR} must lie as deep "
+                      "below the prefix: the programs find the data at one relative path")
+endif()
 set_source_files_properties(${CMAKE_SOURCE_DIR}/host/host_folders.cpp PROPERTIES
   COMPILE_DEFINITIONS PELL2_DATA_FROM_PROGRAM="${PELL2_DATA_FROM_PROGRAM}")
 
@@ -50,11 +58,13 @@ add_custom_target(pell2_dist_files ALL DEPENDS ${PELL2_ICON_FILES} ${PELL2_GZIPP
 
 # The services run the installed programs.
 set(PELL2_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
+set(PELL2_GAME_BINDIR ${CMAKE_INSTALL_PREFIX}/${PELL2_GAME_DIR})
 foreach(unit pell2-server@.service pell2-listserver.service)
   configure_file(${PELL2_DIST}/systemd/${unit}.in ${PELL2_DIST_BUILD}/${unit} @ONLY)
 endforeach()
 
-install(TARGETS pell2 w7tool pell2-sim pell2-listserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pell2 RUNTIME DESTINATION ${PELL2_GAME_DIR})
+install(TARGETS w7tool pell2-sim pell2-listserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The demo data set as the build wrote it, never a played game's files beside the program.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/pell2)
 install(FILES ${PELL2_DIST}/pell2.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -85,9 +95,9 @@ set(CPACK_PACKAGE_VERSION 1.23)
 set(CPACK_PACKAGE_VENDOR "Vorn Blastware")
 set(CPACK_PACKAGE_CONTACT "Pell Hobblefoot 2 developers <pell2@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "side-scrolling platform game for one to four players or a network")
+# The summary above is the synopsis line; this is the long description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "side-scrolling platform game for one to four players or a network
-Run, jump, swim and shoot through tile levels with parallax layers, alone,
+  "Run, jump, swim and shoot through tile levels with parallax layers, alone,
 on a split screen for up to four players, or over the network for up to 32:
 episodes, cooperative play, battle, race, treasure hunt and capture the flag.
 It draws in software, plays module music and keeps save games and high

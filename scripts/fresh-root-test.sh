@@ -13,13 +13,15 @@ SUITE=${2:-bookworm}
 command -v debootstrap > /dev/null || { echo "$0 needs debootstrap" >&2; exit 2; }
 
 ROOT=$(mktemp -d /tmp/pell2-root.XXXXXX)
+# The root folder of the system: every user must reach it.
+chmod 755 "$ROOT"
 cleanup() {
   umount "$ROOT/proc" 2>/dev/null || true
   umount "$ROOT/dev" 2>/dev/null || true
   rm -rf "$ROOT"
 }
 trap cleanup EXIT
-in_root() { chroot "$ROOT" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+in_root() { chroot "$ROOT" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin:/usr/games DEBIAN_FRONTEND=noninteractive "$@"; }
 
 echo "== debootstrap --variant=minbase $SUITE"
 debootstrap --variant=minbase "$SUITE" "$ROOT" > "$ROOT.debootstrap.log" 2>&1 || { tail "$ROOT.debootstrap.log"; exit 1; }
@@ -28,15 +30,12 @@ cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
 mount -t proc proc "$ROOT/proc"
 mount --bind /dev "$ROOT/dev"
 cp "$DEB" "$ROOT/tmp/"
-before=$(du -sk --exclude=proc --exclude=dev "$ROOT" | cut -f1)
 
 echo "== apt-get install ./$(basename "$DEB")"
 in_root apt-get update -qq
-in_root apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$DEB")" > "$ROOT/tmp/install.log" 2>&1 \
+in_root apt-get install -y --no-install-recommends "/tmp/$(basename "$DEB")" > "$ROOT/tmp/install.log" 2>&1 \
   || { tail -20 "$ROOT/tmp/install.log"; exit 1; }
-grep -E "^(The following NEW packages|Need to get|After this operation)" -A1 "$ROOT/tmp/install.log" | head -8 || true
-after=$(du -sk --exclude=proc --exclude=dev "$ROOT" | cut -f1)
-echo "the root grew by $(( (after - before) / 1024 )) MB"
+grep -E "^(Need to get|After this operation)|newly installed" "$ROOT/tmp/install.log" || true
 in_root dpkg -L pell2 > "$ROOT/tmp/files.txt"
 
 echo "== an ordinary user starts pell2"

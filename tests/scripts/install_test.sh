@@ -8,7 +8,8 @@
 # nothing anywhere else.
 # Usage: install_test.sh <build folder>
 BUILD=$(cd "$1" && pwd)
-WORK=$(cd "$(mktemp -d)" && pwd -P)
+# In /tmp, which the ordinary user can reach whatever TMPDIR says.
+WORK=$(cd "$(mktemp -d /tmp/pell2-install.XXXXXX)" && pwd -P)
 trap 'chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
 chmod 755 "$WORK"
 PREFIX=$WORK/prefix
@@ -61,7 +62,7 @@ if command -v man > /dev/null; then
   done
   pass "man pages"
 fi
-grep -q "ExecStart=.*/bin/pell2 -SERVER -%i" "$PREFIX/lib/systemd/system/pell2-server@.service" \
+grep -q "ExecStart=/.*/pell2 -SERVER -%i" "$PREFIX/lib/systemd/system/pell2-server@.service" \
   && pass "server unit" || fail "the server unit's ExecStart"
 
 # The player: an ordinary user whose home the game has never seen; the
