@@ -75,7 +75,7 @@ constexpr int32_t kLoadingDownload = 2;
 
 // The cache folder, the separator, the name; the name was checked, so it stays in the folder.
 void CachePath(const char* file, char* out, size_t size) {
-    snprintf(out, size, "%s/%s", DownloadCacheFolder().c_str(), file);
+    snprintf(out, size, "%s/%s", DownloadCacheFolder(), file);
 }
 
 bool NetworkClient() { return MultiplayerConnection > 0 && !is_server; }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "game/game.h"
@@ -15,7 +16,12 @@
 #include "platform/platform.h"
 #include "resources/resources.h"
 
-std::string DownloadCacheFolder() { return FolderOf(kCacheFiles); }
+const char* DownloadCacheFolder() {
+    // Asked again each time: tests move the player's folders between runs.
+    static std::string folder;
+    folder = FolderOf(kCacheFiles);
+    return folder.c_str();
+}
 
 namespace {
 
@@ -78,7 +84,7 @@ void ReceiveHeader(const FileDataPacket& header) {
                        strcasecmp(form, c.download_name) == 0;
     if (named) {
         MakeFolderOf(kCacheFiles);
-        c.download_file = f_fobj_create_plain(DownloadCacheFolder().c_str(), c.download_name);
+        c.download_file = f_fobj_create_plain(DownloadCacheFolder(), c.download_name);
     }
     if (!c.download_file) {
         char shown[TRANSFER_NAME_SIZE + 8];
@@ -107,7 +113,7 @@ void ReceiveData(const FileDataPacket& chunk) {
     const uint32_t taken = static_cast<int64_t>(length) < room ? length : static_cast<uint32_t>(room > 0 ? room : 0);
     if (taken > 0) {
         if (!fileWrite(c.download_file, chunk.data.data, taken)) {
-            f_log_msg("ClientReceiveFileChunk: could not write %s/%s", DownloadCacheFolder().c_str(), c.download_name);
+            f_log_msg("ClientReceiveFileChunk: could not write %s/%s", DownloadCacheFolder(), c.download_name);
             FailDownload();
             return;
         }

@@ -3,13 +3,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "net/net_records.h"
 
 // The folder a client keeps downloaded files in: "cache" in a build folder,
-// the player's cache folder when installed.
-std::string DownloadCacheFolder();
+// the player's cache folder when installed (host's choice). The text stays
+// valid until the next call.
+const char* DownloadCacheFolder();
 
 // The one form both sides compare, open and write a transferred name in: the
 // name with ".w7l" added when it has no extension (a level). False when the
