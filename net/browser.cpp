@@ -157,8 +157,9 @@ bool BrowserStart() {
         slot.in_use = 1;
         slot.address = *found;
         slot.address.ip.port = kListServerBrowsePort;
-        slot.last_received = f_ms_since_start();
         slot.stream = netConnect(&slot.address);
+        // Its quiet time counts from the connect.
+        slot.last_received = f_ms_since_start();
         if (slot.stream) return true;
     }
     return server_count > 0;

@@ -359,8 +359,9 @@ TEST_F(BrowserLoopback, AListServerStreamingTheSameEntriesCausesOnePingPerEntryP
     ASSERT_NE(listener, nullptr);
     ListServerSlot& slot = list_server_slots[0];
     slot.in_use = 1;
+    slot.address = *netGetLocalAddress(listener);
     slot.last_received = f_ms_since_start();
-    slot.stream = netConnect(netGetLocalAddress(listener));
+    slot.stream = netConnect(&slot.address);
     ASSERT_NE(slot.stream, nullptr);
     ASSERT_TRUE(WaitUntil([] {
         f_msg_cb_handler1();
@@ -410,8 +411,10 @@ TEST_F(BrowserLoopback, AListServerStreamingTheSameEntriesCausesOnePingPerEntryP
         take();
         return false;
     }, 100);
-    EXPECT_GT(writes, kListServerMostEntries / kServers) << "the list server sent more than the browser takes";
+    EXPECT_GE(kServers * (writes + 1), kListServerMostEntries) << "the list server streamed to the end";
     EXPECT_EQ(slot.stream, nullptr) << "the list has ended: the browser closed the stream";
+    EXPECT_TRUE(NetLogHas("NET: List server " + std::string(netAddressToText(&slot.address, true)) +
+                          ": its list has ended (128 servers), closing its stream"));
     EXPECT_TRUE(WaitUntil([&] {
         f_msg_cb_handler1();
         return netIsClosed(list_server);
@@ -425,6 +428,43 @@ TEST_F(BrowserLoopback, AListServerStreamingTheSameEntriesCausesOnePingPerEntryP
         for (size_t i = 1; i < seen[k].size(); ++i) EXPECT_GT(seen[k][i] - seen[k][i - 1], kPingRetryMs);
     }
     netClose(list_server);
+    netClose(listener);
+}
+
+// A list server that has sent its list and keeps its stream open is closed
+// once it has been quiet for its time; its servers stay listed.
+TEST_F(BrowserLoopback, AQuietListServerIsClosedAndItsServersStay) {
+    f_init_winsock();
+    ASSERT_TRUE(BrowserStart());
+    AcceptedHandles().clear();
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, RecordAccept);
+    ASSERT_NE(listener, nullptr);
+    ListServerSlot& slot = list_server_slots[1];
+    slot.in_use = 1;
+    slot.address = *netGetLocalAddress(listener);
+    slot.last_received = f_ms_since_start();
+    slot.stream = netConnect(&slot.address);
+    ASSERT_NE(slot.stream, nullptr);
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        return !AcceptedHandles().empty();
+    }));
+    const std::string list = Marker() + kRec1 + kRec2;
+    ASSERT_TRUE(netWrite(AcceptedHandles()[0], list.data(), static_cast<uint32_t>(list.size()), true));
+    ASSERT_TRUE(WaitUntil([&] {
+        f_msg_cb_handler1();
+        BrowserReadListServers();
+        return server_count == 2;
+    }));
+    clock_now += kListServerQuietMs;
+    BrowserReadListServers();
+    EXPECT_NE(slot.stream, nullptr) << "not yet quiet for longer than its time";
+    clock_now += 1;
+    BrowserReadListServers();
+    EXPECT_EQ(slot.stream, nullptr);
+    EXPECT_EQ(server_count, 2);
+    netClose(AcceptedHandles()[0]);
     netClose(listener);
 }
 

@@ -100,6 +100,8 @@ TEST_F(DownloadCache, RoomIsMadeFromTheLeastRecentlyUsed) {
     EXPECT_EQ(Names("cache"), (std::vector<std::string>{"A.W7L", "C.W7T"}));
     // A new copy of C replaces the old one, which is not counted.
     EXPECT_TRUE(DownloadCacheMakeRoom("c.w7t", 700));
+    EXPECT_EQ(Names("cache"), (std::vector<std::string>{"A.W7L", "C.W7T"}));
+    EXPECT_TRUE(DownloadCacheMakeRoom("c.w7t", 701));
     EXPECT_EQ(Names("cache"), (std::vector<std::string>{"C.W7T"}));
     EXPECT_TRUE(DownloadCacheMakeRoom("ALL.W7L", 1000));
     EXPECT_TRUE(Names("cache").empty());

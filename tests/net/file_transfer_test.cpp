@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "net/download_cache.h"
 #include "resources/resources.h"
 #include "tests/net/net_game_fixture.h"
+#include "tests/support/kept_value.h"
 #include "tests/support/work_folder.h"
 
 namespace net_game_test {
@@ -325,6 +327,7 @@ class FileTransferClientBase : public RawServerFixture {
 protected:
     void SetUp() override {
         folder_.emplace("file_transfer_client");
+        download_cache_bound_override = 16 << 20;
         ASSERT_NO_FATAL_FAILURE(RawServerFixture::SetUp());
         std::memset(key_down, 0, sizeof key_down);
         ASSERT_NO_FATAL_FAILURE(AcceptClient());
@@ -346,6 +349,7 @@ protected:
     }
 
     std::optional<ScopedWorkFolder> folder_;
+    KeptValue<int64_t> bound_{download_cache_bound_override};
 };
 
 using FileTransferClient = FileTransferClientBase;
@@ -401,7 +405,9 @@ TEST_P(FileTransferBadServer, EndsTheDownloadWithReasonSix) {
         fs::create_directory(Path("outside"));
         fs::create_directory_symlink("outside", Path("cache"));
     }
-    if (!c.packets.empty()) ASSERT_TRUE(server_.Send(c.packets));
+    if (!c.packets.empty()) {
+        ASSERT_TRUE(server_.Send(c.packets));
+    }
     if (c.packets.empty() || c.close_after) server_.socket.Close();
     EXPECT_FALSE(ClientDownloadFile("NETTEST.W7L"));
     EXPECT_EQ(net_failure_reason, 6);

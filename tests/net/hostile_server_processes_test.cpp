@@ -100,7 +100,7 @@ TEST(HostileServerProcesses, ADamagedLevelWithARightCrcSendsTheClientBackToTheMe
     Pell2Process client;
     const std::filesystem::path dir = PrepareProcessFolder("hostile_server_client");
     ASSERT_TRUE(client.Start(dir, {"-windowed", "-CONNECT", "127.0.0.1:" + port},
-                             "screen NET_ERROR\nsleep 300\nkey Enter\nscreen MAIN_MENU\n"));
+                             "screen NET_ERROR\nsleep 300\nkey Enter\nscreen TITLE\nsleep 300\nkey Enter\nscreen MAIN_MENU\n"));
     Stream server;
     {
         pollfd p = {listener, POLLIN, 0};

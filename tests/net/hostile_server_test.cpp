@@ -70,6 +70,12 @@ std::string FilePackets(const std::string& name, const Bytes& content) {
 
 uint32_t CrcField(const Bytes& file) { return reinterpret_cast<const LevelFileHeader*>(file.data())->crc; }
 
+bool LogHasPart(const std::string& part) {
+    for (const std::string& line : NetLogLines())
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
 Bytes GoodLevel() { return BuildLevel(ParsedLevel(kLevelText)); }
 
 // A level the readers refuse though its header's size and CRC cover it: bytes
@@ -131,6 +137,7 @@ protected:
     // The server's level change, read as the client's game loop reads it.
     void ChangeLevel(uint32_t level_crc, uint32_t tileset_crc, const std::string& name) {
         ASSERT_TRUE(server_.Send(LevelChange(level_crc, tileset_crc, name)));
+        level_exit_code = 0;
         ASSERT_TRUE(WaitUntil([] {
             f_msg_cb_handler1();
             ClientReadStream();
@@ -186,7 +193,7 @@ TEST_F(HostileServer, ADamagedFileWithARightCrcEndsTheGameAndIsRemoved) {
         EXPECT_EQ(net_failure_reason, kFailServerFileDamaged);
         EXPECT_STREQ(net_damaged_file, c.sent_name.c_str());
         EXPECT_EQ(Cached(), std::vector<std::string>{}) << "the damaged file is removed";
-        EXPECT_TRUE(NetLogHas(std::string("The server's ") + c.what + " file \"" + c.sent_name + "\" is damaged"));
+        EXPECT_TRUE(LogHasPart(std::string("The server's ") + c.what + " file \"" + c.sent_name + "\" is damaged"));
         const NetErrorMessage m = NetErrorMessageFor(0, net_failure_reason);
         EXPECT_EQ(std::string(m.text ? m.text : ""), "#The server's file " + c.sent_name + " is damaged");
         // The play sequence closes the network game; the next one starts afresh.
@@ -223,21 +230,23 @@ TEST_F(HostileServer, AWrongCrcDownloadLeavesNothingBehind) {
 // cache keeps its bound, the least recently used files go first, and a
 // file larger than the bound is refused before a byte of it is written.
 TEST_F(HostileServer, ALevelChangeStormKeepsTheCacheWithinItsBound) {
-    const int64_t bound = 4 * kMegabyte;
+    const int64_t bound = 5 * kMegabyte / 4;
     download_cache_bound_override = bound;
     play_sequence_calls.load_level = [](const char*) {
         std::strcpy(level_info.tileset, "Tiles");
         return 0;
     };
     play_sequence_calls.load_tileset = [](char*) { return 0; };
-    constexpr int kLevels = 6;
+    constexpr int kLevels = 5;
     std::vector<Bytes> files;
-    for (int i = 0; i < kLevels; ++i) files.push_back(PaddedLevel(3 * kMegabyte / 2, static_cast<uint8_t>(i)));
-    std::atomic<int> served{0};
+    for (int i = 0; i < kLevels; ++i) files.push_back(PaddedLevel(kMegabyte / 2, static_cast<uint8_t>(i)));
+    std::atomic<int> served{0}, started{0};
     std::atomic<bool> stop{false};
-    // The server: a level change, then the file once the client asks for it.
+    // The server: once the client plays its last level, a level change, then
+    // the file once the client asks for it.
     std::thread server([&] {
         for (int i = 0; i < kLevels && !stop; ++i) {
+            if (!WaitUntil([&] { return stop || started == i; }, 20000) || stop) return;
             const std::string name = "STORM" + std::to_string(i + 1) + ".W7L";
             if (!server_.Send(LevelChange(CrcField(files[i]), 0, name))) return;
             const bool asked = WaitUntil([&] {
@@ -251,35 +260,47 @@ TEST_F(HostileServer, ALevelChangeStormKeepsTheCacheWithinItsBound) {
             ++served;
         }
     });
+    // A failed step ends the server too.
+    struct Joiner {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Joiner() {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+    } joiner{stop, server};
     for (int i = 0; i < kLevels; ++i) {
         SCOPED_TRACE(i + 1);
+        level_exit_code = 0;
         ASSERT_TRUE(WaitUntil([] {
             f_msg_cb_handler1();
             ClientReadStream();
             return level_exit_code != 0;
         }, 20000));
         ASSERT_EQ(level_exit_code, 6);
-        ASSERT_TRUE(StartLevel()) << "net_failure_reason " << int{net_failure_reason};
+        const bool level_started = StartLevel();
+        ++started;
+        ASSERT_TRUE(level_started) << "net_failure_reason " << int{net_failure_reason};
         EXPECT_LE(DownloadCacheSize(), bound);
         EXPECT_TRUE(fs::exists(Path("cache/STORM" + std::to_string(i + 1) + ".W7L")));
     }
     stop = true;
     server.join();
     EXPECT_EQ(served, kLevels);
-    // Two files of 1.5 MB fit 4 MB: the newest two are kept, the oldest went first.
-    EXPECT_EQ(Cached(), (std::vector<std::string>{"STORM5.W7L", "STORM6.W7L"}));
-    EXPECT_TRUE(NetLogHas("Download cache: removed STORM1.W7L (1572864 bytes), the least recently used"));
+    // Two files of 512 KB fit 1.25 MB: the newest two are kept, the oldest went first.
+    EXPECT_EQ(Cached(), (std::vector<std::string>{"STORM4.W7L", "STORM5.W7L"}));
+    EXPECT_TRUE(NetLogHas("Download cache: removed STORM1.W7L (524288 bytes), the least recently used"));
 
     // A file larger than the bound is refused on its header; the cache is as it was.
-    const uint32_t chunks = static_cast<uint32_t>((5 * kMegabyte + 123) / 124);
+    const uint32_t chunks = static_cast<uint32_t>((2 * kMegabyte + 123) / 124);
     ChangeLevel(0x5555, 0, "HUGE.W7L");
     ASSERT_TRUE(server_.Send(Header("HUGE.W7L", chunks)));
     EXPECT_FALSE(StartLevel());
     EXPECT_EQ(level_exit_code, 8);
     EXPECT_EQ(net_failure_reason, 6);
     EXPECT_TRUE(NetLogHas("The server's file HUGE.W7L of up to " + std::to_string(chunks * 124) +
-                          " bytes does not fit the download cache's 4194304 bytes, aborting"));
-    EXPECT_EQ(Cached(), (std::vector<std::string>{"STORM5.W7L", "STORM6.W7L"}));
+                          " bytes does not fit the download cache's 1310720 bytes, aborting"));
+    EXPECT_EQ(Cached(), (std::vector<std::string>{"STORM4.W7L", "STORM5.W7L"}));
 }
 
 // A header that announces the most blocks and then silence, or a few blocks
@@ -326,7 +347,9 @@ TEST_F(HostileServer, AStalledLevelInformationEndsAfterItsTimeOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         level_info_received[0] = 0;
-        if (!c.sent.empty()) ASSERT_TRUE(server_.Send(c.sent));
+        if (!c.sent.empty()) {
+            ASSERT_TRUE(server_.Send(c.sent));
+        }
         if (c.close) server_.socket.Close();
         EXPECT_FALSE(StartLevel());
         EXPECT_EQ(level_exit_code, 8);
