@@ -400,7 +400,12 @@ TEST_F(BrowserLoopback, AListServerStreamingTheSameEntriesCausesOnePingPerEntryP
             netWrite(list_server, records.data(), static_cast<uint32_t>(records.size()), false);
             ++writes;
         }
-        f_msg_cb_handler1();
+        // The clock here stands still while the bytes travel: a list server
+        // that streams is never quiet.
+        WaitUntil([&] {
+            f_msg_cb_handler1();
+            return !slot.stream || netGetQueueInfo(slot.stream).bytes > 0 || netIsClosed(slot.stream);
+        }, 2000);
         BrowserReadListServers();
         PingServerList();
         take();
