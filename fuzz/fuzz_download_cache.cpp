@@ -16,6 +16,7 @@
 #include <string>
 
 #include "frontend/play_sequence.h"
+#include "frontend/screens.h"
 #include "fuzz/scratch_folder.h"
 #include "fuzz/stream_fuzz.h"
 #include "game/game.h"
