@@ -68,7 +68,6 @@ constexpr int32_t kExitLevelFinished = 6;
 constexpr int32_t kExitEpisodeEnd = 7;
 constexpr int32_t kExitNetworkFailure = 8;
 constexpr uint8_t kTransferFailed = 6;
-constexpr uint8_t kLinkTimeOut = kFailTimeOut;
 constexpr int32_t kLoadReturnSnapshot = 512;
 constexpr int kEscKey = 27;
 constexpr int32_t kLoadingLevel = 0;
@@ -178,7 +177,7 @@ bool WaitForLevelInformation() {
             f_log_msg("No level information from the server for %i ms, leaving the game",
                       client_wait_limits.level_info_ms);
             play_sequence_calls.end_loading_screen();
-            net_failure_reason = kLinkTimeOut;
+            net_failure_reason = kFailTimeOut;
             level_exit_code = kExitNetworkFailure;
             return false;
         }
