@@ -144,6 +144,24 @@ bool HostDeleteFile(const char* path);
 // Names in a folder (a game path) that are not directories, "." and ".."
 // left out, in directory order. False when the folder cannot be read.
 bool HostListFiles(const char* folder, std::vector<std::string>* names);
+// A regular file of a folder of files from peers: its name, size and
+// modification time (ns since the epoch).
+struct HostPlainFile {
+    std::string name;
+    uint64_t size;
+    int64_t modified_ns;
+};
+// The regular files of folder (a game path that must be a real folder, not
+// reached through a link); links and anything else are left out. False when
+// the folder cannot be read.
+bool HostListPlainFiles(const char* folder, std::vector<HostPlainFile>* files);
+// Sets the modification time of the regular file name (one plain name, found
+// ignoring case) inside folder to now; false when there is no such file.
+bool HostTouchPlainFile(const char* folder, const char* name);
+// Removes the regular file name (one plain name, found ignoring case) inside
+// folder; a link of that name is not followed and not removed. False when
+// there is no such file or it cannot be removed.
+bool HostDeletePlainFile(const char* folder, const char* name);
 // Asks the system to forget the cached pages of a file (a game path), so
 // that the next read comes from the disk, as after a reboot; benchmarks of a
 // start from disk use it. False when the file cannot be opened.

@@ -6,11 +6,6 @@
 
 #include "net/net_records.h"
 
-// The folder a client keeps downloaded files in: "cache" in a build folder,
-// the player's cache folder when installed (host's choice). The text stays
-// valid until the next call.
-const char* DownloadCacheFolder();
-
 // The one form both sides compare, open and write a transferred name in: the
 // name with ".w7l" added when it has no extension (a level). False when the
 // name is not a checked server file name or the form does not fit 31 characters.
@@ -30,3 +25,6 @@ void ServerHandleFileRequest(int32_t client);
 
 // Handles the packet 20 at the start of the client's stream buffer.
 void ClientReceiveFileChunk();
+// Closes the file of a download that did not complete and removes it from
+// the cache (the connection ends, the download fails or is left).
+void ClientAbandonDownload();

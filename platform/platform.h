@@ -222,6 +222,21 @@ bool fileReplace(const char* from, const char* to);
 bool f_mkdir(const char* path);
 // Removes a file; false when it cannot.
 bool fileDelete(const char* path);
+// A regular file of a folder of files from peers (the download cache).
+struct PlainFolderFile {
+    char name[256];
+    uint64_t size;
+    int64_t modified; // ns since the epoch: when it was last written or touched
+};
+// The regular files of folder, as f_fobj_open_plain would reach them (the
+// folder not a link; links and other kinds left out). False when the folder
+// cannot be read.
+bool fileListPlain(const char* folder, std::vector<PlainFolderFile>* files);
+// Marks the regular file name inside folder as used now (its modification
+// time); removes it. Names as f_fobj_open_plain takes them; false when there
+// is no such file.
+bool fileTouchPlain(const char* folder, const char* name);
+bool fileDeletePlain(const char* folder, const char* name);
 // One search at a time: '*' and '?' match ignoring case, "*.*" matches every
 // name; directories are skipped and the names come in a stable case-insensitive
 // order. The name is valid until the next search call; null ends the search.
