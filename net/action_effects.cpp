@@ -255,9 +255,14 @@ bool ServerObjectCollision(uint8_t* r, int32_t client) {
     return ClientChangesObject(r, client, [n, mode](int slot) { PlayerTouchesObject(slot, n, mode); });
 }
 
+// A shot starts at the shooter's gun: within kGunReach of the way he took
+// as the server took his states.
 bool ServerAddBullet(uint8_t* r, int32_t client) {
     const int32_t n = (GetU16(r + 1) >> 10) & 31;
     if (!OwnedBy(n, client)) return Refuse();
+    const int32_t x = GetU16(r + 4), y = GetU16(r + 6);
+    if (!PathPassesBox(n, x - kGunReach, y - kGunReach, x + kGunReach, y + kGunReach, f_ms_since_start()))
+        return Refuse();
     ShotBudget& b = shot_budgets[client];
     if (b.used[n] >= b.allowed) return Refuse();
     ++b.used[n];
@@ -311,31 +316,64 @@ bool ServerObjectPickup(uint8_t* r, int32_t client) {
     return true;
 }
 
-// A gem still lying here (not taken, not yet gone) within reach of one of the client's players.
-bool GemWithinReach(int slot, int32_t client) {
-    const GameObject& o = objects[slot];
-    return IsGemType(o.type) && o.proc != Behaviour::KillAnimBehaviour && NearClientPlayer(slot, client);
+// The box of whole pixels the player's position must pass through for his
+// figure to touch the object's frame (kFigureHalfWidth ..., with the slack).
+struct Box {
+    int32_t left, top, right, bottom;
+};
+Box TouchBox(const GameObject& o) {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    if (!SpriteBox(SpriteView(o), &left, &top, &width, &height)) {
+        // No frame here: a gem's 16 px around its position.
+        left = (o.x >> 16) - 8;
+        top = (o.y >> 16) - 8;
+        width = height = 16;
+    }
+    return {left - kFigureHalfWidth - kTouchSlack, top - kFigureBelow - kTouchSlack,
+            left + width + kFigureHalfWidth + kTouchSlack, top + height + kFigureAbove + kTouchSlack};
 }
 
-// The nearest gem within reach of the client's players, or 0.
-int NearestGemWithinReach(int32_t client) {
+bool Touches(int32_t n, int slot, uint32_t now) {
+    const Box b = TouchBox(objects[slot]);
+    return PathPassesBox(n, b.left, b.top, b.right, b.bottom, now);
+}
+
+bool IsLyingGem(int slot) {
+    const GameObject& o = objects[slot];
+    return o.proc != Behaviour::None && o.proc != Behaviour::KillAnimBehaviour && IsGemType(o.type);
+}
+
+// The nearest gem still lying here that the player touches, or 0.
+int NearestTouchedGem(int32_t n, uint32_t now) {
     int best = 0;
     int64_t best_distance = 0;
+    int64_t x = 0, y = 0;
+    PositionAsServerSees(n, &x, &y);
     const int end = std::min(object_high_water, object_capacity);
     for (int s = 1; s < end; ++s) {
-        if (objects[s].proc == Behaviour::None || !GemWithinReach(s, client)) continue;
-        for (int32_t n = 0; n < kMaxPlayers; ++n) {
-            if (!OwnedBy(n, client)) continue;
-            int64_t x = 0, y = 0;
-            PositionAsServerSees(n, &x, &y);
-            const int64_t d = std::abs(int64_t{objects[s].x} - x) + std::abs(int64_t{objects[s].y} - y);
-            if (!best || d < best_distance) {
-                best = s;
-                best_distance = d;
-            }
+        if (!IsLyingGem(s) || !Touches(n, s, now)) continue;
+        const int64_t d = std::abs(int64_t{objects[s].x} - x) + std::abs(int64_t{objects[s].y} - y);
+        if (!best || d < best_distance) {
+            best = s;
+            best_distance = d;
         }
     }
     return best;
+}
+
+// The live gem with the network id that the player touches (lying, or taken
+// here a moment ago), else 0; *elsewhere tells whether a gem of that id lies
+// here out of his reach.
+int TouchedGemWithId(uint16_t id, int32_t n, uint32_t now, bool* elsewhere) {
+    *elsewhere = false;
+    if (!objects || !object_net_ids) return 0;
+    const int end = std::min(object_high_water, object_capacity);
+    for (int s = 1; s < end; ++s) {
+        if (object_net_ids[s] != id || objects[s].proc == Behaviour::None || !IsGemType(objects[s].type)) continue;
+        if (Touches(n, s, now)) return s;
+        *elsewhere = true;
+    }
+    return 0;
 }
 
 // Gems taken here lately, with the players they counted for. Two machines
@@ -369,45 +407,62 @@ TakenGem& NoteTaken(int slot, uint32_t now) {
     return g;
 }
 
-bool TakenNearClientPlayer(const TakenGem& g, int32_t client) {
-    for (int32_t n = 0; n < kMaxPlayers; ++n) {
-        if (!OwnedBy(n, client)) continue;
-        int64_t x = 0, y = 0;
-        PositionAsServerSees(n, &x, &y);
-        if (WithinBox(g.x, g.y, x, y, kObjectReachX, kObjectReachY)) return true;
-    }
-    return false;
+// A gem taken lately and gone here since: the player touched it where it lay.
+bool TouchedWhereItLay(const TakenGem& g, int32_t n, uint32_t now) {
+    const int32_t x = g.x >> 16, y = g.y >> 16;
+    return PathPassesBox(n, x - 8 - kFigureHalfWidth - kTouchSlack, y - 8 - kFigureBelow - kTouchSlack,
+                         x + 8 + kFigureHalfWidth + kTouchSlack, y + 8 + kFigureAbove + kTouchSlack, now);
 }
 
-// A pickup raises the count only by a gem the level gives near the client's
-// player, and each gem once for each player: the gem the record names when
-// it lies here within reach (it is then taken), or was taken within the last
-// two seconds within reach; else, the named id being no gem here (the gems
-// other objects spawn carry each machine's own ids, which may name anything
-// here), the nearest gem lying within reach, which is taken. The count goes
-// no higher than that gem's worth; without such a gem the record is refused.
+// The gems each player may still pick up: kGemBurst at most, kGemsPerSecond
+// more each second.
+struct GemRate {
+    int64_t milli_gems;  // thousandths of a gem
+    uint32_t time;
+    bool started;
+};
+GemRate gem_rates[kMaxPlayers];
+
+bool GemRateAllows(int32_t n, uint32_t now) {
+    GemRate& g = gem_rates[n];
+    constexpr int64_t kFull = int64_t{kGemBurst} * 1000;
+    if (!g.started) g = {kFull, now, true};
+    const int64_t elapsed = std::max<int32_t>(static_cast<int32_t>(now - g.time), 0);
+    g.milli_gems = std::min(kFull, g.milli_gems + elapsed * kGemsPerSecond);
+    g.time = now;
+    if (g.milli_gems < 1000) return false;
+    g.milli_gems -= 1000;
+    return true;
+}
+
+// A pickup raises the count only by a gem the player touches, and each gem
+// once for each player: the gem the record names when it lies here (it is
+// then taken) or was taken here within the last two seconds; else, when the
+// id is one each machine numbers for itself (the gems other objects spawn
+// carry such ids, which may name anything here), the nearest gem lying where
+// the player touches it, which is taken. Touching is judged from the way the
+// player took as the server took his states. The count goes no higher than
+// that gem's worth, and no player picks up more than kGemsPerSecond gems a
+// second (after a burst of kGemBurst); anything else is refused.
 bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
     if (!OwnedBy(n, client)) return Refuse();
     const uint32_t now = f_ms_since_start();
     const uint16_t id = ObjectIdAt(r);
-    const int slot = FindObjectFor(id, client);
-    const bool named_gem = slot && IsGemType(objects[slot].type);
+    bool elsewhere = false;
+    const int slot = TouchedGemWithId(id, n, now, &elsewhere);
     TakenGem* gem = nullptr;
-    if (named_gem && objects[slot].proc == Behaviour::KillAnimBehaviour) {
-        if (!NearClientPlayer(slot, client)) return NotTheClientsObject(id);
+    int take = 0;
+    if (slot) {
         gem = &NoteTaken(slot, now);
-    } else if (named_gem && GemWithinReach(slot, client)) {
-        gem = &NoteTaken(slot, now);
-        StartKillAnim(objects[slot]);
-    } else if (TakenGem* taken = RecentlyTaken(id, now); taken && !named_gem) {
-        if (!TakenNearClientPlayer(*taken, client)) return Refuse();
-        gem = taken;
-    } else if (const int nearest = NearestGemWithinReach(client)) {
-        gem = &NoteTaken(nearest, now);
-        StartKillAnim(objects[nearest]);
+        take = objects[slot].proc == Behaviour::KillAnimBehaviour ? 0 : slot;
+    } else if (TakenGem* taken = RecentlyTaken(id, now); taken && !elsewhere) {
+        if (TouchedWhereItLay(*taken, n, now)) gem = taken;
+    } else if (IdOfEachMachine(id)) {
+        if ((take = NearestTouchedGem(n, now)) != 0) gem = &NoteTaken(take, now);
     }
-    if (!gem || (gem->counted & (1u << n))) return Refuse();
+    if (!gem || (gem->counted & (1u << n)) || !GemRateAllows(n, now)) return Refuse();
+    if (take) StartKillAnim(objects[take]);
     gem->counted |= 1u << n;
     Player& p = players[n];
     const int64_t most = int64_t{p.pickup_counts[1]} + gem->value;
@@ -796,6 +851,7 @@ void ResetClientActionBudgets() {
 void ForgetTakenGems() {
     for (TakenGem& g : taken_gems) g = {};
     taken_gem_next = 0;
+    for (GemRate& g : gem_rates) g = {};
 }
 
 void NoteGemPickupSent(const uint8_t* action) {

@@ -20,6 +20,20 @@ constexpr int32_t kStompReach = 384;
 // (the box in which the server also keeps players up to date).
 constexpr int32_t kObjectReachX = 640;
 constexpr int32_t kObjectReachY = 480;
+// A gem pickup: the gem's frame must meet the hero's figure (40 by 48 px,
+// the feet 20 px below his position), as the game's own contact test
+// overlaps the two, somewhere on the way the player took as the server took
+// his states, with this slack for a gem still settling and the smoothing.
+constexpr int32_t kFigureHalfWidth = 20, kFigureAbove = 28, kFigureBelow = 20;
+constexpr int32_t kTouchSlack = 32;
+// A shot's start: the gun spot lies on the hero's figure, at most 48 px from
+// his position on either axis (and 8 px of an airboard's bob), with the same slack.
+constexpr int32_t kGunReach = 56 + kTouchSlack;
+// Gems one player may pick up: a level lays at most one gem on a 32 px tile,
+// and the fastest honest pace (16 px a tick) passes a tile every 2 ticks: 35
+// gems a second; and a burst of 32 at once, the most one player drops.
+constexpr int32_t kGemsPerSecond = 35;
+constexpr int32_t kGemBurst = 32;
 
 // Server: the clients' actions refused as something they cannot have done
 // (about another client's player, out of reach, more shots than ticks) and
@@ -42,8 +56,12 @@ void ResetClientActionBudgets();
 // it relays) marks the gem taken, so that another player who took it at the
 // same moment on his machine still counts it, once.
 void NoteGemPickupSent(const uint8_t* action);
-// Forgets the gems taken lately (a new network game).
+// Forgets the gems taken lately and what each player picked up (a new
+// level, a new network game).
 void ForgetTakenGems();
+// Server: its game saw the player die (his energy gone): his next state may
+// come from a start or a checkpoint (net/reported_positions.cpp).
+void NoteServerSawDeath(int32_t player);
 
 // The gems a treasure hunter drops, as actPLAYERADDTREASUREDIAMONDS carries
 // them: the random generator seeded with seed, up to count gems of type 63
