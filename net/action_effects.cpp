@@ -40,12 +40,14 @@ constexpr int32_t kActionCharacterSets[4] = {kFormPell, kFormRusk, kFormBird, kF
 constexpr int32_t kTouchModes[4] = {0, 1, -1, -101};
 
 // The client's previous action datagram and the shots each of its players
-// may still fire in the datagram being read.
+// may still fire: one a game tick of the server's, carried over from
+// datagram to datagram (two that a stalled frame read together share the
+// ticks before them), and no more than kShotCredit at once.
+constexpr int32_t kShotCredit = 35;  // the most ticks a held-up game loop catches up in one pass
 struct ShotBudget {
     bool seen;
     int32_t last_tick;
-    int32_t allowed;
-    int32_t used[kMaxPlayers];
+    int32_t credit[kMaxPlayers];
 };
 ShotBudget shot_budgets[NET_CLIENT_RECORDS];
 
@@ -264,8 +266,8 @@ bool ServerAddBullet(uint8_t* r, int32_t client) {
     if (!PathPassesBox(n, x - kGunReach, y - kGunReach, x + kGunReach, y + kGunReach, f_ms_since_start()))
         return Refuse();
     ShotBudget& b = shot_budgets[client];
-    if (b.used[n] >= b.allowed) return Refuse();
-    ++b.used[n];
+    if (b.credit[n] < 1) return Refuse();
+    --b.credit[n];
     // FireWeapon queues the shot for the other clients itself.
     FireRemoteShot(r, n, 0x8012);
     return false;
@@ -316,27 +318,34 @@ bool ServerObjectPickup(uint8_t* r, int32_t client) {
     return true;
 }
 
-// The box of whole pixels the player's position must pass through for his
-// figure to touch the object's frame (kFigureHalfWidth ..., with the slack).
-struct Box {
-    int32_t left, top, right, bottom;
+// Where a gem lies and was put, in whole pixels, and its frame's box
+// around its position.
+struct GemPlace {
+    int32_t x, y, origin_x, origin_y;
+    int32_t left, top, width, height;  // the frame, from the position
 };
-Box TouchBox(const GameObject& o) {
-    int32_t left = 0, top = 0, width = 0, height = 0;
-    if (!SpriteBox(SpriteView(o), &left, &top, &width, &height)) {
-        // No frame here: a gem's 16 px around its position.
-        left = (o.x >> 16) - 8;
-        top = (o.y >> 16) - 8;
-        width = height = 16;
+GemPlace PlaceOf(const GameObject& o) {
+    GemPlace g = {o.x >> 16, o.y >> 16, o.origin_x >> 16, o.origin_y >> 16, -8, -8, 16, 16};
+    int32_t left = 0, top = 0;
+    // No frame here: a gem's 16 px around its position.
+    if (SpriteBox(SpriteView(o), &left, &top, &g.width, &g.height)) {
+        g.left = left - g.x;
+        g.top = top - g.y;
     }
-    return {left - kFigureHalfWidth - kTouchSlack, top - kFigureBelow - kTouchSlack,
-            left + width + kFigureHalfWidth + kTouchSlack, top + height + kFigureAbove + kTouchSlack};
+    return g;
 }
 
-bool Touches(int32_t n, int slot, uint32_t now) {
-    const Box b = TouchBox(objects[slot]);
-    return PathPassesBox(n, b.left, b.top, b.right, b.bottom, now);
+// Whether the player's figure met the gem's frame, as the game's contact
+// test overlaps them, somewhere on the way the player took: the gem lying
+// where it lies here, where it was put, or between, with the slack.
+bool Touches(int32_t n, const GemPlace& g, uint32_t now) {
+    const int32_t left = std::min(g.x, g.origin_x) + g.left, right = std::max(g.x, g.origin_x) + g.left + g.width;
+    const int32_t top = std::min(g.y, g.origin_y) + g.top, bottom = std::max(g.y, g.origin_y) + g.top + g.height;
+    return PathPassesBox(n, left - kFigureHalfWidth - kTouchSlack, top - kFigureBelow - kTouchSlack,
+                         right + kFigureHalfWidth + kTouchSlack, bottom + kFigureAbove + kTouchSlack, now);
 }
+
+bool Touches(int32_t n, int slot, uint32_t now) { return Touches(n, PlaceOf(objects[slot]), now); }
 
 bool IsLyingGem(int slot) {
     const GameObject& o = objects[slot];
@@ -378,19 +387,29 @@ int TouchedGemWithId(uint16_t id, int32_t n, uint32_t now, bool* elsewhere) {
 
 // Gems taken here lately, with the players they counted for. Two machines
 // can see their players take the same gem before either hears of the other's
-// pickup: such a gem counts once for each of them.
+// pickup: such a gem counts once for each of them. So does a gem taken here
+// before a client started the level: what it was sent of the pickup came
+// while it loaded the level, and the object states cannot tell it (the slot
+// holds another object by then).
 constexpr uint32_t kTakenGemMs = 2000;
-constexpr int kTakenGems = 64;
+constexpr int kTakenGems = 256;
 struct TakenGem {
     bool used;
     uint16_t id;
-    int32_t x, y;
+    GemPlace place;
     int32_t value;
     uint32_t time;
     uint32_t counted;  // a bit per player
 };
 TakenGem taken_gems[kTakenGems];
 int taken_gem_next = 0;
+// When each client started the level the server plays (its first request
+// for the object states), while it plays it.
+struct LevelStart {
+    bool known;
+    uint32_t time;
+};
+LevelStart level_starts[NET_CLIENT_RECORDS];
 
 TakenGem* RecentlyTaken(uint16_t id, uint32_t now) {
     for (TakenGem& g : taken_gems)
@@ -398,20 +417,25 @@ TakenGem* RecentlyTaken(uint16_t id, uint32_t now) {
     return nullptr;
 }
 
+// The gem of the id taken lately, or before the client started the level.
+TakenGem* TakenUnheardBy(uint16_t id, uint32_t now, int32_t client) {
+    if (TakenGem* g = RecentlyTaken(id, now)) return g;
+    if (client < 0 || client >= NET_CLIENT_RECORDS || !level_starts[client].known) return nullptr;
+    TakenGem* newest = nullptr;
+    for (TakenGem& g : taken_gems)
+        if (g.used && g.id == id && MsSince(level_starts[client].time, g.time) >= 0 &&
+            (!newest || MsSince(g.time, newest->time) > 0))
+            newest = &g;
+    return newest;
+}
+
 TakenGem& NoteTaken(int slot, uint32_t now) {
     const uint16_t id = object_net_ids ? object_net_ids[slot] : 0;
     if (TakenGem* g = RecentlyTaken(id, now)) return *g;
     TakenGem& g = taken_gems[taken_gem_next];
     taken_gem_next = (taken_gem_next + 1) % kTakenGems;
-    g = {true, id, objects[slot].x, objects[slot].y, GemValue(objects[slot]), now, 0};
+    g = {true, id, PlaceOf(objects[slot]), GemValue(objects[slot]), now, 0};
     return g;
-}
-
-// A gem taken lately and gone here since: the player touched it where it lay.
-bool TouchedWhereItLay(const TakenGem& g, int32_t n, uint32_t now) {
-    const int32_t x = g.x >> 16, y = g.y >> 16;
-    return PathPassesBox(n, x - 8 - kFigureHalfWidth - kTouchSlack, y - 8 - kFigureBelow - kTouchSlack,
-                         x + 8 + kFigureHalfWidth + kTouchSlack, y + 8 + kFigureAbove + kTouchSlack, now);
 }
 
 // The gems each player may still pick up: kGemBurst at most, kGemsPerSecond
@@ -456,8 +480,8 @@ bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     if (slot) {
         gem = &NoteTaken(slot, now);
         take = objects[slot].proc == Behaviour::KillAnimBehaviour ? 0 : slot;
-    } else if (TakenGem* taken = RecentlyTaken(id, now); taken && !elsewhere) {
-        if (TouchedWhereItLay(*taken, n, now)) gem = taken;
+    } else if (TakenGem* taken = TakenUnheardBy(id, now, client); taken && Touches(n, taken->place, now)) {
+        gem = taken;
     } else if (IdOfEachMachine(id)) {
         if ((take = NearestTouchedGem(n, now)) != 0) gem = &NoteTaken(take, now);
     }
@@ -852,6 +876,11 @@ void ForgetTakenGems() {
     for (TakenGem& g : taken_gems) g = {};
     taken_gem_next = 0;
     for (GemRate& g : gem_rates) g = {};
+    for (LevelStart& l : level_starts) l = {};
+}
+
+void NoteClientStartedLevel(int32_t client, uint32_t now) {
+    if (client >= 0 && client < NET_CLIENT_RECORDS) level_starts[client] = {true, now};
 }
 
 void NoteGemPickupSent(const uint8_t* action) {
@@ -864,11 +893,14 @@ void BeginClientActionDatagram(int32_t client) {
     if (client < 0 || client >= NET_CLIENT_RECORDS) return;
     ShotBudget& b = shot_budgets[client];
     // A new level restarts the tick count: no more than one shot a player then.
-    const int64_t since = b.seen ? std::max<int64_t>(int64_t{game_ticks} - b.last_tick, 0) : 0;
-    b.allowed = static_cast<int32_t>(std::min<int64_t>(since + 1, 0x7FFFFFFF));
-    b.seen = true;
+    if (!b.seen || game_ticks < b.last_tick) {
+        b.seen = true;
+        std::fill(std::begin(b.credit), std::end(b.credit), 1);
+    } else {
+        const int64_t since = int64_t{game_ticks} - b.last_tick;
+        for (int32_t& c : b.credit) c = static_cast<int32_t>(std::min<int64_t>(c + since, kShotCredit));
+    }
     b.last_tick = game_ticks;
-    std::fill(std::begin(b.used), std::end(b.used), 0);
 }
 
 void DropTreasureGemsFromAction(int32_t player, uint32_t seed, uint32_t first_id, int32_t count, int32_t x_px,

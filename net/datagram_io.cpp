@@ -48,8 +48,8 @@ constexpr uint8_t kNotStoredSlot = 255;
 // broadcast a second, a ping every 4 s until answered), so each address's
 // first answer of the second may use the whole budget, later ones leave the
 // last kFirstAnswersKept of it to addresses not yet answered; and no address
-// takes more than its share: the budget over the addresses that asked in
-// this second or the last.
+// takes more than its share of the rest: split among the addresses that
+// asked in this second or the last.
 constexpr uint32_t kRateWindowMs = 1000;
 constexpr uint8_t kQueryAnswersPerWindow = 10;
 constexpr uint8_t kPasswordAnswersPerWindow = 4;
@@ -110,7 +110,7 @@ bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
     }
     uint8_t& count = kind == Answer::query ? slot->queries : slot->passwords;
     const int32_t askers = std::max({askers_in_window, askers_in_last_window, 1});
-    const int32_t share = std::max(kAnswersPerWindow / askers, 1);
+    const int32_t share = std::max((kAnswersPerWindow - kFirstAnswersKept) / askers, 1);
     const int32_t limit = std::min<int32_t>(kind == Answer::query ? kQueryAnswersPerWindow : kPasswordAnswersPerWindow, share);
     const bool first = slot->queries == 0 && slot->passwords == 0;
     const int32_t budget = first ? kAnswersPerWindow : kAnswersPerWindow - kFirstAnswersKept;

@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "net/action_effects.h"
 #include "net/frame_work.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -42,6 +43,11 @@ constexpr uint32_t kReorderMs = 1000;
 constexpr uint32_t kPathMs = 2000;
 constexpr int kPathLength = 64;  // 2 s of states at the 42 ms interval, and more
 constexpr int64_t kTicksPerSecond = 70;
+constexpr int kMostRespawnsDue = 4;
+// How long after a level start or a death the server saw a player may act
+// from a start before it heard a state from there: his death's animation and
+// a state lost on the way.
+constexpr uint32_t kSentMs = 4000;
 constexpr int kTilePixels = 32;
 
 constexpr uint32_t kStartEvents[] = {29, 30, 31};  // Pell, Rusk, any
@@ -56,17 +62,21 @@ enum class Place : uint8_t { start, checkpoint, warp, warp_target };
 struct Step {
     int32_t x, y;
     uint32_t time_ms;
-    bool jumped;  // arrived at a place the level put him at: no way leads here from the step before
+    // Arrived at a place the level put him at (a start, a checkpoint, a warp
+    // target): his way leads here from that place (its index in the level's
+    // list, -1 for none known), not from the step before.
+    bool jumped;
+    int place;
 };
 
 struct Taken {
     bool known;         // a position was taken since he was last sent to a start
-    bool respawn_due;   // the server saw him die: a start or checkpoint is his next place
+    int respawns_due;   // deaths the server saw since: each sends him to a start or checkpoint once
     int32_t x, y;       // whole pixels
     uint32_t time_ms;   // when the datagram that brought it arrived
     uint8_t sequence;   // its sequence number
     int64_t slack;      // pixels
-    uint32_t due_ms;    // when he was last sent to a start
+    uint32_t due_ms;    // when he was last sent to a start (a level start, a death)
     Step path[kPathLength];
     int path_next, path_count;
 };
@@ -126,31 +136,43 @@ bool Within(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t reach) {
     return std::llabs(ax - bx) <= reach && std::llabs(ay - by) <= reach;
 }
 
-// A place of the wanted kind (and, for warps, number) within reach of (x, y).
+// The nearest place of the wanted kind (and, for warps, number) within reach of (x, y), or -1.
+int NearestPlace(int32_t x, int32_t y, int64_t reach, bool (*wanted)(Place), int id = -1) {
+    int nearest = -1;
+    int64_t nearest_distance = 0;
+    for (int i = 0; i < level.count; ++i) {
+        if (!wanted(level.kind[i]) || (id >= 0 && level.id[i] != id) || !Within(x, y, level.x[i], level.y[i], reach))
+            continue;
+        const int64_t d = std::max(std::llabs(int64_t{x} - level.x[i]), std::llabs(int64_t{y} - level.y[i]));
+        if (nearest < 0 || d < nearest_distance) {
+            nearest = i;
+            nearest_distance = d;
+        }
+    }
+    return nearest;
+}
+
 bool NearPlace(int32_t x, int32_t y, int64_t reach, bool (*wanted)(Place), int id = -1) {
-    for (int i = 0; i < level.count; ++i)
-        if (wanted(level.kind[i]) && (id < 0 || level.id[i] == id) && Within(x, y, level.x[i], level.y[i], reach))
-            return true;
-    return false;
+    return NearestPlace(x, y, reach, wanted, id) >= 0;
 }
 
 bool StartPlace(Place p) { return p == Place::start; }
 bool RespawnPlace(Place p) { return p == Place::start || p == Place::checkpoint; }
 bool WarpPlace(Place p) { return p == Place::warp; }
 
-// A warp target (x, y) whose warp lies beside the last position taken.
-bool WarpedTo(const Taken& t, int32_t x, int32_t y) {
+// A warp target near (x, y) whose warp lies beside the last position taken, or -1.
+int WarpedTo(const Taken& t, int32_t x, int32_t y) {
     for (int i = 0; i < level.count; ++i)
         if (level.kind[i] == Place::warp_target && Within(x, y, level.x[i], level.y[i], kArrivalPixels) &&
             NearPlace(t.x, t.y, kWarpSourcePixels, WarpPlace, level.id[i]))
-            return true;
-    return false;
+            return i;
+    return -1;
 }
 
 int64_t TicksIn(int64_t ms) { return ms * kTicksPerSecond / 1000; }
 
-void Remember(Taken& t, int32_t x, int32_t y, uint32_t time_ms, bool jumped) {
-    t.path[t.path_next] = {x, y, time_ms, jumped || t.path_count == 0};
+void Remember(Taken& t, int32_t x, int32_t y, uint32_t time_ms, bool jumped, int place) {
+    t.path[t.path_next] = {x, y, time_ms, jumped || t.path_count == 0, jumped ? place : -1};
     t.path_next = (t.path_next + 1) % kPathLength;
     t.path_count = std::min(t.path_count + 1, kPathLength);
 }
@@ -190,14 +212,19 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
         return ReportedPosition::stale;
 
     bool jumped = false;
+    int place = -1;
     if (t.known) {
         const int64_t reach = level.most_per_tick * TicksIn(elapsed);
         const int64_t moved = std::max(std::llabs(int64_t{x_px} - t.x), std::llabs(int64_t{y_px} - t.y));
         if (moved <= reach + t.slack) {
             t.slack = std::min(kSlackPixels, t.slack + reach - moved);
-        } else if ((t.respawn_due && NearPlace(x_px, y_px, kArrivalPixels, RespawnPlace)) || WarpedTo(t, x_px, y_px)) {
-            // Sent there by a death the server saw or by a warp beside him.
-            t.respawn_due = false;
+        } else if (t.respawns_due > 0 &&
+                   (place = NearestPlace(x_px, y_px, kArrivalPixels, RespawnPlace)) >= 0) {
+            // Sent there by a death the server saw.
+            --t.respawns_due;
+            jumped = true;
+        } else if ((place = WarpedTo(t, x_px, y_px)) >= 0) {
+            // Sent there by a warp beside him.
             jumped = true;
         } else {
             return ReportedPosition::refused;
@@ -206,10 +233,10 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
         // The first state since he was sent to a start comes from a start, or as
         // far from one as he can have gone since (a first state lost on the way).
         const int64_t since = std::max<int32_t>(static_cast<int32_t>(received_ms - t.due_ms), 0);
-        if (!NearPlace(x_px, y_px, kArrivalPixels + level.most_per_tick * TicksIn(since), StartPlace))
-            return ReportedPosition::refused;
+        place = NearestPlace(x_px, y_px, kArrivalPixels + level.most_per_tick * TicksIn(since), StartPlace);
+        if (place < 0) return ReportedPosition::refused;
         jumped = true;
-        t.respawn_due = false;
+        t.respawns_due = 0;
         t.slack = kSlackPixels;
     } else {
         // A level without starts (none loaded) has nothing to hold the first to.
@@ -220,7 +247,7 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
     t.y = y_px;
     t.time_ms = received_ms;
     t.sequence = sequence;
-    Remember(t, x_px, y_px, received_ms, jumped);
+    Remember(t, x_px, y_px, received_ms, jumped, place);
     return ReportedPosition::taken;
 }
 
@@ -237,25 +264,52 @@ void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
 
 bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t now_ms) {
     if (player < 0 || player >= kMaxPlayers) return false;
+    if (level.rows != event_map.rows) ListLevel();
     const Taken& t = taken[player];
+    const auto in_box = [&](int64_t x, int64_t y, int64_t grow) {
+        return x >= left - grow && x <= right + grow && y >= top - grow && y <= bottom + grow;
+    };
+    // Sent to a start or checkpoint lately (his first state of the level, or
+    // a respawn) and not heard from there yet: he may be there.
+    const bool sent_to_start = (t.known ? t.respawns_due > 0 : level.has_starts) &&
+                               static_cast<uint32_t>(now_ms - t.due_ms) <= kSentMs;
+    if (sent_to_start)
+        for (int i = 0; i < level.count; ++i)
+            if ((t.known ? RespawnPlace(level.kind[i]) : StartPlace(level.kind[i])) &&
+                in_box(level.x[i], level.y[i], kArrivalPixels))
+                return true;
     if (!t.known || t.path_count == 0) {
         // Nothing taken in this level yet: where the server has him.
-        const int32_t x = players[player].x >> 16, y = players[player].y >> 16;
-        return x >= left && x <= right && y >= top && y <= bottom;
+        return in_box(players[player].x >> 16, players[player].y >> 16, 0);
     }
     // From the newest step back, each with the stretch that led to it.
     for (int i = 0; i < t.path_count; ++i) {
         const Step& s = t.path[(t.path_next - 1 - i + kPathLength) % kPathLength];
         if (i > 0 && static_cast<uint32_t>(now_ms - s.time_ms) > kPathMs) break;
-        const bool has_before = i + 1 < t.path_count && !s.jumped;
-        const Step& before = has_before ? t.path[(t.path_next - 2 - i + 2 * kPathLength) % kPathLength] : s;
-        if (SegmentMeetsBox(before.x, before.y, s.x, s.y, left, top, right, bottom)) return true;
+        int64_t from_x = s.x, from_y = s.y;
+        if (s.jumped && s.place >= 0 && s.place < level.count) {
+            from_x = level.x[s.place];
+            from_y = level.y[s.place];
+        } else if (!s.jumped && i + 1 < t.path_count) {
+            const Step& before = t.path[(t.path_next - 2 - i + 2 * kPathLength) % kPathLength];
+            from_x = before.x;
+            from_y = before.y;
+        }
+        if (SegmentMeetsBox(from_x, from_y, s.x, s.y, left, top, right, bottom)) return true;
     }
-    return false;
+    // And on from the last one as far as he can have gone since (a state lost
+    // on the way), no farther than the slack.
+    const int64_t since = std::max<int32_t>(static_cast<int32_t>(now_ms - t.time_ms), 0);
+    return in_box(t.x, t.y, std::min(level.most_per_tick * TicksIn(since), kSlackPixels));
 }
 
+// Two deaths before the first respawn (a second hit of the dead player) send
+// him to a start twice.
 void NoteServerSawDeath(int32_t player) {
-    if (player >= 0 && player < kMaxPlayers) taken[player].respawn_due = true;
+    if (player < 0 || player >= kMaxPlayers) return;
+    Taken& t = taken[player];
+    t.respawns_due = std::min(t.respawns_due + 1, kMostRespawnsDue);
+    if (t.known) t.due_ms = f_ms_since_start();
 }
 
 void ForgetReportedPosition(int32_t player, uint32_t now_ms) {

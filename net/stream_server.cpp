@@ -318,16 +318,16 @@ void Server_CheckConnection(int32_t slot) {
     NetAddress datagram_address = pending.peer;
     if (datagram_address.family == kNetFamilyIp) datagram_address.ip.port = port;
     else datagram_address.ipx.socket = port;
-    // A login from the address of a known client (or asking for its datagram
-    // address) replaces that client only once it has gone: its stream ended
-    // or it fell silent past the time-out. A live one keeps its place, so no
-    // newcomer can end another's game.
+    // A login asking for the datagram address of a known client replaces
+    // that client only once it has gone: its stream ended or it fell silent
+    // past the time-out. A live one keeps its place, so no newcomer can end
+    // another's game. (The stream's own port is a TCP port: that it equals a
+    // client's datagram port says nothing, and copies on one machine meet
+    // so now and then.)
     const uint32_t now = f_ms_since_start();
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
         const NetClientRecord& known = net_clients[c];
-        if (!known.stream ||
-            !(NetAddressEqual(known.address, pending.peer) || NetAddressEqual(known.address, datagram_address)))
-            continue;
+        if (!known.stream || !NetAddressEqual(known.address, datagram_address)) continue;
         f_log_msg("Server_CheckConnection: Client already active! DUH!");
         if (ClientIsLive(c, now)) {
             RejectPendingConnection(slot, kDropServerFull);
@@ -495,6 +495,7 @@ void ServerHandleStreamPacket(int32_t client) {
         // The request a level start brings: its players are at their starts now.
         if (!record.level_started) {
             record.level_started = 1;
+            NoteClientStartedLevel(client, now);
             for (uint8_t p : record.players)
                 if (p < kMaxPlayers) ForgetReportedPosition(p, now);
         } else if (!AllowRequest(client, Request::state, now)) {

@@ -617,8 +617,9 @@ TEST_F(ActionEffects, ShotsFromAClientAndOnAClient) {
     EXPECT_EQ(shots, 1);
 }
 
-// The shots of one player taken from a datagram: the ticks since the client's
-// previous datagram, plus one.
+// The shots of one player: one at the level's first datagram, then one a
+// tick since, what a datagram leaves carried over to the next (two read in
+// the same tick share the ticks before them), no more than 35 at once.
 TEST_F(ActionEffects, ShotBurstsWithinTheTickBudget) {
     const std::string shot = "07 03 08 20 c8 00 5a 00 ";
     auto fired = [](const std::vector<Queued>& q) {
@@ -630,12 +631,20 @@ TEST_F(ActionEffects, ShotBurstsWithinTheTickBudget) {
     game_ticks = 100;
     EXPECT_EQ(fired(FromClient(2, shot + shot)), 1);
     game_ticks = 102;
-    EXPECT_EQ(fired(FromClient(2, shot + shot + shot)), 3);
+    EXPECT_EQ(fired(FromClient(2, shot + shot + shot)), 2);
     game_ticks = 103;
+    EXPECT_EQ(fired(FromClient(2, shot + shot + shot)), 1);
+    // Two datagrams read in one tick share the ticks before them.
+    game_ticks = 106;
+    EXPECT_EQ(fired(FromClient(2, shot)), 1);
     EXPECT_EQ(fired(FromClient(2, shot + shot + shot)), 2);
     // Each player has a budget of his own.
-    game_ticks = 103;
-    EXPECT_EQ(fired(FromClient(2, shot + "07 03 0c 20 c8 00 5a 00")), 2);
+    EXPECT_EQ(fired(FromClient(2, shot + "07 03 0c 20 c8 00 5a 00")), 1);
+    // Two seconds without a shot allow 35 at once.
+    game_ticks = 246;
+    std::string burst;
+    for (int i = 0; i < 40; ++i) burst += shot;
+    EXPECT_EQ(fired(FromClient(2, burst)), 35);
 }
 
 // A client retargets only a seeking shot: its player's own, or one within

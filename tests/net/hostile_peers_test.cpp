@@ -87,8 +87,10 @@ struct DatagramPeer {
 
 // The game's clock held still, moved only by the test.
 struct HeldClock {
+    // Held at the host's own reading, so that the game's clock goes on from
+    // where it was whatever base an earlier test started it from.
     HeldClock() {
-        now = f_ms_since_start();
+        now = HostGetTickCount();
         HostSetTimeSource([] { return now; });
     }
     ~HeldClock() { HostSetTimeSource(nullptr); }
@@ -772,6 +774,7 @@ TEST_F(HostileActions, AStartIsTakenOnlyAfterADeathTheServerSaw) {
 // that gem, once.
 TEST_F(HostileActions, AnOwnMachineIdTakesOnlyATouchedGemOnce) {
     game_mode = kTreasureHuntMode;
+    ASSERT_TRUE(StateAt(140));
     const int gem = Object(0x0641, 600);
     objects[gem].type = 63;
     objects[gem].aux1 = 1;
@@ -786,8 +789,9 @@ TEST_F(HostileActions, AnOwnMachineIdTakesOnlyATouchedGemOnce) {
     EXPECT_EQ(players[1].pickup_counts[1], 1);
 }
 
-// A shot starts at its shooter's gun: one 1,000 px from him is refused and
-// reaches nobody; one beside him is fired and goes to the other client.
+// A shot starts at its shooter's gun: one 1,000 px from where the server
+// took him to be is refused and reaches nobody; one beside him is fired and
+// goes to the other client.
 TEST_F(HostileActions, AShotFromAfarIsRefused) {
     const auto shot = [](uint8_t number, int32_t x) {
         return std::vector<uint8_t>{actADDBULLET, number, 0x04, 0x20, static_cast<uint8_t>(x),
@@ -798,6 +802,7 @@ TEST_F(HostileActions, AShotFromAfarIsRefused) {
         for (const std::string& a : watcher_port_.Actions()) n += a[0] == actADDBULLET;
         return n;
     };
+    ASSERT_TRUE(StateAt(140));
     ASSERT_TRUE(Refused(shot(1, 1140), 1));
     hostile_port_.Send(dg_CS_ACTIONS, shot(2, 150));
     ASSERT_TRUE(Serve({&hostile_, &watcher_}, [&] { return shots() > 0; }));

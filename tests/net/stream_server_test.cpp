@@ -247,9 +247,11 @@ TEST_F(StreamServer, ClosedStreamDropsWithReasonSeven) {
     EXPECT_EQ(players[0].client, 255);
 }
 
-// A login from the address of a playing client, or asking for its datagram
-// address, does not end that client's game: it is refused as "server full"
-// while the client is there, and taken once it has gone.
+// A login asking for the datagram address of a playing client does not end
+// that client's game: it is refused as "server full" while the client is
+// there, and taken once it has gone. One whose stream comes from a port that
+// is a playing client's datagram port (copies on one machine meet so) is
+// another client, and both play.
 TEST_F(StreamServer, LoginFromALiveClientsAddressWaitsUntilThatClientHasGone) {
     const struct {
         const char* what;
@@ -271,9 +273,17 @@ TEST_F(StreamServer, LoginFromALiveClientsAddressWaitsUntilThatClientHasGone) {
         if (row.stream_peer) net_clients[client].address = pending_connections[slot].peer;
         NetLogLines().clear();
         ASSERT_TRUE(second.Send(Login(row.stream_peer ? NextTestPort() : port, 1)));
-        ASSERT_TRUE(Serve({&second, &first}, [&] { return second.closed; }));
-        EXPECT_EQ(second.received, Disconnect(kDropServerFull, 255));
-        EXPECT_TRUE(NetLogHas("Server_CheckConnection: Client already active! DUH!"));
+        if (row.stream_peer) {
+            ASSERT_TRUE(Serve({&second, &first}, [&] { return second.HasType(st_SC_LOGINREPLY) || second.closed; }));
+            EXPECT_NE(ClientOf(second), client);
+            EXPECT_FALSE(NetLogHas("Server_CheckConnection: Client already active! DUH!"));
+            second.socket.Close();
+            ASSERT_TRUE(Serve({}, [&] { return net_clients[ClientOf(second)].stream == nullptr; }));
+        } else {
+            ASSERT_TRUE(Serve({&second, &first}, [&] { return second.closed; }));
+            EXPECT_EQ(second.received, Disconnect(kDropServerFull, 255));
+            EXPECT_TRUE(NetLogHas("Server_CheckConnection: Client already active! DUH!"));
+        }
         EXPECT_FALSE(first.closed);
         EXPECT_EQ(net_clients[client].state, kClientJoined);
         EXPECT_EQ(first.CountOf(st_SC_DISCONNECT), 0);
