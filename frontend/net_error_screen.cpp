@@ -29,6 +29,7 @@ const NetErrorMessage kReasonMessages[] = {
     {323, nullptr},                // 10 the server ended the game
     {-1, "#Server kicked you off"},  // 11
     {-1, "#Server banned you"},      // 12
+    {-1, "#Server dropped you: too many requests"},  // 13: asked or chatted far past any player
 };
 
 // The message naming the server's damaged file.

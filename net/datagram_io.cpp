@@ -6,6 +6,7 @@
 #include "net/datagram_io.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "frontend/new_game.h"
@@ -43,17 +44,23 @@ constexpr uint8_t kNotStoredSlot = 255;
 // Answers to queries (pings, status, join passwords) per second: to one
 // address, whatever ports it sends from, and in all. Datagrams carry no
 // token, so a sender can be forged: a flood of queries must not turn the
-// server into a flood at somebody else. An honest browser asks each server
-// once a second at most.
+// server into a flood at somebody else, nor use up the answers an honest
+// browser needs. A browser asks a server once a second at most (a status
+// broadcast a second, a ping every 4 s until answered), so each address's
+// first answer of the second may use the whole budget, later ones leave the
+// last kFirstAnswersKept of it to addresses not yet answered; and no address
+// takes more than its share of the rest: split among the addresses that
+// asked in this second or the last.
 constexpr uint32_t kRateWindowMs = 1000;
 constexpr uint8_t kQueryAnswersPerWindow = 10;
 constexpr uint8_t kPasswordAnswersPerWindow = 4;
 constexpr int32_t kAnswersPerWindow = 50;
+constexpr int32_t kFirstAnswersKept = 10;
 constexpr int32_t kRateSlots = 64;
 
 struct RateSlot {
-    NetAddress host;  // the sender; for password answers without its port
-    uint32_t window_start;
+    NetAddress host;  // the sender without its port; password queries apart
+    uint32_t window_start;  // the window its counts belong to
     uint8_t queries;
     uint8_t passwords;
     bool used;
@@ -61,6 +68,8 @@ struct RateSlot {
 RateSlot rate_slots[kRateSlots];
 uint32_t answers_window_start = 0;
 int32_t answers_in_window = 0;
+// The addresses that asked in this window and in the last one.
+int32_t askers_in_window = 0, askers_in_last_window = 0;
 
 // Datagrams the server took from its queue, counted for the drop switch.
 uint32_t datagrams_read = 0;
@@ -71,10 +80,12 @@ enum class Answer { query, password };
 // from, and all answers together per second.
 bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
     if (now - answers_window_start >= kRateWindowMs) {
+        // A window that follows the last one at once keeps its askers as the last window's.
+        askers_in_last_window = now - answers_window_start < 2 * kRateWindowMs ? askers_in_window : 0;
         answers_window_start = now;
         answers_in_window = 0;
+        askers_in_window = 0;
     }
-    if (answers_in_window >= kAnswersPerWindow) return false;
     NetAddress host = NetHostOf(sender);
     // The two kinds keep apart slots: a machine's queries never use up its guesses.
     if (kind == Answer::password) host.family = static_cast<uint16_t>(host.family | 0x8000);
@@ -82,24 +93,29 @@ bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
     for (RateSlot& s : rate_slots)
         if (s.used && NetAddressEqual(s.host, host)) slot = &s;
     if (!slot) {
-        // A free slot, else the one whose window began longest ago.
+        // A free slot, else one that has not asked in this window, else the first.
         slot = &rate_slots[0];
         for (RateSlot& s : rate_slots) {
             if (!s.used) {
                 slot = &s;
                 break;
             }
-            if (now - s.window_start > now - slot->window_start) slot = &s;
+            if (s.window_start != answers_window_start) slot = &s;
         }
-        *slot = {host, now, 0, 0, true};
+        *slot = {host, answers_window_start - kRateWindowMs, 0, 0, true};
     }
-    if (now - slot->window_start >= kRateWindowMs) {
-        slot->window_start = now;
+    if (slot->window_start != answers_window_start) {
+        slot->window_start = answers_window_start;
         slot->queries = slot->passwords = 0;
+        ++askers_in_window;
     }
     uint8_t& count = kind == Answer::query ? slot->queries : slot->passwords;
-    const uint8_t limit = kind == Answer::query ? kQueryAnswersPerWindow : kPasswordAnswersPerWindow;
-    if (count >= limit) return false;
+    const int32_t askers = std::max({askers_in_window, askers_in_last_window, 1});
+    const int32_t share = std::max((kAnswersPerWindow - kFirstAnswersKept) / askers, 1);
+    const int32_t limit = std::min<int32_t>(kind == Answer::query ? kQueryAnswersPerWindow : kPasswordAnswersPerWindow, share);
+    const bool first = slot->queries == 0 && slot->passwords == 0;
+    const int32_t budget = first ? kAnswersPerWindow : kAnswersPerWindow - kFirstAnswersKept;
+    if (count >= limit || answers_in_window >= budget) return false;
     ++count;
     ++answers_in_window;
     return true;
@@ -492,5 +508,6 @@ void ResetDatagramGuards() {
     std::memset(rate_slots, 0, sizeof rate_slots);
     answers_window_start = 0;
     answers_in_window = 0;
+    askers_in_window = askers_in_last_window = 0;
     ForgetPasswordAdmissions();
 }

@@ -342,7 +342,8 @@ TEST(NetErrorMessages, OneMessagePerReason) {
         {1, 12, 299, nullptr}, {0, 0, 302, nullptr},  {0, 1, 316, nullptr},  {0, 2, 300, nullptr},
         {0, 3, 316, nullptr},  {0, 4, 317, nullptr},  {0, 5, 318, nullptr},  {0, 6, 319, nullptr},
         {0, 7, 320, nullptr},  {0, 8, 321, nullptr},  {0, 9, 322, nullptr},  {0, 10, 323, nullptr},
-        {0, 11, -1, "#Server kicked you off"}, {0, 12, -1, "#Server banned you"}, {0, 13, 302, nullptr},
+        {0, 11, -1, "#Server kicked you off"}, {0, 12, -1, "#Server banned you"},
+        {0, 13, -1, "#Server dropped you: too many requests"}, {0, 14, 302, nullptr},
         {0, 255, 302, nullptr},
     };
     for (const Case& c : cases) {

@@ -442,7 +442,8 @@ TEST_F(DatagramServer, StatisticsBlockNamesEveryClientWithAStreamAndReadsRightPa
                                                "- Total Packets 12",
                                                "- Packets Lost  3",
                                                "- Packets outoforder  0",
-                                               "Refused Actions 7"};
+                                               "Refused Actions 7",
+                                               "Refused Requests 0"};
     EXPECT_EQ(NetLogLines(), expected);
     EXPECT_FALSE(NetLogHas("CLIENT 3"));  // a datagram address alone is no client
 }
