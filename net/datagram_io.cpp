@@ -5,8 +5,8 @@
 // net/password_admission.cpp).
 #include "net/datagram_io.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/new_game.h"
