@@ -1,6 +1,8 @@
 // Two enemies that start in the air and end on the ground: the floating
 // sucker, which a shot deflates into a walking sucker, and the flying lizard
 // under its copter, which a hit knocks off into a fall and a walk.
+#include "game/object_types.h"
+#include "game/tile_events.h"
 #include "objects/flyer_steps.h"
 #include "objects/flyers.h"
 
@@ -92,7 +94,6 @@ void SuckerFall(int slot, GameObject& o) {
 // --- Flying lizard -------------------------------------------------------------------------------
 
 constexpr int kLizardThrow = 0, kLizardBomb = 1, kLizardFly = 2, kLizardCopter = 3, kLizardWalk = 4;
-constexpr int kBombType = 43;
 constexpr int kBombFrame = 12;
 constexpr int32_t kWaitRange2 = 0x9000; // 192 px from player 0
 constexpr int32_t kBombEvery = 70;
@@ -181,7 +182,7 @@ void ThrowBomb(const GameObject& o) {
     const AnimFrame& f = FrameRecord(AnimFrameAt(o.anim, kBombFrame));
     const int32_t dx = WrapMul(o.direction < 0 ? f.ref_b_x - f.hot_x : f.hot_x - f.ref_b_x, kPx);
     const int32_t dy = WrapMul(f.hot_y - f.ref_b_y, kPx);
-    const int s = SpawnObject(WrapAdd(o.x, dx), WrapAdd(o.y, dy), kBombType, 0);
+    const int s = SpawnObject(WrapAdd(o.x, dx), WrapAdd(o.y, dy), object_type::BOMB, 0);
     if (!s) return;
     GameObject& b = objects[s];
     b.anim = LizardAnim(kLizardBomb);
@@ -230,7 +231,7 @@ void LizardFall(int slot, GameObject& o) {
     const int32_t edge = o.speed_x >= 0 ? WrapMul(f.hot_x + f.width, kPx) : WrapMul(-f.hot_x - f.width, kPx);
     const int32_t ahead_x = WrapAdd(o.x, edge), ahead_y = WrapAdd(o.y, foot);
     if (IsSolidAt(ahead_x, ahead_y) == 0 || IsSolidAt(ahead_x, WrapSub(ahead_y, 16 * kPx)) == 1 ||
-        last_touched_event == 14) {
+        last_touched_event == tile_event::TURN_AROUND) {
         o.speed_x = WrapSub(0, o.speed_x);
         o.x = WrapAdd(o.x, o.speed_x);
     }

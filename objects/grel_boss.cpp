@@ -4,6 +4,7 @@
 // catch it.
 #include "game/anim_sets.h"
 #include "game/contacts.h"
+#include "game/object_types.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
 
@@ -11,7 +12,6 @@ using namespace creature;
 
 namespace {
 
-constexpr int kWeaponType = 20;
 constexpr int32_t kSightRange2 = 262144; // 512 px
 constexpr int32_t kWalkSpeed = 0x18000;  // 1.5 px per tick
 constexpr int32_t kTurnDistance = Px(16);
@@ -72,7 +72,7 @@ void Walk(int slot, GameObject& o) {
 }
 
 void ReleaseWeapon(int slot, GameObject& o) {
-    const int s = SpawnAtGunSpot(slot, kWeaponType);
+    const int s = SpawnAtGunSpot(slot, object_type::CODE_MADE);
     if (!s) return;
     GameObject& w = objects[s];
     w.proc = Behaviour::GrelBossWeaponBehaviour;

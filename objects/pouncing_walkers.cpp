@@ -3,6 +3,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/tile_events.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -73,7 +74,7 @@ void HelmoWalk(int slot) {
 void HelmoLeap(int slot) {
     GameObject& o = objects[slot];
     o.x = WrapAdd(o.x, o.speed_x);
-    if (IsSolidAt(WrapAdd(o.x, LeadingEdgeByDirection(o)), o.y) == 1 || last_touched_event == 14) {
+    if (IsSolidAt(WrapAdd(o.x, LeadingEdgeByDirection(o)), o.y) == 1 || last_touched_event == tile_event::TURN_AROUND) {
         o.x = WrapSub(o.x, o.speed_x);
         o.speed_x = WrapSub(0, o.speed_x / 4);
         o.direction = static_cast<int8_t>(-o.direction);

@@ -3,6 +3,7 @@
 // and the plain walking enemy.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
 #include "platform/platform.h"
@@ -51,7 +52,9 @@ void SetUpSpring(int slot) {
                 // Hanging from the ceiling: it launches downward.
                 o.speed_y = WrapSub(0, o.speed_y);
                 o.y = WrapSub(o.y, 4 * kPx);
-                const int offset = o.type == 85 ? 4 : o.type == 87 ? 2 : 3;
+                const int offset = o.type == object_type::SPRING_UP_16   ? 4
+                                   : o.type == object_type::SPRING_UP_32 ? 2
+                                                                         : 3;
                 o.anim = static_cast<uint16_t>(anim_set_first[anim_set::SPRING] + offset);
             } else {
                 DropObjectToFloor(slot);
