@@ -122,7 +122,7 @@ void CollidePlayers(int player, int32_t* nx, int32_t* ny) {
 void PredictRemotePlayer(int player) {
     if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
-    if (int64_t{p.net_update_tick} + 70 < game_ticks || p.energy < 1) {
+    if (int64_t{p.net_update_tick} + kGameTicksPerSecond < game_ticks || p.energy < 1) {
         p.x = p.net_x;
         p.y = p.net_y;
         p.net_predict = 0;

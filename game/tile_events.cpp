@@ -83,7 +83,7 @@ bool Launcher(Player& p, int column, int row, int tile) {
     p.stomp_phase = 50;
     if (p.launch_tile != -tile) {
         p.launch_tile = -tile;
-        p.launch_ticks = delay * 70 / 2;
+        p.launch_ticks = delay * kGameTicksPerSecond / 2; // delay in half seconds
     }
     if (p.launch_ticks > 0) return false;
     Launch(p, column, row, tile, 17);

@@ -73,7 +73,7 @@ void CatSittingDown(int slot) {
 int32_t CarryTicks(const GameObject& o) {
     if (o.creator != CREATOR_EVENT_MAP) return kDefaultCarryTicks;
     const int32_t seconds = GetEventParam(o.origin_x >> 21, o.origin_y >> 21, 0, 8);
-    return seconds ? seconds * 70 : kDefaultCarryTicks;
+    return seconds ? seconds * kGameTicksPerSecond : kDefaultCarryTicks;
 }
 
 void CarrierIdle(int slot) {

@@ -98,7 +98,7 @@ void CopterBehaviour(int slot) {
     case STATE_START: {
         int32_t t = kDefaultHoldTicks;
         if (o.creator == CREATOR_EVENT_MAP) {
-            t = 70 * GetEventParam(o.origin_x >> 21, o.origin_y >> 21, 0, 8);
+            t = kGameTicksPerSecond * GetEventParam(o.origin_x >> 21, o.origin_y >> 21, 0, 8);
             if (t < 1) t = kDefaultHoldTicks;
             if (t > kMaxHoldTicks) t = kMaxHoldTicks;
         }

@@ -113,7 +113,7 @@ void DrawLizardCopter(const GameObject& o) {
 void LizardStart(GameObject& o) {
     if (o.creator == CREATOR_EVENT_MAP) {
         const int32_t seconds = GetEventParam(o.x >> 21, o.y >> 21, 0, 8);
-        o.aux5 = seconds ? seconds * 70 : kDefaultCopterTicks;
+        o.aux5 = seconds ? seconds * kGameTicksPerSecond : kDefaultCopterTicks;
         o.aux6 = GetEventParam(o.x >> 21, o.y >> 21, 8, 1);
     } else {
         o.aux5 = kDefaultCopterTicks;

@@ -56,7 +56,7 @@ void ObjectGeneratorBehaviour(int slot) {
         o.aux1 = -1;
         o.frame = 0;
         o.aux2 = 0;
-        const int32_t delay = Param(o, 8, 5) * 70;
+        const int32_t delay = Param(o, 8, 5) * kGameTicksPerSecond;
         o.aux3 = delay == 0 ? 280 : delay;
         o.aux4 = Param(o, 0, 8);
         o.aux6 = 0;

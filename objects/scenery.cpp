@@ -67,7 +67,7 @@ void StartScenery(GameObject& o) {
     o.x = WrapAdd(o.x, kPx);
     if (o.type == object_type::COLLAPSING_SCENERY) {
         o.y = WrapSub(o.y, 8 * kPx);
-        o.aux4 = Param(o, 0, 10) * 70 / 4;
+        o.aux4 = Param(o, 0, 10) * kGameTicksPerSecond / 4; // quarter seconds
     } else if (o.type == object_type::SHOT_SCENERY || o.type == object_type::BOMB_SCENERY) {
         const int offset = Param(o, 10, 5) == 0 ? 2 : 1;
         o.anim = static_cast<uint16_t>(anim_set_first[anim_set::DESTSCEN] + offset);
@@ -249,7 +249,7 @@ void DestructSceneryBehaviour(int slot) {
         break;
     case STATE_HELD: {
         const int32_t speed = Param(o, 10, 5);
-        o.aux4 = speed ? 70 / speed : 7;
+        o.aux4 = speed ? kGameTicksPerSecond / speed : 7;
         o.counter = o.aux4;
         o.frame_index = 0;
         PlaySoundAt(o.x, o.y, sound_id::COMMON_COLLAPS, 0, 0);

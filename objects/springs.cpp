@@ -67,7 +67,8 @@ void SetUpSpring(int slot) {
             }
         }
         // Cool-downs only where players race or fight for the springs.
-        if (game_mode >= kBattleMode && game_mode <= kTreasureHuntMode) o.aux2 = o.aux3 = Param(o, 3, 4) * 70;
+        if (game_mode >= kBattleMode && game_mode <= kTreasureHuntMode)
+            o.aux2 = o.aux3 = Param(o, 3, 4) * kGameTicksPerSecond;
     }
     o.state = STATE_REST;
     o.aux4 = o.x;
