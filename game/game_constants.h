@@ -15,6 +15,8 @@ constexpr int32_t kGameTicksPerSecond = 70;
 // Player records, and with them the views, remaps and per-player tables:
 // player numbers run 0 .. kMaxPlayers - 1 (ids CREATOR_PLAYER + number).
 constexpr int kMaxPlayers = 32;
+// A player number from outside is masked into range with kMaxPlayers - 1.
+static_assert((kMaxPlayers & (kMaxPlayers - 1)) == 0);
 
 // The values of game_mode.
 constexpr int32_t kSinglePlayerMode = 0;

@@ -261,7 +261,7 @@ void FormatLapTime(char* out, size_t size, int32_t t) {
 }
 
 void f_ingame_draw_hud(int player) {
-    Player& p = players[player & 31];
+    Player& p = players[player & (kMaxPlayers - 1)];
     const int32_t dt = static_cast<int32_t>(timer_ticks_prev - static_cast<uint32_t>(p.hud_clock));
     p.hud_clock = static_cast<int32_t>(timer_ticks_prev);
     const HudLayout l = HudLayoutFor(render_target.wSrc);
@@ -317,13 +317,13 @@ int32_t FaceAnimOffset(int32_t form) {
 }
 
 int32_t PlayerRemapMode(int player) {
-    for (uint8_t c : players[player & 31].fur_colours)
+    for (uint8_t c : players[player & (kMaxPlayers - 1)].fur_colours)
         if (c) return (player & 31) - 256;
     return 0;
 }
 
 void DrawPlayerInView(int player) {
-    const Player& p = players[player & 31];
+    const Player& p = players[player & (kMaxPlayers - 1)];
     DrawFrameNow(WrapSub(p.x, p.camera_x) >> 16, WrapSub(p.y, p.camera_y) >> 16, 0, (player & 31) - 256, p.frame);
 }
 
