@@ -206,9 +206,6 @@ void ButterflyBehaviour(int slot) {
     GameObject& o = objects[slot];
     switch (o.state) {
     case STATE_START: o.state = STATE_STILL; break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break; // still and unseen
+    default: CommonStateTail(slot, FrozenTail::Step); break; // still and unseen
     }
 }

@@ -109,10 +109,7 @@ void CopterBehaviour(int slot) {
     case STATE_STILL:
     case STATE_DONE: Hover(slot, o); break;
     case STATE_HELD: Held(slot, o); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }
 

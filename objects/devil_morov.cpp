@@ -525,9 +525,7 @@ void DevilMorovBehaviour(int slot) {
         if (o.anim != 0) DrawEnemy(slot);
         break;
     case STATE_FREEZE: Frozen(slot, o); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
     if (objects[slot].proc == Behaviour::DevilMorovBehaviour) UpdateBossBar(slot);
 }

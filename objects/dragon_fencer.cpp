@@ -181,9 +181,7 @@ void DragonBehaviour(int slot) {
         o.aux4 = 0;
         FrozenEnemyStep(slot, FrozenVariant::Shatter);
         break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }
 
@@ -197,9 +195,6 @@ void FencerBehaviour(int slot) {
         break;
     case kOnGuard: FencerOnGuard(slot); break;
     case kLeaping: FencerLeaping(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Thaw); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Thaw); break;
     }
 }

@@ -133,6 +133,22 @@ void StuckEnemyStep(int slot) {
     DrawEnemy(slot);
 }
 
+void CommonStateTail(int slot, FrozenTail frozen, bool stuck) {
+    switch (objects[slot].state) {
+    case STATE_KILL: KillObject(slot); return;
+    case STATE_DEACTIVATE: DeactivateObject(slot); return;
+    case STATE_FREEZE:
+        if (frozen == FrozenTail::Step) FrozenStep(slot);
+        else if (frozen == FrozenTail::Shatter) FrozenEnemyStep(slot, FrozenVariant::Shatter);
+        else if (frozen == FrozenTail::Thaw) FrozenEnemyStep(slot, FrozenVariant::Thaw);
+        return;
+    case STATE_STUCK:
+        if (stuck) StuckEnemyStep(slot);
+        return;
+    default: return;
+    }
+}
+
 // --- Tests ---------------------------------------------------------------------------------------
 
 bool PatrolBlocked(int slot) {

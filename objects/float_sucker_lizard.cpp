@@ -264,10 +264,7 @@ void FloatSuckerBehaviour(int slot) {
     case STATE_FLOAT: SuckerCircle(slot, o); break;
     case STATE_HIT: SuckerDeflate(slot, o); break;
     case STATE_STILL: SuckerFall(slot, o); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Shatter); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Shatter); break;
     }
 }
 
@@ -290,8 +287,6 @@ void FloatLizardBehaviour(int slot) {
         o.frame_index = CycledIndex((static_cast<uint32_t>(game_ticks) >> 3) & 0xFF, o.anim);
         DrawEnemy(slot);
         break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }

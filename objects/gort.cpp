@@ -208,9 +208,7 @@ void GortBossBehaviour(int slot) {
         break;
     case STATE_FREEZE: Smoulder(slot, o); break;
     case STATE_DONE: BossDefeatSequence(slot, 0); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
     if (objects[slot].proc == Behaviour::GortBossBehaviour) UpdateBossBar(slot);
 }

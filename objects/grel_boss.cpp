@@ -164,10 +164,7 @@ void GrelBossBehaviour(int slot) {
     case STATE_STUCK: WaitForWeapon(slot, o); break;
     case STATE_HELD: Catch(slot, o); break;
     case STATE_DONE: BossDefeatSequence(slot, 0); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
     UpdateBossBar(slot);
 }
@@ -207,8 +204,6 @@ void GrelBossWeaponBehaviour(int slot) {
         DrawEnemy(slot);
         break;
     }
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }

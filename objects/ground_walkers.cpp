@@ -224,11 +224,7 @@ void DogBehaviour(int slot) {
         break;
     case STATE_WALK: DogPatrol(slot); break;
     case STATE_ACTIVATED: DogRun(slot); break;
-    case STATE_STUCK: StuckEnemyStep(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Shatter); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Shatter, true); break;
     }
 }
 
@@ -280,10 +276,6 @@ void SuckerBehaviour(int slot) {
     case STATE_REST: WaitForPlayerZero(o); break;
     case 2:
     case STATE_WALK: SuckerWalk(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Thaw); break;
-    case STATE_STUCK: StuckEnemyStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Thaw, true); break;
     }
 }

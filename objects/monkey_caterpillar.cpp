@@ -322,11 +322,7 @@ void MonkeyBehaviour(int slot) {
     case kWindingUp: MonkeyWindUp(slot); break;
     case STATE_ATTACK: MonkeyThrow(slot); break;
     case STATE_IDLE: MonkeyIdle(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    case STATE_STUCK: StuckEnemyStep(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step, true); break;
     }
 }
 
@@ -347,8 +343,6 @@ void CaterpillarBehaviour(int slot) {
         CaterpillarHiccup(slot);
         break;
     case STATE_HIT: CaterpillarHiccup(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }

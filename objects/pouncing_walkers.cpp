@@ -338,10 +338,7 @@ void HelmoBehaviour(int slot) {
     case kLeap: HelmoLeap(slot); break;
     case STATE_IDLE: HelmoIdle(slot); break;
     case STATE_STUCK: ClockStuckStep(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Shatter); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Shatter); break;
     }
 }
 
@@ -387,10 +384,7 @@ void FatChkBehaviour(int slot) {
     case STATE_WALK: FatChkWalk(slot); break;
     case STATE_ACTIVATED: FatChkSwipe(slot); break;
     case STATE_STUCK: ClockStuckStep(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Thaw); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Thaw); break;
     }
 }
 
@@ -406,9 +400,6 @@ void DemonBehaviour(int slot) {
     case STATE_WALK: DemonRun(slot); break;
     case kSkid: DemonSkid(slot); break;
     case STATE_STUCK: ClockStuckStep(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Thaw); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Thaw); break;
     }
 }

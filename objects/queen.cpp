@@ -208,9 +208,7 @@ void QueenBehaviour(int slot) {
     case STATE_FALL: Fall(slot, o); break;
     case STATE_LAUNCH: FlyUp(slot, o); break;
     case STATE_DONE: BossDefeatSequence(slot, 0); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
     if (o.state == STATE_DONE) return;
     // An invisible wall 40 px left of her keeps the players off her.

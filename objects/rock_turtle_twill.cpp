@@ -151,9 +151,6 @@ void RockTurtleBehaviour(int slot) {
 void TwillBehaviour(int slot) {
     switch (objects[slot].state) {
     case STATE_START: BossStart(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }

@@ -253,9 +253,7 @@ void SonicShipBehaviour(int slot) {
         if (o.freeze > 0) --o.freeze;
         if (o.freeze == 0) o.state = o.saved_state;
         break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
     if (o.proc != Behaviour::SonicShipBehaviour) return;
 

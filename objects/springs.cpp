@@ -266,10 +266,7 @@ void SpringBehaviour(int slot) {
     case STATE_START: SetUpSpring(slot); break;
     case STATE_REST: RestSpring(slot); break;
     case STATE_LAUNCH: LaunchSpring(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }
 

@@ -331,9 +331,6 @@ void UterusWalkerBehaviour(int slot) {
         DrawEnemy(slot);
         break;
     }
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }

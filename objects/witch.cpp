@@ -205,10 +205,7 @@ void WitchBehaviour(int slot) {
     case STATE_STILL: Chase(slot); break;
     case STATE_ATTACK: Cast(slot); break;
     case kFlyingOff: FlyOff(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }
 
