@@ -139,11 +139,11 @@ void NormalCamera(Player& p) {
 } // namespace
 
 void f_ingame_upd_camera(int player) {
-    Player& p = players[player & 31];
+    Player& p = players[player & (kMaxPlayers - 1)];
     if (level_state.level_end_mode) LevelEndCamera(p);
     else if (p.camera_pan) PanCamera(p);
     else NormalCamera(p);
 }
 
-int32_t* PlayerCameraX(int player) { return &players[player & 31].camera_x; }
-int32_t* PlayerCameraY(int player) { return &players[player & 31].camera_y; }
+int32_t* PlayerCameraX(int player) { return &players[player & (kMaxPlayers - 1)].camera_x; }
+int32_t* PlayerCameraY(int player) { return &players[player & (kMaxPlayers - 1)].camera_y; }

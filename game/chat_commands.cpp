@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/player.h"
 #include "game/player_movement.h"
 #include "platform/display/display.h"
@@ -52,7 +53,6 @@ constexpr int32_t kSoundHorn = 113;
 constexpr int32_t kSoundShieldOn = 152;
 constexpr int32_t kSoundShieldOff = 155;
 constexpr int32_t kSoundRush = 388;
-constexpr int kCompanionBirdType = 28;
 constexpr int32_t kPlayerCreator = 0x8000;
 
 constexpr int32_t kChatLongest = 58;
@@ -330,7 +330,7 @@ void ToggleCompanionBird(int typist, int n) {
         p.has_companion_bird = 0;
         return;
     }
-    const int slot = SpawnObject(players[typist].x, players[typist].y, kCompanionBirdType, kPlayerCreator + n);
+    const int slot = SpawnObject(players[typist].x, players[typist].y, object_type::COMPANION_BIRD, kPlayerCreator + n);
     if (slot) {
         objects[slot].aux1 = kPlayerCreator + n;
         p.has_companion_bird = 1;

@@ -1,5 +1,6 @@
-// Conveyor belts: tile events 10 to 13 carry whatever stands on their tile.
+// Conveyor belts: the belt tile events carry whatever stands on their tile.
 #include "game/game.h"
+#include "game/tile_events.h"
 #include "platform/wrap32.h"
 
 namespace {
@@ -14,9 +15,10 @@ void ApplyConveyorBelts(int slot) {
     // The tile below the object's own; positions round toward zero as the tile code does.
     const int column = o.x / kTile, row = o.y / kTile + 1;
     const uint32_t type = GetEventType(column, row);
-    if (type < 10 || type > 13) return;
+    if (type < tile_event::BELT_RIGHT || type > tile_event::CARRYING_BELT_LEFT) return;
     const int32_t parameter = GetEventParam(column, row, 0, -8);
     const int32_t speed = parameter ? parameter * 65536 : kDefaultBeltSpeed;
     // Only the position moves; the object's own speed is left alone.
-    o.x = (type == 10 || type == 12) ? WrapAdd(o.x, speed) : WrapSub(o.x, speed);
+    const bool right = type == tile_event::BELT_RIGHT || type == tile_event::CARRYING_BELT_RIGHT;
+    o.x = right ? WrapAdd(o.x, speed) : WrapSub(o.x, speed);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/game.h"
+#include "game/tile_events.h"
 #include "platform/platform.h"
 
 int32_t last_found_event_x = 0;
@@ -15,9 +16,6 @@ constexpr int32_t kTile = 0x200000; // one tile in 16.16
 constexpr int kWindowRadius = 20;   // the single-player window is 41 x 41 tiles
 constexpr int kMaxStarts = 2048;
 
-constexpr uint32_t kStartPell = 29;
-constexpr uint32_t kStartRusk = 30;
-constexpr uint32_t kStartMultiplayer = 31;
 constexpr int32_t kRuskForm = 85;
 // Bit 12 of a multiplayer start names the team that may start there in capture the flag.
 constexpr uint32_t kStartTeamBit = 1u << EVENT_PARAM_SHIFT;
@@ -168,9 +166,9 @@ void PlaceAtRandomStart(int player) {
     const bool team_starts = game_mode == kCaptureTheFlagMode;
     ListStarts([&](uint32_t word) {
         const uint32_t type = word & EVENT_TYPE_MASK;
-        if (type == kStartMultiplayer && team_starts)
+        if (type == tile_event::START_ANY && team_starts)
             return static_cast<int32_t>((word & kStartTeamBit) ? 1 : 0) == p.team;
-        return type == kStartPell || type == kStartRusk || type == kStartMultiplayer;
+        return type == tile_event::START_PELL || type == tile_event::START_RUSK || type == tile_event::START_ANY;
     });
     if (starts.count == 0) {
         f_log_msg_and_fatal("No Start positions found!");
@@ -188,10 +186,10 @@ void PlaceAtCharacterStart(int player) {
     p.restart_x = p.x = 0xA00000;
     p.restart_y = p.y = static_cast<int32_t>(0xFFE00000u);
     const bool rusk = p.form == kRuskForm;
-    ListCharacterStarts(rusk ? kStartRusk : kStartPell);
+    ListCharacterStarts(rusk ? tile_event::START_RUSK : tile_event::START_PELL);
     if (starts.count == 0 && rusk) {
         f_log_msg("warning: no start position found for RUSK!");
-        ListCharacterStarts(kStartPell);
+        ListCharacterStarts(tile_event::START_PELL);
     }
     if (starts.count == 0) {
         f_log_msg("WARNING: No Start positions found!");

@@ -7,6 +7,7 @@
 #include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/hero_states.h"
+#include "game/object_types.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
@@ -67,7 +68,6 @@ enum HeroAnim : int32_t {
 constexpr int32_t kRuskBirdVisit = 35;
 constexpr int32_t kRusk2Reach = 0, kRusk2Eat = 1, kRusk2Bird = 2;
 // The object Rusk's offset-37 idle puts beside him.
-constexpr int kIdlePropType = 24;
 
 bool Reversed(const Player& p) { return p.input_reverse_len > 0; }
 bool Blocked(const Player& p) {
@@ -262,7 +262,7 @@ void RuskIdle(int player, Player& p) {
     case 5: {
         p.idle_anim = 37;
         Start(p, 37, 8);
-        const int slot = SpawnObject(p.x, p.y, kIdlePropType, 0x8000 + player);
+        const int slot = SpawnObject(p.x, p.y, object_type::FLYING_DEBRIS, 0x8000 + player);
         if (slot) objects[slot].proc = Behaviour::RuskIdlePropBehaviour;
         break;
     }

@@ -114,7 +114,7 @@ void DrawSugarRush(const Player& p) {
     if (p.sugar_rush == 0) return;
     if (p.sugar_rush < 140 && (timer_ticks_prev & 7) >= 5) return;
     char text[100];
-    const FormatArg args[] = {p.sugar_rush / 70};
+    const FormatArg args[] = {p.sugar_rush / kGameTicksPerSecond};
     FormatLanguageText(text, sizeof text, kSugarRushText, args, 1);
     DrawWaveText(kTextCentred, 20, WrapMul(game_ticks, 16), 0x4000, text, Font(0));
 }
@@ -205,7 +205,7 @@ void DrawFlagCounters(const HudLayout& l) {
 
 void DrawShieldTime(const Player& p) {
     if (p.shield_ticks <= 0 || p.shield == 0) return;
-    const int32_t seconds = (p.shield_ticks + 70) / 70;
+    const int32_t seconds = (p.shield_ticks + kGameTicksPerSecond) / kGameTicksPerSecond;
     if (seconds <= 5 && (frames_drawn & 1) == 0) return;
     const bool just_hit = p.blink < -140;
     const int32_t y = just_hit ? 14 + static_cast<int32_t>(RandomDraw() & 3) : 16;
@@ -239,7 +239,7 @@ void DrawDebugLines(const Player& p, const HudLayout& l) {
     CopyName(text, level_info.title, sizeof level_info.title);
     DrawText(0, L, text, font);
     uint32_t fps = f_get_fps();
-    if (fps > 70) fps = 70;
+    if (fps > kGameTicksPerSecond) fps = kGameTicksPerSecond;
     snprintf(text, sizeof text, "fps %3u", fps);
     DrawText(w / 2, h - 30, text, font);
     snprintf(text, sizeof text, "%ux%u", static_cast<uint32_t>(w), static_cast<uint32_t>(h));
@@ -256,12 +256,12 @@ HudLayout HudLayoutFor(int32_t view_width) {
 }
 
 void FormatLapTime(char* out, size_t size, int32_t t) {
-    const uint32_t u = static_cast<uint32_t>(t);
-    snprintf(out, size, "%2u:%02u:%02u", u / 4200, u / 70 % 60, u % 70 * 100 / 70);
+    const uint32_t u = static_cast<uint32_t>(t), second = kGameTicksPerSecond;
+    snprintf(out, size, "%2u:%02u:%02u", u / (60 * second), u / second % 60, u % second * 100 / second);
 }
 
 void f_ingame_draw_hud(int player) {
-    Player& p = players[player & 31];
+    Player& p = players[player & (kMaxPlayers - 1)];
     const int32_t dt = static_cast<int32_t>(timer_ticks_prev - static_cast<uint32_t>(p.hud_clock));
     p.hud_clock = static_cast<int32_t>(timer_ticks_prev);
     const HudLayout l = HudLayoutFor(render_target.wSrc);
@@ -317,13 +317,13 @@ int32_t FaceAnimOffset(int32_t form) {
 }
 
 int32_t PlayerRemapMode(int player) {
-    for (uint8_t c : players[player & 31].fur_colours)
+    for (uint8_t c : players[player & (kMaxPlayers - 1)].fur_colours)
         if (c) return (player & 31) - 256;
     return 0;
 }
 
 void DrawPlayerInView(int player) {
-    const Player& p = players[player & 31];
+    const Player& p = players[player & (kMaxPlayers - 1)];
     DrawFrameNow(WrapSub(p.x, p.camera_x) >> 16, WrapSub(p.y, p.camera_y) >> 16, 0, (player & 31) - 256, p.frame);
 }
 

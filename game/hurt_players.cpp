@@ -6,6 +6,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/player.h"
 #include "net/action_effects.h"
 #include "objects/objects.h"
@@ -15,12 +16,11 @@
 
 namespace {
 
-constexpr int kShardType = 22, kFlameType = 24, kGemType = 63, kShortRangeType = 26, kTntType = 58;
 constexpr int32_t kHurtTicks = 70;
 constexpr int32_t kProtectTicks = -210;
 constexpr int32_t kShieldHitCost = 350;
 
-bool IsPlayerId(int32_t id) { return id >= CREATOR_PLAYER && id < CREATOR_PLAYER + 32; }
+bool IsPlayerId(int32_t id) { return id >= CREATOR_PLAYER && id < CREATOR_PLAYER + kMaxPlayers; }
 bool OnServer() { return NetworkGameRunning() && is_server; }
 bool OnClient() { return NetworkGameRunning() && !is_server; }
 bool SkipsBlinkingPlayers() {
@@ -56,10 +56,10 @@ void ShedShieldShards(int n) {
     int type;
     uint16_t anim;
     if (p.shield == 3) {
-        type = kShardType;
+        type = object_type::SHARD;
         anim = static_cast<uint16_t>(anim_set_first[anim_set::AMMO] + 75);
     } else if (p.shield == 1) {
-        type = kFlameType;
+        type = object_type::FLYING_DEBRIS;
         anim = static_cast<uint16_t>(anim_set_first[anim_set::PICKUPS] + 86);
     } else {
         return;
@@ -87,7 +87,7 @@ void DropTreasureGems(int n, int32_t attacker) {
     } else {
         const GameObject& shot = objects[attacker];
         if (shot.aux4 <= 3 || shot.aux4 == 6) limit = 3;
-        else if (shot.type == kShortRangeType) limit = 25;
+        else if (shot.type == object_type::LASER_SHIELD_HIT) limit = 25;
         if (attacker < object_high_water) {
             push_x = shot.speed_x;
             push_y = shot.speed_y;
@@ -119,7 +119,7 @@ void DropTreasureGems(int n, int32_t attacker) {
         return;
     }
     for (int32_t i = 0; i < count; ++i) {
-        const int s = SpawnObject(p.x, p.y, kGemType, CREATOR_PLAYER + n);
+        const int s = SpawnObject(p.x, p.y, object_type::RED_GEM, CREATOR_PLAYER + n);
         if (!s) break;
         GameObject& g = objects[s];
         g.speed_x = WrapMul(WrapMul(dx, static_cast<int32_t>(RandomDraw() & 63)), kPx / 16);
@@ -341,7 +341,7 @@ void BlastPlayersAndObjects(int slot, int32_t x, int32_t y, int32_t attacker, in
         o.speed_x = Clamp(-(dx / 2), 6 * kPx);
         o.speed_y = Clamp(-(dy / 2), 6 * kPx);
         const int32_t k = static_cast<int32_t>((range - d2) * 8 / range);
-        if (o.type != kTntType) {
+        if (o.type != object_type::TNT) {
             DamageObject(s, attacker, -(k + 0x4001));
         } else if (tnt == 0 || d2 < tnt_d2) {
             tnt = s;

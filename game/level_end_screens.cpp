@@ -170,7 +170,7 @@ void DrawTally(Player& p, int32_t v) {
 } // namespace
 
 void DrawRespawnWait(int n) {
-    Player& p = players[n & 31];
+    Player& p = players[n & (kMaxPlayers - 1)];
     const int32_t w = p.respawn_wait;
     FillScreen(0);
     if (w >= 3) {
@@ -193,7 +193,7 @@ void DrawRespawnWait(int n) {
 }
 
 void DrawLevelEndTally(int n) {
-    Player& p = players[n & 31];
+    Player& p = players[n & (kMaxPlayers - 1)];
     int32_t& v = level_state.level_end_counter;
     if (return_snapshot_active == 1 && v < kClosing) v = kClosing;
     if (v < kTallyEnd) {

@@ -7,6 +7,8 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
+#include "game/tile_events.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -24,12 +26,6 @@ namespace {
 using namespace anim_set;
 
 constexpr int kLevelPool = 0;
-constexpr uint32_t kGenerator = 216;
-constexpr uint32_t kFlagBase = 244;
-constexpr uint32_t kBirdCage = 68;
-constexpr uint32_t kAmbientSound = 194;
-constexpr uint32_t kFrogEvent = 222;
-constexpr uint32_t kCoinWarp = 230;
 // The widest frame a 128-byte row holds.
 constexpr uint32_t kUnpackPitch = 128;
 
@@ -80,24 +76,24 @@ Unpacked unpacked[kFrameSlots];
 void LoadForEvent(uint32_t t, int column, int row) {
     if (t < 32) return;
     switch (t) {
-    case kBirdCage:
+    case object_type::BIRD_CAGE:
         if (GetEventParam(column, row, 0, 1)) {
             Load(CHUCK);
             return;
         }
         break;
-    case kAmbientSound: {
+    case object_type::AMBIENT_SOUND: {
         const int32_t sound = GetEventParam(column, row, 0, 8);
         Load(sound == 0 ? WIND : sound == 1 ? COMMON : sound == 2 ? SCIENCE : sound);
         return;
     }
-    case kGenerator:
+    case object_type::OBJECT_GENERATOR:
         Load(ObjectTypeTable[GetEventParam(column, row, 0, 8)].anim_set);
         return;
-    case kFrogEvent:
+    case tile_event::FROG:
         Load(FROG);
         return;
-    case kCoinWarp:
+    case object_type::COIN_WARP:
         switch (GetEventParam(column, row, 8, 8)) {
         case 10: Load(WARP10); break;
         case 20: Load(WARP20); break;
@@ -124,12 +120,12 @@ void FilterEvents() {
             ++event_tile_count;
             if (network_rules) {
                 // A generator is judged by the type it makes.
-                if (t == kGenerator) t = static_cast<uint32_t>(GetEventParam(column, row, 0, 8));
+                if (t == object_type::OBJECT_GENERATOR) t = static_cast<uint32_t>(GetEventParam(column, row, 0, 8));
                 if (NetExcluded(t)) {
                     f_log_msg("Object %i illegal in multiplayer game", static_cast<int>(t));
                     word = 0;
                     t = 0;
-                } else if (game_mode == kCaptureTheFlagMode && t == kFlagBase && ++flag_bases == 3) {
+                } else if (game_mode == kCaptureTheFlagMode && t == object_type::FLAG_BASE && ++flag_bases == 3) {
                     f_log_msg_and_exit("More then two flags in CAPTURE the FLAG level!");
                     return;
                 }

@@ -9,6 +9,7 @@
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_grid.h"
+#include "game/object_types.h"
 #include "game/player.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int32_t kHeavyBase = -0x4000;
 constexpr int32_t kFireShot = 2, kShortRange = 4;
-constexpr int kDebrisType = 22, kFlameType = 24, kBombType = 43, kFastFireType = 61, kCopterType = 226;
 
 enum class Outcome { None, Killed, Burst, Drop };
 // How a type rule lets the call go on.
@@ -40,6 +40,10 @@ struct Hit {
     bool shot_survives = false;
     bool shot_done = false; // the rule already set the shot's end
     Outcome outcome = Outcome::None;
+
+    bool ShortRange() const { return (shot->aux7 & kShortRange) != 0; }
+    // What breaks scenery that plain shots do not: bombs, short-range and heavy hits.
+    bool BombLike() const { return shot->type == object_type::BOMB || ShortRange() || heavy; }
 };
 
 // A removed fire shot is read on from this copy, never written back.
@@ -121,7 +125,7 @@ void SkeletonBones(const Hit& h) {
     const int n = static_cast<int>(RandomDraw() & 1) + 1;
     for (int i = 0; i < n + 1; ++i) {
         const int32_t rise = static_cast<int32_t>(RandomDraw() & 0x7FFF) * 32;
-        const int s = SpawnObject(o.x, WrapSub(o.y, rise), kDebrisType, 0);
+        const int s = SpawnObject(o.x, WrapSub(o.y, rise), object_type::SHARD, 0);
         if (!s) break;
         GameObject& b = objects[s];
         b.proc = Behaviour::BoneDebrisBehaviour;
@@ -187,367 +191,471 @@ void WeaponMonitor(Hit& h, Player& p, int32_t weapon) {
     h.outcome = Outcome::Burst;
 }
 
-// Step 6: the reaction of an object that handles hits itself.
-Next TypeRule(Hit& h) {
+// --- The rules of the objects that handle hits themselves, by family ---------------------------
+// Each answers for the types TypeRule hands it; Next::Outcome lets the call go on.
+
+// The uterus boss's orbiting part: a shot knocks it out of the ring for a while.
+Next UterusPartRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (!h.has_shot) {
+        h.outcome = Outcome::None;
+        return Next::Outcome;
+    }
+    if (o.energy < 1) {
+        o.state = STATE_KILL;
+        Award(h);
+    } else {
+        o.state = STATE_HIT;
+    }
+    o.counter = 140;
+    return Next::ShotEnd;
+}
+
+void TurtleShellRule(Hit& h) {
+    GameObject& o = *h.o;
+    const GameObject& shot = *h.shot;
+    if (!h.has_shot || !PlainShot(shot)) return;
+    if (std::abs(int64_t{o.speed_x} - shot.speed_x) > kPx) o.counter = 0;
+    o.energy = 3;
+    o.state = STATE_ACTIVATED;
+    o.speed_x = shot.speed_x;
+    h.outcome = Outcome::None;
+    Sound(o, sound_id::TURTLE_HITSHELL);
+}
+
+void CrateRule(Hit& h) {
+    GameObject& o = *h.o;
+    o.state = STATE_ACTIVATED;
+    o.hit_mode = 1;
+    Award(h);
+    h.outcome = Outcome::None;
+}
+
+// A barrel breaks only under a heavy or short-range hit; other shots glance off.
+void BarrelRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (h.ShortRange() || h.heavy) {
+        if (o.freeze) {
+            ShatterFrozenObject(h.slot, 1);
+            RemoveObject(h.slot);
+        } else {
+            o.state = STATE_ACTIVATED;
+        }
+        Award(h);
+        Sound(o, sound_id::COMMON_GLASS2);
+    } else if (h.has_shot && !FireShot(*h.shot)) {
+        TypeRuleSendBack(h);
+    }
+}
+
+void AmmoCrateRule(Hit& h) {
+    GameObject& o = *h.o;
+    o.state = STATE_ACTIVATED;
+    o.hit_mode = 1;
+    Sound(o, sound_id::COMMON_GLASS2);
+}
+
+void TntRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (o.state == STATE_EXPLODE) return;
+    o.state = STATE_EXPLODE;
+    o.counter = 0;
+    h.outcome = Outcome::None;
+}
+
+// Fire thaws a frozen upward spring.
+void UpSpringRule(Hit& h) {
+    if (!h.has_shot || !FireShot(*h.shot)) return;
+    h.o->freeze = 0;
+    h.o->hit_mode = 1;
+}
+
+void GemCrateRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (o.state == STATE_DONE) return;
+    o.state = STATE_ACTIVATED;
+    o.hit_mode = 1;
+    h.outcome = Outcome::Burst;
+}
+
+// The cage opens for a player without a bird; a player who has one sets it back.
+void BirdCageRule(Hit& h) {
+    GameObject& o = *h.o;
+    Player* p = AttackingPlayer(h);
+    if (!p) return;
+    if (p->has_companion_bird == 0) {
+        if (o.state == 1) {
+            Award(h);
+            o.hit_mode = 1;
+            o.aux1 = h.attacker;
+            o.state = STATE_ACTIVATED;
+            p->has_companion_bird = 1;
+            h.outcome = Outcome::None;
+        }
+    } else if (o.aux1 == -1) {
+        o.state = 1;
+        h.shot_survives = true;
+        h.outcome = Outcome::None;
+    }
+}
+
+// The swap monitor changes the hero into the other one, the bird monitor into the bird.
+void MorphMonitorRule(Hit& h) {
+    GameObject& o = *h.o;
+    Player* p = AttackingPlayer(h);
+    if (!p) return;
+    const int n = h.attacker - CREATOR_PLAYER;
+    o.state = STATE_KILL;
+    PlaySoundAt(p->x, p->y, sound_id::COMMON_GLASS2, 0, 0);
+    PlaySoundAt(p->x, p->y, sound_id::COMMON_HOLYFLUT, 0, 0);
+    p->morph_fx = 2100;
+    if (o.type == object_type::BIRD_MONITOR) SetPlayerMorph(n, kFormBird);
+    else SetPlayerMorph(n, p->form == kFormPell ? kFormRusk : kFormPell);
+    Sound(o, sound_id::COMMON_BUBBLGN1);
+    h.outcome = Outcome::Burst;
+}
+
+void ShieldMonitorRule(Hit& h) {
+    GameObject& o = *h.o;
+    Player* p = AttackingPlayer(h);
+    if (!p) return;
+    p->shield = o.type - (object_type::FIRE_SHIELD_MONITOR - 1);
+    p->shield_ticks = 2800;
+    p->weapon = 0;
+    PlaySoundAt(p->x, p->y, sound_id::COMMON_GLASS2, 0, 0);
+    Sound(o, sound_id::COMMON_SHIELD1);
+    h.outcome = Outcome::Burst;
+}
+
+// The exit sign ends the level, in treasure hunt only for a player with the gems.
+void ExitSignRule(Hit& h) {
+    GameObject& o = *h.o;
+    Player* p = AttackingPlayer(h);
+    if (!p) return;
+    if (game_mode == kTreasureHuntMode) {
+        if (p->pickup_counts[1] < level_state.score_limit) {
+            h.outcome = Outcome::None;
+            return;
+        }
+        if (p->finish_tick == 0) p->finish_tick = game_ticks;
+        if (p->finished_ticks == 0) p->finished_ticks = 1;
+    }
+    o.state = STATE_ACTIVATED;
+    if (level_state.level_end_mode == 0)
+        SetLevelEndTo(*p, o.aux1 == 0 ? level_info.next_level : level_info.return_level);
+    h.outcome = Outcome::None;
+}
+
+void CheckpointRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (o.state == 1 || (o.state == STATE_DONE && game_mode == kCooperativeMode)) {
+        Award(h);
+        o.state = STATE_ACTIVATED;
+        o.hit_mode = 3;
+        o.special = h.attacker;
+    }
+    h.outcome = Outcome::None;
+}
+
+void BonusSignRule(Hit& h) {
+    Player* p = AttackingPlayer(h);
+    if (!p || level_state.level_end_mode != 0) return;
+    h.o->state = STATE_ACTIVATED;
+    SetLevelEndTo(*p, level_info.return_level);
+    h.outcome = Outcome::None;
+}
+
+void DogRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (o.state == STATE_KILL) return;
+    if (o.state != STATE_ACTIVATED) {
+        o.state = STATE_ACTIVATED;
+        Sound(o, sound_id::DOG_AGRESSIV);
+    }
+    o.freeze = 0;
+    o.aux1 = -1;
+    o.aux2 = 255;
+    o.counter = game_ticks & 7;
+    if (h.has_shot) o.direction = h.shot->speed_x < 1 ? 1 : -1;
+}
+
+void RollingRockRule(Hit& h) {
+    GameObject& o = *h.o;
+    const GameObject& shot = *h.shot;
+    if (shot.strength == 0) return;
+    if (o.state == STATE_DONE) o.state = STATE_STILL;
+    o.speed_x = WrapAdd(o.speed_x, static_cast<int32_t>(int64_t{shot.speed_x} * shot.strength / 8));
+    o.accel_x = o.speed_x < 0 ? -0x1000 : 0x1000;
+}
+
+void QueenRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (o.state == STATE_HIT || o.state == STATE_IDLE) {
+        TypeRuleSendBack(h);
+    } else {
+        o.hit_flash = 5;
+        ++o.aux6;
+    }
+}
+
+void FloatSuckerRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (o.state != STATE_FLOAT) return;
+    o.state = STATE_HIT;
+    o.speed_y = kPx / 2;
+    o.frame_index = 0;
+    o.counter = 0;
+    o.hit_mode = 1;
+    o.speed_x = h.shot->speed_x / 2;
+}
+
+// A hit knocks the flying lizard off its copter, which flies on by itself.
+void FloatLizardRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (o.aux6 == 1) {
+        o.aux6 = 0;
+        const int s = SpawnObject(o.x, WrapSub(o.y, 4 * kPx), object_type::COPTER, h.slot);
+        if (s) {
+            GameObject& c = objects[s];
+            c.state = STATE_STILL;
+            c.direction = o.direction;
+            c.speed_y = -kPx / 4;
+            c.speed_x = o.direction * (kPx / 4);
+            c.aux4 = c.aux5 = o.aux5;
+        }
+    }
+    if (o.state != 3 && o.state != STATE_FALL) {
+        o.state = STATE_FALL;
+        o.speed_y = kPx / 2;
+        o.speed_x = o.direction * kPx;
+        o.counter = 0;
+        o.frame_index = 0;
+    }
+}
+
+// Destructible scenery takes the hit itself and always ends the shot.
+Next SceneryRule(Hit& h) {
     GameObject& o = *h.o;
     GameObject& shot = *h.shot;
-    Player* p = AttackingPlayer(h);
-    const bool short_range = (shot.aux7 & kShortRange) != 0;
-    const bool bomb_like = shot.type == kBombType || short_range || h.heavy;
-    switch (o.type) {
-    case 27:
-        if (!h.has_shot) {
-            h.outcome = Outcome::None;
-            return Next::Outcome;
-        }
-        if (o.energy < 1) {
+    if (o.type == object_type::SHOT_SCENERY && o.state == STATE_DONE) return Next::Stop;
+    if (o.type == object_type::COLLAPSING_SCENERY) {
+        if (!h.BombLike()) return Next::Stop;
+        if (o.state == 1 && o.counter == 0) o.counter = 1;
+        if (h.has_shot) shot.state = STATE_EXPLODE;
+        return Next::Stop;
+    }
+    int32_t damage = 0;
+    bool applies;
+    if (o.type == object_type::SHOT_SCENERY) {
+        const int32_t p4 = GetEventParam(o.origin_x >> 21, o.origin_y >> 21, 15, 4);
+        applies = (p4 == 0 && o.anim != Anim(anim_set::DESTSCEN, 1)) || h.ShortRange() || h.heavy ||
+                  (h.has_shot && shot.aux4 == p4);
+        damage = h.damage;
+    } else {
+        applies = h.BombLike();
+        damage = 1;
+    }
+    if (applies) {
+        const int32_t e = o.energy - damage;
+        if (e > 0) {
+            o.energy = static_cast<int8_t>(e);
+            o.state = STATE_HIT;
+        } else {
+            o.energy = static_cast<int8_t>(std::max(e, -128));
             o.state = STATE_KILL;
             Award(h);
-        } else {
-            o.state = STATE_HIT;
         }
-        o.counter = 140;
-        return Next::ShotEnd;
-    case 41:
-        if (!h.has_shot || !PlainShot(shot)) break;
-        if (std::abs(int64_t{o.speed_x} - shot.speed_x) > kPx) o.counter = 0;
-        o.energy = 3;
-        o.state = STATE_ACTIVATED;
-        o.speed_x = shot.speed_x;
-        h.outcome = Outcome::None;
-        Sound(o, sound_id::TURTLE_HITSHELL);
-        break;
-    case 46: case 47: case 48: case 52: case 62: case 70:
-        o.state = STATE_ACTIVATED;
-        o.hit_mode = 1;
-        Award(h);
-        h.outcome = Outcome::None;
-        break;
-    case 49: case 50: case 51: case 69: case 95:
-        if (short_range || h.heavy) {
-            if (o.freeze) {
-                ShatterFrozenObject(h.slot, 1);
-                RemoveObject(h.slot);
-            } else {
-                o.state = STATE_ACTIVATED;
-            }
-            Award(h);
-            Sound(o, sound_id::COMMON_GLASS2);
-        } else if (h.has_shot && !FireShot(shot)) {
-            TypeRuleSendBack(h);
-        }
-        break;
-    case 53: case 54: case 55: case 56: case 57:
-        o.state = STATE_ACTIVATED;
-        o.hit_mode = 1;
-        Sound(o, sound_id::COMMON_GLASS2);
-        break;
-    case 58:
-        if (o.state != STATE_EXPLODE) {
-            o.state = STATE_EXPLODE;
-            o.counter = 0;
-            h.outcome = Outcome::None;
-        }
-        break;
-    case 60: case 85: case 86: case 87:
-        if (h.has_shot && FireShot(shot)) {
-            o.freeze = 0;
-            o.hit_mode = 1;
-        }
-        break;
-    case 67:
-        if (o.state != STATE_DONE) {
-            o.state = STATE_ACTIVATED;
-            o.hit_mode = 1;
-            h.outcome = Outcome::Burst;
-        }
-        break;
-    case 68:
-        if (!p) break;
-        if (p->has_companion_bird == 0) {
-            if (o.state == 1) {
-                Award(h);
-                o.hit_mode = 1;
-                o.aux1 = h.attacker;
-                o.state = STATE_ACTIVATED;
-                p->has_companion_bird = 1;
-                h.outcome = Outcome::None;
-            }
-        } else if (o.aux1 == -1) {
-            o.state = 1;
-            h.shot_survives = true;
-            h.outcome = Outcome::None;
-        }
-        break;
-    case 71: case 94: {
-        if (!p) break;
-        const int n = h.attacker - CREATOR_PLAYER;
-        o.state = STATE_KILL;
-        PlaySoundAt(p->x, p->y, sound_id::COMMON_GLASS2, 0, 0);
-        PlaySoundAt(p->x, p->y, sound_id::COMMON_HOLYFLUT, 0, 0);
-        p->morph_fx = 2100;
-        if (o.type == 94) SetPlayerMorph(n, 8);
-        else SetPlayerMorph(n, p->form == 54 ? 85 : 54);
-        Sound(o, sound_id::COMMON_BUBBLGN1);
-        h.outcome = Outcome::Burst;
-        break;
     }
-    case 74: case 75: case 76:
-        if (!p) break;
-        p->shield = o.type - 73;
-        p->shield_ticks = 2800;
-        p->weapon = 0;
-        PlaySoundAt(p->x, p->y, sound_id::COMMON_GLASS2, 0, 0);
-        Sound(o, sound_id::COMMON_SHIELD1);
-        h.outcome = Outcome::Burst;
-        break;
-    case 81:
-        if (!p) break;
-        if (game_mode == kTreasureHuntMode) {
-            if (p->pickup_counts[1] < level_state.score_limit) {
-                h.outcome = Outcome::None;
-                break;
+    if (h.has_shot) shot.state = STATE_EXPLODE;
+    return Next::Stop;
+}
+
+void AttackSceneryRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (h.BombLike() && o.state == 1) {
+        o.energy = 0;
+        o.state = STATE_KILL;
+    }
+    h.shot_survives = true;
+}
+
+// A shot fells a standing pole or tree toward its flight (less so under water).
+void PoleRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (!AttackingPlayer(h) || o.state != 1) return;
+    o.state = STATE_HIT;
+    o.aux2 = (!h.has_shot || h.shot->direction >= 0) ? -8 : 8;
+    if (LevelHasWater() && o.y > level_state.water_level) o.aux2 /= 4;
+    o.creator = h.attacker;
+    Award(h);
+    if (o.type == object_type::SMALL_TREE) Sound(o, sound_id::SMALTREE_FALL);
+}
+
+// The uterus is hurt only while its shell is open; otherwise it heals and wakes.
+Next UterusRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (o.state == STATE_HELD) {
+        if (h.has_shot && o.hit_mode == 0) {
+            int32_t e = o.energy - h.damage;
+            if (o.freeze) {
+                o.freeze = 0;
+                --e;
             }
-            if (p->finish_tick == 0) p->finish_tick = game_ticks;
-            if (p->finished_ticks == 0) p->finished_ticks = 1;
+            o.hit_flash = 5;
+            if (e <= 1) {
+                o.counter = 0;
+                o.energy = 0;
+                o.state = STATE_DONE;
+                Award(h);
+            } else {
+                o.energy = static_cast<int8_t>(e);
+            }
         }
-        o.state = STATE_ACTIVATED;
-        if (level_state.level_end_mode == 0)
-            SetLevelEndTo(*p, o.aux1 == 0 ? level_info.next_level : level_info.return_level);
-        h.outcome = Outcome::None;
-        break;
-    case 83:
-        if (o.state == 1 || (o.state == STATE_DONE && game_mode == kCooperativeMode)) {
-            Award(h);
-            o.state = STATE_ACTIVATED;
-            o.hit_mode = 3;
-            o.special = h.attacker;
+    } else {
+        o.energy = ObjectTypeTable[o.type].energy;
+        if (o.state == STATE_STILL) o.state = STATE_ATTACK;
+    }
+    return Next::ShotEnd;
+}
+
+// The devil keeps his real energy in aux1 and comes back once when it runs out.
+void DevilMorovRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (o.aux1 <= 0) return;
+    if (h.has_shot && h.shot->freeze != 0) {
+        o.freeze = 35;
+        if (o.state != STATE_FREEZE) o.saved_state = o.state;
+        o.state = STATE_FREEZE;
+    } else {
+        int32_t damage = h.damage;
+        if (o.freeze) {
+            damage = std::max(damage, 3);
+            o.freeze = 0;
         }
-        h.outcome = Outcome::None;
+        o.aux1 -= damage;
+    }
+    o.hit_flash = 5;
+    o.energy = static_cast<int8_t>(o.aux1 / 2);
+    if (o.aux1 > 0) return;
+    if (o.aux8 == 0) {
+        o.state = 2;
+        o.frame_index = 0;
+        o.counter = 0;
+        o.aux1 = 200;
+        o.aux8 = 1;
+        o.energy = 50;
+    } else {
+        o.counter = 0;
+        o.state = STATE_DONE;
+        o.energy = 0;
+        o.hit_mode = 3;
+        o.anim = Anim(anim_set::DEVILMOROV, 5);
+        Award(h);
+    }
+}
+
+// The robot turns on its attacker and sheds scrap, more the weaker it is.
+void RobotRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (h.has_shot) o.direction = static_cast<int8_t>(-h.shot->direction);
+    o.aux6 = h.has_shot ? -h.shot->direction : 0;
+    const uint32_t r = RandomDraw();
+    o.aux5 = o.energy < 10 ? static_cast<int32_t>(r & 7) + 4
+             : o.energy < 20 ? static_cast<int32_t>(r & 3) + 4 : static_cast<int32_t>(r & 3) + 2;
+}
+
+// A hit swings a chain platform; the spike ball also wears down.
+void PlatformRule(Hit& h) {
+    GameObject& o = *h.o;
+    if (o.aux2 == 0) o.aux4 = WrapAdd(o.aux4, static_cast<int32_t>(int64_t{h.damage} * h.shot->speed_x / 256));
+}
+
+void SpikeBallRule(Hit& h) {
+    GameObject& o = *h.o;
+    const int32_t e = o.energy - h.damage;
+    o.energy = static_cast<int8_t>(std::clamp(e, -128, 127));
+    o.aux4 = WrapAdd(o.aux4, static_cast<int32_t>(int64_t{h.damage} * h.shot->speed_x / 256));
+    if (e <= 0) o.state = STATE_KILL;
+}
+
+// Fire and short-range hits thaw a pushable block.
+void PushableBlockRule(Hit& h) {
+    if (h.has_shot && (FireShot(*h.shot) || h.ShortRange())) h.o->freeze = 0;
+}
+
+// Step 6: the reaction of an object that handles hits itself.
+Next TypeRule(Hit& h) {
+    using namespace object_type;
+    GameObject& o = *h.o;
+    switch (o.type) {
+    // Containers and monitors.
+    case CRATE_OF_AMMO: case CRATE_OF_ENERGY: case CRATE_OF_LIFE: case CRATE_OF_BOMB: case CRATE_OF_SPRING:
+    case CRATE_OF_GEMS:
+        CrateRule(h);
         break;
-    case 84:
-        if (!p || level_state.level_end_mode != 0) break;
-        o.state = STATE_ACTIVATED;
-        SetLevelEndTo(*p, level_info.return_level);
-        h.outcome = Outcome::None;
+    case BARREL_OF_GEMS: case BARREL_OF_ENERGY: case BARREL_OF_LIFE: case BARREL_OF_AMMO: case TRIGGER_CRATE:
+        BarrelRule(h);
         break;
-    case 91: case 92: case 93:
-        TypeRuleSendBack(h);
+    case FREEZE_AMMO_CRATE: case BOUNCING_AMMO_CRATE: case SEEKER_AMMO_CRATE: case MISSILE_AMMO_CRATE:
+    case FLAME_AMMO_CRATE:
+        AmmoCrateRule(h);
         break;
-    case 101: case 114: case 198: case 199: case 235:
-        BossHit(h);
+    case GEM_CRATE: GemCrateRule(h); break;
+    case BIRD_CAGE: BirdCageRule(h); break;
+    case SWAP_MONITOR: case BIRD_MONITOR: MorphMonitorRule(h); break;
+    case FIRE_SHIELD_MONITOR: case BUBBLE_SHIELD_MONITOR: case LIGHTNING_SHIELD_MONITOR: ShieldMonitorRule(h); break;
+    case BLASTER_MONITOR: case BOUNCING_MONITOR: case FREEZE_MONITOR: case SEEKER_MONITOR: case MISSILE_MONITOR:
+    case TNT_MONITOR: case SPRAY_MONITOR: case RING_MONITOR:
+        if (Player* p = AttackingPlayer(h)) WeaponMonitor(h, *p, o.aux4);
         break;
-    case 110:
-        o.state = STATE_HIT;
+    case FLAME_MONITOR:
+        if (Player* p = AttackingPlayer(h)) WeaponMonitor(h, *p, 5);
         break;
-    case 111:
+
+    // Level furniture.
+    case TNT: TntRule(h); break;
+    case FROZEN_SPRING: case SPRING_UP_16: case SPRING_UP_24: case SPRING_UP_32: UpSpringRule(h); break;
+    case SPRING_SIDE_16: case SPRING_SIDE_24: case SPRING_SIDE_32: TypeRuleSendBack(h); break;
+    case EXIT_SIGN: ExitSignRule(h); break;
+    case CHECKPOINT: CheckpointRule(h); break;
+    case BONUS_SIGN: BonusSignRule(h); break;
+    case ROLLING_ROCK: RollingRockRule(h); break;
+    case SHOT_SCENERY: case BOMB_SCENERY: case COLLAPSING_SCENERY: return SceneryRule(h);
+    case ATTACK_SCENERY: AttackSceneryRule(h); break;
+    case SMALL_TREE: case CARROT_POLE: case PSYCH_POLE: case DIAMOND_POLE: case JUNGLE_POLE: PoleRule(h); break;
+    case FRUIT_PLATFORM: case BALL_PLATFORM: case GRASS_PLATFORM: case PINK_PLATFORM: case SONIC_PLATFORM:
+    case SPIKE_PLATFORM:
+        PlatformRule(h);
+        break;
+    case SPIKE_BALL: SpikeBallRule(h); break;
+    case BIG_ROCK: case BIG_BOX: PushableBlockRule(h); break;
+
+    // Enemies.
+    case TURTLE_SHELL: TurtleShellRule(h); break;
+    case CATERPILLAR: o.state = STATE_HIT; break;
+    case CAT:
         if (o.state == 1) o.state = STATE_HELD;
         h.shot_survives = true;
         break;
-    case 115:
-        SkeletonBones(h);
-        break;
-    case 116:
-        if (o.state == STATE_KILL) break;
-        if (o.state != STATE_ACTIVATED) {
-            o.state = STATE_ACTIVATED;
-            Sound(o, sound_id::DOG_AGRESSIV);
-        }
-        o.freeze = 0;
-        o.aux1 = -1;
-        o.aux2 = 255;
-        o.counter = game_ticks & 7;
-        if (h.has_shot) o.direction = shot.speed_x < 1 ? 1 : -1;
-        break;
-    case 117:
+    case SKELETON: SkeletonBones(h); break;
+    case DOG: DogRule(h); break;
+    case TURTLE:
         if (o.state == STATE_KILL) {
             o.creator = h.attacker;
             h.outcome = Outcome::Drop;
         }
         break;
-    case 130:
-        if (shot.strength != 0) {
-            if (o.state == STATE_DONE) o.state = STATE_STILL;
-            o.speed_x = WrapAdd(o.speed_x, static_cast<int32_t>(int64_t{shot.speed_x} * shot.strength / 8));
-            o.accel_x = o.speed_x < 0 ? -0x1000 : 0x1000;
-        }
-        break;
-    case 131: case 132: case 133: case 134: case 135: case 219: case 220: case 221:
-        if (p) WeaponMonitor(h, *p, o.aux4);
-        break;
-    case 136:
-        if (p) WeaponMonitor(h, *p, 5);
-        break;
-    case 151:
-        if (o.state == STATE_HIT || o.state == STATE_IDLE) {
-            TypeRuleSendBack(h);
-        } else {
-            o.hit_flash = 5;
-            ++o.aux6;
-        }
-        break;
-    case 152:
-        if (o.state == STATE_FLOAT) {
-            o.state = STATE_HIT;
-            o.speed_y = kPx / 2;
-            o.frame_index = 0;
-            o.counter = 0;
-            o.hit_mode = 1;
-            o.speed_x = shot.speed_x / 2;
-        }
-        break;
-    case 183:
-        if (o.aux6 == 1) {
-            o.aux6 = 0;
-            const int s = SpawnObject(o.x, WrapSub(o.y, 4 * kPx), kCopterType, h.slot);
-            if (s) {
-                GameObject& c = objects[s];
-                c.state = STATE_STILL;
-                c.direction = o.direction;
-                c.speed_y = -kPx / 4;
-                c.speed_x = o.direction * (kPx / 4);
-                c.aux4 = c.aux5 = o.aux5;
-            }
-        }
-        if (o.state != 3 && o.state != STATE_FALL) {
-            o.state = STATE_FALL;
-            o.speed_y = kPx / 2;
-            o.speed_x = o.direction * kPx;
-            o.counter = 0;
-            o.frame_index = 0;
-        }
-        break;
-    case 185: case 186: case 187: {
-        if (o.type == 185 && o.state == STATE_DONE) return Next::Stop;
-        if (o.type == 187) {
-            if (!bomb_like) return Next::Stop;
-            if (o.state == 1 && o.counter == 0) o.counter = 1;
-            if (h.has_shot) shot.state = STATE_EXPLODE;
-            return Next::Stop;
-        }
-        int32_t damage = 0;
-        bool applies;
-        if (o.type == 185) {
-            const int32_t p4 = GetEventParam(o.origin_x >> 21, o.origin_y >> 21, 15, 4);
-            applies = (p4 == 0 && o.anim != Anim(anim_set::DESTSCEN, 1)) || short_range || h.heavy ||
-                      (h.has_shot && shot.aux4 == p4);
-            damage = h.damage;
-        } else {
-            applies = bomb_like;
-            damage = 1;
-        }
-        if (applies) {
-            const int32_t e = o.energy - damage;
-            if (e > 0) {
-                o.energy = static_cast<int8_t>(e);
-                o.state = STATE_HIT;
-            } else {
-                o.energy = static_cast<int8_t>(std::max(e, -128));
-                o.state = STATE_KILL;
-                Award(h);
-            }
-        }
-        if (h.has_shot) shot.state = STATE_EXPLODE;
-        return Next::Stop;
-    }
-    case 188:
-        if (bomb_like && o.state == 1) {
-            o.energy = 0;
-            o.state = STATE_KILL;
-        }
-        h.shot_survives = true;
-        break;
-    case 193: case 203: case 204: case 205: case 229:
-        if (!p || o.state != 1) break;
-        o.state = STATE_HIT;
-        o.aux2 = (!h.has_shot || shot.direction >= 0) ? -8 : 8;
-        if (LevelHasWater() && o.y > level_state.water_level) o.aux2 /= 4;
-        o.creator = h.attacker;
-        Award(h);
-        if (o.type == 193) Sound(o, sound_id::SMALTREE_FALL);
-        break;
-    case 195:
-        if (o.state == STATE_HELD) {
-            if (h.has_shot && o.hit_mode == 0) {
-                int32_t e = o.energy - h.damage;
-                if (o.freeze) {
-                    o.freeze = 0;
-                    --e;
-                }
-                o.hit_flash = 5;
-                if (e <= 1) {
-                    o.counter = 0;
-                    o.energy = 0;
-                    o.state = STATE_DONE;
-                    Award(h);
-                } else {
-                    o.energy = static_cast<int8_t>(e);
-                }
-            }
-        } else {
-            o.energy = ObjectTypeTable[o.type].energy;
-            if (o.state == STATE_STILL) o.state = STATE_ATTACK;
-        }
-        return Next::ShotEnd;
-    case 200: {
-        if (o.aux1 > 0) {
-            if (h.has_shot && shot.freeze != 0) {
-                o.freeze = 35;
-                if (o.state != STATE_FREEZE) o.saved_state = o.state;
-                o.state = STATE_FREEZE;
-            } else {
-                int32_t damage = h.damage;
-                if (o.freeze) {
-                    damage = std::max(damage, 3);
-                    o.freeze = 0;
-                }
-                o.aux1 -= damage;
-            }
-            o.hit_flash = 5;
-            o.energy = static_cast<int8_t>(o.aux1 / 2);
-            if (o.aux1 <= 0) {
-                if (o.aux8 == 0) {
-                    o.state = 2;
-                    o.frame_index = 0;
-                    o.counter = 0;
-                    o.aux1 = 200;
-                    o.aux8 = 1;
-                    o.energy = 50;
-                } else {
-                    o.counter = 0;
-                    o.state = STATE_DONE;
-                    o.energy = 0;
-                    o.hit_mode = 3;
-                    o.anim = Anim(anim_set::DEVILMOROV, 5);
-                    Award(h);
-                }
-            }
-        }
-        break;
-    }
-    case 202: {
-        if (h.has_shot) o.direction = static_cast<int8_t>(-shot.direction);
-        o.aux6 = h.has_shot ? -shot.direction : 0;
-        const uint32_t r = RandomDraw();
-        o.aux5 = o.energy < 10 ? static_cast<int32_t>(r & 7) + 4
-                 : o.energy < 20 ? static_cast<int32_t>(r & 3) + 4 : static_cast<int32_t>(r & 3) + 2;
-        break;
-    }
-    case 209: case 210: case 211: case 212: case 213: case 214:
-        if (o.aux2 == 0) o.aux4 = WrapAdd(o.aux4, static_cast<int32_t>(int64_t{h.damage} * shot.speed_x / 256));
-        break;
-    case 215: {
-        const int32_t e = o.energy - h.damage;
-        o.energy = static_cast<int8_t>(std::clamp(e, -128, 127));
-        o.aux4 = WrapAdd(o.aux4, static_cast<int32_t>(int64_t{h.damage} * shot.speed_x / 256));
-        if (e <= 0) o.state = STATE_KILL;
-        break;
-    }
-    case 231: case 232:
-        if (h.has_shot && (FireShot(shot) || short_range)) o.freeze = 0;
-        break;
-    default:
-        break;
+    case FLOAT_SUCKER: FloatSuckerRule(h); break;
+    case FLOAT_LIZARD: FloatLizardRule(h); break;
+
+    // Bosses.
+    case GREL_BOSS: case GORT_BOSS: case ROCK_TURTLE: case BROM: case SONIC_SHIP: BossHit(h); break;
+    case QUEEN: QueenRule(h); break;
+    case UTERUS_PART: return UterusPartRule(h);
+    case UTERUS: return UterusRule(h);
+    case DEVIL_MOROV: DevilMorovRule(h); break;
+    case ROBOT: RobotRule(h); break;
+    default: break;
     }
     return Next::Outcome;
 }
@@ -565,11 +673,11 @@ void ShotEnd(Hit& h) {
     if (!h.has_shot || h.shot_survives || h.shot_done) return;
     GameObject& shot = *h.shot;
     shot.state = STATE_EXPLODE;
-    if (shot.type == 19) {
+    if (shot.type == object_type::LIGHTNING_SHIELD_SHOT) {
         PlaySoundAt(shot.x, shot.y, sound_id::COMMON_ELECTRICHIT, 0, 0);
-        SpawnSparksOfType(shot, kDebrisType, Anim(anim_set::AMMO, 75));
-    } else if (shot.type == 17) {
-        SpawnSparksOfType(shot, kFlameType, Anim(anim_set::PICKUPS, 86));
+        SpawnSparksOfType(shot, object_type::SHARD, Anim(anim_set::AMMO, 75));
+    } else if (shot.type == object_type::FIRE_SHIELD_SHOT) {
+        SpawnSparksOfType(shot, object_type::FLYING_DEBRIS, Anim(anim_set::PICKUPS, 86));
     }
 }
 
@@ -689,13 +797,15 @@ void AwardKillDrop(int32_t attacker, int slot, int32_t chance) {
     ++p->kill_count;
     const uint32_t r = RandomDraw();
     if ((p->kill_count & 7) == 0) {
-        const int s = SpawnObject(o->x, WrapSub(o->y, static_cast<int32_t>(r & 0x7FFF) * 32), kFastFireType, attacker);
+        const int s =
+            SpawnObject(o->x, WrapSub(o->y, static_cast<int32_t>(r & 0x7FFF) * 32), object_type::FAST_FIRE, attacker);
         if (s && p->form == 85) objects[s].anim = Anim(anim_set::PICKUPS, 30);
         return;
     }
     const uint32_t v = r & 0x3FFF;
     if (chance <= 0 || v % static_cast<uint32_t>(chance) != 0) return;
-    static const int kDropTypes[4] = {72, 63, 64, 65};
+    static const int kDropTypes[4] = {object_type::ENERGY, object_type::RED_GEM, object_type::GREEN_GEM,
+                                     object_type::BLUE_GEM};
     const int type = kDropTypes[(v >> 8) & 3];
     const uint32_t r2 = RandomDraw();
     SpawnObject(o->x, WrapSub(o->y, static_cast<int32_t>(r2 & 0x7FFF) * 32), type, attacker);

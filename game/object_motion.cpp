@@ -7,6 +7,7 @@
 #include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_grid.h"
+#include "game/object_types.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kEffectType = 23;
 constexpr int32_t kContainerStep = 0x6000; // 0.375 px per push
 constexpr int32_t kPushReach = 16 * kPx;
 constexpr int32_t kPushCatch = 0x10C000;   // 16.75 px
@@ -235,7 +235,7 @@ int32_t PushObjectSideways(int slot, int direction) {
 }
 
 int SpawnEffect(int32_t x, int32_t y, int32_t anim) {
-    const int slot = SpawnObject(x, y, kEffectType, 0);
+    const int slot = SpawnObject(x, y, object_type::EFFECT, 0);
     if (slot) objects[slot].anim = static_cast<uint16_t>(anim);
     return slot;
 }

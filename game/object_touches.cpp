@@ -8,6 +8,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/player.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -45,6 +46,18 @@ struct Touch {
     Outcome out;
 
     bool Attack() const { return mode != 0; }
+    // A touch that is no attack does nothing to the object: true then.
+    bool NotAttacked() {
+        if (Attack()) return false;
+        out.result = kTouchNothing;
+        return true;
+    }
+    // A touch that is no attack hurts the player: true then.
+    bool HurtUnlessAttacked() {
+        if (Attack()) return false;
+        Hurt();
+        return true;
+    }
     void Hurt() { HurtPlayer(n, slot); }
     void Points() { AwardObjectPoints(slot, CREATOR_PLAYER + n); }
     void ShatterIfFrozen() {
@@ -103,7 +116,7 @@ void SpringRule(Touch& t) {
 // The skeleton and the dog turn on the player who touched them.
 void ChaseRule(Touch& t) {
     GameObject& o = t.o;
-    if (o.type == 116 && o.state != STATE_ACTIVATED) t.out.sound = sound_id::DOG_AGRESSIV;
+    if (o.type == object_type::DOG && o.state != STATE_ACTIVATED) t.out.sound = sound_id::DOG_AGRESSIV;
     if (o.state == STATE_KILL || o.state == STATE_FREEZE) return;
     if (o.state != STATE_ACTIVATED) {
         o.state = STATE_ACTIVATED;
@@ -150,7 +163,7 @@ void Boss(Touch& t) {
     if (!t.Attack()) {
         t.out.result = kTouchNothing;
         if (o.energy < 0) return;
-        if (o.type == 199 && o.state == 34) HurtPlayerWithKnockback(t.n, t.slot, o.speed_x, o.speed_y);
+        if (o.type == object_type::BROM && o.state == 34) HurtPlayerWithKnockback(t.n, t.slot, o.speed_x, o.speed_y);
         else t.Hurt();
         return;
     }
@@ -203,248 +216,273 @@ void Grab(Touch& t) {
     o.aux5 = 0;
 }
 
+// --- The rules of the rows, by family ----------------------------------------------------------
+
+// The smoke ring reverses the controls for 256 more ticks.
+void SmokeRingRule(Touch& t) {
+    Player& p = t.p;
+    const int32_t old_length = p.input_reverse_len;
+    p.input_reverse_len = WrapAdd(p.input_reverse_ticks, 256);
+    if (p.input_reverse_ticks < WrapSub(old_length, 128)) t.out.sound = sound::kCaterpilRidoe;
+    t.out.result = kTouchNothing;
+}
+
+// An attack smashes the turtle shell (and the tube turtle) at once.
+void Smash(Touch& t) {
+    t.o.state = STATE_KILL;
+    t.out.sound = sound::kCommonSmash;
+    t.Points();
+    t.out.burst = true;
+    t.p.invulnerable = -70;
+    t.out.hit = true;
+}
+
+// Crates, barrels and the gem crate break open under an attack.
+void CrateRule(Touch& t) {
+    if (t.NotAttacked()) return;
+    t.ShatterIfFrozen();
+    t.o.state = STATE_ACTIVATED;
+    t.CrateBounce();
+    t.Broken();
+}
+
+void AmmoCrateRule(Touch& t) {
+    if (t.NotAttacked()) return;
+    t.ShatterIfFrozen();
+    t.o.hit_mode = 1;
+    t.o.state = STATE_ACTIVATED;
+    t.Broken();
+}
+
+// The swap monitor changes the hero into the other one, the bird monitor into the bird.
+void MorphMonitorRule(Touch& t) {
+    if (t.NotAttacked()) return;
+    t.ShatterIfFrozen();
+    const bool bird = t.o.type == object_type::BIRD_MONITOR;
+    SetPlayerMorph(t.n, bird ? kFormBird : t.p.form == kFormPell ? kFormRusk : kFormPell);
+    t.o.state = STATE_KILL;
+    t.CrateBounce();
+    t.Broken();
+}
+
+// The fire, bubble and lightning shields: the shield is the type's place among them.
+void ShieldMonitorRule(Touch& t) {
+    if (t.NotAttacked()) return;
+    PlaySoundAt(t.p.x, t.p.y, sound_id::COMMON_GLASS2, 0, 0);
+    const int32_t shield = t.o.type - (object_type::FIRE_SHIELD_MONITOR - 1);
+    ShieldMonitor(t, shield, game_mode <= kCooperativeMode ? 2100 : 1050);
+    t.out.sound = sound_id::COMMON_SHIELD1;
+}
+
+// No level places this monitor: no template makes it.
+void LaserShieldMonitorRule(Touch& t) {
+    if (!t.Attack() || game_mode > kCooperativeMode) {
+        t.out.result = kTouchNothing;
+        return;
+    }
+    ShieldMonitor(t, 4, 2800);
+    t.out.sound = sound_id::COMMON_GLASS2;
+}
+
+// An upward spring launches only a player who is not below its top.
+void UpSpringRule(Touch& t) {
+    if (int64_t{t.p.y} > int64_t{t.o.y} + 4 * kPx) {
+        t.out.result = kTouchNothing;
+        return;
+    }
+    SpringRule(t);
+}
+
+void CheckpointRule(Touch& t) {
+    GameObject& o = t.o;
+    if (o.state == STATE_REST || (o.state == STATE_DONE && game_mode == kCooperativeMode)) {
+        o.state = STATE_ACTIVATED;
+        o.special = CREATOR_PLAYER + t.n;
+        t.Points();
+    }
+}
+
+// The sonic ship's body hurts and cannot be hurt; the ship itself is a boss.
+void SonicShipRule(Touch& t) {
+    if (t.o.proc == Behaviour::SonicShipBodyBehaviour) {
+        if (!t.Attack()) {
+            t.Hurt();
+            t.out.result = kTouchNothing;
+        }
+        return;
+    }
+    Boss(t);
+}
+
+void UterusRule(Touch& t) {
+    GameObject& o = t.o;
+    if (o.state == STATE_HELD) {
+        if (!t.Attack() && o.hit_mode == 0) t.Hurt();
+        return;
+    }
+    // Out of its open state it cannot be hurt.
+    o.energy = ObjectTypeTable[object_type::UTERUS].energy;
+}
+
+void RobotRule(Touch& t) {
+    if (t.o.energy < 0 || t.HurtUnlessAttacked()) return;
+    t.Damage(STATE_KILL);
+    t.BossHitDone();
+}
+
+// The skeleton and the dog take the attack or hurt, then turn on the player.
+void SkeletonAndDogRule(Touch& t) {
+    if (!t.Attack()) {
+        t.Hurt();
+    } else {
+        t.Damage(STATE_KILL);
+        t.p.invulnerable = -70;
+    }
+    ChaseRule(t);
+}
+
+// A turtle in its shell (hit_mode set) does not bite.
+void TurtleRule(Touch& t) {
+    if (!t.Attack()) {
+        if (t.o.hit_mode == 0) t.Hurt();
+        else t.out.result = kTouchNothing;
+        return;
+    }
+    if (t.Damage(STATE_KILL)) RemoveObject(t.slot);
+    else t.p.invulnerable = -70;
+}
+
+void FencerRule(Touch& t) {
+    if (!t.Attack()) {
+        const int8_t energy = t.p.energy;
+        t.Hurt();
+        if (t.p.energy != energy) t.out.sound = sound::kFencerFence1;
+        t.out.result = kTouchNothing;
+        return;
+    }
+    t.Damage(STATE_KILL);
+    t.p.invulnerable = -70;
+}
+
+// The carrier cat takes hold of the player only while it may.
+void CarrierCatRule(Touch& t) {
+    if (t.o.aux5 == 0) {
+        t.out.result = kTouchNothing;
+        return;
+    }
+    Grab(t);
+    t.o.anim = static_cast<uint16_t>(anim_set_first[anim_set::CAT2] + 2);
+    t.o.counter = 0;
+}
+
+// Only the heroes can hold on to the copter, and not from the airboard.
+void CopterRule(Touch& t) {
+    const Player& p = t.p;
+    if (t.o.aux5 == 0 || p.carrier < 0 || (p.form != kFormPell && p.form != kFormRusk)) {
+        t.out.result = kTouchNothing;
+        return;
+    }
+    Grab(t);
+    SendCopterState(t.slot);
+}
+
+// A rolling rock hurts only while it rolls fast.
+void RollingRockRule(Touch& t) {
+    const GameObject& o = t.o;
+    if (o.state == STATE_STILL && std::llabs(int64_t{o.speed_x}) + std::llabs(int64_t{o.speed_y}) > 2 * kPx)
+        t.Hurt();
+    else
+        t.out.result = kTouchNothing;
+}
+
 void ApplyRow(Touch& t) {
+    using namespace object_type;
     GameObject& o = t.o;
     Player& p = t.p;
     switch (o.type) {
-    case 21: {
-        // The smoke ring reverses the controls for 256 more ticks.
-        const int32_t old_length = p.input_reverse_len;
-        p.input_reverse_len = WrapAdd(p.input_reverse_ticks, 256);
-        if (p.input_reverse_ticks < WrapSub(old_length, 128)) t.out.sound = sound::kCaterpilRidoe;
-        t.out.result = kTouchNothing;
+    // Containers and monitors.
+    case CRATE_OF_AMMO: case CRATE_OF_ENERGY: case CRATE_OF_LIFE: case BARREL_OF_GEMS: case BARREL_OF_ENERGY:
+    case BARREL_OF_LIFE: case CRATE_OF_BOMB: case CRATE_OF_SPRING: case GEM_CRATE: case BARREL_OF_AMMO:
+    case CRATE_OF_GEMS: case TRIGGER_CRATE:
+        CrateRule(t);
         return;
-    }
-    case 27: case 152: case 183:
-        if (!t.Attack()) {
-            t.Hurt();
-            return;
-        }
-        t.Damage(STATE_KILL, o.type != 27);
-        t.BossHitDone();
+    case FREEZE_AMMO_CRATE: case BOUNCING_AMMO_CRATE: case SEEKER_AMMO_CRATE: case MISSILE_AMMO_CRATE:
+    case FLAME_AMMO_CRATE:
+        AmmoCrateRule(t);
         return;
-    case 191:
-        if (!t.Attack()) {
-            t.Hurt();
-            return;
-        }
-        [[fallthrough]];
-    case 41:
-        if (!t.Attack()) {
-            t.out.result = kTouchNothing;
-            return;
-        }
-        o.state = STATE_KILL;
-        t.out.sound = sound::kCommonSmash;
-        t.Points();
-        t.out.burst = true;
-        p.invulnerable = -70;
-        t.out.hit = true;
+    case SWAP_MONITOR: case BIRD_MONITOR: MorphMonitorRule(t); return;
+    case FIRE_SHIELD_MONITOR: case BUBBLE_SHIELD_MONITOR: case LIGHTNING_SHIELD_MONITOR: ShieldMonitorRule(t); return;
+    case LASER_SHIELD_MONITOR: LaserShieldMonitorRule(t); return;
+    case BLASTER_MONITOR: case BOUNCING_MONITOR: case FREEZE_MONITOR: case SEEKER_MONITOR: case MISSILE_MONITOR:
+    case TNT_MONITOR: case SPRAY_MONITOR: case RING_MONITOR:
+        if (!t.NotAttacked()) PowerUp(t, o.aux4, 25, 99, 50);
         return;
-    case 42:
+    case FLAME_MONITOR:
+        // The flamer counts in 1/32 of a shot.
+        if (!t.NotAttacked()) PowerUp(t, 5, 800, 3168, 1600);
+        return;
+
+    // Level furniture.
+    case VINE:
         if (o.state == STATE_ACTIVATED) p.held_by = t.slot;
         return;
-    case 43:
-        o.state = STATE_EXPLODE;
-        return;
-    case 46: case 47: case 48: case 49: case 50: case 51: case 52: case 62: case 67: case 69: case 70: case 95:
-        if (!t.Attack()) {
-            t.out.result = kTouchNothing;
-            return;
-        }
-        t.ShatterIfFrozen();
-        o.state = STATE_ACTIVATED;
-        t.CrateBounce();
-        t.Broken();
-        return;
-    case 53: case 54: case 55: case 56: case 57:
-        if (!t.Attack()) {
-            t.out.result = kTouchNothing;
-            return;
-        }
-        t.ShatterIfFrozen();
-        o.hit_mode = 1;
-        o.state = STATE_ACTIVATED;
-        t.Broken();
-        return;
-    case 71: case 94:
-        if (!t.Attack()) {
-            t.out.result = kTouchNothing;
-            return;
-        }
-        t.ShatterIfFrozen();
-        SetPlayerMorph(t.n, o.type == 94 ? kFormBird : p.form == kFormPell ? kFormRusk : kFormPell);
-        o.state = STATE_KILL;
-        t.CrateBounce();
-        t.Broken();
-        return;
-    case 74: case 75: case 76:
-        if (!t.Attack()) {
-            t.out.result = kTouchNothing;
-            return;
-        }
-        PlaySoundAt(p.x, p.y, sound_id::COMMON_GLASS2, 0, 0);
-        ShieldMonitor(t, o.type - 73, game_mode <= kCooperativeMode ? 2100 : 1050);
-        t.out.sound = sound_id::COMMON_SHIELD1;
-        return;
-    case 227:
-        // No level places this monitor: no template makes it.
-        if (!t.Attack() || game_mode > kCooperativeMode) {
-            t.out.result = kTouchNothing;
-            return;
-        }
-        ShieldMonitor(t, 4, 2800);
-        t.out.sound = sound_id::COMMON_GLASS2;
-        return;
-    case 131: case 132: case 133: case 134: case 135: case 219: case 220: case 221:
-        if (!t.Attack()) {
-            t.out.result = kTouchNothing;
-            return;
-        }
-        PowerUp(t, o.aux4, 25, 99, 50);
-        return;
-    case 136:
-        if (!t.Attack()) {
-            t.out.result = kTouchNothing;
-            return;
-        }
-        // The flamer counts in 1/32 of a shot.
-        PowerUp(t, 5, 800, 3168, 1600);
-        return;
-    case 60: case 85: case 86: case 87:
-        if (int64_t{p.y} > int64_t{o.y} + 4 * kPx) {
-            t.out.result = kTouchNothing;
-            return;
-        }
-        SpringRule(t);
-        return;
-    case 91: case 92: case 93:
-        SpringRule(t);
-        return;
-    case 83:
-        if (o.state == STATE_REST || (o.state == STATE_DONE && game_mode == kCooperativeMode)) {
-            o.state = STATE_ACTIVATED;
-            o.special = CREATOR_PLAYER + t.n;
-            t.Points();
-        }
-        return;
-    case 235:
-        if (o.proc == Behaviour::SonicShipBodyBehaviour) {
-            if (!t.Attack()) {
-                t.Hurt();
-                t.out.result = kTouchNothing;
-            }
-            return;
-        }
-        Boss(t);
-        return;
-    case 101: case 114: case 198: case 199:
-        Boss(t);
-        return;
-    case 195: {
-        if (o.state == STATE_HELD) {
-            if (!t.Attack() && o.hit_mode == 0) t.Hurt();
-            return;
-        }
-        // Out of its open state it cannot be hurt.
-        o.energy = ObjectTypeTable[195].energy;
-        return;
-    }
-    case 200:
-        TwoPhaseBoss(t);
-        return;
-    case 202:
-        if (o.energy < 0) return;
-        if (!t.Attack()) {
-            t.Hurt();
-            return;
-        }
-        t.Damage(STATE_KILL);
-        t.BossHitDone();
-        return;
-    case 115: case 116:
-        if (!t.Attack()) {
-            t.Hurt();
-        } else {
-            t.Damage(STATE_KILL);
-            p.invulnerable = -70;
-        }
-        ChaseRule(t);
-        return;
-    case 117:
-        if (!t.Attack()) {
-            if (o.hit_mode == 0) t.Hurt();
-            else t.out.result = kTouchNothing;
-            return;
-        }
-        if (t.Damage(STATE_KILL)) RemoveObject(t.slot);
-        else p.invulnerable = -70;
-        return;
-    case 126:
-        if (!t.Attack()) {
-            const int8_t energy = p.energy;
-            t.Hurt();
-            if (p.energy != energy) t.out.sound = sound::kFencerFence1;
-            t.out.result = kTouchNothing;
-            return;
-        }
-        t.Damage(STATE_KILL);
-        p.invulnerable = -70;
-        return;
-    case 110:
-        p.touched_object = t.slot;
-        t.out.result = kTouchNothing;
-        return;
-    case 112:
-        if (o.aux5 == 0) {
-            t.out.result = kTouchNothing;
-            return;
-        }
-        Grab(t);
-        o.anim = static_cast<uint16_t>(anim_set_first[anim_set::CAT2] + 2);
-        o.counter = 0;
-        return;
-    case 226:
-        // Only the heroes can hold on, and not from the airboard.
-        if (o.aux5 == 0 || p.carrier < 0 || (p.form != kFormPell && p.form != kFormRusk)) {
-            t.out.result = kTouchNothing;
-            return;
-        }
-        Grab(t);
-        SendCopterState(t.slot);
-        return;
-    case 129:
+    case BOMB: o.state = STATE_EXPLODE; return;
+    case FROZEN_SPRING: case SPRING_UP_16: case SPRING_UP_24: case SPRING_UP_32: UpSpringRule(t); return;
+    case SPRING_SIDE_16: case SPRING_SIDE_24: case SPRING_SIDE_32: SpringRule(t); return;
+    case CHECKPOINT: CheckpointRule(t); return;
+    case STEAM_JET:
         p.speed_y = -kPx;
         p.idle_ticks = 0;
         t.out.result = kTouchNothing;
         return;
-    case 130:
-        if (o.state == STATE_STILL && std::llabs(int64_t{o.speed_x}) + std::llabs(int64_t{o.speed_y}) > 2 * kPx)
-            t.Hurt();
-        else
-            t.out.result = kTouchNothing;
-        return;
-    case 139: case 140:
+    case ROLLING_ROCK: RollingRockRule(t); return;
+    case BUMPER: case DROPPING_BUMPER:
         o.aux1 = t.n;
         o.state = STATE_ACTIVATED;
         t.out.result = kTouchNothing;
         return;
-    case 151:
-        return;
-    case 187:
+    case COLLAPSING_SCENERY:
         if (o.state == STATE_REST && p.y < o.y && o.counter == 0) o.counter = 1;
         return;
-    case 189:
-        if (!t.Attack()) t.out.result = kTouchNothing;
-        else o.state = STATE_KILL;
+    case GEM_STASH:
+        if (!t.NotAttacked()) o.state = STATE_KILL;
         return;
-    case 214:
+    case SPIKE_PLATFORM:
         if (p.speed_y < 0 && o.y < p.y) t.Hurt();
         else t.out.result = kTouchNothing;
         return;
-    case 215: case 223:
-        t.Hurt();
+    case SPIKE_BALL: case SPIKE_BALL_3D: t.Hurt(); return;
+    case COPTER: CopterRule(t); return;
+
+    // Enemies.
+    case SMOKE_RING: SmokeRingRule(t); return;
+    case UTERUS_PART: case FLOAT_SUCKER: case FLOAT_LIZARD:
+        if (t.HurtUnlessAttacked()) return;
+        t.Damage(STATE_KILL, o.type != UTERUS_PART);
+        t.BossHitDone();
         return;
+    case TUBE_TURTLE:
+        if (!t.HurtUnlessAttacked()) Smash(t);
+        return;
+    case TURTLE_SHELL:
+        if (!t.NotAttacked()) Smash(t);
+        return;
+    case SKELETON: case DOG: SkeletonAndDogRule(t); return;
+    case TURTLE: TurtleRule(t); return;
+    case FENCER: FencerRule(t); return;
+    case CATERPILLAR:
+        p.touched_object = t.slot;
+        t.out.result = kTouchNothing;
+        return;
+    case CARRIER_CAT: CarrierCatRule(t); return;
+
+    // Bosses.
+    case SONIC_SHIP: SonicShipRule(t); return;
+    case GREL_BOSS: case GORT_BOSS: case ROCK_TURTLE: case BROM: Boss(t); return;
+    case UTERUS: UterusRule(t); return;
+    case DEVIL_MOROV: TwoPhaseBoss(t); return;
+    case ROBOT: RobotRule(t); return;
+    case QUEEN: return;
     default:
         t.out.result = kTouchNothing;
         return;

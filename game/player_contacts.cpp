@@ -6,8 +6,10 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/player_movement.h"
 #include "game/player.h"
+#include "game/tile_events.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "resources/resources.h"
@@ -16,7 +18,6 @@ namespace {
 
 constexpr uint8_t kActPlayerStomp = 15;
 constexpr uint8_t kActObjectStomp = 18;
-constexpr int32_t kSpecialBlockType = 188;
 
 bool FightingMode() {
     return game_mode == kBattleMode || game_mode == kTreasureHuntMode || game_mode == kCaptureTheFlagMode;
@@ -121,7 +122,7 @@ void CollidePlayers(int player, int32_t* nx, int32_t* ny) {
 void PredictRemotePlayer(int player) {
     if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
-    if (int64_t{p.net_update_tick} + 70 < game_ticks || p.energy < 1) {
+    if (int64_t{p.net_update_tick} + kGameTicksPerSecond < game_ticks || p.energy < 1) {
         p.x = p.net_x;
         p.y = p.net_y;
         p.net_predict = 0;
@@ -172,10 +173,13 @@ void PredictRemotePlayer(int player) {
     if ((p.speed_x > 0 && !p.free_right) || (p.speed_x < 0 && !p.free_left)) p.speed_x = p.accel_x = 0;
     const bool ceiling = HorizontalRunSolid(L, 24, Y - 12) != 0;
     const uint32_t ce = last_touched_event;
-    p.free_above = (!ceiling || ce == 3 || ce == 4 || (ce == 1 && p.speed_y < 0)) ? 1 : 0;
+    p.free_above = (!ceiling || ce == tile_event::VINE || ce == tile_event::HOOK ||
+                    (ce == tile_event::ONE_WAY_FLOOR && p.speed_y < 0))
+                       ? 1
+                       : 0;
     const bool floor = HorizontalRunSolid(L, 24, Y + 21) != 0;
     const uint32_t fe = last_touched_event;
-    p.in_air = (!floor || ((fe == 3 || fe == 4) && p.hang == 0)) ? 1 : 0;
+    p.in_air = (!floor || ((fe == tile_event::VINE || fe == tile_event::HOOK) && p.hang == 0)) ? 1 : 0;
     if ((p.speed_y < 0 && !p.free_above) || (p.speed_y > 0 && !p.in_air)) {
         if ((p.net_correct_y < 0) == (p.speed_y < 0) && p.net_correct_y != 0) p.net_correct_y = 0;
         p.speed_y = 0;
@@ -210,7 +214,7 @@ void BreakScenery(int player, int32_t nx, int32_t ny) {
         if (o.proc != Behaviour::DestructSceneryBehaviour || o.state == STATE_DONE) continue;
         if (SpritesOverlap(o, p) < 1) continue;
         bool breaks = false;
-        if (o.type == kSpecialBlockType) {
+        if (o.type == object_type::ATTACK_SCENERY) {
             const int64_t dx = Abs(int64_t{nx} - o.x) >> 16;
             const int64_t dy = (int64_t{ny} - o.y) / kPx;
             breaks = (attack == -1 && Abs(dy) < 20) || (attack == -2 && dx < 28 && dy > 0) ||

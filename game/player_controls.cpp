@@ -7,16 +7,15 @@
 
 #include "game/behaviours.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/player.h"
 #include "game/player_links.h"
+#include "game/tile_events.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 
 namespace {
-
-constexpr int32_t kCat2Type = 112;
-constexpr uint32_t kNoFireEvent = 245;
 
 namespace sound {
 constexpr int32_t kAmmoBulfl2 = 11;
@@ -166,7 +165,7 @@ void HeroHorizontal(Player& p, uint8_t* in) {
                 p.accel_x = h * 0x1000;
                 p.speed_x = h < 0 ? std::max(p.speed_x, -4 * kPx) : std::min(p.speed_x, 4 * kPx);
             }
-        } else if (o->type == kCat2Type) {
+        } else if (o->type == object_type::CARRIER_CAT) {
             if (p.free_above == 0) {
                 o->state = STATE_DONE;
                 p.carrier = 0;
@@ -497,7 +496,7 @@ void ApplyPlayerInput(int player, uint8_t* input) {
 
     bool cleared = false;
     if (game_mode != kSinglePlayerMode) {
-        if (GetEventType(p.x >> 21, p.y >> 21) == kNoFireEvent) in[1] &= static_cast<uint8_t>(~kInputFire);
+        if (GetEventType(p.x >> 21, p.y >> 21) == tile_event::NO_FIRE) in[1] &= static_cast<uint8_t>(~kInputFire);
         if (game_mode == kRaceMode) {
             // The race start: three bells, then the start bell on tick 350.
             if (game_ticks == 140 || game_ticks == 210 || game_ticks == 280) PlaySoundAt(0, 0, sound::kBellFire2, 0, 0);
@@ -525,7 +524,7 @@ void ApplyPlayerInput(int player, uint8_t* input) {
 
     if (p.carrier >= 2) {
         const GameObject* o = LivePlayerLinkObject(p.carrier - 1);
-        if (o && o->type == kCat2Type) in[0] = 0;
+        if (o && o->type == object_type::CARRIER_CAT) in[0] = 0;
     }
 
     if (p.rider >= 0x8000) {

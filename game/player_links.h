@@ -27,6 +27,6 @@ inline int32_t PlayerWeapon(const Player& p) { return p.weapon >= 0 && p.weapon 
 // The platform the player rides: a live object slot or a player link
 // 0x8000 + n with n below 32; anything else counts as 0.
 inline int32_t PlayerPlatform(const Player& p) {
-    if (p.platform >= 0x8000 && p.platform < 0x8000 + 32) return p.platform;
+    if (p.platform >= CREATOR_PLAYER && p.platform < CREATOR_PLAYER + kMaxPlayers) return p.platform;
     return LivePlayerLinkObject(p.platform) ? p.platform : 0;
 }

@@ -170,11 +170,11 @@ bool MessagesHeld() { return pause_menu_open || game_paused || app_paused || con
 } // namespace
 
 void ClearPlayerMessages(int player) {
-    for (MessageSlot& m : players[player & 31].messages) FreeSlot(m);
+    for (MessageSlot& m : players[player & (kMaxPlayers - 1)].messages) FreeSlot(m);
 }
 
 MessageSlot* FindMessageSlot(int player, int32_t kind) {
-    MessageSlot* slots = players[player & 31].messages;
+    MessageSlot* slots = players[player & (kMaxPlayers - 1)].messages;
     for (int i = 0; i < 4; ++i)
         if (slots[i].kind == kind) return &slots[i];
     for (int i = 0; i < 4; ++i)
@@ -183,7 +183,7 @@ MessageSlot* FindMessageSlot(int player, int32_t kind) {
 }
 
 void ResetPlayerMessages(int player) {
-    Player& p = players[player & 31];
+    Player& p = players[player & (kMaxPlayers - 1)];
     ClearPlayerMessages(player);
     p.hud_clock = static_cast<int32_t>(timer_ticks_prev);
     if (game_mode != kSinglePlayerMode && game_mode != kCooperativeMode) return;
@@ -196,7 +196,7 @@ void ResetPlayerMessages(int player) {
 }
 
 void DrawPlayerMessages(int player, int32_t dt, const HudLayout& layout) {
-    Player& p = players[player & 31];
+    Player& p = players[player & (kMaxPlayers - 1)];
     int32_t counters_drawn = 0;
     for (MessageSlot& m : p.messages) {
         switch (m.kind) {

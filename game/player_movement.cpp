@@ -9,7 +9,9 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/player.h"
+#include "game/tile_events.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "resources/resources.h"
@@ -18,13 +20,12 @@ int32_t no_clip_mode = 0;
 
 namespace {
 
-constexpr int32_t kBubbleType = 29;
 // The feet rest 19.5 px below the position when the player is put on a row.
 constexpr int32_t kFeetBelowRow = 0x138001;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
 int32_t AbsPx(int32_t v) { return static_cast<int32_t>(std::llabs(int64_t{v}) >> 16); }
-bool PassEvent(uint32_t e) { return e == 3 || e == 4; }
+bool PassEvent(uint32_t e) { return e == tile_event::VINE || e == tile_event::HOOK; }
 
 int32_t Anim(int set, int offset) { return static_cast<int32_t>(anim_set_first[set]) + offset; }
 
@@ -106,7 +107,7 @@ void Water(Player& p) {
         }
         p.swimming = 1;
         if ((game_ticks & 63) < 31 && (RandomDraw() & 7) == 0)
-            SpawnObject(WrapAdd(p.x, p.direction * 16 * kPx), WrapSub(p.y, 8 * kPx), kBubbleType, 0);
+            SpawnObject(WrapAdd(p.x, p.direction * 16 * kPx), WrapSub(p.y, 8 * kPx), object_type::BUBBLE, 0);
     } else if (below < 4 * kPx) {
         p.swimming = 0;
     }
@@ -117,26 +118,26 @@ void BeltsAndWind(Player& p, int32_t* dx, int32_t* dy) {
     if (p.in_air == 0) {
         const int column = WrapAdd(p.x, 15 * kPx) >> 21, row = WrapAdd(p.y, 20 * kPx) >> 21;
         const uint32_t e = GetEventType(column, row);
-        if (e >= 10 && e <= 13) {
+        if (e >= tile_event::BELT_RIGHT && e <= tile_event::CARRYING_BELT_LEFT) {
             int32_t v = GetEventParam(column, row, 0, -8);
             if (v == 0) v = 2;
             const int32_t push = v * kPx;
-            if (e == 10 || e == 12) *dx = WrapAdd(*dx, push);
+            if (e == tile_event::BELT_RIGHT || e == tile_event::CARRYING_BELT_RIGHT) *dx = WrapAdd(*dx, push);
             else *dx = WrapSub(*dx, push);
-            if (e == 12) p.speed_x = WrapAdd(p.speed_x, push);
-            if (e == 13) p.speed_x = WrapSub(p.speed_x, push);
+            if (e == tile_event::CARRYING_BELT_RIGHT) p.speed_x = WrapAdd(p.speed_x, push);
+            if (e == tile_event::CARRYING_BELT_LEFT) p.speed_x = WrapSub(p.speed_x, push);
         }
     }
     const int c0 = p.x >> 21, r0 = p.y >> 21;
     for (int r = r0; r <= r0 + 1; ++r) {
         for (int c = c0; c <= c0 + 1; ++c) {
             const uint32_t e = GetEventType(c, r);
-            if (e == 15 || e == 16) {
+            if (e == tile_event::WIND_LEFT || e == tile_event::WIND_RIGHT) {
                 const int32_t param = GetEventParam(c, r, 0, -8);
-                if (param == 0) *dx = WrapAdd(*dx, e == 15 ? -kPx : kPx);
+                if (param == 0) *dx = WrapAdd(*dx, e == tile_event::WIND_LEFT ? -kPx : kPx);
                 else *dx = WrapAdd(*dx, param * 0x4000);
                 p.idle_ticks = 0;
-            } else if (e == 20) {
+            } else if (e == tile_event::UPDRAFT) {
                 p.speed_y = WrapAdd(WrapSub(p.speed_y, 8 * kPx), static_cast<int32_t>(std::llabs(int64_t{p.speed_y})));
                 p.accel_y = -0x8000;
                 *dy = std::min(p.speed_y, 4 * kPx);
@@ -153,7 +154,7 @@ bool SubStepBlocked(int32_t x, int32_t y, int32_t dy_used) {
     for (int r = 0; r <= 23; ++r) {
         if (!HorizontalRunSolidFiltered(left, 24, base + r)) continue;
         if (PassEvent(last_touched_event)) continue;
-        if (last_touched_event == 1 && !(dy_used >= 0 && r > 19)) continue;
+        if (last_touched_event == tile_event::ONE_WAY_FLOOR && !(dy_used >= 0 && r > 19)) continue;
         return true;
     }
     return false;
@@ -199,7 +200,7 @@ bool Collide(Player& p, int32_t nx, int32_t ny, int32_t dy) {
             if (!HorizontalRunSolid(X - 12, 24, row)) continue;
             const uint32_t e = last_touched_event;
             if (!PassEvent(e)) continue;
-            if (e == 3) {
+            if (e == tile_event::VINE) {
                 p.hang = 1;
                 if (p.speed_y > 4 * kPx) PlaySoundAt(p.x, p.y, movement_sound::kCommonFoew3, 0, 30000);
             } else {
@@ -220,7 +221,7 @@ bool Collide(Player& p, int32_t nx, int32_t ny, int32_t dy) {
     for (int i = 1; i <= 23; ++i) {
         if (!HorizontalRunSolidFiltered(L, 24, B + i)) continue;
         const uint32_t e = last_touched_event;
-        if (PassEvent(e) || (e == 1 && dy_used < 0)) continue;
+        if (PassEvent(e) || (e == tile_event::ONE_WAY_FLOOR && dy_used < 0)) continue;
         blocked = i;
         break;
     }
@@ -249,7 +250,7 @@ bool Collide(Player& p, int32_t nx, int32_t ny, int32_t dy) {
     for (int32_t r = B + 1; r >= B + blocked - 24; --r) {
         if (!HorizontalRunSolidFiltered(L, 24, r)) continue;
         const uint32_t e = last_touched_event;
-        if (dy_used < 0 && (e == 1 || PassEvent(e))) continue;
+        if (dy_used < 0 && (e == tile_event::ONE_WAY_FLOOR || PassEvent(e))) continue;
         if (r == B) break;
         SubSteps(p, ox, oy, nx, ny, dy_used);
         return true;
@@ -277,7 +278,10 @@ void Flags(Player& p, bool sub_steps_ran) {
         p.accel_x = 0;
     }
     const bool ceiling = HorizontalRunSolid(L, 24, Y - 12) != 0;
-    p.free_above = (!ceiling || PassEvent(last_touched_event) || (last_touched_event == 1 && p.speed_y < 0)) ? 1 : 0;
+    p.free_above = (!ceiling || PassEvent(last_touched_event) ||
+                    (last_touched_event == tile_event::ONE_WAY_FLOOR && p.speed_y < 0))
+                       ? 1
+                       : 0;
     if (p.slope == 0 && p.free_above == 0 && p.speed_y < 0) p.speed_y = 0;
     const bool floor = HorizontalRunSolid(L, 24, Y + 21) != 0;
     p.in_air = (!floor || (PassEvent(last_touched_event) && p.hang == 0)) ? 1 : 0;
@@ -322,10 +326,10 @@ void Effects(int player, int32_t start_speed_x, int32_t start_speed_y) {
     bool hurting = false;
     for (int32_t c : {(X - 12) / 32, (X + 12) / 32})
         for (int32_t r : {(Y - 4) / 32, (Y - 4) / 32 + 1})
-            if (GetEventType(c, r) == 2) hurting = true;
+            if (GetEventType(c, r) == tile_event::HURTING) hurting = true;
     if (!hurting) return;
     for (int32_t r = Y - 3; r <= Y + 27; ++r) {
-        if (HorizontalRunSolidFiltered(X - 12, 24, r) && last_touched_event == 2) {
+        if (HorizontalRunSolidFiltered(X - 12, 24, r) && last_touched_event == tile_event::HURTING) {
             HurtPlayer(player, 0);
             return;
         }

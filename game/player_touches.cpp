@@ -5,6 +5,7 @@
 
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/player.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -136,6 +137,7 @@ void TakeGem(GameObject& o, Player& p) {
 
 // A collectable: its effect, 0 when refused; the sound to play (0 the chime).
 int32_t TouchPickup(int slot, int n) {
+    using namespace object_type;
     GameObject& o = objects[slot];
     Player& p = players[n];
     const bool low_caps = game_mode >= kBattleMode;
@@ -143,24 +145,26 @@ int32_t TouchPickup(int slot, int n) {
     int32_t sound = 0;
     int32_t result = kTouchPickup;
     switch (type) {
-    case 25: case 63: case 64: case 65: case 66: case 97: case 98: case 99:
+    case TIMED_GEM: case RED_GEM: case GREEN_GEM: case BLUE_GEM: case PURPLE_GEM: case RED_GEM_2: case GREEN_GEM_2:
+    case BLUE_GEM_2:
         TakeGem(o, p);
         result = kTouchGem;
         break;
-    case 33: case 34: case 35: case 36: case 38: case 39: case 40:
+    case FREEZE_AMMO: case BOUNCING_AMMO: case SEEKER_AMMO: case MISSILE_AMMO: case TNT_AMMO: case SPRAY_AMMO:
+    case RING_AMMO:
         if (!TakeAmmo(p, o.aux4, low_caps ? 50 : 99, 3)) return kTouchNothing;
         sound = sound_id::COMMON_PICKUPW1;
         break;
-    case 37:
+    case FLAME_AMMO:
         if (!TakeAmmo(p, 5, low_caps ? 1600 : 3168, 96)) return kTouchNothing;
         sound = sound_id::COMMON_PICKUPW1;
         break;
-    case 44: case 45:
-        p.pickup_counts[0] += type == 44 ? 1 : 5;
-        PostAt(FindMessageSlot(n, kMessagePickup), kMessagePickup, type == 44 ? 0 : 5, 0, o, p);
+    case COIN: case COIN_OF_FIVE:
+        p.pickup_counts[0] += type == COIN ? 1 : 5;
+        PostAt(FindMessageSlot(n, kMessagePickup), kMessagePickup, type == COIN ? 0 : 5, 0, o, p);
         sound = sound_id::COMMON_COIN;
         break;
-    case 61:
+    case FAST_FIRE:
         p.fire_interval -= 3;
         if (p.fire_interval < 6) {
             p.fire_interval = 6;
@@ -172,7 +176,7 @@ int32_t TouchPickup(int slot, int n) {
         }
         sound = sound_id::COMMON_PICKUPW1;
         break;
-    case 72: {
+    case ENERGY: {
         const int32_t full = game_mode == kCaptureTheFlagMode ? 3 : 5;
         if (p.energy > full - 1) {
             p.energy = static_cast<int8_t>(full);
@@ -183,7 +187,7 @@ int32_t TouchPickup(int slot, int n) {
         sound = EatSound();
         break;
     }
-    case 73: {
+    case FULL_ENERGY: {
         const int32_t full = game_mode == kCaptureTheFlagMode ? 3 : 5;
         if (p.energy >= full) return kTouchNothing;
         p.energy = static_cast<int8_t>(full);
@@ -193,27 +197,28 @@ int32_t TouchPickup(int slot, int n) {
                                       : EatSound();
         break;
     }
-    case 80:
+    case EXTRA_LIFE:
         ++p.lives;
         sound = sound_id::COMMON_HARP1;
         break;
-    case 88: p.invulnerable = 1050; break;
-    case 90: p.freeze = 210; break;
-    case 96: p.carrier = 1; break;
-    case 228:
+    case INVINCIBILITY: p.invulnerable = 1050; break;
+    case FREEZING_PICKUP: p.freeze = 210; break;
+    case FLIGHT: p.carrier = 1; break;
+    case SHIELD_TIME:
         if (p.shield_ticks != 0 && p.shield != 0) p.shield_ticks += 700;
         break;
-    case 243: p.carrier = -1; break;
-    case 77: p.pickup_word_77 = 210; break;
-    case 78: p.pickup_flag_78 = 1; break;
-    case 79: p.pickup_word_79 = 210; break;
-    case 89: p.pickup_word_89 += 700; break;
-    case 163: case 164: case 165:
-        Eat(p);
-        sound = sound_id::COMMON_DRINKRUSKZ1 + static_cast<int32_t>(RandomDraw() & 3);
-        break;
+    case AIRBOARD: p.carrier = -1; break;
+    case PICKUP_77: p.pickup_word_77 = 210; break;
+    case PICKUP_78: p.pickup_flag_78 = 1; break;
+    case PICKUP_79: p.pickup_word_79 = 210; break;
+    case PICKUP_89: p.pickup_word_89 += 700; break;
     default:
-        if ((type >= 141 && type <= 147) || (type >= 154 && type <= 162) || (type >= 166 && type <= 182)) {
+        if (IsDrink(type)) {
+            Eat(p);
+            sound = sound_id::COMMON_DRINKRUSKZ1 + static_cast<int32_t>(RandomDraw() & 3);
+            break;
+        }
+        if (IsFood(type)) {
             // The rush fanfare stands alone: no eating sound beside it.
             sound = Eat(p) ? -1 : EatSound();
             break;

@@ -7,8 +7,10 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/player_movement.h"
 #include "game/player.h"
+#include "game/tile_events.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "platform/wrap32.h"
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kFallingPieceType = 24;
 constexpr int32_t kMessageCoins = 4;
 constexpr int32_t kMessageLevelText = 6;
 constexpr uint32_t kWarpScratchSize = 0x4000;
@@ -82,7 +83,7 @@ bool Launcher(Player& p, int column, int row, int tile) {
     p.stomp_phase = 50;
     if (p.launch_tile != -tile) {
         p.launch_tile = -tile;
-        p.launch_ticks = delay * 70 / 2;
+        p.launch_ticks = delay * kGameTicksPerSecond / 2; // delay in half seconds
     }
     if (p.launch_ticks > 0) return false;
     Launch(p, column, row, tile, 17);
@@ -118,7 +119,7 @@ void CoinWarp(int player, int column, int row) {
     auto* targets = static_cast<EventTilePosition*>(memPoolReserve(0, kWarpScratchSize));
     static_assert(kMaxFoundEventTiles * sizeof(EventTilePosition) <= kWarpScratchSize);
     if (!targets) f_log_msg_and_fatal("No Warp Target found!");
-    const int count = FindEventTiles(240, static_cast<uint32_t>(id), targets);
+    const int count = FindEventTiles(tile_event::WARP_TARGET, static_cast<uint32_t>(id), targets);
     if (count <= 0) f_log_msg_and_fatal("No Warp Target found!");
     int pick = 0;
     if (count > 1) {
@@ -171,7 +172,7 @@ void SetCurrentLevelFile(const char* name, size_t size) {
 }
 
 void HandleCentreEvent(int player) {
-    if (player < 0 || player >= 32) return;
+    if (player < 0 || player >= kMaxPlayers) return;
     Player& p = players[player];
     const int column = p.x >> 21, row = p.y >> 21;
     // The last column and row never fire.
@@ -180,7 +181,7 @@ void HandleCentreEvent(int player) {
     const int tile = row * (level_state.level_max_tile_x + 1) + column;
     bool keep_last_event = false;
     switch (e) {
-    case 6:
+    case tile_event::HORIZONTAL_POLE:
         if (p.carrier == 0 && (tile != p.pole_tile || p.hpole_ticks <= -6)) {
             int32_t speed = p.speed_x <= 0 ? WrapSub(p.speed_x, 8 * kPx) : WrapAdd(p.speed_x, 8 * kPx);
             speed = speed < -20 * kPx ? -20 * kPx : speed > 20 * kPx ? 20 * kPx : speed;
@@ -195,7 +196,7 @@ void HandleCentreEvent(int player) {
             p.special_move = 0;
         }
         break;
-    case 7:
+    case tile_event::VERTICAL_POLE:
         if (p.carrier == 0 && (tile != p.pole_tile || p.vpole_ticks < -5)) {
             p.x = TileCentre(column);
             p.y = TileCentre(row);
@@ -207,9 +208,9 @@ void HandleCentreEvent(int player) {
             p.special_move = 0;
         }
         break;
-    case 8:
+    case tile_event::AIRBOARD_STOP:
         if (p.carrier == -1) {
-            const int slot = SpawnObject(p.x, p.y, kFallingPieceType, 0);
+            const int slot = SpawnObject(p.x, p.y, object_type::FLYING_DEBRIS, 0);
             if (slot) {
                 objects[slot].anim = static_cast<uint16_t>(Anim(anim_set::PICKUPS, 36));
                 objects[slot].proc = Behaviour::FallingPieceBehaviour;
@@ -219,17 +220,17 @@ void HandleCentreEvent(int player) {
         p.carrier = 0;
         if (p.form == kFormBird) SetPlayerMorph(player, p.character);
         break;
-    case 17:
-    case 18:
-        LevelExit(player, column, row, e == 18);
+    case tile_event::LEVEL_EXIT:
+    case tile_event::SECOND_EXIT:
+        LevelExit(player, column, row, e == tile_event::SECOND_EXIT);
         break;
-    case 19:
+    case tile_event::MORPH_BACK:
         if (p.form != p.character) {
             p.form = p.character;
             p.morph_fx = -35;
         }
         break;
-    case 21:
+    case tile_event::ROCK_TRIGGER:
         if (object_high_water > 1 && objects) {
             const int32_t id = GetEventParam(column, row, 0, 8);
             for (int s = 0; s < object_high_water; ++s) {
@@ -238,22 +239,22 @@ void HandleCentreEvent(int player) {
             }
         }
         break;
-    case 23:
+    case tile_event::LIGHT_LEVEL:
         if (tile != p.pole_tile) {
             p.pole_tile = tile;
             p.light_target = GetEventParam(column, row, 0, 8) * 64 / 100;
         }
         break;
-    case 24:
+    case tile_event::LEFT_BARRIER:
         if (p.min_x != column * 0x200000) {
             p.min_x = column * 0x200000;
             p.camera_min_x = p.camera_x;
         }
         break;
-    case 25:
+    case tile_event::LIGHT_RESET:
         p.light_target = p.light_start;
         break;
-    case 26:
+    case tile_event::SECRET_EXIT:
         if (level_state.level_end_mode == 0 && return_snapshot_active == 1)
             f_log_msg_and_exit("Secret level cannot warp to another secret level");
         if (return_snapshot_active == 0) {
@@ -268,17 +269,17 @@ void HandleCentreEvent(int player) {
             m->param = 0;
         }
         break;
-    case 27:
+    case tile_event::ECHO:
         level_state.level_echo = GetEventParam(column, row, 0, 8);
         break;
-    case 28:
+    case tile_event::BOSS_MUSIC:
         BossMusic(p, column, row);
         break;
-    case 206:
+    case tile_event::LAUNCHER:
         // A launch leaves its own value in last_centre_event.
         keep_last_event = Launcher(p, column, row, tile);
         break;
-    case 207: {
+    case tile_event::LEVEL_TEXT: {
         const int32_t m = GetEventParam(column, row, 0, 8);
         MessageSlot* slot = FindMessageSlot(player, kMessageLevelText);
         if (slot->kind == kMessageLevelText && slot->param == m) break;
@@ -293,13 +294,13 @@ void HandleCentreEvent(int player) {
         if (GetEventParam(column, row, 8, 1)) SetEventWord(column, row, 0);
         break;
     }
-    case 208: {
+    case tile_event::WATER_LEVEL: {
         const int32_t v = GetEventParam(column, row, 0, 8);
         level_state.water_target = v != 0 ? v * 0x200000 : TileCentre(row);
         if (GetEventParam(column, row, 8, 1)) level_state.water_level = level_state.water_target;
         break;
     }
-    case 222:
+    case tile_event::FROG:
         if (p.form != kFormFrog) {
             PlaySoundAt(p.x, p.y, movement_sound::kFrogPell2Frog, 0, 0);
             p.morph_ticks = 140;
@@ -307,17 +308,17 @@ void HandleCentreEvent(int player) {
             p.carrier = 0;
         }
         break;
-    case 230:
+    case tile_event::COIN_WARP:
         CoinWarp(player, column, row);
         break;
-    case 233:
-        if (p.last_centre_event != 233) {
+    case tile_event::SPLASH:
+        if (p.last_centre_event != tile_event::SPLASH) {
             const int32_t y = WrapAdd(row * 0x200000, GetEventParam(column, row, 0, -8) * kPx);
             SpawnEffect(p.x, y, Anim(anim_set::COMMON, 3));
             PlaySoundAt(p.x, y, movement_sound::kCommonWater, 0, 0);
         }
         break;
-    case 246: {
+    case tile_event::TRIGGER_SWITCH: {
         const int32_t n = GetEventParam(column, row, 0, 5);
         const uint32_t remembered = static_cast<uint32_t>(p.pole_tile);
         if (static_cast<int>(remembered & 0xFFFF) != (tile & 0xFFFF) && static_cast<int32_t>(remembered >> 16) != n) {

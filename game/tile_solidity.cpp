@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "game/object_grid.h"
+#include "game/tile_events.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -39,7 +40,9 @@ int32_t PixelBit(int32_t px, int32_t py, bool skip_pass_tiles) {
     const uint32_t tile = MainLayerTileAt(static_cast<uint32_t>(px) >> 5, static_cast<uint32_t>(py) >> 5);
     if (tile == 0) return 0;
     last_touched_event = GetEventType(px >> 5, py >> 5);
-    if (skip_pass_tiles && (last_touched_event == 1 || last_touched_event == 3 || last_touched_event == 4)) return 0;
+    if (skip_pass_tiles && (last_touched_event == tile_event::ONE_WAY_FLOOR || last_touched_event == tile_event::VINE ||
+                            last_touched_event == tile_event::HOOK))
+        return 0;
     return static_cast<int32_t>((MaskRow(tile, py & 31) >> (px & 31)) & 1);
 }
 

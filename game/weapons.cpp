@@ -6,6 +6,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/player.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -16,13 +17,24 @@ namespace {
 
 constexpr int32_t kFiringUp = 8;
 constexpr int kSpreadWeapon = 4, kFlamer = 5, kTnt = 6, kSpray = 7, kNothing = 9, kBubbleShield = 10;
-constexpr int kSprayType = 20;
 
 // Object types per weapon index: normal, powered; 0 for the weapons that
 // make their shots themselves or fire nothing.
 constexpr uint8_t kWeaponTypes[kWeaponCount][2] = {
-    {1, 9}, {2, 10}, {3, 11}, {4, 12}, {0, 0}, {6, 14}, {58, 58}, {0, 0}, {8, 16}, {0, 0},
-    {17, 17}, {18, 18}, {19, 19}, {26, 26},
+    {object_type::BLASTER_SHOT, object_type::POWERED_BLASTER_SHOT},
+    {object_type::BOUNCING_SHOT, object_type::POWERED_BOUNCING_SHOT},
+    {object_type::FREEZE_SHOT, object_type::POWERED_FREEZE_SHOT},
+    {object_type::SEEKER_SHOT, object_type::POWERED_SEEKER_SHOT},
+    {0, 0},
+    {object_type::FLAME_SHOT, object_type::POWERED_FLAME_SHOT},
+    {object_type::TNT, object_type::TNT},
+    {0, 0},
+    {object_type::RING_SHOT, object_type::POWERED_RING_SHOT},
+    {0, 0},
+    {object_type::FIRE_SHIELD_SHOT, object_type::FIRE_SHIELD_SHOT},
+    {object_type::BUBBLE_SHIELD_SHOT, object_type::BUBBLE_SHIELD_SHOT},
+    {object_type::LIGHTNING_SHIELD_SHOT, object_type::LIGHTNING_SHIELD_SHOT},
+    {object_type::LASER_SHIELD_HIT, object_type::LASER_SHIELD_HIT},
 };
 
 // The shots one firing made, in the order they were spawned.
@@ -45,7 +57,7 @@ uint16_t AmmoAnim(int offset) { return static_cast<uint16_t>(anim_set_first[anim
 
 void SpreadShots(Shots* shots, int32_t x, int32_t y, int player, int32_t net_id, int32_t powered) {
     const Player& p = players[player];
-    const int type = powered ? 13 : 5;
+    const int type = powered ? object_type::POWERED_MISSILE_SHOT : object_type::MISSILE_SHOT;
     const GameObject& t = ObjectTypeTable[type];
     const int32_t d = WrapMul(t.speed_x, p.direction);
     for (int32_t k = -1; k <= 1; ++k) {
@@ -101,7 +113,7 @@ void SprayShots(Shots* shots, int32_t x, int32_t y, int player, int32_t net_id) 
     Player& p = players[player];
     AimSpray(p);
     for (int i = 0; i < 2; ++i) {
-        const int slot = Spawn(shots, x, y, kSprayType, player, net_id);
+        const int slot = Spawn(shots, x, y, object_type::CODE_MADE, player, net_id);
         // Both draws are made for every shot, spawned or not, so the table stays in step.
         const uint32_t r1 = RandomDraw(), r2 = RandomDraw();
         if (!slot) continue;

@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/player_movement.h"
+#include "game/tile_events.h"
 #include "net/action_effects.h"
 #include "net/frame_work.h"
 #include "net/net_actions.h"
@@ -22,7 +23,6 @@ int32_t flag_update_stamp = 0;
 namespace {
 
 constexpr int32_t kNoFinish = 0xFFFF;
-constexpr uint32_t kExitEvent = 17, kSecretExitEvent = 18;
 constexpr int32_t kMaxDepartedGems = 31;
 constexpr int32_t kRespawnProtection = -210;
 constexpr int8_t kFlagEnergy = 3, kEnergy = 5;
@@ -109,7 +109,7 @@ void TreasureHuntTick() {
             continue;
         }
         const uint32_t event = GetEventType(p.x >> 21, p.y >> 21);
-        if (event != kExitEvent && event != kSecretExitEvent) continue;
+        if (event != tile_event::LEVEL_EXIT && event != tile_event::SECOND_EXIT) continue;
         p.finish_tick = 0;
         if (EndRoundForAll()) ServerSendScore(n);
         EndLevel();

@@ -335,9 +335,7 @@ void BatBehaviour(int slot) {
         o.aux4 = 0;
         FrozenEnemyStep(slot, FrozenVariant::Shatter);
         break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }
 
@@ -363,9 +361,7 @@ void DragonflyBehaviour(int slot) {
         break;
     case STATE_RETURN: DragonflyReturn(slot, o); break;
     case STATE_FREEZE: DragonflyFrozen(slot, o); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }
 
@@ -374,10 +370,7 @@ void SparkBehaviour(int slot) {
     switch (o.state) {
     case STATE_START: o.state = STATE_FLOAT; break;
     case STATE_FLOAT: SparkFloat(slot, o); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Shatter); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Shatter); break;
     }
 }
 
@@ -390,8 +383,6 @@ void MothBehaviour(int slot) {
     case STATE_RETURN: MothMove(slot, o); break;
     case STATE_FLOAT: MothFlutter(slot, o); break;
     case STATE_FREEZE: MothFrozen(slot, o); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }

@@ -2,6 +2,7 @@
 // flies home; the bee swarm is one such bee leading the others, which flock
 // after it; the butterfly only shows while frozen.
 #include "game/object_grid.h"
+#include "game/object_types.h"
 #include "objects/flyer_steps.h"
 #include "objects/flyers.h"
 
@@ -9,7 +10,6 @@ using namespace flyers;
 
 namespace {
 
-constexpr int kSwarmType = 237;
 constexpr int kSwarmFollowers = 4;
 constexpr int32_t kChaseTicks = 140;
 constexpr int32_t kHomeTicks = 64;
@@ -98,7 +98,7 @@ int SwarmLeader() { return LowestSlotRunning(Behaviour::BeeSwarmBehaviour); }
 void SpawnFollowers(int slot, GameObject& o) {
     o.aux1 = kSwarmFollowers;
     for (int i = 0; i < kSwarmFollowers; ++i) {
-        const int s = SpawnObject(o.x, o.y, kSwarmType, slot);
+        const int s = SpawnObject(o.x, o.y, object_type::BEE_SWARM, slot);
         if (!s) continue;
         GameObject& b = objects[s];
         const uint32_t r1 = RandomDraw();
@@ -206,9 +206,6 @@ void ButterflyBehaviour(int slot) {
     GameObject& o = objects[slot];
     switch (o.state) {
     case STATE_START: o.state = STATE_STILL; break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break; // still and unseen
+    default: CommonStateTail(slot, FrozenTail::Step); break; // still and unseen
     }
 }

@@ -3,6 +3,8 @@
 // bobbing pickups and the ice shards of a frozen object.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
+#include "game/tile_events.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -18,8 +20,6 @@ bool IsTickMultiple(int32_t n) { return (game_ticks & (n - 1)) == 0; }
 bool UnderWater(int32_t y) { return y > level_state.water_level; }
 int32_t Clamp(int32_t v, int32_t limit) { return v < -limit ? -limit : v > limit ? limit : v; }
 
-constexpr int kLightFlashType = 20;
-constexpr int kShardType = 22;
 constexpr int kGemAnimA = 22, kGemAnimB = 35; // PICKUPS animations drawn in the gem's colour
 constexpr int kIceShardAnim = 44;             // PICKUPS +44..+47
 
@@ -35,7 +35,7 @@ int32_t Bob(uint32_t phase) { return WrapMul(4, sine_table[phase & 1023]); }
 } // namespace
 
 Player* PlayerFromId(int32_t id) {
-    if (id < CREATOR_PLAYER || id >= CREATOR_PLAYER + 32) return nullptr;
+    if (id < CREATOR_PLAYER || id >= CREATOR_PLAYER + kMaxPlayers) return nullptr;
     return &players[id - CREATOR_PLAYER];
 }
 
@@ -138,7 +138,7 @@ void PlayKillAnimWithFlash(int slot) {
 
 void SpawnLightFlash(int32_t x, int32_t y) {
     if (low_detail_option) return;
-    const int slot = SpawnObject(x, y, kLightFlashType, 0);
+    const int slot = SpawnObject(x, y, object_type::CODE_MADE, 0);
     if (!slot) return;
     GameObject& o = objects[slot];
     o.kind = 4;
@@ -190,11 +190,11 @@ void WalkerStep(int slot) {
     // as wall here: the level's edges turn walkers round.
     const int32_t ground = IsSolidAt(WrapAdd(o.x, edge), foot_y);
     const int32_t wall = IsSolidAt(WrapAdd(o.x, edge), wall_y);
-    if (wall != 0 || ground == 0 || last_touched_event == 14) {
+    if (wall != 0 || ground == 0 || last_touched_event == tile_event::TURN_AROUND) {
         const int32_t behind = IsSolidAt(WrapSub(o.x, edge), wall_y);
         if (behind != 0) {
             o.state = STATE_STUCK;
-        } else if (last_touched_event != 14) {
+        } else if (last_touched_event != tile_event::TURN_AROUND) {
             o.speed_x = WrapSub(0, o.speed_x);
             o.x = WrapAdd(o.x, o.speed_x);
         }
@@ -223,7 +223,7 @@ void PickupFallStep(int slot) {
     o.speed_y = WrapAdd(o.speed_y, o.accel_y);
 
     if (IsSolidAt(WrapAdd(o.x, Px(f.hot_x)), WrapAdd(o.y, bottom))) {
-        if (o.speed_y > 4 * kPx && (o.type == 44 || o.type == 45))
+        if (o.speed_y > 4 * kPx && (o.type == object_type::COIN || o.type == object_type::COIN_OF_FIVE))
             PlaySoundAt(o.x, o.y, sound_id::COMMON_COIN, 0, 0);
         const int32_t h = o.speed_y / 2;
         o.speed_y = WrapSub(0, h);
@@ -286,7 +286,7 @@ void ShatterFrozenObject(int32_t target, int32_t size) {
         const uint32_t r2 = RandomDraw();
         const int32_t sx = WrapAdd(WrapSub(x, 0x3FFF), static_cast<int32_t>(r2 & 0x7FFF));
         const int32_t sy = WrapSub(y, static_cast<int32_t>(r1 & 0x7FFF));
-        const int shard = SpawnObject(sx, sy, kShardType, 0);
+        const int shard = SpawnObject(sx, sy, object_type::SHARD, 0);
         if (!shard) break;
         const uint32_t r3 = RandomDraw();
         objects[shard].anim = static_cast<uint16_t>(anim_set_first[anim_set::PICKUPS] + kIceShardAnim + (r3 & 3));

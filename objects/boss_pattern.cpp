@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kPlayerRecords = 32;
 // The wait of the defeat sequence, in counter values.
 constexpr int32_t kTextOnlyUntil = 280;  // fire presses do not count before this
 constexpr int32_t kShortcutUntil = 454;  // a fire press jumps to kShortcutTo
@@ -29,7 +28,7 @@ bool AnyActivePlayerFiredRecently() {
 
 int CountPlayersInPlay() {
     int n = 0;
-    for (int i = 0; i < kPlayerRecords; ++i)
+    for (int i = 0; i < kMaxPlayers; ++i)
         if (players[i].active && players[i].boss) ++n;
     return n;
 }
@@ -53,7 +52,7 @@ void UpdateBossBar(int slot) {
 }
 
 void PostBossLevelText(int32_t text) {
-    for (int n = 0; n < kPlayerRecords; ++n) {
+    for (int n = 0; n < kMaxPlayers; ++n) {
         if (!players[n].active) continue;
         MessageSlot* m = FindMessageSlot(n, kBossLevelTextMessage);
         m->kind = kBossLevelTextMessage;

@@ -5,6 +5,7 @@
 
 #include "game/anim_sets.h"
 #include "game/contacts.h"
+#include "game/object_types.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
 #include "objects/shots.h"
@@ -13,7 +14,6 @@ using namespace creature;
 
 namespace {
 
-constexpr int kShotType = 20;
 constexpr uint8_t STATE_TORNADO = 34;
 constexpr uint8_t STATE_HOP = 6;
 constexpr int32_t kSightRange2 = 200000; // about 447 px
@@ -130,7 +130,7 @@ void Sneeze(int slot, GameObject& o) {
     const uint8_t before = o.frame_index;
     StepOf(o, 4);
     if (before == 10 && o.frame_index == 11) {
-        const int s = SpawnAtGunSpot(slot, kShotType);
+        const int s = SpawnAtGunSpot(slot, object_type::CODE_MADE);
         if (s) {
             GameObject& shot = objects[s];
             shot.proc = Behaviour::ShotBehaviour;
@@ -246,10 +246,7 @@ void BromBehaviour(int slot) {
         DrawEnemy(slot);
         break;
     case STATE_DONE: BossDefeatSequence(slot, 0); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
     UpdateBossBar(slot);
 }

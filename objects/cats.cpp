@@ -73,7 +73,7 @@ void CatSittingDown(int slot) {
 int32_t CarryTicks(const GameObject& o) {
     if (o.creator != CREATOR_EVENT_MAP) return kDefaultCarryTicks;
     const int32_t seconds = GetEventParam(o.origin_x >> 21, o.origin_y >> 21, 0, 8);
-    return seconds ? seconds * 70 : kDefaultCarryTicks;
+    return seconds ? seconds * kGameTicksPerSecond : kDefaultCarryTicks;
 }
 
 void CarrierIdle(int slot) {
@@ -201,9 +201,7 @@ void CatBehaviour(int slot) {
         o.state = kGettingUp;
         CatGettingUp(slot);
         break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }
 
@@ -229,9 +227,6 @@ void Cat2Behaviour(int slot) {
     case kSettling: CarrierSettling(slot); break;
     case STATE_HELD: CarrierCarrying(slot); break;
     case STATE_DONE: CarrierFlyingOff(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }

@@ -2,6 +2,7 @@
 // swinging or hanging as a pendulum, with the chain drawn link by link. The
 // turning angle comes from game_ticks, so every machine shows it alike.
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-constexpr int kSpikeBallType = 215; // hurts; carries nobody
-constexpr int kLinkDebrisType = 22;
 constexpr int32_t kPlatformRider = 2;
 constexpr int32_t kFrozenCommand = 16;
 
@@ -119,7 +118,7 @@ void BreakChain(int slot) {
         const int32_t angle = LinkAngle(o, o.aux5, k);
         const Point p = LinkAt(o, k, angle);
         SubmitSprite(p.x, p.y, 3, 1, 0, 0, link);
-        const int piece = SpawnObject(p.x, p.y, kLinkDebrisType, slot);
+        const int piece = SpawnObject(p.x, p.y, object_type::SHARD, slot);
         if (!piece) continue;
         GameObject& d = objects[piece];
         d.anim = o.kill_anim;
@@ -204,7 +203,7 @@ void PlatformBehaviour(int slot) {
     }
 
     DrawChainAndPlatform(slot, angle);
-    if (o.type != kSpikeBallType) CarryRiders(slot);
+    if (o.type != object_type::SPIKE_BALL) CarryRiders(slot);
 }
 
 void SpikeBall3DBehaviour(int slot) {

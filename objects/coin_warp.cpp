@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/player_movement.h"
+#include "game/tile_events.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr uint8_t kWaiting = 12;
 constexpr int32_t kMessageCoins = 4;
-constexpr uint32_t kWarpTargetEvent = 240;
 
 int32_t Param(const GameObject& o, int offset, int width) {
     return GetEventParam(o.origin_x >> 21, o.origin_y >> 21, offset, width);
@@ -63,7 +63,7 @@ void Warp(const GameObject& o, int n) {
     const int32_t id = Param(o, 0, 8);
     p.warp_request = id + 1;
     static EventTilePosition targets[kMaxFoundEventTiles];
-    const int count = FindEventTiles(kWarpTargetEvent, static_cast<uint32_t>(id), targets);
+    const int count = FindEventTiles(tile_event::WARP_TARGET, static_cast<uint32_t>(id), targets);
     // A level that names a warp without a target cannot go on.
     if (count <= 0) {
         f_log_msg_and_fatal("No Warp Target found!");

@@ -7,6 +7,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr int kBirdType = 28;
-constexpr int kFeatherType = 22;
-constexpr int kPlainShotType = 1;
 constexpr uint8_t kDeath = 14, kDive = 22, kLeave = 26, kPerch = 28;
 constexpr int32_t kIdleBeforePerch = 280;
 constexpr int32_t kFirstLook = 140;
@@ -84,8 +82,8 @@ void TryShoot(int slot, int32_t dx, int32_t dy) {
     if (!((bird.direction > 0 && dx > 0) || (bird.direction < 0 && dx < 0))) return;
     const int32_t owner = bird.aux1;
     // The shots count for the owner.
-    if (const int a = SpawnAtGunSpot(slot, kPlainShotType)) objects[a].creator = owner;
-    if (const int b = SpawnAtGunSpot(slot, kPlainShotType)) {
+    if (const int a = SpawnAtGunSpot(slot, object_type::BLASTER_SHOT)) objects[a].creator = owner;
+    if (const int b = SpawnAtGunSpot(slot, object_type::BLASTER_SHOT)) {
         objects[b].creator = owner;
         objects[b].speed_y = 0x18000;
     }
@@ -231,7 +229,7 @@ void BirdCageBehaviour(int slot) {
         SubmitObjectSprite(slot);
         return;
     case STATE_ACTIVATED: {
-        const int bird = SpawnObject(o.x, o.y, kBirdType, 0);
+        const int bird = SpawnObject(o.x, o.y, object_type::COMPANION_BIRD, 0);
         if (!bird) {
             // No room: the cage stays closed for the next touch, so the opener
             // has no bird yet and the cage takes shots again.
@@ -446,7 +444,7 @@ void BirdDeathStep(int slot) {
         o.counter = 0;
         SetAnim(o, kHurt);
         for (int i = 0; i < 8; ++i) {
-            const int feather = SpawnObject(o.x, o.y, kFeatherType, 0);
+            const int feather = SpawnObject(o.x, o.y, object_type::SHARD, 0);
             if (!feather) break;
             const uint32_t r = RandomDraw() & 3;
             GameObject& f = objects[feather];

@@ -3,6 +3,7 @@
 // fall, set off springs and break open into debris and their contents.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "net/net_actions.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
@@ -16,11 +17,6 @@ namespace {
 constexpr int32_t kCorner = 12 * kPx;
 constexpr int32_t kHardLanding = 2 * kPx;
 constexpr int32_t kFallLimit = 8 * kPx;
-constexpr int kDebrisType = 22;
-constexpr int kTimedGemType = 25;
-constexpr int kSpringType = 86;
-constexpr int kBeeType = 105;
-constexpr int kSpringCrateType = 62;
 constexpr uint8_t kKindBroken = 10;
 constexpr int kBarrelAnim = 3;        // PICKUPS +3
 constexpr int kBarrelDebrisAnim = 6;  // PICKUPS +6..+9
@@ -86,7 +82,7 @@ void SpawnThrown(int slot, int type) {
 void SpawnDebris(int slot, int count, int set, int first_anim, uint32_t variants) {
     const int32_t x = objects[slot].x, y = objects[slot].y;
     for (int i = 0; i < count; ++i) {
-        const int piece = SpawnObject(x, y, kDebrisType, 0);
+        const int piece = SpawnObject(x, y, object_type::SHARD, 0);
         if (!piece) break;
         objects[piece].anim = static_cast<uint16_t>(SetAnim(set, first_anim) + (RandomDraw() & variants));
     }
@@ -104,17 +100,23 @@ void ReleaseCountedGems(int slot) {
     }
     if (any) {
         for (int i = 0; i < 4; ++i)
-            for (int32_t k = 0; k < counts[i]; ++k) SpawnThrown(slot, 63 + i);
+            for (int32_t k = 0; k < counts[i]; ++k) SpawnThrown(slot, object_type::RED_GEM + i);
         return;
     }
-    static constexpr int kRandomGems[8] = {63, 64, 65, 66, 97, 97, 98, 99};
+    static constexpr int kRandomGems[8] = {
+        object_type::RED_GEM,   object_type::GREEN_GEM, object_type::BLUE_GEM,    object_type::PURPLE_GEM,
+        object_type::RED_GEM_2, object_type::RED_GEM_2, object_type::GREEN_GEM_2, object_type::BLUE_GEM_2,
+    };
     const uint32_t n = 4 + (RandomDraw() & 3);
     for (uint32_t i = 0; i < n; ++i) SpawnThrown(slot, kRandomGems[RandomDraw() & 7]);
 }
 
 // Ammunition for weapons 1 to 5 that player record 0 already carries.
 void ReleaseAmmo(int slot) {
-    static constexpr int kAmmoTypes[6] = {0, 34, 33, 35, 36, 37};
+    static constexpr int kAmmoTypes[6] = {
+        0, object_type::BOUNCING_AMMO, object_type::FREEZE_AMMO, object_type::SEEKER_AMMO, object_type::MISSILE_AMMO,
+        object_type::FLAME_AMMO,
+    };
     const Player& p = players[0];
     bool any = false;
     for (int w = 1; w <= 5; ++w) any = any || p.ammo[w] != 0;
@@ -139,11 +141,11 @@ void ReleaseContents(int slot) {
     switch (o.special) {
     case -1: ReleaseCountedGems(slot); break;
     case 1: ReleaseAmmo(slot); break;
-    case 2: SpawnReleased(slot, 72); break;
+    case 2: SpawnReleased(slot, object_type::ENERGY); break;
     case 3:
-        if (const int made = SpawnReleased(slot, 80)) objects[made].light_intensity = 1;
+        if (const int made = SpawnReleased(slot, object_type::EXTRA_LIFE)) objects[made].light_intensity = 1;
         break;
-    case 5: SpawnObject(o.x, o.y, 43, slot); break;
+    case 5: SpawnObject(o.x, o.y, object_type::BOMB, slot); break;
     case 6: trigger_states[Param(o, 0, 5) & 31] = 1; break;
     default: break; // 4, the spring, comes out when the crate is gone
     }
@@ -154,10 +156,13 @@ void ReleaseContents(int slot) {
 void ReleaseExtraObjects(int slot) {
     const GameObject& o = objects[slot];
     const uint8_t type = o.type;
-    if (type != 46 && type != 47 && type != 48 && type != 52 && type != kSpringCrateType) return;
+    if (type != object_type::CRATE_OF_AMMO && type != object_type::CRATE_OF_ENERGY && type != object_type::CRATE_OF_LIFE &&
+        type != object_type::CRATE_OF_BOMB && type != object_type::CRATE_OF_SPRING)
+        return;
     const int32_t extra = Param(o, 0, 8);
     if (extra == 0) return;
-    if (Param(o, 12, 1) && (RandomDraw() & 3) == 3 && level_state.difficulty == kHard) SpawnReleased(slot, kBeeType);
+    if (Param(o, 12, 1) && (RandomDraw() & 3) == 3 && level_state.difficulty == kHard)
+        SpawnReleased(slot, object_type::BUMBLE_BEE);
     if (ObjectTypeTable[extra & 0xFF].proc == Behaviour::None) return;
     const int32_t count = Param(o, 8, 4);
     for (int32_t i = 0; i < count; ++i) SpawnReleased(slot, extra);
@@ -176,7 +181,7 @@ void BreakCrate(int slot) {
     ReleaseContents(slot);
     ReleaseExtraObjects(slot);
 
-    if (o.type != kSpringCrateType) {
+    if (o.type != object_type::CRATE_OF_SPRING) {
         o.state = STATE_KILL;
         o.kind = kKindBroken;
         SubmitObjectSprite(slot);
@@ -186,12 +191,13 @@ void BreakCrate(int slot) {
     const int32_t x = o.x, y = o.y;
     ReleaseRidersAndStop(slot);
     RemoveObject(slot);
-    if (const int spring = SpawnObject(x, y, kSpringType, slot)) objects[spring].kind |= KIND_ALWAYS_ACTIVE;
+    if (const int spring = SpawnObject(x, y, object_type::SPRING_UP_24, slot))
+        objects[spring].kind |= KIND_ALWAYS_ACTIVE;
 }
 
-// A type 62 crate is a plain spring when players share the machine.
+// The crate with a spring is a plain spring when players share the machine.
 void TurnIntoSpring(GameObject& o) {
-    o.type = kSpringType;
+    o.type = object_type::SPRING_UP_24;
     o.kind = CLASS_OWN_HANDLING;
     o.hit_mode = 17;
     o.anim = static_cast<uint16_t>(SetAnim(anim_set::SPRING, kSpringAnim));
@@ -261,7 +267,7 @@ void OpenGemCrate(int slot) {
         const uint32_t rx = RandomDraw();
         const int32_t x = WrapAdd(o.x, (static_cast<int32_t>(rx & 0x7FFF) - 0x3FFF) * 16);
         const int32_t y = WrapSub(o.y, static_cast<int32_t>(ry & 0x7FFF) * 16);
-        const int gem = SpawnObject(x, y, kTimedGemType, slot);
+        const int gem = SpawnObject(x, y, object_type::TIMED_GEM, slot);
         if (!gem) break;
         GameObject& g = objects[gem];
         g.speed_x = (static_cast<int32_t>(RandomDraw() & 0x7FFF) - 0x3FFF) * 32;
@@ -347,7 +353,7 @@ void CrateBehaviour(int slot) {
     GameObject& o = objects[slot];
     switch (o.state) {
     case STATE_START:
-        if (o.type == kSpringCrateType && game_player_count >= 2) {
+        if (o.type == object_type::CRATE_OF_SPRING && game_player_count >= 2) {
             TurnIntoSpring(o);
             break;
         }
@@ -480,7 +486,7 @@ void GemStashBehaviour(int slot) {
             const uint32_t rx = RandomDraw();
             const int32_t x = WrapAdd(o.x, static_cast<int32_t>(rx & 0x7FFF) * 16 - 0x3FFF0);
             const int32_t y = WrapSub(o.y, static_cast<int32_t>((ry & 15) + 16) * kPx);
-            const int gem = SpawnObject(x, y, kTimedGemType, slot);
+            const int gem = SpawnObject(x, y, object_type::TIMED_GEM, slot);
             if (!gem) break;
             GameObject& g = objects[gem];
             g.speed_x = (static_cast<int32_t>(RandomDraw() & 0x7FFF) - 0x3FFF) * 32;

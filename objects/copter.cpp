@@ -98,7 +98,7 @@ void CopterBehaviour(int slot) {
     case STATE_START: {
         int32_t t = kDefaultHoldTicks;
         if (o.creator == CREATOR_EVENT_MAP) {
-            t = 70 * GetEventParam(o.origin_x >> 21, o.origin_y >> 21, 0, 8);
+            t = kGameTicksPerSecond * GetEventParam(o.origin_x >> 21, o.origin_y >> 21, 0, 8);
             if (t < 1) t = kDefaultHoldTicks;
             if (t > kMaxHoldTicks) t = kMaxHoldTicks;
         }
@@ -109,10 +109,7 @@ void CopterBehaviour(int slot) {
     case STATE_STILL:
     case STATE_DONE: Hover(slot, o); break;
     case STATE_HELD: Held(slot, o); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }
 

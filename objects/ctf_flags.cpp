@@ -8,6 +8,7 @@
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_grid.h"
+#include "game/object_types.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kFlagType = 244;
 constexpr int kTakenText = 308;   // "%s took a flag!"
 constexpr int kCaptureText = 324; // + team
 
@@ -48,7 +48,7 @@ void AnnounceCarrier(const Player& carrier) {
 
 // A flag carried by the other team within 48 px of this home flag goes home and scores.
 void Capture(const GameObject& home) {
-    const int found = FindNearestObjectOfType(home.x, home.y, 2304, kFlagType, STATE_STILL);
+    const int found = FindNearestObjectOfType(home.x, home.y, 2304, object_type::FLAG_BASE, STATE_STILL);
     GameObject* carried = ObjectFromSlot(found);
     if (!carried) return;
     carried->state = STATE_REST;

@@ -7,6 +7,8 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
+#include "game/tile_events.h"
 #include "objects/boss_pattern.h"
 #include "objects/enemies.h"
 #include "objects/late_bosses.h"
@@ -38,8 +40,6 @@ constexpr uint8_t kLanding = 29;
 constexpr uint8_t kBlocked = 31;
 constexpr uint8_t kDodging = 35;
 
-constexpr int kCodeType = 20;
-constexpr int32_t kTurnAroundEvent = 14;
 constexpr int32_t kBoltsInARow = 10;
 
 uint16_t Anim(int offset) { return static_cast<uint16_t>(anim_set_first[anim_set::DEVILMOROV] + offset); }
@@ -68,7 +68,7 @@ int32_t FrontEdge(const GameObject& o) { return LeadingEdgeByDirection(o); }
 // A shot of his: a bolt along the ground or a fire ball diagonally down.
 void Fire(int slot, int anim, int32_t speed_x, int32_t speed_y, uint8_t lifetime) {
     GameObject& o = objects[slot];
-    const int made = SpawnAtGunSpot(slot, kCodeType);
+    const int made = SpawnAtGunSpot(slot, object_type::CODE_MADE);
     if (!made) return;
     GameObject& s = objects[made];
     s.proc = Behaviour::ShotBehaviour;
@@ -129,7 +129,7 @@ void WalkStep(int slot, GameObject& o) {
         o.x = WrapSub(o.x, Px(4));
         o.direction = -1;
     }
-    if (ground == 0 || wall == 1 || event == kTurnAroundEvent) {
+    if (ground == 0 || wall == 1 || event == tile_event::TURN_AROUND) {
         if (IsSolidAt(WrapSub(o.x, front), WrapSub(foot_y, Px(16))) == 1) {
             o.state = kBlocked;
             return;
@@ -525,9 +525,7 @@ void DevilMorovBehaviour(int slot) {
         if (o.anim != 0) DrawEnemy(slot);
         break;
     case STATE_FREEZE: Frozen(slot, o); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
     if (objects[slot].proc == Behaviour::DevilMorovBehaviour) UpdateBossBar(slot);
 }

@@ -4,6 +4,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/creature_steps.h"
 #include "objects/creatures.h"
 #include "objects/enemies.h"
@@ -24,7 +25,6 @@ constexpr int32_t kWatchTicks = 280;
 constexpr int32_t kLookingTicks = 140;     // it looks for players in the last 140 of the watch
 constexpr int32_t kWatchAfterAttack = 210;
 constexpr int32_t kDragonRange2 = 0x10000; // 256 px
-constexpr int kShotType = 20;
 
 void DragonStanding(int slot) {
     GameObject& o = objects[slot];
@@ -54,7 +54,7 @@ void DragonStanding(int slot) {
 bool FlameTick(int32_t counter) { return counter >= 25 && counter <= 39 && counter % 3 == 0; }
 
 void BreatheFlame(int slot) {
-    const int made = SpawnAtGunSpot(slot, kShotType);
+    const int made = SpawnAtGunSpot(slot, object_type::CODE_MADE);
     if (!made) return;
     GameObject& f = objects[made];
     f.proc = Behaviour::FlameShotBehaviour;
@@ -181,9 +181,7 @@ void DragonBehaviour(int slot) {
         o.aux4 = 0;
         FrozenEnemyStep(slot, FrozenVariant::Shatter);
         break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }
 
@@ -197,9 +195,6 @@ void FencerBehaviour(int slot) {
         break;
     case kOnGuard: FencerOnGuard(slot); break;
     case kLeaping: FencerLeaping(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Thaw); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Thaw); break;
     }
 }

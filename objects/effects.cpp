@@ -2,6 +2,7 @@
 // animations, smoke rings, air bubbles and the falling airboard.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/tile_events.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr int kQueenDebrisAnim = 4; // QUEEN +4 thuds when it lands
-constexpr uint32_t kWindEvent = 15;
 
 bool UnderWater(int32_t y) { return y > level_state.water_level; }
 int32_t Gravity(int32_t y) { return UnderWater(y) ? level_state.gravity / 4 : level_state.gravity; }
@@ -195,7 +195,7 @@ void BubbleBehaviour(int slot) {
         return;
     }
     const int column = o.x >> 21, row = o.y >> 21;
-    if (GetEventType(column, row) == kWindEvent) {
+    if (GetEventType(column, row) == tile_event::WIND_LEFT) {
         const int32_t p = GetEventParam(column, row, 0, -8);
         o.speed_x = WrapAdd(o.speed_x, p != 0 ? p * 8192 : -0x8000);
         if (o.speed_x < -8 * kPx) o.speed_x = -8 * kPx;

@@ -5,6 +5,7 @@
 
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/tile_events.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -17,7 +18,6 @@ namespace {
 // Whole pixels into 16.16, wrapping as the game's shifts do.
 int32_t Px(int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) << 16); }
 
-constexpr int32_t kTurnAroundEvent = 14;
 constexpr int32_t kShiverFrom = 30; // freeze below this shivers
 constexpr int32_t kShatterSize = 2; // the small shower of 6 to 13 shards
 
@@ -133,6 +133,22 @@ void StuckEnemyStep(int slot) {
     DrawEnemy(slot);
 }
 
+void CommonStateTail(int slot, FrozenTail frozen, bool stuck) {
+    switch (objects[slot].state) {
+    case STATE_KILL: KillObject(slot); return;
+    case STATE_DEACTIVATE: DeactivateObject(slot); return;
+    case STATE_FREEZE:
+        if (frozen == FrozenTail::Step) FrozenStep(slot);
+        else if (frozen == FrozenTail::Shatter) FrozenEnemyStep(slot, FrozenVariant::Shatter);
+        else if (frozen == FrozenTail::Thaw) FrozenEnemyStep(slot, FrozenVariant::Thaw);
+        return;
+    case STATE_STUCK:
+        if (stuck) StuckEnemyStep(slot);
+        return;
+    default: return;
+    }
+}
+
 // --- Tests ---------------------------------------------------------------------------------------
 
 bool PatrolBlocked(int slot) {
@@ -143,7 +159,7 @@ bool PatrolBlocked(int slot) {
     const int32_t wall = IsSolidAt(px, WrapSub(py, 16 * kPx));
     // Only a clear 0 is a ledge and only a clear 1 a wall: outside the level (-2)
     // the patrol walks on.
-    return floor == 0 || wall == 1 || last_touched_event == kTurnAroundEvent;
+    return floor == 0 || wall == 1 || last_touched_event == tile_event::TURN_AROUND;
 }
 
 int PlayerInFront(int slot, int32_t range2) {

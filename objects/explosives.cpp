@@ -3,6 +3,7 @@
 #include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_grid.h"
+#include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/shots.h"
 #include "platform/platform.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kPoweredMissileType = 13;
 constexpr int kSeekerAnim = 35, kPoweredSeekerAnim = 40; // AMMO
 constexpr int kBombRestAnim = 1;                          // AMMO
 constexpr int kBananaSplatAnim = 1;                       // MONKEY
@@ -188,7 +188,7 @@ void MissileShotBehaviour(int slot) {
             o.counter = 0;
             o.frame_index = 0;
             shot_service_calls.blast_players(slot, o.x, o.y, o.creator, kMissileBlast);
-            if (o.type == kPoweredMissileType && ambient_lighting_option && !low_detail_option)
+            if (o.type == object_type::POWERED_MISSILE_SHOT && ambient_lighting_option && !low_detail_option)
                 SpawnLightFlash(o.x, o.y);
             PlaySoundAt(o.x, o.y, sound_id::AMMO_BOEM1, 128, 0);
         }

@@ -211,10 +211,7 @@ void FishBehaviour(int slot) {
     case STATE_FLOAT: FishSwimming(slot); break;
     case STATE_ATTACK: FishDart(slot); break;
     case kReturning: FishReturning(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }
 
@@ -223,9 +220,6 @@ void RapierBehaviour(int slot) {
     case STATE_START: objects[slot].state = STATE_FLOAT; break;
     case STATE_FLOAT: RapierFloating(slot); break;
     case STATE_STILL: RapierAttack(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }

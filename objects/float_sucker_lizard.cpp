@@ -1,6 +1,8 @@
 // Two enemies that start in the air and end on the ground: the floating
 // sucker, which a shot deflates into a walking sucker, and the flying lizard
 // under its copter, which a hit knocks off into a fall and a walk.
+#include "game/object_types.h"
+#include "game/tile_events.h"
 #include "objects/flyer_steps.h"
 #include "objects/flyers.h"
 
@@ -92,7 +94,6 @@ void SuckerFall(int slot, GameObject& o) {
 // --- Flying lizard -------------------------------------------------------------------------------
 
 constexpr int kLizardThrow = 0, kLizardBomb = 1, kLizardFly = 2, kLizardCopter = 3, kLizardWalk = 4;
-constexpr int kBombType = 43;
 constexpr int kBombFrame = 12;
 constexpr int32_t kWaitRange2 = 0x9000; // 192 px from player 0
 constexpr int32_t kBombEvery = 70;
@@ -112,7 +113,7 @@ void DrawLizardCopter(const GameObject& o) {
 void LizardStart(GameObject& o) {
     if (o.creator == CREATOR_EVENT_MAP) {
         const int32_t seconds = GetEventParam(o.x >> 21, o.y >> 21, 0, 8);
-        o.aux5 = seconds ? seconds * 70 : kDefaultCopterTicks;
+        o.aux5 = seconds ? seconds * kGameTicksPerSecond : kDefaultCopterTicks;
         o.aux6 = GetEventParam(o.x >> 21, o.y >> 21, 8, 1);
     } else {
         o.aux5 = kDefaultCopterTicks;
@@ -181,7 +182,7 @@ void ThrowBomb(const GameObject& o) {
     const AnimFrame& f = FrameRecord(AnimFrameAt(o.anim, kBombFrame));
     const int32_t dx = WrapMul(o.direction < 0 ? f.ref_b_x - f.hot_x : f.hot_x - f.ref_b_x, kPx);
     const int32_t dy = WrapMul(f.hot_y - f.ref_b_y, kPx);
-    const int s = SpawnObject(WrapAdd(o.x, dx), WrapAdd(o.y, dy), kBombType, 0);
+    const int s = SpawnObject(WrapAdd(o.x, dx), WrapAdd(o.y, dy), object_type::BOMB, 0);
     if (!s) return;
     GameObject& b = objects[s];
     b.anim = LizardAnim(kLizardBomb);
@@ -230,7 +231,7 @@ void LizardFall(int slot, GameObject& o) {
     const int32_t edge = o.speed_x >= 0 ? WrapMul(f.hot_x + f.width, kPx) : WrapMul(-f.hot_x - f.width, kPx);
     const int32_t ahead_x = WrapAdd(o.x, edge), ahead_y = WrapAdd(o.y, foot);
     if (IsSolidAt(ahead_x, ahead_y) == 0 || IsSolidAt(ahead_x, WrapSub(ahead_y, 16 * kPx)) == 1 ||
-        last_touched_event == 14) {
+        last_touched_event == tile_event::TURN_AROUND) {
         o.speed_x = WrapSub(0, o.speed_x);
         o.x = WrapAdd(o.x, o.speed_x);
     }
@@ -263,10 +264,7 @@ void FloatSuckerBehaviour(int slot) {
     case STATE_FLOAT: SuckerCircle(slot, o); break;
     case STATE_HIT: SuckerDeflate(slot, o); break;
     case STATE_STILL: SuckerFall(slot, o); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Shatter); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Shatter); break;
     }
 }
 
@@ -289,8 +287,6 @@ void FloatLizardBehaviour(int slot) {
         o.frame_index = CycledIndex((static_cast<uint32_t>(game_ticks) >> 3) & 0xFF, o.anim);
         DrawEnemy(slot);
         break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }

@@ -4,6 +4,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/player.h"
 #include "net/net_actions.h"
 #include "objects/devices.h"
@@ -18,9 +19,7 @@ namespace {
 constexpr uint8_t kWorking = 12; // the generators' and the bubbler's working state
 constexpr int kSparkleAnim = 86; // PICKUPS +86
 constexpr int32_t kSparkleLead = 35;
-constexpr int kFloatingPickup = 243;
 constexpr int32_t kPickupPeriod = 2100;
-constexpr int kBubbleType = 29;
 constexpr int32_t kMessageExtraLife = 3, kMessagePickup = 4;
 
 int OriginColumn(const GameObject& o) { return o.origin_x >> 21; }
@@ -57,7 +56,7 @@ void ObjectGeneratorBehaviour(int slot) {
         o.aux1 = -1;
         o.frame = 0;
         o.aux2 = 0;
-        const int32_t delay = Param(o, 8, 5) * 70;
+        const int32_t delay = Param(o, 8, 5) * kGameTicksPerSecond;
         o.aux3 = delay == 0 ? 280 : delay;
         o.aux4 = Param(o, 0, 8);
         o.aux6 = 0;
@@ -106,7 +105,7 @@ void PickupGeneratorBehaviour(int slot) {
         o.aux2 = 0;
         o.aux1 = -1;
         o.state = kWorking;
-        o.aux4 = kFloatingPickup;
+        o.aux4 = object_type::AIRBOARD;
         o.aux3 = kPickupPeriod;
         return;
     case STATE_KILL: RemoveObject(slot); return;
@@ -121,7 +120,7 @@ void PickupGeneratorBehaviour(int slot) {
     }
     if (o.aux2 == 0) {
         if (gone) {
-            const int made = SpawnObject(o.x, o.y, kFloatingPickup, slot);
+            const int made = SpawnObject(o.x, o.y, object_type::AIRBOARD, slot);
             objects[slot].aux1 = made;
         }
         objects[slot].aux2 = kPickupPeriod;
@@ -247,7 +246,7 @@ void BubblerBehaviour(int slot) {
     if (WrapAdd(o.y, 10 * kPx) <= level_state.water_level) return;
     const uint32_t r = RandomDraw();
     if (o.aux1 < static_cast<int32_t>(r & 15)) return;
-    const int bubble = SpawnObject(o.x, o.y, kBubbleType, slot);
+    const int bubble = SpawnObject(o.x, o.y, object_type::BUBBLE, slot);
     if (!bubble) return;
     if (r & 1) objects[bubble].frame_index = static_cast<uint8_t>((RandomDraw() & 1) + 1);
 }

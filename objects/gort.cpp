@@ -7,6 +7,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/boss_pattern.h"
 #include "objects/enemies.h"
 #include "objects/late_bosses.h"
@@ -27,10 +28,6 @@ constexpr int kThrowAnim = 0, kArriveAnim = 1, kVanishAnim = 2, kFireballAnim = 
 constexpr int kSparkAnim = 86;     // PICKUPS
 constexpr int kFlameAnim = 13;     // AMMO
 constexpr int kFireballBurst = 3;  // AMMO
-
-constexpr int kCodeType = 20;   // a type with an empty template
-constexpr int kDebrisType = 24; // sparks
-constexpr int kFlameType = 14;
 
 // The states that have no name of their own.
 constexpr uint8_t kArriving = 24;
@@ -55,7 +52,7 @@ void FacePlayer(GameObject& o, int32_t n) {
 
 void ThrowFireball(int slot) {
     GameObject& o = objects[slot];
-    const int made = SpawnAtGunSpot(slot, kCodeType);
+    const int made = SpawnAtGunSpot(slot, object_type::CODE_MADE);
     if (!made) return;
     GameObject& f = objects[made];
     f.proc = Behaviour::GortBossFireballBehaviour;
@@ -133,7 +130,7 @@ void Smoulder(int slot, GameObject& o) {
     if (RandomDraw() & 1) {
         const uint32_t r = RandomDraw();
         const int made = SpawnObject(WrapAdd(o.x, Px(static_cast<int32_t>(r & 63) - 31)), WrapAdd(o.y, Px(40)),
-                                     kCodeType, 0);
+                                     object_type::CODE_MADE, 0);
         if (made) {
             GameObject& f = objects[made];
             f.proc = Behaviour::BurningFlameBehaviour;
@@ -141,7 +138,7 @@ void Smoulder(int slot, GameObject& o) {
             f.light_type = 1;
             f.anim = Anim(anim_set::AMMO, kFlameAnim);
             f.kind = 8;
-            f.type = kFlameType;
+            f.type = object_type::POWERED_FLAME_SHOT;
             f.counter = 0;
             f.frame_index = 0;
         }
@@ -211,9 +208,7 @@ void GortBossBehaviour(int slot) {
         break;
     case STATE_FREEZE: Smoulder(slot, o); break;
     case STATE_DONE: BossDefeatSequence(slot, 0); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
     if (objects[slot].proc == Behaviour::GortBossBehaviour) UpdateBossBar(slot);
 }
@@ -266,7 +261,7 @@ void GortBossFireballBehaviour(int slot) {
         if (StepEvery(o, 4)) {
             WrapFrame(o);
             if (RandomDraw() & 1) {
-                const int s = SpawnObject(o.x, o.y, kDebrisType, 0);
+                const int s = SpawnObject(o.x, o.y, object_type::FLYING_DEBRIS, 0);
                 if (s) {
                     objects[s].anim = Anim(anim_set::PICKUPS, kSparkAnim);
                     objects[s].light_intensity = 1;
@@ -287,7 +282,7 @@ void GortBossFireballBehaviour(int slot) {
     // Its time is up: it bursts into sparks.
     const int32_t sparks = 4 + static_cast<int32_t>(RandomDraw() & 3);
     for (int32_t i = 0; i < sparks; ++i) {
-        const int s = SpawnObject(o.x, o.y, kDebrisType, 0);
+        const int s = SpawnObject(o.x, o.y, object_type::FLYING_DEBRIS, 0);
         if (!s) break;
         objects[s].anim = Anim(anim_set::PICKUPS, kSparkAnim);
         objects[s].light_intensity = 1;

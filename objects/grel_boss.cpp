@@ -4,6 +4,7 @@
 // catch it.
 #include "game/anim_sets.h"
 #include "game/contacts.h"
+#include "game/object_types.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
 
@@ -11,7 +12,6 @@ using namespace creature;
 
 namespace {
 
-constexpr int kWeaponType = 20;
 constexpr int32_t kSightRange2 = 262144; // 512 px
 constexpr int32_t kWalkSpeed = 0x18000;  // 1.5 px per tick
 constexpr int32_t kTurnDistance = Px(16);
@@ -72,7 +72,7 @@ void Walk(int slot, GameObject& o) {
 }
 
 void ReleaseWeapon(int slot, GameObject& o) {
-    const int s = SpawnAtGunSpot(slot, kWeaponType);
+    const int s = SpawnAtGunSpot(slot, object_type::CODE_MADE);
     if (!s) return;
     GameObject& w = objects[s];
     w.proc = Behaviour::GrelBossWeaponBehaviour;
@@ -164,10 +164,7 @@ void GrelBossBehaviour(int slot) {
     case STATE_STUCK: WaitForWeapon(slot, o); break;
     case STATE_HELD: Catch(slot, o); break;
     case STATE_DONE: BossDefeatSequence(slot, 0); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
     UpdateBossBar(slot);
 }
@@ -207,8 +204,6 @@ void GrelBossWeaponBehaviour(int slot) {
         DrawEnemy(slot);
         break;
     }
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }

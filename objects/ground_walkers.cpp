@@ -4,6 +4,8 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
+#include "game/tile_events.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -22,8 +24,6 @@ void Play(const GameObject& o, int32_t sound, int32_t volume = 0, int32_t freque
     PlaySoundAt(o.x, o.y, sound, volume, frequency);
 }
 
-constexpr int kDebrisType = 22;
-constexpr int kShotType = 20;
 constexpr uint8_t kSpit = 7, kSpitDry = STATE_HELD;
 
 // State 1 waits for player 0 to come within 16 px, then state 2 walks.
@@ -54,7 +54,8 @@ void DogRun(int slot) {
     o.speed_x = WrapMul(o.direction, Px(2));
     o.x = WrapAdd(o.x, o.speed_x);
     const int32_t edge = WrapAdd(o.x, LeadingEdgeByDirection(o));
-    if (IsSolidAt(edge, o.y) == 1 || IsSolidAt(edge, WrapAdd(o.y, Px(20))) == 0 || last_touched_event == 14) {
+    if (IsSolidAt(edge, o.y) == 1 || IsSolidAt(edge, WrapAdd(o.y, Px(20))) == 0 ||
+        last_touched_event == tile_event::TURN_AROUND) {
         // Turned at a wall, a ledge or the turn-around event: it walks on the other way.
         o.x = WrapSub(o.x, o.speed_x);
         o.accel_x = 0;
@@ -92,7 +93,7 @@ void SkeletonFallsApart(int slot) {
     const uint32_t n = 32 + (RandomDraw() & 15);
     for (uint32_t i = 0; i < n; ++i) {
         const int32_t up = static_cast<int32_t>(RandomDraw() & 0x7FFF) * 32;
-        const int bone = SpawnObject(o.x, WrapSub(o.y, up), kDebrisType, 0);
+        const int bone = SpawnObject(o.x, WrapSub(o.y, up), object_type::SHARD, 0);
         if (!bone) continue;
         GameObject& b = objects[bone];
         b.anim = AnimOf(anim_set::SKELETON, i == 0 ? 1 : 0);
@@ -127,7 +128,7 @@ void HatterWalk(int slot) {
 }
 
 void HatterSpitShot(int slot) {
-    const int shot = SpawnAtGunSpot(slot, kShotType);
+    const int shot = SpawnAtGunSpot(slot, object_type::CODE_MADE);
     if (!shot) return;
     GameObject& s = objects[shot];
     s.proc = Behaviour::ShotBehaviour;
@@ -178,7 +179,7 @@ void HatterKilled(int slot) {
         int32_t sound;
     } pieces[] = {{0, sound_id::HATTER_CUP}, {1, sound_id::HATTER_HAT}};
     for (const auto& piece : pieces) {
-        const int made = SpawnObject(o.x, o.y, kDebrisType, 0);
+        const int made = SpawnObject(o.x, o.y, object_type::SHARD, 0);
         if (!made) continue;
         objects[made].anim = Hatter(piece.anim);
         objects[made].aux6 = piece.sound;
@@ -223,11 +224,7 @@ void DogBehaviour(int slot) {
         break;
     case STATE_WALK: DogPatrol(slot); break;
     case STATE_ACTIVATED: DogRun(slot); break;
-    case STATE_STUCK: StuckEnemyStep(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Shatter); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Shatter, true); break;
     }
 }
 
@@ -279,10 +276,6 @@ void SuckerBehaviour(int slot) {
     case STATE_REST: WaitForPlayerZero(o); break;
     case 2:
     case STATE_WALK: SuckerWalk(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Thaw); break;
-    case STATE_STUCK: StuckEnemyStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Thaw, true); break;
     }
 }

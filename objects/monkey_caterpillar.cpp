@@ -4,6 +4,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/creature_steps.h"
 #include "objects/creatures.h"
 #include "objects/enemies.h"
@@ -23,7 +24,6 @@ constexpr int32_t kMonkeyRange2 = 0x10000; // 256 px
 constexpr int32_t kWalkTicksBeforeRest = 281;
 constexpr int32_t kRestTicks = 71;
 constexpr int32_t kThrowFrame = 7; // the banana leaves as the throw steps off this frame
-constexpr int kShotType = 20;
 // Idle sub-states (aux1).
 constexpr int32_t kSettle = 0, kLooking = 1;
 
@@ -93,7 +93,7 @@ void MonkeyWindUp(int slot) {
 // The banana is aimed to reach the target x in 32 ticks, plus 1/8 px per tick forward.
 void ThrowBanana(int slot) {
     const GameObject& o = objects[slot];
-    const int made = SpawnAtGunSpot(slot, kShotType);
+    const int made = SpawnAtGunSpot(slot, object_type::CODE_MADE);
     if (!made) return;
     GameObject& b = objects[made];
     b.proc = Behaviour::BananaBehaviour;
@@ -188,7 +188,6 @@ void MonkeyIdle(int slot) {
 constexpr uint8_t kCaterpillarBound = 24;
 constexpr int32_t kHiccupTicks = 350;
 constexpr int32_t kUnhurt = 127;
-constexpr int kSmokeRingType = 21;
 
 // Shows frame `index` of the animation; true (and the last frame held) once
 // the index has run past the end.
@@ -247,7 +246,7 @@ void CaterpillarSmoking(int slot) {
         if (ShowFrame(o, o.counter / 12) && o.counter % 12 == 11) {
             o.counter = 0;
             o.aux1 = WrapSub(o.aux1, 1);
-            SpawnAtGunSpot(slot, kSmokeRingType);
+            SpawnAtGunSpot(slot, object_type::SMOKE_RING);
             if (o.aux1 < 1) {
                 o.counter = 0;
                 o.special = 5;
@@ -323,11 +322,7 @@ void MonkeyBehaviour(int slot) {
     case kWindingUp: MonkeyWindUp(slot); break;
     case STATE_ATTACK: MonkeyThrow(slot); break;
     case STATE_IDLE: MonkeyIdle(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    case STATE_STUCK: StuckEnemyStep(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step, true); break;
     }
 }
 
@@ -348,8 +343,6 @@ void CaterpillarBehaviour(int slot) {
         CaterpillarHiccup(slot);
         break;
     case STATE_HIT: CaterpillarHiccup(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
 }

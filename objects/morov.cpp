@@ -6,6 +6,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/boss_pattern.h"
 #include "objects/enemies.h"
 #include "objects/late_bosses.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr int32_t Px(int32_t n) { return n * kPx; }
 
 constexpr int kLeaveAnim = 6; // MOROV
-constexpr int kRobotType = 202;
 constexpr int32_t kRobotSearch2 = 560000; // about 748 px
 
 // The states that have no name of their own.
@@ -34,10 +34,10 @@ void Arrive(int slot, GameObject& o) {
     PanCamerasTo(o.x, o.y);
     o.counter = 0;
     o.state = kWatching;
-    int robot = FindNearestObjectOfType(o.x, o.y, kRobotSearch2, kRobotType, -1);
+    int robot = FindNearestObjectOfType(o.x, o.y, kRobotSearch2, object_type::ROBOT, -1);
     if (robot < 0) {
         f_log_msg("should not happen, robot added by morov!");
-        robot = SpawnObject(WrapSub(o.x, Px(160)), WrapSub(o.y, Px(128)), kRobotType, 0);
+        robot = SpawnObject(WrapSub(o.x, Px(160)), WrapSub(o.y, Px(128)), object_type::ROBOT, 0);
     }
     o.aux1 = robot;
     if (GameObject* r = ObjectFromSlot(robot)) {

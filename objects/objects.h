@@ -35,6 +35,14 @@ void KillObject(int slot);
 void DeactivateObject(int slot);
 // Frozen in the common way: counts freeze down, thaws into saved_state, drawn.
 void FrozenStep(int slot);
+// What the shared tail does with a frozen object.
+enum class FrozenTail { Ignored, Step, Shatter, Thaw };
+// The answers most behaviours give the states set from outside, run from the
+// default of their state switch: STATE_KILL ends the object (KillObject),
+// STATE_DEACTIVATE frees it (DeactivateObject), STATE_FREEZE takes the step
+// `frozen` names (FrozenStep, or FrozenEnemyStep shattering or thawing) and,
+// with `stuck`, STATE_STUCK steps in place (StuckEnemyStep). Other states do nothing.
+void CommonStateTail(int slot, FrozenTail frozen = FrozenTail::Ignored, bool stuck = false);
 
 // --- Shared behaviours and steps -----------------------------------------------------------
 

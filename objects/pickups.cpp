@@ -2,6 +2,7 @@
 // give belongs to the touch rule, which ends them.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
 #include "platform/wrap32.h"
@@ -49,12 +50,12 @@ void CountDownToCollectable(GameObject& o) {
 // Coins are worth gems once a coin warp was paid in a single-player level.
 void CoinsBecomeGems(GameObject& o) {
     if (game_mode != kSinglePlayerMode || level_state.coin_warps_used == 0) return;
-    if (o.type == 45) {
-        o.type = 64;
+    if (o.type == object_type::COIN_OF_FIVE) {
+        o.type = object_type::GREEN_GEM;
         o.aux1 = 2;
         o.points = 500;
-    } else if (o.type == 44) {
-        o.type = 63;
+    } else if (o.type == object_type::COIN) {
+        o.type = object_type::RED_GEM;
         o.aux1 = 1;
         o.points = 100;
     } else {

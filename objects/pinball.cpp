@@ -1,6 +1,7 @@
 // Pinball bumpers, which throw a touching player away from their centre, and
 // paddles, which carry players on their slope and fling them on a jump.
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -10,9 +11,6 @@
 
 namespace {
 
-constexpr int kBumperDropType = 140;
-constexpr int kBumperPickupType = 72;
-constexpr int kLeftPaddleType = 137;
 constexpr int32_t kPaddleRider = 4;
 
 // Every fourth count steps the frame; at the end the last frame stays and the object rests.
@@ -32,7 +30,8 @@ void BumpPlayer(int slot) {
     o.frame_index = 1;
     o.light_type = 3;
     o.light_intensity = 18;
-    if (o.type == kBumperDropType && (RandomDraw() & 3) == 3) SpawnObject(o.x, o.y, kBumperPickupType, slot);
+    if (o.type == object_type::DROPPING_BUMPER && (RandomDraw() & 3) == 3)
+        SpawnObject(o.x, o.y, object_type::ENERGY, slot);
     // aux1 comes from the touch rule; only a real player number is followed.
     if (o.aux1 >= 0 && o.aux1 < kMaxPlayers) {
         Player& p = players[o.aux1];
@@ -51,7 +50,7 @@ void BumpPlayer(int slot) {
 void RidePaddle(int slot) {
     GameObject& o = objects[slot];
     const AnimFrame& f = FrameRecord(o.frame);
-    const bool left_hand = o.type == kLeftPaddleType;
+    const bool left_hand = o.type == object_type::LEFT_PADDLE;
     int32_t left = WrapAdd(o.x, WrapMul(f.hot_x, kPx));
     int32_t right = WrapAdd(left, WrapMul(f.width, kPx));
     const int32_t top = WrapAdd(o.y, WrapMul(f.hot_y - 16, kPx));

@@ -3,6 +3,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/tile_events.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -73,7 +74,7 @@ void HelmoWalk(int slot) {
 void HelmoLeap(int slot) {
     GameObject& o = objects[slot];
     o.x = WrapAdd(o.x, o.speed_x);
-    if (IsSolidAt(WrapAdd(o.x, LeadingEdgeByDirection(o)), o.y) == 1 || last_touched_event == 14) {
+    if (IsSolidAt(WrapAdd(o.x, LeadingEdgeByDirection(o)), o.y) == 1 || last_touched_event == tile_event::TURN_AROUND) {
         o.x = WrapSub(o.x, o.speed_x);
         o.speed_x = WrapSub(0, o.speed_x / 4);
         o.direction = static_cast<int8_t>(-o.direction);
@@ -337,10 +338,7 @@ void HelmoBehaviour(int slot) {
     case kLeap: HelmoLeap(slot); break;
     case STATE_IDLE: HelmoIdle(slot); break;
     case STATE_STUCK: ClockStuckStep(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Shatter); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Shatter); break;
     }
 }
 
@@ -386,10 +384,7 @@ void FatChkBehaviour(int slot) {
     case STATE_WALK: FatChkWalk(slot); break;
     case STATE_ACTIVATED: FatChkSwipe(slot); break;
     case STATE_STUCK: ClockStuckStep(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Thaw); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Thaw); break;
     }
 }
 
@@ -405,9 +400,6 @@ void DemonBehaviour(int slot) {
     case STATE_WALK: DemonRun(slot); break;
     case kSkid: DemonSkid(slot); break;
     case STATE_STUCK: ClockStuckStep(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Thaw); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Thaw); break;
     }
 }

@@ -3,17 +3,13 @@
 // steps off her ledge, topples, is thrown up by a spring and flies away.
 #include "game/anim_sets.h"
 #include "game/contacts.h"
+#include "game/object_types.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
 
 using namespace creature;
 
 namespace {
-
-constexpr int kQueenType = 151;
-constexpr int kBrickType = 24;
-constexpr int kSpringType = 85;
-constexpr int kSceneryType = 185;
 
 // Animations of set QUEEN.
 enum QueenAnim { kStamp = 0, kTopple = 1, kFall = 2, kIdle = 3, kBrick = 4, kFlyUp = 5, kScream = 6, kStepBack = 7 };
@@ -88,7 +84,7 @@ void Stamp(int slot, GameObject& o) {
 void DropBrick(int slot, GameObject& o) {
     const int p = FindNearestPlayer(slot, kBrickRange2);
     if (p < 0) return;
-    const int s = SpawnObject(players[p].x, WrapSub(o.origin_y, kZoneAbove), kBrickType, slot);
+    const int s = SpawnObject(players[p].x, WrapSub(o.origin_y, kZoneAbove), object_type::FLYING_DEBRIS, slot);
     if (s) {
         GameObject& b = objects[s];
         b.anim = QueenAnimOf(kBrick);
@@ -161,7 +157,7 @@ void Fall(int slot, GameObject& o) {
     o.anim = QueenAnimOf(kFall);
     o.speed_y = WrapAdd(o.speed_y, level_state.gravity);
     o.y = WrapAdd(o.y, o.speed_y);
-    const int spring = FindNearestObjectOfType(o.x, o.y, kNearRange2, kSpringType, -1);
+    const int spring = FindNearestObjectOfType(o.x, o.y, kNearRange2, object_type::SPRING_UP_16, -1);
     if (spring > 0 && objects[spring].y < o.y) {
         PlaySoundAt(o.x, o.y, sound_id::QUEEN_LADYUP, 127, 0);
         o.speed_x = 0;
@@ -180,7 +176,7 @@ void FlyUp(int slot, GameObject& o) {
     if (o.y < 0) o.y = 0;
     if (o.speed_y > -Px(1)) o.speed_y = -Px(1);
     if (o.aux1 % 4 == 0) {
-        const int scenery = FindNearestObjectOfType(o.x, o.y, kNearRange2, kSceneryType, 1);
+        const int scenery = FindNearestObjectOfType(o.x, o.y, kNearRange2, object_type::SHOT_SCENERY, 1);
         if (scenery > 0) objects[scenery].state = STATE_KILL;
         if (o.aux1 > 140) {
             o.state = STATE_DONE;
@@ -197,7 +193,7 @@ void FlyUp(int slot, GameObject& o) {
 void QueenBehaviour(int slot) {
     GameObject& o = objects[slot];
     // Damage never lasts.
-    o.energy = ObjectTypeTable[kQueenType].energy;
+    o.energy = ObjectTypeTable[object_type::QUEEN].energy;
     switch (o.state) {
     case STATE_START:
         o.counter = 0;
@@ -212,9 +208,7 @@ void QueenBehaviour(int slot) {
     case STATE_FALL: Fall(slot, o); break;
     case STATE_LAUNCH: FlyUp(slot, o); break;
     case STATE_DONE: BossDefeatSequence(slot, 0); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
     if (o.state == STATE_DONE) return;
     // An invisible wall 40 px left of her keeps the players off her.

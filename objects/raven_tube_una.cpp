@@ -270,11 +270,8 @@ void RavenBehaviour(int slot) {
     case STATE_FLOAT: RavenCircling(slot); break;
     case STATE_ATTACK: RavenSwoop(slot); break;
     case STATE_RETURN: RavenHome(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
     // As the frozen walker: still, shivering in its last 29 frozen ticks, then thawed.
-    case STATE_FREEZE: FrozenEnemyStep(slot, FrozenVariant::Thaw); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Thaw); break;
     }
 }
 
@@ -286,10 +283,7 @@ void TubeTurtleBehaviour(int slot) {
         o.counter = static_cast<int32_t>(RandomDraw() & 255);
         break;
     case STATE_FLOAT: TubeTurtleFloat(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/enemies.h"
 #include "objects/late_bosses.h"
 #include "objects/objects.h"
@@ -29,9 +30,6 @@ constexpr uint8_t kShooting = 7;
 constexpr uint8_t kArriving = 24;
 constexpr uint8_t kMasterEnding = 25;
 constexpr uint8_t kWaiting = STATE_STUCK; // 31: placed on its own, it waits to be set going
-
-constexpr int kCodeType = 20;
-constexpr int kScrapType = 22;
 
 constexpr int32_t kLookRange2 = 160000; // 400 px
 constexpr int32_t kShootRange2 = 9216;  // 96 px
@@ -145,7 +143,7 @@ void LookForPlayers(int slot, GameObject& o) {
 
 void FireShot(int slot, GameObject& o) {
     o.frame = AnimFrameAt(o.anim, 3);
-    const int made = SpawnAtGunSpot(slot, kCodeType);
+    const int made = SpawnAtGunSpot(slot, object_type::CODE_MADE);
     if (!made) return;
     GameObject& s = objects[made];
     s.proc = Behaviour::ShotBehaviour;
@@ -240,7 +238,8 @@ bool Die(int slot, GameObject& o) {
 
 void ThrowScrap(const GameObject& robot) {
     const uint32_t r = RandomDraw();
-    const int made = SpawnObject(robot.x, WrapSub(robot.y, WrapMul(static_cast<int32_t>(r & 0x7FFF), 32)), kScrapType, 0);
+    const int made =
+        SpawnObject(robot.x, WrapSub(robot.y, WrapMul(static_cast<int32_t>(r & 0x7FFF), 32)), object_type::SHARD, 0);
     if (!made) return;
     GameObject& s = objects[made];
     s.proc = Behaviour::RobotScrapBehaviour;

@@ -1,6 +1,7 @@
 // The two simplest bosses: the rock turtle, which flies from waypoint to
 // waypoint (event 242, each erased once seen), and the twill, which waits.
 #include "game/anim_sets.h"
+#include "game/tile_events.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
 
@@ -8,7 +9,6 @@ using namespace creature;
 
 namespace {
 
-constexpr uint32_t kWaypointEvent = 242;
 constexpr int32_t kIdleTicks = 280;
 // The scan window around the turtle's tile.
 constexpr int kScanUp = 2, kScanDown = 3, kScanLeft = 4, kScanRight = 5;
@@ -24,7 +24,7 @@ void ScanWaypoints(GameObject& o) {
     int32_t best = 0;
     for (int row = ty - kScanUp; row <= ty + kScanDown; ++row) {
         for (int column = tx - kScanLeft; column <= tx + kScanRight; ++column) {
-            if (GetEventType(column, row) != kWaypointEvent) continue;
+            if (GetEventType(column, row) != tile_event::WAYPOINT) continue;
             SetEventWord(column, row, 0);
             const int32_t dx = column - tx, dy = row - ty;
             const int32_t d2 = dx * dx + dy * dy;
@@ -151,9 +151,6 @@ void RockTurtleBehaviour(int slot) {
 void TwillBehaviour(int slot) {
     switch (objects[slot].state) {
     case STATE_START: BossStart(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }

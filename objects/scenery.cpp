@@ -8,6 +8,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int kCollapsingType = 187;
-constexpr int kSmallTreeType = 193;
 constexpr int32_t kRegrowTicks = 2100;
 constexpr int kFrozenOverlayAnim = 4; // DESTSCEN +4
 constexpr int kPuffAnim = 2;          // AMMO +2
@@ -66,10 +65,10 @@ void StartScenery(GameObject& o) {
     o.frame_index = 0;
     o.state = STATE_REST;
     o.x = WrapAdd(o.x, kPx);
-    if (o.type == kCollapsingType) {
+    if (o.type == object_type::COLLAPSING_SCENERY) {
         o.y = WrapSub(o.y, 8 * kPx);
-        o.aux4 = Param(o, 0, 10) * 70 / 4;
-    } else if (o.type == 185 || o.type == 186) {
+        o.aux4 = Param(o, 0, 10) * kGameTicksPerSecond / 4; // quarter seconds
+    } else if (o.type == object_type::SHOT_SCENERY || o.type == object_type::BOMB_SCENERY) {
         const int offset = Param(o, 10, 5) == 0 ? 2 : 1;
         o.anim = static_cast<uint16_t>(anim_set_first[anim_set::DESTSCEN] + offset);
         o.x = WrapSub(o.x, kPx);
@@ -184,7 +183,7 @@ void FallPole(int slot) {
         o.aux3 = WrapAdd(o.aux3, o.aux4);
     } else if (hit) {
         if (std::abs(int64_t{o.aux4}) > 256) {
-            if (o.type == kSmallTreeType) PlaySoundAt(l.tip_x, l.tip_y, sound_id::SMALTREE_GROUND, 0, 0);
+            if (o.type == object_type::SMALL_TREE) PlaySoundAt(l.tip_x, l.tip_y, sound_id::SMALTREE_GROUND, 0, 0);
             SpawnEffect(l.tip_x, WrapAdd(l.tip_y, 10 * kPx),
                         static_cast<int32_t>(anim_set_first[anim_set::AMMO] + kPuffAnim));
         }
@@ -243,14 +242,14 @@ void DestructSceneryBehaviour(int slot) {
     switch (o.state) {
     case STATE_START: StartScenery(o); break;
     case STATE_REST:
-        if (o.type == kCollapsingType && o.counter != 0) {
+        if (o.type == object_type::COLLAPSING_SCENERY && o.counter != 0) {
             o.counter = WrapAdd(o.counter, 1);
             if (o.counter > o.aux4) o.state = STATE_HELD;
         }
         break;
     case STATE_HELD: {
         const int32_t speed = Param(o, 10, 5);
-        o.aux4 = speed ? 70 / speed : 7;
+        o.aux4 = speed ? kGameTicksPerSecond / speed : 7;
         o.counter = o.aux4;
         o.frame_index = 0;
         PlaySoundAt(o.x, o.y, sound_id::COMMON_COLLAPS, 0, 0);
@@ -352,7 +351,7 @@ void FallingPoleBehaviour(int slot) {
             --o.freeze;
         }
         DrawPole(slot);
-        if (o.type != kSmallTreeType) CarryPlayersOnObject(slot);
+        if (o.type != object_type::SMALL_TREE) CarryPlayersOnObject(slot);
         break;
     case STATE_KILL:
     case STATE_DEACTIVATE:

@@ -2,6 +2,7 @@
 // flames and the fire they leave, the ring and the spray.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/shots.h"
 #include "platform/platform.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int kPoweredFlameType = 14;
 constexpr int kBubbleAnim = 2, kFlameBubbleAnim = 1; // COMMON
 constexpr int kBurningFlameAnim = 0;                  // AMMO
 constexpr int kRingAnim = 80, kSprayAnim = 9, kSplashAnim = 10; // AMMO
@@ -291,7 +291,7 @@ void FlameShotBehaviour(int slot) {
     case STATE_STILL:
     case STATE_FREEZE: FlameShotStep(slot); break;
     case STATE_EXPLODE:
-        if (o.type != kPoweredFlameType) {
+        if (o.type != object_type::POWERED_FLAME_SHOT) {
             DeactivateObject(slot);
             break;
         }

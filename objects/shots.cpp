@@ -6,6 +6,8 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
+#include "game/tile_events.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -14,9 +16,6 @@
 
 namespace {
 
-constexpr int kRicochetEvent = 9;
-constexpr int kShardType = 22, kFlyingDebrisType = 24, kBubbleType = 29;
-constexpr int kElectricShotType = 19, kScatterShotType = 17, kFrostShotType = 3;
 constexpr int kElectricShardAnim = 75; // AMMO
 constexpr int kElectricTrailAnim = 12; // AMMO
 constexpr int kSmokePuffAnim = 71;     // AMMO
@@ -34,7 +33,7 @@ void AdvanceFrame(GameObject& o) {
 int32_t TrailMask(int32_t single) { return game_player_count != 1 ? 2 * single - 1 : single - 1; }
 
 int32_t ExplosionSound(const GameObject& o) {
-    return o.type == kElectricShotType ? sound_id::COMMON_ELECTRICHIT : sound_id::COMMON_EXPSM1;
+    return o.type == object_type::LIGHTNING_SHIELD_SHOT ? sound_id::COMMON_ELECTRICHIT : sound_id::COMMON_EXPSM1;
 }
 
 // Glowing shards or debris where a shot burst: 0 to 3, until a spawn fails.
@@ -85,7 +84,7 @@ void ExplodeShot(GameObject& o) {
 
 bool RicochetShot(int slot, int32_t x_move) {
     GameObject& o = objects[slot];
-    if (last_touched_event != kRicochetEvent || o.aux11 <= 4 || o.aux10 >= 8) return false;
+    if (last_touched_event != tile_event::RICOCHET || o.aux11 <= 4 || o.aux10 >= 8) return false;
     o.x = WrapSub(o.x, x_move);
     o.speed_x = WrapSub(0, o.speed_x);
     o.accel_x = WrapSub(0, o.accel_x);
@@ -147,10 +146,12 @@ void ShotBehaviour(int slot) {
 
     // The shield blasters' shots burst into glowing pieces, with a crackle
     // when they end in the air.
-    if (o.state == STATE_EXPLODE && (o.type == kElectricShotType || o.type == kScatterShotType)) {
+    if (o.state == STATE_EXPLODE &&
+        (o.type == object_type::LIGHTNING_SHIELD_SHOT || o.type == object_type::FIRE_SHIELD_SHOT)) {
         if (wall != 1) PlaySoundAt(o.x, o.y, sound_id::COMMON_ELECTRIC2, 0, 0);
-        if (o.type == kElectricShotType) ScatterPieces(o, kShardType, Anim(anim_set::AMMO, kElectricShardAnim));
-        else ScatterPieces(o, kFlyingDebrisType, Anim(anim_set::PICKUPS, kScatterDebrisAnim));
+        if (o.type == object_type::LIGHTNING_SHIELD_SHOT)
+            ScatterPieces(o, object_type::SHARD, Anim(anim_set::AMMO, kElectricShardAnim));
+        else ScatterPieces(o, object_type::FLYING_DEBRIS, Anim(anim_set::PICKUPS, kScatterDebrisAnim));
     }
 
     o.counter = WrapAdd(o.counter, 1);
@@ -161,9 +162,9 @@ void ShotBehaviour(int slot) {
         SubmitObjectSprite(slot);
     }
 
-    if (o.type == kElectricShotType) {
+    if (o.type == object_type::LIGHTNING_SHIELD_SHOT) {
         if ((o.counter & TrailMask(8)) == 0) SpawnEffect(o.x, o.y, Anim(anim_set::AMMO, kElectricTrailAnim));
-    } else if (o.type == kFrostShotType) {
+    } else if (o.type == object_type::FREEZE_SHOT) {
         if ((RandomDraw() & 3) == 0 && AboveWater(o.y)) AddParticle(o.x, o.y, kParticleDrip);
     }
 }
@@ -193,7 +194,7 @@ void ShotFlightStep(int slot) {
     SetObjectFrame(o);
     if (o.counter <= 8) return;
     if ((o.counter & TrailMask(8)) == 0) {
-        if (o.y > level_state.water_level) SpawnObject(o.x, o.y, kBubbleType, 0);
+        if (o.y > level_state.water_level) SpawnObject(o.x, o.y, object_type::BUBBLE, 0);
         else SpawnEffect(o.x, o.y, Anim(anim_set::AMMO, kSmokePuffAnim));
     }
     SubmitObjectSprite(slot);

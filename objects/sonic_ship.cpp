@@ -7,6 +7,7 @@
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_grid.h"
+#include "game/object_types.h"
 #include "objects/boss_pattern.h"
 #include "objects/enemies.h"
 #include "objects/late_bosses.h"
@@ -26,8 +27,6 @@ constexpr int32_t Px(int32_t n) { return n * kPx; }
 constexpr int kMissileAnim = 0, kLinkAnim = 1, kHullAnim = 2, kShipAnim = 3, kSmokeAnim = 4, kPartAnim = 5,
               kCannonAnim = 6, kLockAnim = 7;
 
-constexpr int kCodeType = 20;
-constexpr int kShipType = 235;
 constexpr int32_t kChaseRange2 = 262144; // 512 px
 constexpr int32_t kChainParts = 5;
 constexpr int32_t kFrozenCommand = 16;
@@ -100,7 +99,7 @@ void FireMissile(int slot, GameObject& o) {
     const int32_t gx = WrapAdd(o.x, Px(o.direction < 0 ? f.ref_b_x - f.hot_x : f.hot_x - f.ref_b_x));
     const int32_t gy = WrapAdd(o.y, Px(f.hot_y - f.ref_b_y));
     const int32_t h = HeadingOf(WrapSub(o.aux7, gx), WrapSub(o.aux8, gy));
-    const int made = SpawnAtGunSpot(slot, kCodeType);
+    const int made = SpawnAtGunSpot(slot, object_type::CODE_MADE);
     if (made) {
         GameObject& m = objects[made];
         m.proc = Behaviour::SonicShipMissileBehaviour;
@@ -153,11 +152,11 @@ int FindCompanion(Behaviour proc, int from) {
 void DriveBody(int slot, const GameObject& o) {
     int body = FindCompanion(Behaviour::SonicShipBodyBehaviour, 1);
     if (!body) {
-        body = SpawnObject(o.x, o.y, kCodeType, slot);
+        body = SpawnObject(o.x, o.y, object_type::CODE_MADE, slot);
         if (body) {
             objects[body].proc = Behaviour::SonicShipBodyBehaviour;
             objects[body].kind = 0;
-            objects[body].type = kShipType;
+            objects[body].type = object_type::SONIC_SHIP;
         }
     }
     if (!body) {
@@ -200,7 +199,7 @@ void DriveChain(int slot, GameObject& o) {
         const int32_t py = WrapAdd(jy, WrapMul(24, ca));
         int part = FindCompanion(Behaviour::SonicShipPartBehaviour, from);
         if (!part) {
-            part = SpawnObject(px, py, kCodeType, slot);
+            part = SpawnObject(px, py, object_type::CODE_MADE, slot);
             if (!part) continue;
             GameObject& n = objects[part];
             n.proc = Behaviour::SonicShipPartBehaviour;
@@ -254,9 +253,7 @@ void SonicShipBehaviour(int slot) {
         if (o.freeze > 0) --o.freeze;
         if (o.freeze == 0) o.state = o.saved_state;
         break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    default: break;
+    default: CommonStateTail(slot); break;
     }
     if (o.proc != Behaviour::SonicShipBehaviour) return;
 

@@ -3,6 +3,7 @@
 // and the plain walking enemy.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
 #include "platform/platform.h"
@@ -51,7 +52,9 @@ void SetUpSpring(int slot) {
                 // Hanging from the ceiling: it launches downward.
                 o.speed_y = WrapSub(0, o.speed_y);
                 o.y = WrapSub(o.y, 4 * kPx);
-                const int offset = o.type == 85 ? 4 : o.type == 87 ? 2 : 3;
+                const int offset = o.type == object_type::SPRING_UP_16   ? 4
+                                   : o.type == object_type::SPRING_UP_32 ? 2
+                                                                         : 3;
                 o.anim = static_cast<uint16_t>(anim_set_first[anim_set::SPRING] + offset);
             } else {
                 DropObjectToFloor(slot);
@@ -64,7 +67,8 @@ void SetUpSpring(int slot) {
             }
         }
         // Cool-downs only where players race or fight for the springs.
-        if (game_mode >= kBattleMode && game_mode <= kTreasureHuntMode) o.aux2 = o.aux3 = Param(o, 3, 4) * 70;
+        if (game_mode >= kBattleMode && game_mode <= kTreasureHuntMode)
+            o.aux2 = o.aux3 = Param(o, 3, 4) * kGameTicksPerSecond;
     }
     o.state = STATE_REST;
     o.aux4 = o.x;
@@ -262,10 +266,7 @@ void SpringBehaviour(int slot) {
     case STATE_START: SetUpSpring(slot); break;
     case STATE_REST: RestSpring(slot); break;
     case STATE_LAUNCH: LaunchSpring(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -21,7 +22,6 @@ uint16_t AmmoAnim(int offset) { return static_cast<uint16_t>(anim_set_first[anim
 constexpr uint8_t kStateHide = STATE_ACTIVATED, kStateTurn = 27;
 constexpr int32_t kWalkLimit = 280;   // walking ticks before an idle
 constexpr int32_t kLookAfter = 71;    // walking ticks before it watches for players
-constexpr int32_t kShellType = 41;
 
 void Play(const GameObject& o, int32_t sound) { PlaySoundAt(o.x, o.y, sound, 0, 0); }
 
@@ -170,7 +170,7 @@ void BecomeShell(int slot) {
     o.hit_mode = 3;
     o.energy = 2;
     o.points = 100;
-    o.type = kShellType;
+    o.type = object_type::TURTLE_SHELL;
 }
 
 } // namespace

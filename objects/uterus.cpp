@@ -5,6 +5,7 @@
 // When beaten it falls, lands with explosions and blinks.
 #include "game/anim_sets.h"
 #include "game/contacts.h"
+#include "game/object_types.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
 
@@ -12,8 +13,6 @@ using namespace creature;
 
 namespace {
 
-constexpr int kPartType = 27;
-constexpr int kWalkerType = 196;
 constexpr int32_t kDriftRange2 = 160000; // 400 px
 constexpr int32_t kShellCycle = 512;
 constexpr int32_t kSway = 20;
@@ -46,7 +45,7 @@ int32_t FallStep(const GameObject& o) {
 void SpawnRing(int slot, GameObject& o) {
     const int32_t n = level_state.difficulty * 2 + 4;
     for (int32_t i = 0; i < n; ++i) {
-        const int s = SpawnObject(o.x, o.y, kPartType, slot);
+        const int s = SpawnObject(o.x, o.y, object_type::UTERUS_PART, slot);
         if (s) objects[s].aux1 = (1024 / n) * i;
     }
 }
@@ -137,7 +136,7 @@ void ShellCycle(GameObject& o) {
 }
 
 void DropWalker(int slot, GameObject& o) {
-    const int s = SpawnObject(o.x, WrapAdd(o.y, Px(32)), kWalkerType, slot);
+    const int s = SpawnObject(o.x, WrapAdd(o.y, Px(32)), object_type::UTERUS_WALKER, slot);
     if (s) objects[s].state = STATE_FALL;
     PlayRandomSoundOf(o, plop_sounds);
 }
@@ -332,9 +331,6 @@ void UterusWalkerBehaviour(int slot) {
         DrawEnemy(slot);
         break;
     }
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }

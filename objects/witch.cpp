@@ -4,6 +4,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/creature_steps.h"
 #include "objects/creatures.h"
 #include "objects/objects.h"
@@ -19,7 +20,6 @@ constexpr int32_t kChaseTicksBeforeCast = 140;
 constexpr int32_t kLowestBelowOrigin = Px(96);
 constexpr int32_t kFlyingOff = 25;
 constexpr int32_t kCastFrame = 9;
-constexpr int kSpellType = 20;
 constexpr int32_t kSpellLifetime = 140;
 
 // One frame per limit + 1 ticks, wrapping.
@@ -87,7 +87,7 @@ void Cast(int slot) {
     const bool stepped = StepFrameCounted(o, 4);
     const bool ended = stepped && AtAnimEnd(o);
     if (stepped && !ended && o.frame_index == kCastFrame) {
-        const int spell = SpawnAtGunSpot(slot, kSpellType);
+        const int spell = SpawnAtGunSpot(slot, object_type::CODE_MADE);
         if (spell) {
             GameObject& s = objects[spell];
             s.proc = Behaviour::WitchSpellBehaviour;
@@ -205,10 +205,7 @@ void WitchBehaviour(int slot) {
     case STATE_STILL: Chase(slot); break;
     case STATE_ATTACK: Cast(slot); break;
     case kFlyingOff: FlyOff(slot); break;
-    case STATE_KILL: KillObject(slot); break;
-    case STATE_DEACTIVATE: DeactivateObject(slot); break;
-    case STATE_FREEZE: FrozenStep(slot); break;
-    default: break;
+    default: CommonStateTail(slot, FrozenTail::Step); break;
     }
 }
 
