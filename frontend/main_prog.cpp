@@ -42,15 +42,13 @@ constexpr uint16_t kEscKey = 27;
 // A quarter second after an item stopped with Esc; false when a second Esc
 // in it skips the rest of the sequence.
 bool PauseAfterStoppedItem() {
-    const uint32_t start = main_prog_calls.ms_since_start();
-    while (main_prog_calls.ms_since_start() - start < kPauseAfterStoppedItemMs) {
-        main_prog_calls.pump_messages();
+    auto esc_or_quit = [] {
         while (uint16_t key = main_prog_calls.get_key_event())
-            if (key == kEscKey) return false;
-        if (quit_requested) return false;
-        f_msleep(1);
-    }
-    return true;
+            if (key == kEscKey) return true;
+        return quit_requested != 0;
+    };
+    return PumpUntilDeadline(kPauseAfterStoppedItemMs, esc_or_quit, main_prog_calls.ms_since_start,
+                             main_prog_calls.pump_messages);
 }
 
 // One item of the sequence: false when the rest is to be skipped (the quit
