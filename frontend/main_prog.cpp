@@ -26,7 +26,7 @@ MainProgCalls DefaultMainProgCalls() {
         ShowLogoScreen,
         fileExists,
         f_msg_cb_handler1,
-        GetKeyEvent,
+        TakeKeyPress,
         f_ms_since_start,
         MainMenu,
         RunPlaySession,
@@ -40,13 +40,10 @@ constexpr uint32_t kPauseAfterStoppedItemMs = 250;
 constexpr uint16_t kEscKey = 27;
 
 // A quarter second after an item stopped with Esc; false when a second Esc
-// in it skips the rest of the sequence.
+// in it skips the rest of the sequence. The pause is no screen: any other
+// key pressed in it is left for what comes next (the title after the last film).
 bool PauseAfterStoppedItem() {
-    auto esc_or_quit = [] {
-        while (uint16_t key = main_prog_calls.get_key_event())
-            if (key == kEscKey) return true;
-        return quit_requested != 0;
-    };
+    auto esc_or_quit = [] { return main_prog_calls.take_key_press(kEscKey) || quit_requested != 0; };
     return PumpUntilDeadline(kPauseAfterStoppedItemMs, esc_or_quit, main_prog_calls.ms_since_start,
                              main_prog_calls.pump_messages);
 }

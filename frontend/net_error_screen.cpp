@@ -51,7 +51,7 @@ NetErrorMessage NetErrorMessageFor(int32_t server, uint8_t reason) {
 void ShowNetErrorScreen() {
     TraceTestScreen("NET_ERROR");
     f_msg_cb_handler1();
-    FlushKeyboard();
+    FlushKeyboardKeepingPresses();
     StartMenuTextEffect(0);
     for (;;) {
         DrawNetMenuScreen(kNetScreenError, 0, 0, 0, nullptr);

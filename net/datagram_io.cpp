@@ -5,6 +5,7 @@
 // net/password_admission.cpp).
 #include "net/datagram_io.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/new_game.h"
@@ -145,6 +146,37 @@ void AccountSequence(uint8_t* last, uint8_t received, NetStats& total, uint32_t*
     *last = received;
 }
 
+// A send that fails fails again with every datagram after it while its cause
+// lasts (no broadcast route: one a second; a dead client: 35 a second), so
+// each cause, a sender with an error text, is logged once and then counted;
+// the counts are logged when the network stops.
+constexpr size_t kSendFailureKinds = 8;
+constexpr size_t kSendErrorText = 96;
+struct SendFailure {
+    const char* sender;
+    char error[kSendErrorText];
+    uint32_t count;
+};
+SendFailure send_failures[kSendFailureKinds];
+size_t send_failure_kinds = 0;
+
+void NoteSendFailure(const char* sender, const char* error) {
+    for (size_t i = 0; i < send_failure_kinds; ++i) {
+        SendFailure& f = send_failures[i];
+        if (std::strcmp(f.sender, sender) == 0 && std::strncmp(f.error, error, sizeof f.error - 1) == 0) {
+            ++f.count;
+            return;
+        }
+    }
+    f_log_msg("%s Error: %s", sender, error);
+    // Past the table's room a cause is logged each time, as before.
+    if (send_failure_kinds == kSendFailureKinds) return;
+    SendFailure& f = send_failures[send_failure_kinds++];
+    f.sender = sender;
+    std::snprintf(f.error, sizeof f.error, "%s", error);
+    f.count = 1;
+}
+
 bool Send(const NetAddress* to, uint8_t* datagram, int32_t length, NET_HANDLE* handle, NetStats& stats,
           const char* name) {
     if (netSendTo(to, datagram, static_cast<uint32_t>(length), handle)) {
@@ -152,7 +184,7 @@ bool Send(const NetAddress* to, uint8_t* datagram, int32_t length, NET_HANDLE* h
         ++net_run_figures.datagrams_sent;
         return true;
     }
-    if (const char* error = netGetLastError()) f_log_msg("%s Error: %s", name, error);
+    if (const char* error = netGetLastError()) NoteSendFailure(name, error);
     return false;
 }
 
@@ -213,6 +245,14 @@ void ReadPingReply(const NetDatagram* record, uint32_t now) {
 } // namespace
 
 NetRunFigures net_run_figures = {};
+
+void LogSendFailureCounts() {
+    for (size_t i = 0; i < send_failure_kinds; ++i) {
+        const SendFailure& f = send_failures[i];
+        if (f.count > 1) f_log_msg("%s Error: %s: %u times in all", f.sender, f.error, f.count);
+    }
+    send_failure_kinds = 0;
+}
 
 bool ServerIgnoresClient(int32_t client) {
     return test_ignore_client != 0 && client == test_ignore_client && ClientHasJoined(client);

@@ -328,7 +328,7 @@ bool ClientDownloadFile(const char* name) {
     LocalClient& c = local_client;
     c.download_start = f_ms_since_start();
     f_msg_cb_handler1();
-    FlushKeyboard();
+    FlushKeyboardKeepingPresses();
     char form[TRANSFER_NAME_SIZE];
     bool sent = false;
     if (c.stream && name && TransferFileName(name, form)) {

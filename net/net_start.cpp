@@ -7,6 +7,7 @@
 #include "net/action_effects.h"
 #include "net/console.h"
 #include "net/datagram_io.h"
+#include "net/datagram_protocol.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "platform/platform.h"
@@ -236,6 +237,7 @@ int32_t NetStart() {
 
 void NetDeInitialize() {
     f_log_msg("NetDeInitialize");
+    LogSendFailureCounts();
     if (!net_game_running) return;
     LogPacketStats();
     if (is_server) {
