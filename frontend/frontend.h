@@ -53,9 +53,6 @@ void EndMenuFrame(int32_t shade);
 // The same without the wait for the next tick, for a screen drawn only now
 // and then (the loading screen), whose caller goes on working at once.
 void PresentMenuFrame(int32_t shade);
-// Sleeps until the game clock has passed tick, pumping messages after each
-// sleep (a window event or the network ends a sleep early); returns the new tick.
-uint32_t WaitForTickAfter(uint32_t tick);
 // Darkens the bottom 16 rows of the locked screen (20 when wider than 400
 // pixels), the top row brightened and each row below darker.
 void ShadeStatusBar();

@@ -43,14 +43,9 @@ constexpr uint16_t kEscKey = 27;
 // in it skips the rest of the sequence. The pause is no screen: any other
 // key pressed in it is left for what comes next (the title after the last film).
 bool PauseAfterStoppedItem() {
-    const uint32_t start = main_prog_calls.ms_since_start();
-    while (main_prog_calls.ms_since_start() - start < kPauseAfterStoppedItemMs) {
-        main_prog_calls.pump_messages();
-        if (main_prog_calls.take_key_press(kEscKey)) return false;
-        if (quit_requested) return false;
-        f_msleep(1);
-    }
-    return true;
+    auto esc_or_quit = [] { return main_prog_calls.take_key_press(kEscKey) || quit_requested != 0; };
+    return PumpUntilDeadline(kPauseAfterStoppedItemMs, esc_or_quit, main_prog_calls.ms_since_start,
+                             main_prog_calls.pump_messages);
 }
 
 // One item of the sequence: false when the rest is to be skipped (the quit

@@ -108,16 +108,6 @@ void PresentMenuFrame(int32_t shade) {
     menu_frame_active = 0;
 }
 
-uint32_t WaitForTickAfter(uint32_t tick) {
-    uint32_t now = f_get_timer_ticks();
-    while (now == tick) {
-        f_wait_for_tick(tick + 1);
-        f_msg_cb_handler1();
-        now = f_get_timer_ticks();
-    }
-    return now;
-}
-
 void EndMenuFrame(int32_t shade) {
     LightShadeAndPresent(shade);
     WaitForTickAfter(timer_ticks_prev);

@@ -5,10 +5,11 @@
 // settings stream leaves out the level texts and the 4096 unread bytes, which
 // the target fills with zeros. Bit 0 sets the size and CRC fields right; bit 2
 // keeps the header's own inflated sizes instead of the real ones.
-// After a load every table the game reads is walked, and what the reader
-// promises is checked (pool memory is one block, so the sanitizer alone would
-// not see a read past a table). Then the level is set up for play as a level
-// start does it (bits 3-7 of the flags byte pick the game mode, a network
+// The parse runs alone first: every table of the level record is walked, and
+// what the parse promises is checked (pool memory is one block, so the
+// sanitizer alone would not see a read past a table). A record that passed is
+// then installed, what the game reads of it walked, and the level set up for
+// play as a level start does it (bits 3-7 of the flags byte pick the game mode, a network
 // game and the difficulty; bits 0 and 2 also pick two players on the machine
 // and the second hero), its player placed, its events activated as the player
 // walks, and one object pass run.
@@ -118,29 +119,40 @@ bool PackedFile(const uint8_t* data, size_t size, bool keep_sizes, std::vector<u
     return true;
 }
 
-
-
-// Everything the drawers, the collision code and the scenery read of a loaded level.
-void WalkLevel() {
+// Everything the drawers, the collision code and the scenery will read of a
+// parsed level; returns a sum of it.
+uint32_t WalkRecord(const LevelRecord& r) {
     uint32_t sum = 0;
-    uint32_t group_count = tile_groups_size / 8;
+    uint32_t group_count = r.tile_groups_size / 8;
     for (int i = 0; i < kLayerCount; ++i) {
-        REQUIRE(layer_rows[i]);
-        for (uint32_t r = 0; r < layer_height[i]; ++r)
-            for (uint32_t g = 0; g < layer_groups_per_row[i]; ++g) {
-                uint16_t group = layer_rows[i][r][g];
+        REQUIRE(r.layer_rows[i]);
+        const uint32_t groups_per_row = (r.info.layer_width[i] + 3) / 4;
+        for (uint32_t row = 0; row < r.info.layer_height[i]; ++row)
+            for (uint32_t g = 0; g < groups_per_row; ++g) {
+                uint16_t group = r.layer_rows[i][row][g];
                 if (group == 0) continue;
                 REQUIRE(group < group_count);
                 for (int k = 0; k < 4; ++k) {
-                    uint16_t v = tile_groups[group * 4 + k];
+                    uint16_t v = r.tile_groups[group * 4 + k];
                     REQUIRE(v < kTileValues);
-                    sum += tile_types[v & 0x3FF];
+                    sum += r.info.tile_types[v & 0x3FF];
                 }
             }
     }
-    REQUIRE(uint32_t(event_map.width) == layer_width[3] && uint32_t(event_map.height) == layer_height[3]);
-    for (int32_t y = 0; y < event_map.height; ++y)
-        for (int32_t x = 0; x < event_map.width; ++x) sum += event_map.rows[y][x];
+    REQUIRE(r.event_width == r.info.layer_width[3] && r.event_height == r.info.layer_height[3]);
+    REQUIRE(r.event_map_size == r.event_width * r.event_height * 4);
+    for (uint32_t y = 0; y < r.event_height; ++y)
+        for (uint32_t x = 0; x < r.event_width; ++x) sum += r.event_rows[y][x];
+    REQUIRE(uint32_t{r.info.first_animated_tile} + r.info.animated_count <= 1024);
+    return sum;
+}
+
+// What the game reads of the installed level beside the record's tables: the
+// animated tiles' steps, the layer positions and the textured background.
+void WalkInstalled(const LevelRecord& r, uint32_t sum) {
+    REQUIRE(event_map.rows == r.event_rows && tile_groups == r.tile_groups);
+    for (int i = 0; i < kLayerCount; ++i)
+        REQUIRE(layer_rows[i] == r.layer_rows[i] && layer_groups_per_row[i] == (layer_width[i] + 3) / 4);
     REQUIRE(first_animated_tile + animated_tile_count <= 1024);
     for (uint32_t k = 0; k < animated_tile_count; ++k) {
         const AnimatedTileSteps& s = animated_tile_steps[k];
@@ -156,7 +168,6 @@ void WalkLevel() {
     player_view_effects[0].wobble_end = 4000;
     ComputeLayerPositions(0, static_cast<int32_t>(sum * 2654435761u), static_cast<int32_t>(sum), view);
     BuildBackgroundTexture();
-    (void)sum;
 }
 
 // The level start: set-up, placement, activation as the player walks across
@@ -225,11 +236,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fatal_in_progress = 0;
     try {
         ResetGameResources();
-        std::string path = InFolder("fuzz");
-        int code = LoadLevel(path.c_str());
-        if (getenv("PELL2_FUZZ_VERBOSE")) fprintf(stderr, "LoadLevel: %d\n", code);
+        std::string path = InFolder("fuzz.w7l");
+        static LevelRecord record;
+        int code = kReadFileNotFound;
+        if (FileObject* file = f_fobj_create(path.c_str())) {
+            code = ParseLevelFile(file, f_fobj_get_size(file), &record);
+            f_fobj_destroy(file);
+        }
+        if (getenv("PELL2_FUZZ_VERBOSE")) fprintf(stderr, "ParseLevelFile: %d\n", code);
         if (code == kReadOk) {
-            WalkLevel();
+            const uint32_t sum = WalkRecord(record);
+            InstallLevel(record);
+            WalkInstalled(record, sum);
             PlayLevel(flags);
         }
         char name[kLevelNameBufferSize];

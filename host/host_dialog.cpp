@@ -638,20 +638,6 @@ SDL_HitTestResult CaptionHitTest(SDL_Window*, const SDL_Point* p, void* data) {
 }
 
 // --- Events ----------------------------------------------------------------------------------
-uint32_t EventWindow(const SDL_Event& e) {
-    switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    case SDL_MOUSEWHEEL: return e.wheel.windowID;
-    default: return 0;
-    }
-}
-
 uint32_t SdlWindowOf(const HostDialog& d) {
     SDL_Window* w = d.window ? d.window : HostMainSdlWindow();
     return w ? SDL_GetWindowID(w) : 0;
@@ -685,6 +671,20 @@ void SetUpStyle() {
 }
 
 } // namespace
+
+uint32_t EventWindow(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    default: return 0;
+    }
+}
 
 void host_look::Edge(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 top_left, ImU32 bottom_right) {
     HLine(dl, a.x, b.x - 1, a.y, top_left);

@@ -45,6 +45,10 @@ struct HostDialogContext {
 };
 HostDialogContext HostCreateDialogContext();
 
+union SDL_Event;
+// The window an input or window event is for; 0 for events of no window.
+uint32_t EventWindow(const SDL_Event& e);
+
 struct SDL_Window;
 // Gives the current context the pointer's place in window from SDL's own
 // pointer state, after the backend's new frame: the backend places it by the

@@ -80,20 +80,6 @@ void Post(uint32_t window, uint32_t message, uint32_t wParam) {
     HostPostMessage(m);
 }
 
-uint32_t EventWindow(const SDL_Event& e) {
-    switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    case SDL_MOUSEWHEEL: return e.wheel.windowID;
-    default: return 0;
-    }
-}
-
 // Runs as SDL takes the desktop's events in, on the main thread that pumps them.
 int WatchEvents(void*, SDL_Event* e) {
     const uint32_t window = EventWindow(*e);

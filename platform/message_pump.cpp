@@ -117,6 +117,28 @@ void f_msg_cb_handler1() {
     in_message_pump = 0;
 }
 
+uint32_t WaitForTickAfter(uint32_t tick) {
+    uint32_t now = f_get_timer_ticks();
+    while (now == tick) {
+        f_wait_for_tick(tick + 1);
+        f_msg_cb_handler1();
+        now = f_get_timer_ticks();
+    }
+    return now;
+}
+
+bool PumpUntilDeadline(uint32_t ms, bool (*stop)(), uint32_t (*clock)(), void (*pump)()) {
+    if (!clock) clock = f_ms_since_start;
+    if (!pump) pump = f_msg_cb_handler1;
+    const uint32_t start = clock();
+    while (clock() - start < ms) {
+        pump();
+        if (stop && stop()) return false;
+        f_msleep(1);
+    }
+    return true;
+}
+
 void DispatchQueuedMessages() {
     HostMessage m;
     while (PeekWindowMessage(0, &m)) DispatchWindowMessage(m);

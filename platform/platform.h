@@ -433,6 +433,13 @@ extern uint8_t minimise_request;
 using PeriodicCallback = void (*)(uint32_t interval_start, uint32_t interval_end);
 
 void f_msg_cb_handler1();
+// Sleeps until the game clock has passed tick, pumping messages after each
+// sleep (a window event or the network ends a sleep early); returns the new tick.
+uint32_t WaitForTickAfter(uint32_t tick);
+// Pumps messages a millisecond apart until ms milliseconds have passed, or
+// until stop (when given) holds after a pump; false when stop ended it. The
+// clock and the pump are the game's unless the caller gives its own.
+bool PumpUntilDeadline(uint32_t ms, bool (*stop)(), uint32_t (*clock)() = nullptr, void (*pump)() = nullptr);
 // Installs the callback with its first interval starting now and returns that
 // time; an interval or callback of 0 removes it (and returns 0). With skip, a
 // late pump reports one interval and jumps to the current one.

@@ -173,13 +173,8 @@ bool PlayCinematic(const char* name, bool switch_video_mode, bool with_sound) {
         SetMusicRepeat(0);
     }
     const int r = RunCinematicFile(file, cues.empty() ? nullptr : cues.data(), false, 0);
-    if (r == 0) {
-        const uint32_t start = f_ms_since_start();
-        while (f_ms_since_start() - start < 1000 && !quit_requested) {
-            f_msg_cb_handler1();
-            f_msleep(1);
-        }
-    }
+    // A film played to its end stays on screen a second, unless the player quits.
+    if (r == 0 && !quit_requested) PumpUntilDeadline(1000, [] { return quit_requested != 0; });
     if (with_sound && sound_enabled) {
         StopAllSounds();
         FreeSoundSamples();

@@ -347,6 +347,8 @@ void ResetGameResources() {
     memPoolFree(0);
     memPoolFree(1);
     memPoolFree(3);
+    // The level's tables went with pool 0; a level refused next must not leave them in use.
+    ForgetLevelTables();
     objects = nullptr;
     object_net_ids = nullptr;
     if (hooks.free_blur_cache) hooks.free_blur_cache();

@@ -54,8 +54,7 @@ bool ValidTileValue(uint32_t v) { return v < kTileValues; }
 
 // The settings record must hold every animated tile it counts, and its sizes
 // and tile values must fit the tables they index.
-int CheckLevelInfo(uint32_t produced) {
-    const LevelInfo& li = level_info;
+int CheckLevelInfo(const LevelInfo& li, uint32_t produced) {
     uint32_t n = li.animated_count;
     if (n > kMaxAnimatedTiles) return kReadFailed;
     if (produced < kAnimatedEntriesAt + n * sizeof(AnimatedTile)) return kReadSizeMismatch;
@@ -169,15 +168,7 @@ int LoadLevel(const char* name) {
     return code;
 }
 
-int ReadLevelFile(FileObject* file, const char* name, uint32_t file_size) {
-    level_state.water_level = NO_WATER;
-    level_state.water_target = NO_WATER;
-    memset(trigger_states, 0, sizeof trigger_states);
-    level_state.level_end_mode = 0;
-    level_state.level_end_counter = 0;
-    level_state.coin_warps_used = 0;
-    // The previous level's tables went with pool 0; none of them may be used
-    // again, whatever step this load fails at.
+void ForgetLevelTables() {
     animated_tile_count = 0;
     tile_groups = nullptr;
     tile_groups_size = 0;
@@ -187,8 +178,12 @@ int ReadLevelFile(FileObject* file, const char* name, uint32_t file_size) {
         layer_rows[i] = nullptr;
         layer_map_start[i] = nullptr;
     }
+}
 
-    LevelFileHeader h;
+int ParseLevelFile(FileObject* file, uint32_t file_size, LevelRecord* record) {
+    LevelRecord& r = *record;
+    r.header_accepted = false;
+    LevelFileHeader& h = r.header;
     auto* bytes = reinterpret_cast<uint8_t*>(&h);
     if (!ReadSoft(file, bytes, kDataFileNoticeSize) || memcmp(h.notice, kDataFileNotice, kDataFileNoticeSize) != 0)
         return kReadBadSignature;
@@ -197,68 +192,53 @@ int ReadLevelFile(FileObject* file, const char* name, uint32_t file_size) {
     // A header cut short is as corrupt as a wrong one.
     if (!ReadSoft(file, bytes + offsetof(LevelFileHeader, title), kHeaderSize - offsetof(LevelFileHeader, title)))
         return kReadBadSignature;
-    uint16_t version = h.version;
-    if (version > kLevelVersion) {
-        f_log_msg("LEVEL: Level \"%s\" has version %u.%02x, not compatible with newest version %u.%02x", name,
-                  version >> 8, version & 0xFF, kLevelVersion >> 8, kLevelVersion & 0xFF);
-        return kReadVersionTooNew;
-    }
-
-    char title[128];
-    snprintf(title, sizeof title, "%s - %.*s", app_info.title, static_cast<int>(sizeof h.title), h.title);
-    SetWindowTitle(title);
+    if (h.version > kLevelVersion) return kReadVersionTooNew;
+    r.header_accepted = true;
 
     if (h.file_size != file_size) return kReadSizeMismatch;
     if (FileSpanCrc(file, file_size - kHeaderSize) != h.crc) return kReadDataError;
 
     // Stream 1: the settings record. Bytes it does not deliver read as zero.
-    memset(&level_info, 0, sizeof level_info);
+    LevelInfo& li = r.info;
+    memset(&li, 0, sizeof li);
     uint32_t info_size = h.streams[0].size;
-    if (info_size > sizeof level_info) info_size = sizeof level_info;
+    if (info_size > sizeof li) info_size = sizeof li;
     uint32_t produced = 0;
-    int code = ReadZlibBlock(file, &level_info, info_size, h.streams[0].packed_size, &produced);
+    int code = ReadZlibBlock(file, &li, info_size, h.streams[0].packed_size, &produced);
     if (code != kReadOk) return code;
-    if ((code = CheckLevelInfo(produced)) != kReadOk) return code;
-
-    level_state.level_light_target = level_info.min_light;
-    level_state.level_light_level = level_info.start_light;
-    level_state.level_light_start = level_info.start_light;
-    level_state.split_vertical = level_info.split_vertical;
-    level_state.level_light_on = 1;
-    memcpy(level_fade_colour, level_info.fade_colour, sizeof level_fade_colour);
-    SetupLayersFromLevel();
-    first_animated_tile = level_info.first_animated_tile;
-    animated_tile_count = level_info.animated_count;
+    if ((code = CheckLevelInfo(li, produced)) != kReadOk) return code;
 
     // Stream 2: the event map, one word per tile of layer 3.
-    uint32_t width3 = layer_width[3], height3 = layer_height[3];
+    uint32_t width3 = li.layer_width[3], height3 = li.layer_height[3];
     uint64_t event_bytes = uint64_t{width3} * height3 * 4;
     if (h.streams[1].size != event_bytes) return kReadFailed;
-    event_map_size = h.streams[1].size;
     auto** event_rows = static_cast<uint32_t**>(PoolBlock(uint64_t{height3} * sizeof(uint32_t*)));
     auto* events = static_cast<uint32_t*>(PoolBlock(event_bytes));
-    if ((code = ReadExactStream(file, events, event_map_size, h.streams[1].packed_size)) != kReadOk) return code;
-    for (uint32_t r = 0; r < height3; ++r) event_rows[r] = events + uint64_t{r} * width3;
-    event_map = {event_rows, static_cast<int32_t>(width3), static_cast<int32_t>(height3)};
+    if ((code = ReadExactStream(file, events, h.streams[1].size, h.streams[1].packed_size)) != kReadOk) return code;
+    for (uint32_t row = 0; row < height3; ++row) event_rows[row] = events + uint64_t{row} * width3;
+    r.event_rows = event_rows;
+    r.event_width = width3;
+    r.event_height = height3;
+    r.event_map_size = h.streams[1].size;
 
     // Stream 3: the tile-group dictionary.
     uint32_t groups_size = h.streams[2].size;
     if (!PlausibleStreamSize(groups_size, h.streams[2].packed_size)) return kReadFailed;
     auto* groups = static_cast<uint16_t*>(PoolBlock(groups_size));
     if ((code = ReadExactStream(file, groups, groups_size, h.streams[2].packed_size)) != kReadOk) return code;
-    tile_groups = groups;
-    tile_groups_size = groups_size;
     // The drawers and the collision code index the tileset's tables with these.
     for (uint32_t i = 0; i < groups_size / 2; ++i)
         if (!ValidTileValue(groups[i])) return kReadFailed;
+    r.tile_groups = groups;
+    r.tile_groups_size = groups_size;
     uint32_t group_count = groups_size / 8;
 
     // Stream 4: the maps of the layers that hold tiles, in layer order.
     uint64_t maps_needed = 0;
     uint32_t widest_empty_row = 0;
     for (int i = 0; i < 8; ++i) {
-        uint32_t row = GroupsPerRow(layer_width[i]);
-        if (layer_has_tiles[i]) maps_needed += uint64_t{row} * 2 * layer_height[i];
+        uint32_t row = GroupsPerRow(li.layer_width[i]);
+        if (li.layer_has_tiles[i]) maps_needed += uint64_t{row} * 2 * li.layer_height[i];
         else if (row > widest_empty_row) widest_empty_row = row;
     }
     uint32_t maps_size = h.streams[3].size;
@@ -274,20 +254,70 @@ int ReadLevelFile(FileObject* file, const char* name, uint32_t file_size) {
     memset(empty_row, 0, uint64_t{widest_empty_row} * 2);
     uint16_t* position = maps;
     for (int i = 0; i < 8; ++i) {
-        uint32_t row = GroupsPerRow(layer_width[i]);
-        uint32_t height = layer_height[i];
-        layer_map_start[i] = position;
-        if (layer_has_tiles[i]) position += uint64_t{row} * height;
+        uint32_t row = GroupsPerRow(li.layer_width[i]);
+        uint32_t height = li.layer_height[i];
+        bool has_tiles = li.layer_has_tiles[i] != 0;
+        r.layer_map_start[i] = position;
+        if (has_tiles) position += uint64_t{row} * height;
         auto** rows = static_cast<uint16_t**>(PoolBlock(uint64_t{height} * sizeof(uint16_t*)));
-        for (uint32_t r = 0; r < height; ++r)
-            rows[r] = layer_has_tiles[i] ? layer_map_start[i] + uint64_t{r} * row : empty_row;
-        layer_rows[i] = rows;
+        for (uint32_t y = 0; y < height; ++y)
+            rows[y] = has_tiles ? r.layer_map_start[i] + uint64_t{y} * row : empty_row;
+        r.layer_rows[i] = rows;
         f_msg_cb_handler1();
+    }
+    return kReadOk;
+}
+
+void InstallLevel(const LevelRecord& record) {
+    level_state.water_level = NO_WATER;
+    level_state.water_target = NO_WATER;
+    memset(trigger_states, 0, sizeof trigger_states);
+    level_state.level_end_mode = 0;
+    level_state.level_end_counter = 0;
+    level_state.coin_warps_used = 0;
+
+    memcpy(&level_info, &record.info, sizeof level_info);
+    level_state.level_light_target = level_info.min_light;
+    level_state.level_light_level = level_info.start_light;
+    level_state.level_light_start = level_info.start_light;
+    level_state.split_vertical = level_info.split_vertical;
+    level_state.level_light_on = 1;
+    memcpy(level_fade_colour, level_info.fade_colour, sizeof level_fade_colour);
+    SetupLayersFromLevel();
+    first_animated_tile = level_info.first_animated_tile;
+    animated_tile_count = level_info.animated_count;
+
+    event_map = {record.event_rows, static_cast<int32_t>(record.event_width),
+                 static_cast<int32_t>(record.event_height)};
+    event_map_size = record.event_map_size;
+    tile_groups = record.tile_groups;
+    tile_groups_size = record.tile_groups_size;
+    for (int i = 0; i < 8; ++i) {
+        layer_map_start[i] = record.layer_map_start[i];
+        layer_rows[i] = record.layer_rows[i];
     }
 
     ExpandAnimatedTiles();
-    level_state.level_crc = h.crc;
-    return kReadOk;
+    level_state.level_crc = record.header.crc;
+}
+
+int ReadLevelFile(FileObject* file, const char* name, uint32_t file_size) {
+    LevelRecord record;
+    int code = ParseLevelFile(file, file_size, &record);
+    const LevelFileHeader& h = record.header;
+    if (code == kReadVersionTooNew) {
+        uint16_t version = h.version;
+        f_log_msg("LEVEL: Level \"%s\" has version %u.%02x, not compatible with newest version %u.%02x", name,
+                  version >> 8, version & 0xFF, kLevelVersion >> 8, kLevelVersion & 0xFF);
+    }
+    // The title shows as soon as the header is known good, whatever the rest holds.
+    if (record.header_accepted) {
+        char title[128];
+        snprintf(title, sizeof title, "%s - %.*s", app_info.title, static_cast<int>(sizeof h.title), h.title);
+        SetWindowTitle(title);
+    }
+    if (code == kReadOk) InstallLevel(record);
+    return code;
 }
 
 int ReadLevelTitle(char* name) {

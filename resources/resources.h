@@ -306,11 +306,42 @@ extern AnimatedTileSteps animated_tile_steps[kMaxAnimatedTiles];
 constexpr int kBuiltinLevelCount = 47;
 extern const char* const builtin_level_names[kBuiltinLevelCount];
 
+// A level file as read and checked, before any of it is put into play. Its
+// tables are blocks of memory pool 0, as the installed ones are, so that
+// installing takes them over; a refused level's blocks go with the pool.
+struct LevelRecord {
+    LevelFileHeader header;
+    // Signature and version passed: the header's title may be shown.
+    bool header_accepted = false;
+    LevelInfo info;
+    // The event map: one word per tile of layer 3, one pointer per row.
+    uint32_t** event_rows = nullptr;
+    uint32_t event_width = 0;
+    uint32_t event_height = 0;
+    uint32_t event_map_size = 0; // in bytes
+    // Groups of four tile values; group 0 is never drawn.
+    uint16_t* tile_groups = nullptr;
+    uint32_t tile_groups_size = 0; // in bytes
+    // Per layer: where its map starts, and one pointer per row to its groups.
+    uint16_t* layer_map_start[8] = {};
+    uint16_t** layer_rows[8] = {};
+};
+
 // Loads "<name>.w7l" (any extension given is replaced): 0 or a kRead* code,
 // logged as "Warning! LoadLevel(<name>): <text>".
 int LoadLevel(const char* name);
-// The reader behind LoadLevel; name is used only in the version message.
+// The reader behind LoadLevel: parses, then installs only a level that passed
+// every check; a refused level leaves the loaded one as it was. name is used
+// only in the version message.
 int ReadLevelFile(FileObject* file, const char* name, uint32_t file_size);
+// Reads and checks the whole file into record: 0 or a kRead* code. Touches
+// nothing of the game's, the renderer's or the window's.
+int ParseLevelFile(FileObject* file, uint32_t file_size, LevelRecord* record);
+// Puts a parsed level into play: level_info, the level tables, the layers,
+// the level state a new level starts from, and the animated tiles' steps.
+void InstallLevel(const LevelRecord& record);
+// Forgets the level tables, which go with memory pool 0 (ResetGameResources).
+void ForgetLevelTables();
 // The log text of a LoadLevel code ("" for codes it does not log).
 const char* LevelLoadErrorText(int code);
 // name: a buffer of kLevelNameBufferSize bytes, changed in place to end in

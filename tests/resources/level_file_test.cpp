@@ -214,7 +214,15 @@ TEST_F(LevelFileTest, VersionsAndTheHeaderProbes) {
     EXPECT_EQ(LevelFileCrc("Empty"), 0u);
 }
 
-TEST_F(LevelFileTest, DamagedFilesGetTheirCodes) {
+struct DamagedFile {
+    const char* what;
+    Bytes file;
+    int code;
+    const char* text; // the log text
+};
+
+// The test level damaged in each way the reader must notice.
+std::vector<DamagedFile> DamagedFiles() {
     const Bytes good = BuildLevel(ParsedLevel(kLevelText));
     auto changed = [&](std::function<void(Bytes&)> change) {
         Bytes b = good;
@@ -226,12 +234,7 @@ TEST_F(LevelFileTest, DamagedFilesGetTheirCodes) {
         change(u);
         return Repack(u);
     };
-    struct Case {
-        const char* what;
-        Bytes file;
-        int code;
-        const char* text;
-    } cases[] = {
+    return {
         {"notice", changed([](Bytes& b) { b[60] = 'x'; }), kReadBadSignature, "Header corrupt"},
         {"signature", changed([](Bytes& b) { b[181] = 'X'; }), kReadBadSignature, "Header corrupt"},
         {"short header", Bytes(good.begin(), good.begin() + 200), kReadBadSignature, "Header corrupt"},
@@ -266,7 +269,28 @@ TEST_F(LevelFileTest, DamagedFilesGetTheirCodes) {
         {"maps shorter than the layers", repacked([](UnpackedFile& u) { u.streams[3].resize(6); }),
          kReadSizeMismatch, "Premature end of file"},
     };
-    for (const Case& c : cases) {
+}
+
+// Everything a level load writes for the game, the renderer and the animated
+// tiles, byte for byte.
+Bytes InstalledLevelBytes() {
+    Bytes b;
+    auto add = [&b](const auto& v) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        b.insert(b.end(), p, p + sizeof v);
+    };
+    add(level_info), add(level_state), add(trigger_states), add(level_fade_colour);
+    add(event_map), add(event_map_size), add(tile_groups), add(tile_groups_size);
+    add(layer_map_start), add(layer_rows), add(first_animated_tile), add(animated_tile_count);
+    add(animated_tile_steps), add(layer_grid), add(layer_x), add(layer_y);
+    add(layer_wrap_x), add(layer_wrap_y), add(layer_anchor_bottom), add(layer_textured), add(layer_light_dots);
+    add(layer_has_tiles), add(layer_width), add(layer_groups_per_row), add(layer_height);
+    add(layer_x_speed), add(layer_y_speed);
+    return b;
+}
+
+TEST_F(LevelFileTest, DamagedFilesGetTheirCodes) {
+    for (const DamagedFile& c : DamagedFiles()) {
         SCOPED_TRACE(c.what);
         folder_.Write("Bad.w7l", c.file);
         log_lines.clear();
@@ -275,6 +299,75 @@ TEST_F(LevelFileTest, DamagedFilesGetTheirCodes) {
         EXPECT_EQ(log_lines.back(), std::string("Warning! LoadLevel(Bad): ") + c.text);
         memPoolFree(0);
     }
+}
+
+// A refused level is checked whole before any of it is installed: the level
+// loaded before stays in play as it was, down to the random draws the
+// animated tiles would have taken. (The window title may change: it shows
+// once the header is known good.)
+TEST_F(LevelFileTest, RefusedLevelLeavesTheLoadedOneInPlay) {
+    LevelDescription d = ParsedLevel(kLevelText);
+    folder_.Write("Test.w7l", BuildLevel(d));
+    ASSERT_EQ(LoadLevel("Test"), kReadOk);
+    level_state.water_level = 5;
+    trigger_states[4] = 1;
+    const Bytes before = InstalledLevelBytes();
+    SeedRandom(99);
+    const uint32_t next_draw = RandomDraw();
+    SeedRandom(99);
+
+    for (const DamagedFile& c : DamagedFiles()) {
+        SCOPED_TRACE(c.what);
+        folder_.Write("Bad.w7l", c.file);
+        EXPECT_EQ(LoadLevel("Bad"), c.code);
+        EXPECT_TRUE(InstalledLevelBytes() == before);
+    }
+    EXPECT_EQ(RandomDraw(), next_draw);
+    EXPECT_EQ(TileAt(3, 3, 1), d.layers[3].tiles[1 * 6 + 3]);
+    EXPECT_EQ(event_map.rows[2][5], 0xFFFFFFFFu);
+}
+
+// The parse alone fills a record and nothing else; installing it gives what
+// LoadLevel gives.
+TEST_F(LevelFileTest, ParsedRecordHoldsTheLevelUntilInstalled) {
+    LevelDescription d = ParsedLevel(kLevelText);
+    Bytes file = BuildLevel(d);
+    folder_.Write("Test.w7l", file);
+    SetWindowTitle("before");
+    const Bytes untouched = InstalledLevelBytes();
+
+    LevelRecord record;
+    FileObject* f = f_fobj_create("Test.w7l");
+    ASSERT_NE(f, nullptr);
+    int code = ParseLevelFile(f, f_fobj_get_size(f), &record);
+    f_fobj_destroy(f);
+    ASSERT_EQ(code, kReadOk);
+    EXPECT_TRUE(InstalledLevelBytes() == untouched);
+    EXPECT_STREQ(main_window_title, "before");
+
+    UnpackedFile u = Unpack(file);
+    EXPECT_TRUE(record.header_accepted);
+    EXPECT_EQ(record.header.crc.get(), u.header.crc.get());
+    EXPECT_EQ(memcmp(&record.info, u.streams[0].data(), sizeof record.info), 0);
+    ASSERT_EQ(record.event_width, 6u);
+    ASSERT_EQ(record.event_height, 3u);
+    EXPECT_EQ(record.event_map_size, 6u * 3 * 4);
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 6; ++x) EXPECT_EQ(record.event_rows[y][x], d.events[y * 6 + x]);
+    const LevelLayerDescription& main_layer = d.layers[3];
+    for (uint32_t y = 0; y < main_layer.height; ++y)
+        for (uint32_t x = 0; x < main_layer.width; ++x) {
+            uint16_t group = record.layer_rows[3][y][x / 4];
+            EXPECT_EQ(record.tile_groups[group * 4 + x % 4], main_layer.tiles[y * main_layer.width + x]);
+        }
+
+    InstallLevel(record);
+    const Bytes installed = InstalledLevelBytes();
+    memPoolFree(0);
+    SeedRandom(7);
+    ASSERT_EQ(LoadLevel("Test"), kReadOk);
+    // The same pool blocks and the same random draws: the same bytes.
+    EXPECT_TRUE(InstalledLevelBytes() == installed);
 }
 
 TEST_F(LevelFileTest, WindowTitleChangesBeforeTheSizeCheck) {
