@@ -101,8 +101,12 @@ void UpdateAllObjects() {
         PassScope() {
             ObjectGridBeginPass();
             ClearLowestSlots();
+            NoteLocalPlayersForPass();
         }
-        ~PassScope() { ObjectGridEndPass(); }
+        ~PassScope() {
+            ForgetLocalPlayersForPass();
+            ObjectGridEndPass();
+        }
     } pass;
     // The bound is re-read after every slot: a spawn into a higher slot runs this tick.
     for (int s = 1; s < object_high_water; ++s) {

@@ -98,6 +98,12 @@ void ObjectGridSpawned(int slot);
 void ObjectGridRemoved(int slot);
 void ClearLowestSlots();
 void LowestSlotSpawned(int slot);
+// The players CheckObjectPlayerContact tests within one object pass
+// (game/object_player_contact.cpp): those active and on this machine when the
+// pass starts, as no object makes another player so. Outside a pass every
+// record is looked at.
+void NoteLocalPlayersForPass();
+void ForgetLocalPlayersForPass();
 
 // For the tests that prove the queries: false makes every query scan the whole
 // array; with a check set, the pass reports every live object whose filed

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "host/host.h"
 #include "host/host_display.h"
@@ -10,6 +12,74 @@
 #include "host/host_menu.h"
 
 namespace {
+
+// The frame last converted into the texture, row by row, so that the next
+// present converts only from the first to the last row that changed (none:
+// the texture is shown as it is). A frame whose every row changed (the view
+// scrolling) stops the keeping for a while, so play pays for the copy one
+// frame in kRestFrames.
+class ChangedRows {
+public:
+    // The rows of frame to convert, first and count; count 0 when none changed.
+    void Find(const HostFrame& f, uint32_t* first, uint32_t* count) {
+        *first = 0;
+        *count = f.height;
+        if (!Matches(f)) return;
+        const size_t bytes = RowBytes(f);
+        uint32_t top = 0, bottom = f.height;
+        while (top < bottom && memcmp(Row(top), f.pixels + size_t(top) * f.pitch, bytes) == 0) ++top;
+        while (bottom > top && memcmp(Row(bottom - 1), f.pixels + size_t(bottom - 1) * f.pitch, bytes) == 0) --bottom;
+        *first = top;
+        *count = bottom - top;
+    }
+
+    // Notes the rows just converted.
+    void Converted(const HostFrame& f, uint32_t first, uint32_t count) {
+        if (count == f.height && Matches(f)) rest_ = kRestFrames;
+        if (rest_ > 0) {
+            --rest_;
+            kept_ = false;
+            return;
+        }
+        const size_t bytes = RowBytes(f);
+        if (!Matches(f)) {
+            Keep(f);
+            first = 0, count = f.height;
+        }
+        for (uint32_t y = first; y < first + count; ++y) memcpy(Row(y), f.pixels + size_t(y) * f.pitch, bytes);
+        kept_ = true;
+    }
+
+    void Forget() { kept_ = false; }
+
+private:
+    static constexpr int kRestFrames = 15;
+
+    static size_t RowBytes(const HostFrame& f) { return size_t(f.width) * (f.depth / 8); }
+    uint8_t* Row(uint32_t y) { return rows_.data() + size_t(y) * RowBytes(frame_); }
+
+    // Whether the kept rows are of a frame like this one: size, depth, colours.
+    bool Matches(const HostFrame& f) const {
+        if (!kept_ || f.width != frame_.width || f.height != frame_.height || f.depth != frame_.depth) return false;
+        if (f.redMask != frame_.redMask || f.greenMask != frame_.greenMask || f.blueMask != frame_.blueMask) return false;
+        if (f.depth != 8) return true;
+        return f.palette && memcmp(f.palette, palette_, sizeof palette_) == 0;
+    }
+
+    void Keep(const HostFrame& f) {
+        frame_ = f;
+        frame_.pixels = nullptr;
+        frame_.palette = nullptr;
+        if (f.depth == 8 && f.palette) memcpy(palette_, f.palette, sizeof palette_);
+        rows_.resize(RowBytes(f) * f.height);
+    }
+
+    HostFrame frame_{};
+    HostPaletteEntry palette_[256] = {};
+    std::vector<uint8_t> rows_;
+    bool kept_ = false;
+    int rest_ = 0;
+};
 
 class SdlPresenter : public HostPresenter {
 public:
@@ -60,13 +130,27 @@ public:
             SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
             texture_width_ = frame.width;
             texture_height_ = frame.height;
+            changed_.Forget();
         }
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
-        bool converted = HostConvertFrame(frame, static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
-        SDL_UnlockTexture(texture_);
-        if (!converted) return false;
+        uint32_t first = 0, count = 0;
+        changed_.Find(frame, &first, &count);
+        if (count > 0) {
+            // Only the rows that changed are locked, converted and taken up.
+            const SDL_Rect rows{0, int(first), int(frame.width), int(count)};
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) return false;
+            HostFrame part = frame;
+            part.pixels = frame.pixels + size_t(first) * frame.pitch;
+            part.height = count;
+            const bool converted = HostConvertFrame(part, static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
+            SDL_UnlockTexture(texture_);
+            if (!converted) {
+                changed_.Forget();
+                return false;
+            }
+            changed_.Converted(frame, first, count);
+        }
 
         // The window's client area is the output below the menu bar, whatever
         // size it has when the frame is drawn again.
@@ -136,6 +220,7 @@ private:
     bool own_renderer_ = false;
     SDL_Texture* texture_ = nullptr;
     uint32_t texture_width_ = 0, texture_height_ = 0;
+    ChangedRows changed_;
     SDL_Rect last_dest_{0, 0, 0, 0};
     HostFrame last_frame_{};
     bool has_frame_ = false;
