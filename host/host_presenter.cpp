@@ -215,8 +215,16 @@ __attribute__((target("avx2"))) void ConvertRows16Avx2(const HostFrame& f, const
         const uint8_t* in = f.pixels + size_t(y) * f.pitch;
         uint32_t* row = out + y * out_pitch;
         uint32_t x = 0;
+        // Sixteen pixels as the sixteen before them (a run of one colour) come out as those did.
+        __m256i last = _mm256_setzero_si256(), out_lo = _mm256_set1_epi32(int32_t(lut[0])), out_hi = out_lo;
         for (; x + 16 <= f.width; x += 16) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * x));
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, last)) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out_lo);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), out_hi);
+                continue;
+            }
+            last = v;
             const __m256i r = Scale8(_mm256_and_si256(_mm256_srl_epi16(v, red_shift), k31), kScale5);
             const __m256i g = Scale8(_mm256_and_si256(_mm256_srl_epi16(v, green_shift), green_max), l.green);
             const __m256i b = Scale8(_mm256_and_si256(v, k31), kScale5);
@@ -224,8 +232,10 @@ __attribute__((target("avx2"))) void ConvertRows16Avx2(const HostFrame& f, const
             const __m256i ar = _mm256_or_si256(r, alpha);
             // The unpacks work within each half: pixels 0-3 and 8-11, then 4-7 and 12-15.
             const __m256i lo = _mm256_unpacklo_epi16(gb, ar), hi = _mm256_unpackhi_epi16(gb, ar);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_permute2x128_si256(lo, hi, 0x20));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+            out_lo = _mm256_permute2x128_si256(lo, hi, 0x20);
+            out_hi = _mm256_permute2x128_si256(lo, hi, 0x31);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out_lo);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), out_hi);
         }
         for (; x < f.width; ++x) {
             uint16_t p;

@@ -229,6 +229,8 @@ void ReadBand(Band* b, int32_t band, int32_t width, int32_t height, FlatCounts* 
     flats->blocks += b->blocks;
     const uint8_t* top = light_grid + (band + 2) * kLightGridPitch + 2;
     const uint8_t* bottom = top + kLightGridPitch;
+    // Flat blocks are counted a run of one level at a time.
+    int32_t run_level = 0, run = 0;
     for (int32_t col = 0; col < b->blocks; ++col) {
         const Corners c{std::min<int32_t>(top[col], 127), std::min<int32_t>(top[col + 1], 127),
                         std::min<int32_t>(bottom[col], 127), std::min<int32_t>(bottom[col + 1], 127)};
@@ -239,8 +241,15 @@ void ReadBand(Band* b, int32_t band, int32_t width, int32_t height, FlatCounts* 
                        : flat && c.tl == 0        ? BlockKind::kBlack
                        : flat                     ? BlockKind::kFlat
                                                   : BlockKind::kLit;
-        if (flat) ++flats->count[c.tl];
+        if (!flat) continue;
+        if (c.tl != run_level) {
+            flats->count[run_level] += run;
+            run_level = c.tl;
+            run = 0;
+        }
+        ++run;
     }
+    flats->count[run_level] += run;
 }
 
 // The blocks from col on while pred holds: their end.
@@ -322,12 +331,18 @@ void LightFlatRow8(uint8_t* p, int32_t n, const uint8_t* even, const uint8_t* od
 
 void LightFlatRowPairs(uint8_t* p, int32_t n, const uint16_t* pairs, const uint8_t* even) {
     int32_t x = 0;
+    // Eight pixels as the eight before them (a run of one colour, a pattern)
+    // come out as those did.
+    uint64_t last_in = 0, last_out = uint64_t{pairs[0]} * 0x0001000100010001u;
     for (; x + 8 <= n; x += 8) {
         uint64_t v;
         memcpy(&v, p + x, 8);
-        v = uint64_t{pairs[v & 0xFFFF]} | uint64_t{pairs[(v >> 16) & 0xFFFF]} << 16 |
-            uint64_t{pairs[(v >> 32) & 0xFFFF]} << 32 | uint64_t{pairs[v >> 48]} << 48;
-        memcpy(p + x, &v, 8);
+        if (v != last_in) {
+            last_in = v;
+            last_out = uint64_t{pairs[v & 0xFFFF]} | uint64_t{pairs[(v >> 16) & 0xFFFF]} << 16 |
+                       uint64_t{pairs[(v >> 32) & 0xFFFF]} << 32 | uint64_t{pairs[v >> 48]} << 48;
+        }
+        memcpy(p + x, &last_out, 8);
     }
     for (; x + 2 <= n; x += 2) {
         uint16_t v;
@@ -377,15 +392,20 @@ struct BandLanes {
     int16_t light[kMaxLanes], step[kMaxLanes];
 };
 
+// L0 = (tl << 8) + x dx and dL = dy + x dxy for the eight pixels x of a block,
+// worked out together.
 void FillLanes(const Band& b, BandLanes* lanes) {
+    const __m128i x = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     for (int32_t col = 0; col < b.blocks; ++col) {
         if (b.kind[col] != BlockKind::kLit && b.kind[col] != BlockKind::kFlat) continue;
         const Corners& c = b.corners[col];
         const Interpolation in(c);
-        for (int32_t x = 0; x < kBlock; ++x) {
-            lanes->light[kBlock * col + x] = static_cast<int16_t>((c.tl << 8) + x * in.dx);
-            lanes->step[kBlock * col + x] = static_cast<int16_t>(in.dy + x * in.dxy);
-        }
+        const __m128i light = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(c.tl << 8)),
+                                            _mm_mullo_epi16(x, _mm_set1_epi16(static_cast<int16_t>(in.dx))));
+        const __m128i step = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(in.dy)),
+                                           _mm_mullo_epi16(x, _mm_set1_epi16(static_cast<int16_t>(in.dxy))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes->light + kBlock * col), light);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes->step + kBlock * col), step);
     }
 }
 
@@ -452,10 +472,20 @@ __attribute__((target("avx2"))) void LightSpan16Avx2(uint16_t* p, const int16_t*
     const __m256i dg = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d.green[y]));
     const __m256i db = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d.blue[y]));
     int32_t x = 0;
+    // Sixteen pixels as the sixteen before them under the same light (a run of
+    // one colour at one level) come out as those did: the dither repeats too.
+    __m256i last_in = _mm256_setzero_si256(), last_light = _mm256_set1_epi16(-1), last_out = last_in;
     for (; x + 16 <= n; x += 16) {
         const __m256i L = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(light + x)),
                                            _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + x)), ys));
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi16(v, last_in), _mm256_cmpeq_epi16(L, last_light));
+        if (_mm256_movemask_epi8(same) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), last_out);
+            continue;
+        }
+        last_in = v;
+        last_light = L;
         const __m256i i = _mm256_srli_epi16(L, 9);
         const __m256i above = _mm256_sub_epi16(i, k31);
         const __m256i whiten = _mm256_and_si256(_mm256_srai_epi16(_mm256_mullo_epi16(above, above), 1), _mm256_cmpgt_epi16(i, k32));
@@ -469,6 +499,7 @@ __attribute__((target("avx2"))) void LightSpan16Avx2(uint16_t* p, const int16_t*
                   : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(lr, 4), 11), _mm256_slli_epi16(_mm256_srli_epi16(lg, 3), 5)),
                                     _mm256_srli_epi16(lb, 4));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), out);
+        last_out = out;
     }
     if (x < n) LightSpan16Sse2<is555>(p + x, light + x, step + x, n - x, y, d);
 }
