@@ -104,6 +104,9 @@ void LowestSlotSpawned(int slot);
 // record is looked at.
 void NoteLocalPlayersForPass();
 void ForgetLocalPlayersForPass();
+// Asks the processor for the event word of a tile ahead of its use
+// (game/event_map.cpp); it changes nothing.
+void PrefetchEventWord(int column, int row);
 
 // For the tests that prove the queries: false makes every query scan the whole
 // array; with a check set, the pass reports every live object whose filed
