@@ -159,7 +159,7 @@ public:
         last_frame_.palette = nullptr;
         last_frame_.stretch_width = last_frame_.stretch_height = 0;
         has_frame_ = true;
-        if (!DrawFrame(true)) return false;
+        if (!DrawFrame(true, first, count)) return false;
         SDL_RenderPresent(renderer_);
         return true;
     }
@@ -170,13 +170,15 @@ public:
     bool DrawLastFrame() override {
         // The caller draws over it (a dialog, the menu bar), so the black
         // around the frame is painted again at the next present.
-        const bool drawn = DrawFrame(false);
+        const bool drawn = DrawFrame(false, 0, last_frame_.height);
         black_around_ = SDL_Rect{0, 0, 0, 0};
         return drawn;
     }
 
 private:
-    bool DrawFrame(bool presenting) {
+    // Rows first .. first + count - 1 of the frame changed since the window
+    // last showed it.
+    bool DrawFrame(bool presenting, uint32_t first, uint32_t count) {
         if (!renderer_ || !texture_ || !has_frame_) return false;
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
@@ -197,7 +199,18 @@ private:
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
             SDL_RenderClear(renderer_);
         }
-        SDL_RenderCopy(renderer_, texture_, nullptr, &last_dest_);
+        // Where the window kept the last frame, shown 1:1, only the rows that
+        // changed are copied again (none: nothing is).
+        const bool one_to_one = last_dest_.w == int(last_frame_.width) && last_dest_.h == int(last_frame_.height);
+        if (black_kept && one_to_one && first + count <= last_frame_.height) {
+            if (count > 0) {
+                const SDL_Rect rows{0, int(first), last_dest_.w, int(count)};
+                const SDL_Rect to{last_dest_.x, last_dest_.y + int(first), last_dest_.w, int(count)};
+                SDL_RenderCopy(renderer_, texture_, &rows, &to);
+            }
+        } else {
+            SDL_RenderCopy(renderer_, texture_, nullptr, &last_dest_);
+        }
         if (last_dest_.y > 0) HostRenderMenuBar(renderer_);
         black_around_ = only_frame ? output : SDL_Rect{0, 0, 0, 0};
         black_frame_ = last_dest_;
