@@ -197,11 +197,15 @@ void LightPlayerGlow(int32_t view_player, int32_t player, int32_t e) {
     const Player& p = players[player];
     const int32_t oy = WrapSub(viewer.camera_y, p.y) / kPx - 16;
     const int32_t ox = WrapSub(viewer.camera_x, p.x) / kPx - 16;
-    const int32_t W = light_grid_width, H = light_grid_height;
-    for (int32_t i = 0; i <= H; ++i) {
+    // Only the cells within the glow's reach are walked (a full house has 32
+    // players for every view); each is still tested as before.
+    const auto floor8 = [](int32_t v) { return v >= 0 ? v / 8 : -((7 - v) / 8); };
+    const int32_t i_first = std::max(0, -floor8(254 + oy)), i_last = std::min(light_grid_height, floor8(254 - oy));
+    const int32_t j_first = std::max(0, -floor8(63 + ox)), j_last = std::min(light_grid_width, floor8(63 - ox));
+    for (int32_t i = i_first; i <= i_last; ++i) {
         const int32_t dy = 8 * i + oy;
         if (dy < -254 || dy > 254) continue;
-        for (int32_t j = 0; j <= W; ++j) {
+        for (int32_t j = j_first; j <= j_last; ++j) {
             const int32_t dx = 8 * j + ox;
             if (dx < -63 || dx > 63) continue;
             const int32_t d = dx * dx + dy * dy;
