@@ -197,7 +197,16 @@ private:
                                 SDL_RectEquals(&black_around_, &output) && SDL_RectEquals(&black_frame_, &last_dest_);
         if (!black_kept) {
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
+            // A frame filling all below the menu bar leaves only the bar's rows
+            // to paint black (a window at the frame's size).
+            const bool fills_below_bar = last_dest_.x == 0 && last_dest_.y == bar && last_dest_.w == ow &&
+                                         last_dest_.h == oh - bar;
+            if (!fills_below_bar) {
+                SDL_RenderClear(renderer_);
+            } else if (bar > 0) {
+                const SDL_Rect strip{0, 0, ow, bar};
+                SDL_RenderFillRect(renderer_, &strip);
+            }
         }
         // Where the window kept the last frame, shown 1:1, only the rows that
         // changed are copied again (none: nothing is).
