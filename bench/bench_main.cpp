@@ -3,7 +3,8 @@
 // of the same bytes timed in the same run (the figure that does not move with
 // the machine), beside the goal, with the machine's load average at the start
 // and the end of the run. --pell2_shares=FILE adds the processor shares that
-// scripts/processor-shares.sh measured (lines "what<TAB>percent<TAB>goal").
+// scripts/processor-shares.sh measured (lines "what<TAB>percent<TAB>goal");
+// --pell2_plain runs the pixel loops' plain paths instead of the vector ones.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "host/host_vector.h"
 
 namespace {
 
@@ -172,6 +175,10 @@ int main(int argc, char** argv) {
         const char* a = argv[i];
         if (std::strncmp(a, "--pell2_shares=", 15) == 0) {
             shares_file = a + 15;
+            continue;
+        }
+        if (std::strcmp(a, "--pell2_plain") == 0) {
+            HostSetPixelVectorLevel(HostVectorLevel::kPlain);
             continue;
         }
         if (std::strncmp(a, "--benchmark_format=", 19) == 0 && std::strcmp(a + 19, "console") != 0) console = false;

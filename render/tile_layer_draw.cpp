@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "host/host_vector.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/section_cache.h"
@@ -194,12 +195,53 @@ void DrawTileRows(uint32_t v, uint8_t* dest, int32_t pitch, uint32_t mask, Span 
 void BlendPixel(uint8_t* d, uint8_t s) { *d = blend_table[s][*d]; }
 void BlendPixel(uint16_t* d, uint8_t s) { *d = static_cast<uint16_t>(palette16_dim[s] + ((*d >> 2) & quarter_mask)); }
 
+// Whether the translucent tiles take the plain path (tests compare the two),
+// and whether row 0 of the blend table leaves every colour as it is, as the
+// tileset's tables make it: set for each view drawn.
+bool plain_translucent = false;
+bool blend_row0_keeps = false;
+
+bool BlendRowZeroKeepsColours() {
+    for (int i = 0; i < 256; ++i)
+        if (blend_table[0][i] != i) return false;
+    return true;
+}
+
+// Every pixel of the row looked up, index 0 too where that leaves the colour
+// (blend row 0), else chosen without a branch: a tile's holes cost no
+// mispredicted jumps.
+void BlendRow(uint8_t* row, const uint8_t* image, int lo, int hi) {
+    if (blend_row0_keeps) {
+        for (int x = lo; x < hi; ++x) row[x] = blend_table[image[x]][row[x]];
+        return;
+    }
+    for (int x = lo; x < hi; ++x) {
+        const uint8_t s = image[x], d = row[x];
+        const uint8_t b = blend_table[s][d];
+        row[x] = s ? b : d;
+    }
+}
+
+void BlendRow(uint16_t* row, const uint8_t* image, int lo, int hi) {
+    const uint32_t quarter = quarter_mask;
+    for (int x = lo; x < hi; ++x) {
+        const uint8_t s = image[x];
+        const uint16_t d = row[x];
+        const auto b = static_cast<uint16_t>(palette16_dim[s] + ((d >> 2) & quarter));
+        row[x] = s ? b : d;
+    }
+}
+
 template <class Pixel>
 void DrawTranslucentTile(uint8_t* dest, int32_t pitch, uint32_t v, Span rows, int lo, int hi) {
     const uint8_t* image = tile_images[v];
     if (!image) return;
     for (int n = rows.from; n < rows.to; ++n, dest += pitch) {
         Pixel* row = reinterpret_cast<Pixel*>(dest);
+        if (!plain_translucent) {
+            BlendRow(row, image + n * kTileSize, lo, hi);
+            continue;
+        }
         for (int x = lo; x < hi; ++x)
             if (uint8_t s = image[n * kTileSize + x]) BlendPixel(&row[x], s);
     }
@@ -340,6 +382,8 @@ void DrawTileLayers(int32_t player, const ViewRect& view) {
     }
     FreeSectionCache();
     if (!render_target.pixels) return;
+    plain_translucent = HostPixelVectorLevel() == HostVectorLevel::kPlain;
+    blend_row0_keeps = bits_per_pixel != 16 && BlendRowZeroKeepsColours();
     if (bits_per_pixel == 16)
         DrawTileLayersDepth<uint16_t>(render_target.pixels, render_target.pitch);
     else
