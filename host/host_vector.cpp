@@ -4,7 +4,8 @@
 namespace {
 
 HostVectorLevel Detect() {
-#if defined(__x86_64__) || defined(__i386__)
+// The vector paths are built where the compiler may use SSE2 everywhere (every x86-64).
+#if defined(__SSE2__)
     // Asked before any other start-up code may have had the processor read.
     // The run-time library also checks that the system saves the wide registers.
     __builtin_cpu_init();
