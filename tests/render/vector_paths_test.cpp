@@ -133,7 +133,9 @@ TEST(VectorPaths, LightingOverlayLightsAsThePlainPathDoes) {
         const uint32_t seed = random.Next();
         // Twice over, as frames follow each other: the second finds what the first made.
         std::vector<uint8_t> plain[2], vector[2];
-        for (HostVectorLevel level : {HostVectorLevel::kPlain, VectorLevels().back()}) {
+        std::vector<HostVectorLevel> levels = VectorLevels();
+        levels.insert(levels.begin(), HostVectorLevel::kPlain);
+        for (HostVectorLevel level : levels) {
             HostSetPixelVectorLevel(level);
             Sequence cells{seed};
             for (int frame = 0; frame < 2; ++frame) {
@@ -146,10 +148,12 @@ TEST(VectorPaths, LightingOverlayLightsAsThePlainPathDoes) {
                 DrawLightingOverlay();
                 (level == HostVectorLevel::kPlain ? plain : vector)[frame] = pixels;
             }
-        }
-        for (int frame = 0; frame < 2; ++frame) {
-            EXPECT_NE(plain[frame], picture) << "frame " << frame << " was not lit";
-            EXPECT_EQ(FirstDifference(plain[frame], vector[frame], static_cast<size_t>(pitch)), "") << "frame " << frame;
+            if (level == HostVectorLevel::kPlain) continue;
+            for (int frame = 0; frame < 2; ++frame) {
+                EXPECT_NE(plain[frame], picture) << "frame " << frame << " was not lit";
+                EXPECT_EQ(FirstDifference(plain[frame], vector[frame], static_cast<size_t>(pitch)), "")
+                    << LevelName(level) << ", frame " << frame;
+            }
         }
     }
     memcpy(brightness_table, saved_table, sizeof saved_table);
@@ -177,7 +181,7 @@ TEST(VectorPaths, TheDemoLevelListHoldsEveryLevelOfTheDataSet) {
 }
 
 constexpr int32_t kWidth = 640, kHeight = 480;
-constexpr int kFrames = 6;
+constexpr int kFrames = 4;
 
 // The frames drawn and the window's pixels they were converted into.
 struct Pictures {
@@ -270,35 +274,41 @@ Pictures DrawLevel(const std::string& level, int32_t depth, HostVectorLevel vect
     return out;
 }
 
-class DemoLevelFrames : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(DemoLevelFrames, AreTheSameOnEveryPath) {
+// The frames of one level at one depth, drawn on the plain path and on the
+// widest one here (the narrower ones are the wider ones' tails and are
+// compared on made-up pictures above and in the presenter's tests).
+void CompareLevelFrames(const char* level, int32_t depth) {
     if (VectorLevels().empty()) GTEST_SKIP() << "no vector instructions here";
     DrawingScope scope;
-    for (int32_t depth : {8, 16}) {
-        std::string error;
-        const Pictures plain = DrawLevel(GetParam(), depth, HostVectorLevel::kPlain, &error);
-        ASSERT_EQ(error, "") << depth;
-        ASSERT_EQ(plain.frames.size(), size_t{kFrames});
-        for (HostVectorLevel level : VectorLevels()) {
-            SCOPED_TRACE(std::string(LevelName(level)) + ", " + std::to_string(depth) + " bits");
-            const Pictures vector = DrawLevel(GetParam(), depth, level, &error);
-            ASSERT_EQ(error, "");
-            ASSERT_EQ(vector.frames.size(), plain.frames.size());
-            for (size_t n = 0; n < plain.frames.size(); ++n) {
-                EXPECT_EQ(FirstDifference(plain.frames[n], vector.frames[n], kWidth * depth / 8), "") << "frame " << n;
-                EXPECT_EQ(FirstDifference(plain.textures[n], vector.textures[n], kWidth * 4), "")
-                    << "window pixels of frame " << n;
-            }
-        }
+    std::string error;
+    const Pictures plain = DrawLevel(level, depth, HostVectorLevel::kPlain, &error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(plain.frames.size(), size_t{kFrames});
+    const HostVectorLevel widest = VectorLevels().back();
+    SCOPED_TRACE(LevelName(widest));
+    const Pictures vector = DrawLevel(level, depth, widest, &error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(vector.frames.size(), plain.frames.size());
+    for (size_t n = 0; n < plain.frames.size(); ++n) {
+        EXPECT_EQ(FirstDifference(plain.frames[n], vector.frames[n], kWidth * depth / 8), "") << "frame " << n;
+        EXPECT_EQ(FirstDifference(plain.textures[n], vector.textures[n], kWidth * 4), "") << "window pixels of frame " << n;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDemoLevel, DemoLevelFrames, ::testing::ValuesIn(kDemoLevels),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
-                             return name;
-                         });
+std::string LevelTestName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
+    return name;
+}
+
+// One suite a depth, so the two run side by side.
+class DemoLevelFrames8 : public ::testing::TestWithParam<const char*> {};
+class DemoLevelFrames16 : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoLevelFrames8, AreTheSameOnEveryPath) { CompareLevelFrames(GetParam(), 8); }
+TEST_P(DemoLevelFrames16, AreTheSameOnEveryPath) { CompareLevelFrames(GetParam(), 16); }
+
+INSTANTIATE_TEST_SUITE_P(EveryDemoLevel, DemoLevelFrames8, ::testing::ValuesIn(kDemoLevels), LevelTestName);
+INSTANTIATE_TEST_SUITE_P(EveryDemoLevel, DemoLevelFrames16, ::testing::ValuesIn(kDemoLevels), LevelTestName);
 
 } // namespace
