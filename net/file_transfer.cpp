@@ -17,13 +17,6 @@
 #include "platform/platform.h"
 #include "resources/resources.h"
 
-const char* DownloadCacheFolder() {
-    // Asked again each time: tests move the player's folders between runs.
-    static std::string folder;
-    folder = FolderOf(kCacheFiles);
-    return folder.c_str();
-}
-
 namespace {
 
 constexpr int32_t kChunksPerFrame = 8;
