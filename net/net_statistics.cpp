@@ -9,6 +9,7 @@
 #include "net/action_effects.h"
 #include "net/net.h"
 #include "net/net_game.h"
+#include "net/request_rates.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -81,6 +82,7 @@ void LogPacketStats() {
     }
     // After the block, which keeps its form.
     f_log_msg("Refused Actions %u", net_actions_refused);
+    f_log_msg("Refused Requests %u", net_requests_refused);
 }
 
 void DrawNetStatistics() {
