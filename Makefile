@@ -1,6 +1,9 @@
 # make run   - install what playing needs, build the game (which writes the demo
 #              data), w7tool and pell2-sim, and start the game
 # make test  - install what the tests need too, build with ASan+UBSan and run every test
+# make bench    - the processor shares of running copies, then every benchmark
+#                 pinned to one core, ending in a summary of the frame's goals
+#                 (README, Performance)
 # make install  - build the release and install the game, its tools, data, desktop
 #                 entry, icons, manual pages and services under PREFIX (default
 #                 /usr/local; DESTDIR is honoured)
@@ -83,10 +86,15 @@ fuzz-build: deps-test
 fuzz: fuzz-build
 	FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh $(FUZZ_SECONDS)
 
+# The processor shares of a single player and of a load test's server, then
+# every benchmark pinned to one core (BENCH_CORE, default the last), ending in
+# a summary of the frame's goals.
+BENCH_CORE ?= $(shell echo $$(( $$(nproc) - 1 )))
 bench: deps-test
 	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS) --target pell2_bench
-	build/default/pell2_bench
+	cmake --build --preset default -j $(JOBS) --target pell2_bench pell2 pell2_tests
+	scripts/processor-shares.sh build/default build/default/shares.txt
+	taskset -c $(BENCH_CORE) build/default/pell2_bench --pell2_shares=build/default/shares.txt
 
 clean:
 	rm -rf build

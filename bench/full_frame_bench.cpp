@@ -14,7 +14,7 @@
 // does: window:0 converts it into the 32-bit pixels of the window's streaming
 // texture, window:1 presents it into a 640 x 480 window of SDL's dummy driver
 // (the same conversion into the locked texture, then SDL's copy to the
-// window and the present). Each beside a memset of the frame's bytes and a
+// window and the present), every row changed since the last present. Each beside a memset of the frame's bytes and a
 // memcpy of the texture's;
 // BM_FullFramePart times each part of the single view on its own, the tile
 // layers beside eight memsets of the frame (one a layer), the conversion
@@ -359,8 +359,16 @@ public:
 
     bool ready() const { return !window_ || open_; }
     void operator()() {
-        if (window_) benchmark::DoNotOptimize(HostPresentFrame(frame_));
-        else benchmark::DoNotOptimize(HostConvertFrame(frame_, texture_.data(), kWidth));
+        if (window_) {
+            // The same scene is drawn every time; the presenter would find no
+            // row changed. One pixel of every row differs from the last
+            // frame's, as when the view scrolls.
+            auto* pixels = const_cast<uint8_t*>(frame_.pixels);
+            for (uint32_t y = 0; y < frame_.height; ++y) pixels[size_t(y) * frame_.pitch] ^= 1;
+            benchmark::DoNotOptimize(HostPresentFrame(frame_));
+        } else {
+            benchmark::DoNotOptimize(HostConvertFrame(frame_, texture_.data(), kWidth));
+        }
     }
 
 private:

@@ -12,10 +12,13 @@
 // the lit objects alive, on average over the run.
 //
 // BM_LevelTileLayers times the tile layers with their occlusion pass beside
-// eight memsets of the frame (one a layer): on Demo1, whose near layers hide
+// eight memsets of the frame (one a layer), without sprites or particles
+// between them: on Demo1, whose near layers hide
 // most of the far ones, and on Demo4, whose woods let the far layers show.
 // "layers" and "far_layers" count the layers, and the far ones (4 to 7), that
-// the occlusion pass left anything of to draw, on average over the run.
+// the occlusion pass left anything of to draw, on average over the run;
+// "hidden_%" and "far_hidden_%" are the shares of the rows of the tiles in
+// view (of all layers, of the far ones) that it found covered and left out.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -157,16 +160,34 @@ void BM_LevelLighting(benchmark::State& state) {
 BENCHMARK(BM_LevelLighting)->Apply([](benchmark::internal::Benchmark* b) { LevelArgs(b, {1, 2, 4, 5}); });
 
 // How many layers the occlusion pass left anything of to draw in the view,
-// and how many of the far ones (4 to 7), on average over the run.
+// and how many of the far ones (4 to 7), on average over the run; and of the
+// rows of the tiles the view shows, the share it hid (all layers, far ones).
 struct LayersDrawn {
     double all = 0, far = 0, frames = 0;
+    double rows = 0, hidden = 0, far_rows = 0, far_hidden = 0;
     void Count() {
         const int32_t bands = std::min((kHeight + 31) >> 5, 31), tiles = 4 * std::min((kWidth + 255) >> 7, 8);
         for (int i = 0; i < kLayerCount; ++i) {
             if (!layer_has_tiles[i]) continue;
             bool drawn = false;
-            for (int32_t b = 0; b < bands && !drawn; ++b)
-                for (int32_t t = 0; t < tiles && !drawn; ++t) drawn = layer_vis[i][b][t] != 0 && layer_grid[i][b][t / 4] != 0;
+            for (int32_t b = 0; b <= bands; ++b)
+                for (int32_t t = 0; t < tiles; ++t) {
+                    const uint32_t g = layer_grid[i][b][t / 4];
+                    const uint64_t slot = uint64_t{g} * 4 + t % 4;
+                    if (g == 0 || slot >= tile_groups_size / 2 || tile_groups[slot] == 0) continue;
+                    // The tile's place in the view: its columns and the rows of it inside.
+                    const int32_t x = layer_offset_x[i] + 32 * t, y = layer_offset_y[i] + 32 * b;
+                    if (x + 32 <= 0 || x >= kWidth) continue;
+                    const uint32_t vis = layer_vis[i][b][t];
+                    drawn = drawn || vis != 0;
+                    for (int32_t n = 0; n < 32; ++n) {
+                        if (y + n < 0 || y + n >= kHeight) continue;
+                        const bool hidden_row = !(vis & (0x80000000u >> n));
+                        rows += 1;
+                        hidden += hidden_row;
+                        if (i >= 4) far_rows += 1, far_hidden += hidden_row;
+                    }
+                }
             all += drawn;
             far += drawn && i >= 4;
         }
@@ -181,19 +202,34 @@ void BM_LevelTileLayers(benchmark::State& state) {
     RunningView view;
     LayersDrawn layers;
     const ViewRect rect{0, 0, kWidth, kHeight};
+    // The layers alone: the sprites the objects queue and the particles are
+    // the sprite list's business (the game empties the list after each frame).
+    const SpriteCommandHooks hooks = sprite_command_hooks;
+    sprite_command_hooks.draw_particles = nullptr;
+    // The last frame's layers are counted outside the timed step.
+    bool drawn = false;
     TimeAgainstReferenceAfter(
-        state, [&] { view.Next(); },
+        state,
+        [&] {
+            if (drawn) layers.Count();
+            view.Next();
+            ClearSpriteList();
+        },
         [&] {
             ComputeLayerPositions(0, players[0].camera_x, players[0].camera_y, rect);
             DrawTileLayers(0, rect);
-            layers.Count();
+            drawn = true;
         },
         FrameMemsets(depth, kLayerCount));
+    if (drawn) layers.Count();
+    sprite_command_hooks = hooks;
     state.SetLabel(kLevels[level]);
     if (layers.frames > 0) {
         state.counters["layers"] = layers.all / layers.frames;
         state.counters["far_layers"] = layers.far / layers.frames;
     }
+    if (layers.rows > 0) state.counters["hidden_%"] = 100 * layers.hidden / layers.rows;
+    if (layers.far_rows > 0) state.counters["far_hidden_%"] = 100 * layers.far_hidden / layers.far_rows;
 }
 BENCHMARK(BM_LevelTileLayers)->Apply([](benchmark::internal::Benchmark* b) { LevelArgs(b, {1, 4}); });
 

@@ -30,5 +30,3 @@ static void BM_NumberedPoolAlloc(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NumberedPoolAlloc);
-
-BENCHMARK_MAIN();

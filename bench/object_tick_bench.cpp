@@ -236,6 +236,17 @@ bool StartLevel(const Mix& mix, int wanted, int shots, FILE* quiet, std::unique_
     const uint32_t w = level.layers[kMainLayer].width, h = level.layers[kMainLayer].height;
     const int one = StartRepeated(level, 1, 1, quiet, started, error);
     if (one <= 0) return false;
+    // The game's memory pool holds the repeated level's tiles and events: the
+    // copies the room left beside one copy takes, with some to spare for the
+    // animation sets more objects may load (a level too large for the pool
+    // stops the program).
+    size_t cell_bytes = level.events.empty() ? 0 : sizeof(uint32_t);
+    for (const LevelLayerDescription& layer : level.layers)
+        if (layer.has_tiles && layer.width == w && layer.height == h) cell_bytes += sizeof(uint16_t);
+    constexpr uint32_t kPoolSpare = 3u << 19;
+    const uint32_t room = memLargestFree();
+    const uint64_t most_copies =
+        1 + (room > kPoolSpare ? (room - kPoolSpare) / (uint64_t{w} * h * cell_bytes) : 0);
     // Enough copies for the count and a fifth more, at most 1024 tiles either
     // way (as many as fit when a fifth more does not); a full array holds what
     // it can.
@@ -243,14 +254,16 @@ bool StartLevel(const Mix& mix, int wanted, int shots, FILE* quiet, std::unique_
     const uint32_t copies = static_cast<uint32_t>((target * 6 / 5 + one - 1) / one);
     const uint32_t across = std::max<uint32_t>(1, std::min(kMaxLayerTiles / w, copies));
     const uint32_t most_down = std::max<uint32_t>(1, kMaxLayerTiles / h);
-    for (uint32_t down = std::min((copies + across - 1) / across, most_down);; ++down) {
+    const uint32_t fit_down = static_cast<uint32_t>(std::max<uint64_t>(1, most_copies / across));
+    for (uint32_t down = std::min({(copies + across - 1) / across, most_down, fit_down});; ++down) {
         if (down > most_down) {
             *error = "the level cannot hold the objects";
             return false;
         }
         const int live = StartRepeated(level, across, down, quiet, started, error);
         if (live < 0) return false;
-        if (live >= target || object_high_water >= object_capacity) break;
+        // The most the pool holds runs with the objects it brought.
+        if (live >= target || object_high_water >= object_capacity || down >= fit_down) break;
     }
     TrimTo(wanted - shots);
     if (!FireShots(shots)) {

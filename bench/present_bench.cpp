@@ -103,8 +103,15 @@ void BM_PresentToWindow(benchmark::State& state) {
         state.SkipWithError("no window");
         return;
     }
+    // Every row differs from the last frame's, as when the view scrolls: the
+    // presenter converts and copies only rows that changed.
     TimeAgainstReference(
-        state, [&] { benchmark::DoNotOptimize(HostPresentFrame(source.frame)); }, CopyOfConvertedBytes());
+        state,
+        [&] {
+            for (uint32_t y = 0; y < kHeight; ++y) source.pixels[size_t(y) * source.frame.pitch] ^= 1;
+            benchmark::DoNotOptimize(HostPresentFrame(source.frame));
+        },
+        CopyOfConvertedBytes());
     HostDestroyMainWindow();
     HostSetPresenter(nullptr);
 }

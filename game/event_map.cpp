@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "game/tile_events.h"
 #include "platform/platform.h"
 
@@ -86,6 +87,10 @@ void ListCharacterStarts(uint32_t type) {
 
 uint32_t GetEventType(int column, int row) {
     return InMap(column, row) ? event_map.rows[row][column] & EVENT_TYPE_MASK : 0;
+}
+
+void PrefetchEventWord(int column, int row) {
+    if (InMap(column, row)) __builtin_prefetch(&event_map.rows[row][column]);
 }
 
 int32_t GetEventParam(int column, int row, int offset, int width) {

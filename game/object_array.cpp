@@ -14,6 +14,9 @@ ObjectPreUpdateSteps object_pre_update_steps = {CheckShotContacts, CheckObjectPl
 
 namespace {
 
+constexpr int32_t kTile = 0x200000; // one tile in 16.16
+constexpr int kEventLookAhead = 8;
+
 bool IsSlot(int slot) { return objects && slot >= 1 && slot < object_capacity; }
 
 // Slot 0 is never handed out, so a slot number of 0 can mean "no object".
@@ -101,11 +104,21 @@ void UpdateAllObjects() {
         PassScope() {
             ObjectGridBeginPass();
             ClearLowestSlots();
+            NoteLocalPlayersForPass();
         }
-        ~PassScope() { ObjectGridEndPass(); }
+        ~PassScope() {
+            ForgetLocalPlayersForPass();
+            ObjectGridEndPass();
+        }
     } pass;
     // The bound is re-read after every slot: a spawn into a higher slot runs this tick.
     for (int s = 1; s < object_high_water; ++s) {
+        // The conveyor step reads the event word under each object, somewhere
+        // in a map far larger than the caches: it is asked for some slots early.
+        if (s + kEventLookAhead < object_high_water) {
+            const GameObject& ahead = objects[s + kEventLookAhead];
+            if (ahead.proc != Behaviour::None) PrefetchEventWord(ahead.x / kTile, ahead.y / kTile + 1);
+        }
         if (objects[s].proc == Behaviour::None) continue;
         ObjectGridBeginUpdate(s);
         ObjectPreUpdate(s);

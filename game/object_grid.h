@@ -98,6 +98,15 @@ void ObjectGridSpawned(int slot);
 void ObjectGridRemoved(int slot);
 void ClearLowestSlots();
 void LowestSlotSpawned(int slot);
+// The players CheckObjectPlayerContact tests within one object pass
+// (game/object_player_contact.cpp): those active and on this machine when the
+// pass starts, as no object makes another player so. Outside a pass every
+// record is looked at.
+void NoteLocalPlayersForPass();
+void ForgetLocalPlayersForPass();
+// Asks the processor for the event word of a tile ahead of its use
+// (game/event_map.cpp); it changes nothing.
+void PrefetchEventWord(int column, int row);
 
 // For the tests that prove the queries: false makes every query scan the whole
 // array; with a check set, the pass reports every live object whose filed

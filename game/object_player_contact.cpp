@@ -4,6 +4,7 @@
 
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "game/player.h"
 
 namespace {
@@ -53,23 +54,48 @@ int BuildAction(int32_t result, int slot, int n, int32_t mode, uint8_t* action) 
     }
 }
 
+// Within an object pass, the players active and on this machine at its start,
+// in record order: a full array would otherwise read all 32 records for every
+// object. Count -1 outside a pass.
+int8_t pass_players[kMaxPlayers];
+int32_t pass_player_count = -1;
+
+// False when the object is gone and no other player need be tried.
+bool TryPlayer(int slot, int n) {
+    const Player& p = players[n];
+    if (!p.active || !p.local) return true;
+    if (game_mode == kTreasureHuntMode && p.blink != 0) return true;
+    const GameObject& o = objects[slot];
+    if (o.proc == Behaviour::None) return false;
+    if (SpritesOverlap(o, p) < 8) return true;
+    const int32_t mode = ContactMode(o, p);
+    const int32_t result = PlayerTouchesObject(slot, n, mode);
+    if (result == 0 || !NetworkGameRunning()) return true;
+    uint8_t action[8] = {};
+    if (BuildAction(result, slot, n, mode, action) == 0) return true;
+    if (is_server) QueueActionForClients(action, 0);
+    else QueueActionForServer(action);
+    return true;
+}
+
 } // namespace
+
+void NoteLocalPlayersForPass() {
+    pass_player_count = 0;
+    for (int n = 0; n < kMaxPlayers; ++n)
+        if (players[n].active && players[n].local) pass_players[pass_player_count++] = static_cast<int8_t>(n);
+}
+
+void ForgetLocalPlayersForPass() { pass_player_count = -1; }
 
 void CheckObjectPlayerContact(int slot) {
     if (!objects || slot < 1 || slot >= object_capacity) return;
-    for (int n = 0; n < kMaxPlayers; ++n) {
-        const Player& p = players[n];
-        if (!p.active || !p.local) continue;
-        if (game_mode == kTreasureHuntMode && p.blink != 0) continue;
-        const GameObject& o = objects[slot];
-        if (o.proc == Behaviour::None) return;
-        if (SpritesOverlap(o, p) < 8) continue;
-        const int32_t mode = ContactMode(o, p);
-        const int32_t result = PlayerTouchesObject(slot, n, mode);
-        if (result == 0 || !NetworkGameRunning()) continue;
-        uint8_t action[8] = {};
-        if (BuildAction(result, slot, n, mode, action) == 0) continue;
-        if (is_server) QueueActionForClients(action, 0);
-        else QueueActionForServer(action);
+    if (pass_player_count >= 0) {
+        // The others were not active here when the pass started, so they are not now.
+        for (int32_t i = 0; i < pass_player_count; ++i)
+            if (!TryPlayer(slot, pass_players[i])) return;
+        return;
     }
+    for (int n = 0; n < kMaxPlayers; ++n)
+        if (!TryPlayer(slot, n)) return;
 }

@@ -1,10 +1,18 @@
 // Turning finished frames into screen pixels: the colour conversion, where a
 // frame lands in the output, and the offscreen presenter used without a window.
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define PELL2_X86 1
+#endif
 
 #include "host/host_display.h"
 #include "host/host_internal.h"
+#include "host/host_vector.h"
 
 namespace {
 
@@ -52,6 +60,204 @@ const uint32_t* Lookup16(uint32_t red, uint32_t green, uint32_t blue) {
     return table16.argb;
 }
 
+// --- 8 bits through the palette -------------------------------------------------------
+
+using Lut8 = uint32_t[256];
+
+void ConvertRows8Plain(const HostFrame& f, const Lut8& lut, uint32_t* out, size_t out_pitch) {
+    for (uint32_t y = 0; y < f.height; ++y) {
+        const uint8_t* in = f.pixels + size_t(y) * f.pitch;
+        uint32_t* row = out + y * out_pitch;
+        for (uint32_t x = 0; x < f.width; ++x) row[x] = lut[in[x]];
+    }
+}
+
+// Two pixels at a time: entry (b << 8 | a) holds the pair (a, b), a in the
+// low word. Built from a palette that held for two frames running, so a
+// palette stepped every frame (a fade) never pays for it.
+struct PairTable {
+    uint32_t built_from[256];
+    uint32_t seen_last[256];
+    bool built = false, seen = false;
+    std::unique_ptr<uint64_t[]> pairs;
+
+    // The table for lut, or null when the pairs would not pay yet.
+    const uint64_t* For(const Lut8& lut) {
+        if (built && memcmp(built_from, lut, sizeof built_from) == 0) return pairs.get();
+        const bool steady = seen && memcmp(seen_last, lut, sizeof seen_last) == 0;
+        memcpy(seen_last, lut, sizeof seen_last);
+        seen = true;
+        if (!steady) return nullptr;
+        if (!pairs) pairs.reset(new uint64_t[65536]);
+        for (uint32_t b = 0; b < 256; ++b) {
+            const uint64_t high = uint64_t{lut[b]} << 32;
+            uint64_t* row = pairs.get() + (b << 8);
+            for (uint32_t a = 0; a < 256; ++a) row[a] = high | lut[a];
+        }
+        memcpy(built_from, lut, sizeof built_from);
+        built = true;
+        return pairs.get();
+    }
+};
+PairTable pair_table;
+
+void ConvertRows8Pairs(const HostFrame& f, const uint64_t* pairs, const Lut8& lut, uint32_t* out, size_t out_pitch) {
+    for (uint32_t y = 0; y < f.height; ++y) {
+        const uint8_t* in = f.pixels + size_t(y) * f.pitch;
+        uint32_t* row = out + y * out_pitch;
+        uint32_t x = 0;
+        for (; x + 8 <= f.width; x += 8) {
+            uint64_t v;
+            memcpy(&v, in + x, 8);
+            const uint64_t p0 = pairs[v & 0xFFFF], p1 = pairs[(v >> 16) & 0xFFFF];
+            const uint64_t p2 = pairs[(v >> 32) & 0xFFFF], p3 = pairs[v >> 48];
+            memcpy(row + x, &p0, 8);
+            memcpy(row + x + 2, &p1, 8);
+            memcpy(row + x + 4, &p2, 8);
+            memcpy(row + x + 6, &p3, 8);
+        }
+        for (; x < f.width; ++x) row[x] = lut[in[x]];
+    }
+}
+
+#ifdef PELL2_X86
+__m128i LoadWord(const uint32_t* p) {
+    int v;
+    memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+
+// Four looked-up pixels gathered in a register, so the texture takes whole
+// 16-byte stores.
+__m128i Gather4(const Lut8& lut, const uint8_t* in) {
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(LoadWord(&lut[in[0]]), LoadWord(&lut[in[1]])),
+                              _mm_unpacklo_epi32(LoadWord(&lut[in[2]]), LoadWord(&lut[in[3]])));
+}
+
+void ConvertRows8Sse2(const HostFrame& f, const Lut8& lut, uint32_t* out, size_t out_pitch) {
+    for (uint32_t y = 0; y < f.height; ++y) {
+        const uint8_t* in = f.pixels + size_t(y) * f.pitch;
+        uint32_t* row = out + y * out_pitch;
+        uint32_t x = 0;
+        for (; x + 8 <= f.width; x += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), Gather4(lut, in + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), Gather4(lut, in + x + 4));
+        }
+        for (; x < f.width; ++x) row[x] = lut[in[x]];
+    }
+}
+
+// --- 16 bits by arithmetic ------------------------------------------------------------
+// A 5-bit channel v scales to (v * 255 + 15) / 31, a 6-bit one to (v * 255 +
+// 31) / 63, rounded as the table's; both are (v * m + a) >> 6 exactly
+// (checked for every value by the presenter's tests).
+struct Scale {
+    int16_t m, a;
+};
+constexpr Scale kScale5{527, 23}, kScale6{259, 33};
+
+constexpr bool ScalesExactly(Scale s, int32_t max) {
+    for (int32_t v = 0; v <= max; ++v)
+        if (((v * s.m + s.a) >> 6) != (v * 255 + max / 2) / max) return false;
+    return true;
+}
+static_assert(ScalesExactly(kScale5, 31) && ScalesExactly(kScale6, 63));
+
+// The layout of a 16-bit pixel the arithmetic handles: 565, or 555 with bit 15 unused.
+struct Layout16 {
+    int red_shift, green_shift, green_max;
+    Scale green;
+};
+constexpr Layout16 k565{11, 5, 63, kScale6}, k555{10, 5, 31, kScale5};
+
+__m128i Scale8(__m128i v, Scale s) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(s.m)), _mm_set1_epi16(s.a)), 6);
+}
+
+// Eight pixels to (green << 8 | blue) and (0xFF00 | red) words.
+void Split16(__m128i v, const Layout16& l, __m128i* gb, __m128i* ar) {
+    const __m128i r = Scale8(_mm_and_si128(_mm_srli_epi16(v, l.red_shift), _mm_set1_epi16(31)), kScale5);
+    const __m128i g = Scale8(_mm_and_si128(_mm_srli_epi16(v, l.green_shift), _mm_set1_epi16(int16_t(l.green_max))), l.green);
+    const __m128i b = Scale8(_mm_and_si128(v, _mm_set1_epi16(31)), kScale5);
+    *gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+    *ar = _mm_or_si128(r, _mm_set1_epi16(int16_t(0xFF00)));
+}
+
+void ConvertRows16Sse2(const HostFrame& f, const Layout16& l, const uint32_t* lut, uint32_t* out, size_t out_pitch) {
+    for (uint32_t y = 0; y < f.height; ++y) {
+        const uint8_t* in = f.pixels + size_t(y) * f.pitch;
+        uint32_t* row = out + y * out_pitch;
+        uint32_t x = 0;
+        for (; x + 8 <= f.width; x += 8) {
+            __m128i gb, ar;
+            Split16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x)), l, &gb, &ar);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_unpacklo_epi16(gb, ar));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), _mm_unpackhi_epi16(gb, ar));
+        }
+        for (; x < f.width; ++x) {
+            uint16_t p;
+            memcpy(&p, in + 2 * x, 2);
+            row[x] = lut[p];
+        }
+    }
+}
+
+__attribute__((target("avx2"))) __m256i Scale8(__m256i v, Scale s) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(s.m)), _mm256_set1_epi16(s.a)), 6);
+}
+
+__attribute__((target("avx2"))) void ConvertRows16Avx2(const HostFrame& f, const Layout16& l, const uint32_t* lut,
+                                                       uint32_t* out, size_t out_pitch) {
+    const __m256i k31 = _mm256_set1_epi16(31), green_max = _mm256_set1_epi16(int16_t(l.green_max));
+    const __m256i alpha = _mm256_set1_epi16(int16_t(0xFF00));
+    const __m128i red_shift = _mm_cvtsi32_si128(l.red_shift), green_shift = _mm_cvtsi32_si128(l.green_shift);
+    for (uint32_t y = 0; y < f.height; ++y) {
+        const uint8_t* in = f.pixels + size_t(y) * f.pitch;
+        uint32_t* row = out + y * out_pitch;
+        uint32_t x = 0;
+        // Sixteen pixels as the sixteen before them (a run of one colour) come out as those did.
+        __m256i last = _mm256_setzero_si256(), out_lo = _mm256_set1_epi32(int32_t(lut[0])), out_hi = out_lo;
+        for (; x + 16 <= f.width; x += 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * x));
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, last)) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out_lo);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), out_hi);
+                continue;
+            }
+            last = v;
+            const __m256i r = Scale8(_mm256_and_si256(_mm256_srl_epi16(v, red_shift), k31), kScale5);
+            const __m256i g = Scale8(_mm256_and_si256(_mm256_srl_epi16(v, green_shift), green_max), l.green);
+            const __m256i b = Scale8(_mm256_and_si256(v, k31), kScale5);
+            const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g, 8), b);
+            const __m256i ar = _mm256_or_si256(r, alpha);
+            // The unpacks work within each half: pixels 0-3 and 8-11, then 4-7 and 12-15.
+            const __m256i lo = _mm256_unpacklo_epi16(gb, ar), hi = _mm256_unpackhi_epi16(gb, ar);
+            out_lo = _mm256_permute2x128_si256(lo, hi, 0x20);
+            out_hi = _mm256_permute2x128_si256(lo, hi, 0x31);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out_lo);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), out_hi);
+        }
+        for (; x < f.width; ++x) {
+            uint16_t p;
+            memcpy(&p, in + 2 * x, 2);
+            row[x] = lut[p];
+        }
+    }
+}
+#endif
+
+void ConvertRows16Plain(const HostFrame& f, const uint32_t* lut, uint32_t* out, size_t out_pitch) {
+    for (uint32_t y = 0; y < f.height; ++y) {
+        const uint8_t* in = f.pixels + size_t(y) * f.pitch;
+        uint32_t* row = out + y * out_pitch;
+        for (uint32_t x = 0; x < f.width; ++x) {
+            uint16_t p;
+            std::memcpy(&p, in + 2 * x, 2);
+            row[x] = lut[p];
+        }
+    }
+}
+
 } // namespace
 
 HostFitRect HostFitFrame(const HostFrame& frame, uint32_t ow, uint32_t oh) {
@@ -94,26 +300,42 @@ bool HostConvertFrame(const HostFrame& f, uint32_t* out, size_t out_pitch) {
         for (int i = 0; i < 256; ++i)
             lut[i] = 0xFF000000u | uint32_t(f.palette[i].red) << 16 | uint32_t(f.palette[i].green) << 8 |
                      f.palette[i].blue;
-        for (uint32_t y = 0; y < f.height; ++y) {
-            const uint8_t* in = f.pixels + size_t(y) * f.pitch;
-            uint32_t* row = out + y * out_pitch;
-            for (uint32_t x = 0; x < f.width; ++x) row[x] = lut[in[x]];
+        const HostVectorLevel level = HostPixelVectorLevel();
+        if (level == HostVectorLevel::kPlain) {
+            ConvertRows8Plain(f, lut, out, out_pitch);
+            return true;
         }
+        // The pairs are read as one little-endian word.
+        const uint64_t* pairs = std::endian::native == std::endian::little ? pair_table.For(lut) : nullptr;
+        if (pairs) ConvertRows8Pairs(f, pairs, lut, out, out_pitch);
+#ifdef PELL2_X86
+        else ConvertRows8Sse2(f, lut, out, out_pitch);
+#else
+        else ConvertRows8Plain(f, lut, out, out_pitch);
+#endif
         return true;
     }
     case 16: {
         bool given = f.redMask | f.greenMask | f.blueMask;
-        const uint32_t* lut = Lookup16(given ? f.redMask : 0xF800, given ? f.greenMask : 0x07E0,
-                                       given ? f.blueMask : 0x001F);
-        for (uint32_t y = 0; y < f.height; ++y) {
-            const uint8_t* in = f.pixels + size_t(y) * f.pitch;
-            uint32_t* row = out + y * out_pitch;
-            for (uint32_t x = 0; x < f.width; ++x) {
-                uint16_t p;
-                std::memcpy(&p, in + 2 * x, 2);
-                row[x] = lut[p];
-            }
+        const uint32_t red = given ? f.redMask : 0xF800, green = given ? f.greenMask : 0x07E0,
+                       blue = given ? f.blueMask : 0x001F;
+        const uint32_t* lut = Lookup16(red, green, blue);
+#ifdef PELL2_X86
+        const Layout16* layout = blue != 0x001F ? nullptr
+                                 : red == 0xF800 && green == 0x07E0 ? &k565
+                                 : red == 0x7C00 && green == 0x03E0 ? &k555
+                                                                    : nullptr;
+        const HostVectorLevel level = HostPixelVectorLevel();
+        if (layout && level == HostVectorLevel::kAvx2) {
+            ConvertRows16Avx2(f, *layout, lut, out, out_pitch);
+            return true;
         }
+        if (layout && level == HostVectorLevel::kSse2) {
+            ConvertRows16Sse2(f, *layout, lut, out, out_pitch);
+            return true;
+        }
+#endif
+        ConvertRows16Plain(f, lut, out, out_pitch);
         return true;
     }
     case 32: {

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "host/host.h"
 #include "host/host_display.h"
@@ -10,6 +12,74 @@
 #include "host/host_menu.h"
 
 namespace {
+
+// The frame last converted into the texture, row by row, so that the next
+// present converts only from the first to the last row that changed (none:
+// the texture is shown as it is). A frame whose every row changed (the view
+// scrolling) stops the keeping for a while, so play pays for the copy one
+// frame in kRestFrames.
+class ChangedRows {
+public:
+    // The rows of frame to convert, first and count; count 0 when none changed.
+    void Find(const HostFrame& f, uint32_t* first, uint32_t* count) {
+        *first = 0;
+        *count = f.height;
+        if (!Matches(f)) return;
+        const size_t bytes = RowBytes(f);
+        uint32_t top = 0, bottom = f.height;
+        while (top < bottom && memcmp(Row(top), f.pixels + size_t(top) * f.pitch, bytes) == 0) ++top;
+        while (bottom > top && memcmp(Row(bottom - 1), f.pixels + size_t(bottom - 1) * f.pitch, bytes) == 0) --bottom;
+        *first = top;
+        *count = bottom - top;
+    }
+
+    // Notes the rows just converted.
+    void Converted(const HostFrame& f, uint32_t first, uint32_t count) {
+        if (count == f.height && Matches(f)) rest_ = kRestFrames;
+        if (rest_ > 0) {
+            --rest_;
+            kept_ = false;
+            return;
+        }
+        const size_t bytes = RowBytes(f);
+        if (!Matches(f)) {
+            Keep(f);
+            first = 0, count = f.height;
+        }
+        for (uint32_t y = first; y < first + count; ++y) memcpy(Row(y), f.pixels + size_t(y) * f.pitch, bytes);
+        kept_ = true;
+    }
+
+    void Forget() { kept_ = false; }
+
+private:
+    static constexpr int kRestFrames = 15;
+
+    static size_t RowBytes(const HostFrame& f) { return size_t(f.width) * (f.depth / 8); }
+    uint8_t* Row(uint32_t y) { return rows_.data() + size_t(y) * RowBytes(frame_); }
+
+    // Whether the kept rows are of a frame like this one: size, depth, colours.
+    bool Matches(const HostFrame& f) const {
+        if (!kept_ || f.width != frame_.width || f.height != frame_.height || f.depth != frame_.depth) return false;
+        if (f.redMask != frame_.redMask || f.greenMask != frame_.greenMask || f.blueMask != frame_.blueMask) return false;
+        if (f.depth != 8) return true;
+        return f.palette && memcmp(f.palette, palette_, sizeof palette_) == 0;
+    }
+
+    void Keep(const HostFrame& f) {
+        frame_ = f;
+        frame_.pixels = nullptr;
+        frame_.palette = nullptr;
+        if (f.depth == 8 && f.palette) memcpy(palette_, f.palette, sizeof palette_);
+        rows_.resize(RowBytes(f) * f.height);
+    }
+
+    HostFrame frame_{};
+    HostPaletteEntry palette_[256] = {};
+    std::vector<uint8_t> rows_;
+    bool kept_ = false;
+    int rest_ = 0;
+};
 
 class SdlPresenter : public HostPresenter {
 public:
@@ -60,13 +130,27 @@ public:
             SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
             texture_width_ = frame.width;
             texture_height_ = frame.height;
+            changed_.Forget();
         }
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
-        bool converted = HostConvertFrame(frame, static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
-        SDL_UnlockTexture(texture_);
-        if (!converted) return false;
+        uint32_t first = 0, count = 0;
+        changed_.Find(frame, &first, &count);
+        if (count > 0) {
+            // Only the rows that changed are locked, converted and taken up.
+            const SDL_Rect rows{0, int(first), int(frame.width), int(count)};
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) return false;
+            HostFrame part = frame;
+            part.pixels = frame.pixels + size_t(first) * frame.pitch;
+            part.height = count;
+            const bool converted = HostConvertFrame(part, static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
+            SDL_UnlockTexture(texture_);
+            if (!converted) {
+                changed_.Forget();
+                return false;
+            }
+            changed_.Converted(frame, first, count);
+        }
 
         // The window's client area is the output below the menu bar, whatever
         // size it has when the frame is drawn again.
@@ -75,7 +159,7 @@ public:
         last_frame_.palette = nullptr;
         last_frame_.stretch_width = last_frame_.stretch_height = 0;
         has_frame_ = true;
-        if (!DrawFrame(true)) return false;
+        if (!DrawFrame(true, first, count)) return false;
         SDL_RenderPresent(renderer_);
         return true;
     }
@@ -86,13 +170,15 @@ public:
     bool DrawLastFrame() override {
         // The caller draws over it (a dialog, the menu bar), so the black
         // around the frame is painted again at the next present.
-        const bool drawn = DrawFrame(false);
+        const bool drawn = DrawFrame(false, 0, last_frame_.height);
         black_around_ = SDL_Rect{0, 0, 0, 0};
         return drawn;
     }
 
 private:
-    bool DrawFrame(bool presenting) {
+    // Rows first .. first + count - 1 of the frame changed since the window
+    // last showed it.
+    bool DrawFrame(bool presenting, uint32_t first, uint32_t count) {
         if (!renderer_ || !texture_ || !has_frame_) return false;
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
@@ -111,9 +197,29 @@ private:
                                 SDL_RectEquals(&black_around_, &output) && SDL_RectEquals(&black_frame_, &last_dest_);
         if (!black_kept) {
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
+            // A frame filling all below the menu bar leaves only the bar's rows
+            // to paint black (a window at the frame's size).
+            const bool fills_below_bar = last_dest_.x == 0 && last_dest_.y == bar && last_dest_.w == ow &&
+                                         last_dest_.h == oh - bar;
+            if (!fills_below_bar) {
+                SDL_RenderClear(renderer_);
+            } else if (bar > 0) {
+                const SDL_Rect strip{0, 0, ow, bar};
+                SDL_RenderFillRect(renderer_, &strip);
+            }
         }
-        SDL_RenderCopy(renderer_, texture_, nullptr, &last_dest_);
+        // Where the window kept the last frame, shown 1:1, only the rows that
+        // changed are copied again (none: nothing is).
+        const bool one_to_one = last_dest_.w == int(last_frame_.width) && last_dest_.h == int(last_frame_.height);
+        if (black_kept && one_to_one && first + count <= last_frame_.height) {
+            if (count > 0) {
+                const SDL_Rect rows{0, int(first), last_dest_.w, int(count)};
+                const SDL_Rect to{last_dest_.x, last_dest_.y + int(first), last_dest_.w, int(count)};
+                SDL_RenderCopy(renderer_, texture_, &rows, &to);
+            }
+        } else {
+            SDL_RenderCopy(renderer_, texture_, nullptr, &last_dest_);
+        }
         if (last_dest_.y > 0) HostRenderMenuBar(renderer_);
         black_around_ = only_frame ? output : SDL_Rect{0, 0, 0, 0};
         black_frame_ = last_dest_;
@@ -136,6 +242,7 @@ private:
     bool own_renderer_ = false;
     SDL_Texture* texture_ = nullptr;
     uint32_t texture_width_ = 0, texture_height_ = 0;
+    ChangedRows changed_;
     SDL_Rect last_dest_{0, 0, 0, 0};
     HostFrame last_frame_{};
     bool has_frame_ = false;

@@ -197,10 +197,15 @@ void LightPlayerGlow(int32_t view_player, int32_t player, int32_t e) {
     const Player& p = players[player];
     const int32_t oy = WrapSub(viewer.camera_y, p.y) / kPx - 16;
     const int32_t ox = WrapSub(viewer.camera_x, p.x) / kPx - 16;
-    for (int32_t i = 0; i <= light_grid_height; ++i) {
+    // Only the cells within the glow's reach are walked (a full house has 32
+    // players for every view); each is still tested as before.
+    const auto floor8 = [](int32_t v) { return v >= 0 ? v / 8 : -((7 - v) / 8); };
+    const int32_t i_first = std::max(0, -floor8(254 + oy)), i_last = std::min(light_grid_height, floor8(254 - oy));
+    const int32_t j_first = std::max(0, -floor8(63 + ox)), j_last = std::min(light_grid_width, floor8(63 - ox));
+    for (int32_t i = i_first; i <= i_last; ++i) {
         const int32_t dy = 8 * i + oy;
         if (dy < -254 || dy > 254) continue;
-        for (int32_t j = 0; j <= light_grid_width; ++j) {
+        for (int32_t j = j_first; j <= j_last; ++j) {
             const int32_t dx = 8 * j + ox;
             if (dx < -63 || dx > 63) continue;
             const int32_t d = dx * dx + dy * dy;
@@ -223,12 +228,20 @@ void ApplyDarkness(int32_t radius) {
             if ((i - ci) * (i - ci) + (j - cj) * (j - cj) < q) At(j, i) = 0;
 }
 
+// Top to bottom and left to right, each cell from its neighbours above and to
+// the left as already smoothed; the left one is carried along the row.
 void SmoothCells() {
-    for (int32_t i = 1; i < light_grid_height; ++i)
-        for (int32_t j = 1; j < light_grid_width - 1; ++j) {
-            const int32_t sum = At(j, i - 1) + At(j, i + 1) + At(j - 1, i) + At(j, i) + At(j + 1, i);
-            At(j, i) = light_smooth_table[sum];
+    const int32_t W = light_grid_width, H = light_grid_height;
+    for (int32_t i = 1; i < H; ++i) {
+        uint8_t* row = light_grid + i * kLightGridPitch;
+        const uint8_t* up = row - kLightGridPitch;
+        const uint8_t* down = row + kLightGridPitch;
+        uint8_t left = row[0];
+        for (int32_t j = 1; j < W - 1; ++j) {
+            left = light_smooth_table[up[j] + down[j] + left + row[j] + row[j + 1]];
+            row[j] = left;
         }
+    }
 }
 
 } // namespace
@@ -324,8 +337,11 @@ void DrawViewLighting(int32_t n) {
         Player& viewer = players[n];
         e = StepAmbientLevel(viewer);
         if (e != decay_map_level) BuildDecayMap(e);
-        for (int32_t i = 0; i <= light_grid_height; ++i)
-            for (int32_t j = 0; j <= light_grid_width; ++j) At(j, i) = light_decay_map[std::min<uint8_t>(At(j, i), 127)];
+        const int32_t W = light_grid_width, H = light_grid_height;
+        for (int32_t i = 0; i <= H; ++i) {
+            uint8_t* row = light_grid + i * kLightGridPitch;
+            for (int32_t j = 0; j <= W; ++j) row[j] = light_decay_map[std::min<uint8_t>(row[j], 127)];
+        }
         LightObjects(n, e);
         bool any_active = false;
         for (int32_t p = 0; p < kMaxPlayers; ++p) {

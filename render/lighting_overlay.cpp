@@ -3,13 +3,24 @@
 // (8 bits, with a small ordered offset) or the wide light tables (16 bits,
 // with an 8 x 8 ordered dither).
 //
-// The overlay touches every lit pixel of the frame, so it works a block row
-// at a time: in 16 bits the eight pixels of a row are lit together from the
-// light tables' own formula, which the compiler turns into vector
-// instructions; in 8 bits each pixel is one lookup in a row of the table.
+// The overlay touches every lit pixel of the frame, so it works a band of
+// blocks at a time: each block's corners are read and its interpolation set
+// up once; blocks left alone are passed over and runs of black blocks
+// cleared row by row. In 16 bits the pixels of a run of lit blocks are lit
+// sixteen or eight at a time in vector registers from the light tables' own
+// formula; in 8 bits a run of blocks of one light level is looked up two
+// pixels at a time in a table of pairs made from its two rows of the
+// brightness table. The plain path, block by block, gives the same bytes.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define PELL2_X86 1
+#endif
+
+#include "host/host_vector.h"
 #include "platform/display/display.h"
 #include "render/colour_tables_internal.h"
 #include "render/render.h"
@@ -133,7 +144,7 @@ void LightBlock16(uint8_t* block, int32_t pitch, int32_t w, int32_t h, const Cor
 }
 
 template <int bits, bool is555>
-void LightView(int32_t width, int32_t height) {
+void LightViewPlain(int32_t width, int32_t height) {
     const int32_t pitch = render_target.pitch;
     const Dither16 dither(is555 ? light_dither_555 : light_dither_565);
     for (int32_t band = 0; kBlock * band < height; ++band) {
@@ -161,6 +172,418 @@ void LightView(int32_t width, int32_t height) {
             }
         }
     }
+}
+
+// --- Bands ---------------------------------------------------------------------------------
+
+constexpr int32_t kMaxBlocks = kLightGridPitch;
+constexpr int32_t kMaxLanes = kMaxBlocks * kBlock;
+
+enum class BlockKind : uint8_t { kLeft, kBlack, kFlat, kLit };
+
+// One band's blocks, each worked out once: left alone, black, of one light
+// level all over (flat), or lit by interpolation.
+struct Band {
+    int32_t blocks = 0, h = 0;
+    BlockKind kind[kMaxBlocks];
+    Corners corners[kMaxBlocks];
+    int32_t width[kMaxBlocks];
+};
+
+// How many flat blocks of each level the view had, counted as its bands are
+// read: the level most of them share is the one whose pairs the next frame
+// makes (the cells change little from frame to frame).
+struct FlatCounts {
+    int32_t count[128] = {};
+    int32_t blocks = 0;
+    void Clear() {
+        memset(count, 0, sizeof count);
+        blocks = 0;
+    }
+    // The level at least half the blocks had, or -1.
+    int32_t Common() const {
+        int32_t best = -1;
+        for (int32_t c = 1; c < 128; ++c)
+            if (c != kUnchanged && count[c] > 0 && (best < 0 || count[c] > count[best])) best = c;
+        return best >= 0 && 2 * count[best] >= blocks ? best : -1;
+    }
+};
+
+// A band whose every corner is 64 is left as drawn without looking at its blocks.
+bool BandLeftAlone(int32_t band, int32_t width) {
+    static const uint8_t unchanged[kLightGridPitch] = {
+#define PELL2_64x8 64, 64, 64, 64, 64, 64, 64, 64
+#define PELL2_64x32 PELL2_64x8, PELL2_64x8, PELL2_64x8, PELL2_64x8
+        PELL2_64x32, PELL2_64x32, PELL2_64x32, PELL2_64x32
+#undef PELL2_64x32
+#undef PELL2_64x8
+    };
+    const uint8_t* top = light_grid + (band + 2) * kLightGridPitch + 2;
+    const size_t corners = static_cast<size_t>((width + kBlock - 1) / kBlock + 1);
+    return memcmp(top, unchanged, corners) == 0 && memcmp(top + kLightGridPitch, unchanged, corners) == 0;
+}
+
+void ReadBand(Band* b, int32_t band, int32_t width, int32_t height, FlatCounts* flats) {
+    b->h = std::min(kBlock, height - kBlock * band);
+    b->blocks = (width + kBlock - 1) / kBlock;
+    flats->blocks += b->blocks;
+    const uint8_t* top = light_grid + (band + 2) * kLightGridPitch + 2;
+    const uint8_t* bottom = top + kLightGridPitch;
+    // Flat blocks are counted a run of one level at a time.
+    int32_t run_level = 0, run = 0;
+    for (int32_t col = 0; col < b->blocks; ++col) {
+        const Corners c{std::min<int32_t>(top[col], 127), std::min<int32_t>(top[col + 1], 127),
+                        std::min<int32_t>(bottom[col], 127), std::min<int32_t>(bottom[col + 1], 127)};
+        b->corners[col] = c;
+        b->width[col] = std::min(kBlock, width - kBlock * col);
+        const bool flat = c.tl == c.tr && c.tl == c.bl && c.tl == c.br;
+        b->kind[col] = flat && c.tl == kUnchanged ? BlockKind::kLeft
+                       : flat && c.tl == 0        ? BlockKind::kBlack
+                       : flat                     ? BlockKind::kFlat
+                                                  : BlockKind::kLit;
+        if (!flat) continue;
+        if (c.tl != run_level) {
+            flats->count[run_level] += run;
+            run_level = c.tl;
+            run = 0;
+        }
+        ++run;
+    }
+    flats->count[run_level] += run;
+}
+
+// The blocks from col on while pred holds: their end.
+template <class Pred>
+int32_t RunEnd(const Band& b, int32_t col, Pred pred) {
+    while (col < b.blocks && pred(col)) ++col;
+    return col;
+}
+
+// Runs of black blocks, a row of the run at a time.
+void ClearBlackRuns(const Band& b, uint8_t* row, int32_t pitch, int32_t bytes_per_pixel) {
+    for (int32_t col = 0; col < b.blocks;) {
+        if (b.kind[col] != BlockKind::kBlack) {
+            ++col;
+            continue;
+        }
+        const int32_t end = RunEnd(b, col, [&](int32_t c) { return b.kind[c] == BlockKind::kBlack; });
+        int32_t bytes = 0;
+        for (int32_t c = col; c < end; ++c) bytes += b.width[c] * bytes_per_pixel;
+        uint8_t* p = row + kBlock * col * bytes_per_pixel;
+        for (int32_t y = 0; y < b.h; ++y) memset(p + y * pitch, 0, static_cast<size_t>(bytes));
+        col = end;
+    }
+}
+
+// --- 8 bits --------------------------------------------------------------------------------
+
+// A flat block of light c: its even and odd pixels take rows c and c + 2 of
+// the brightness table on rows with an even count of rows left in the band,
+// rows c + 3 and c + 1 on the others (the plain path's pattern for a block
+// without gradient).
+struct FlatRows {
+    int32_t even, odd;
+};
+FlatRows FlatRowsOf(int32_t c, bool even_left) {
+    constexpr int32_t s = 0x200; // no gradient
+    return even_left ? FlatRows{c, c + (s >> 8)} : FlatRows{c + (((s >> 1) * 3) >> 8), c + (s >> 9)};
+}
+
+// Pixel pairs of one light level: entry (b << 8 | a) holds a through the
+// even row and b through the odd row, as one little-endian word. Made for
+// the level most of a view shows, kept while the table's rows stay as they were.
+struct PairRows {
+    int32_t level = -1;
+    uint8_t rows[4][256];
+    uint16_t pairs[2][65536]; // [0]: rows with an even count left
+};
+PairRows pair_rows;
+
+void FillPairs(uint16_t* out, const uint8_t* even, const uint8_t* odd) {
+    for (int32_t b = 0; b < 256; ++b) {
+        const auto high = static_cast<uint16_t>(odd[b] << 8);
+        for (int32_t a = 0; a < 256; ++a) out[b << 8 | a] = static_cast<uint16_t>(high | even[a]);
+    }
+}
+
+// The pair tables of level c, made or found; false when c's rows lie past the table.
+bool PrepareLevelPairs(int32_t c) {
+    if (c < 0 || c + 3 >= 182) return false;
+    const uint8_t(*rows)[256] = &brightness_table[c];
+    if (pair_rows.level == c && memcmp(pair_rows.rows, rows, sizeof pair_rows.rows) == 0) return true;
+    memcpy(pair_rows.rows, rows, sizeof pair_rows.rows);
+    for (int even_left = 0; even_left < 2; ++even_left) {
+        const FlatRows r = FlatRowsOf(c, even_left == 0);
+        FillPairs(pair_rows.pairs[even_left], brightness_table[r.even], brightness_table[r.odd]);
+    }
+    pair_rows.level = c;
+    return true;
+}
+
+void LightFlatRow8(uint8_t* p, int32_t n, const uint8_t* even, const uint8_t* odd) {
+    int32_t x = 0;
+    for (; x + 2 <= n; x += 2) {
+        p[x] = even[p[x]];
+        p[x + 1] = odd[p[x + 1]];
+    }
+    if (x < n) p[x] = even[p[x]];
+}
+
+void LightFlatRowPairs(uint8_t* p, int32_t n, const uint16_t* pairs, const uint8_t* even) {
+    int32_t x = 0;
+    // Eight pixels as the eight before them (a run of one colour, a pattern)
+    // come out as those did.
+    uint64_t last_in = 0, last_out = uint64_t{pairs[0]} * 0x0001000100010001u;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t v;
+        memcpy(&v, p + x, 8);
+        if (v != last_in) {
+            last_in = v;
+            last_out = uint64_t{pairs[v & 0xFFFF]} | uint64_t{pairs[(v >> 16) & 0xFFFF]} << 16 |
+                       uint64_t{pairs[(v >> 32) & 0xFFFF]} << 32 | uint64_t{pairs[v >> 48]} << 48;
+        }
+        memcpy(p + x, &last_out, 8);
+    }
+    for (; x + 2 <= n; x += 2) {
+        uint16_t v;
+        memcpy(&v, p + x, 2);
+        v = pairs[v];
+        memcpy(p + x, &v, 2);
+    }
+    if (x < n) p[x] = even[p[x]];
+}
+
+void LightBand8(const Band& b, uint8_t* row, int32_t pitch, int32_t paired_level) {
+    ClearBlackRuns(b, row, pitch, 1);
+    for (int32_t col = 0; col < b.blocks;) {
+        const BlockKind kind = b.kind[col];
+        if (kind == BlockKind::kLit) {
+            LightBlock8(row + kBlock * col, pitch, b.width[col], b.h, b.corners[col]);
+            ++col;
+            continue;
+        }
+        if (kind != BlockKind::kFlat) {
+            ++col;
+            continue;
+        }
+        // A run of flat blocks of one level, a row at a time.
+        const int32_t c = b.corners[col].tl;
+        const int32_t end =
+            RunEnd(b, col, [&](int32_t k) { return b.kind[k] == BlockKind::kFlat && b.corners[k].tl == c; });
+        int32_t n = 0;
+        for (int32_t k = col; k < end; ++k) n += b.width[k];
+        uint8_t* p = row + kBlock * col;
+        for (int32_t y = 0; y < b.h; ++y, p += pitch) {
+            const bool even_left = ((b.h - y) & 1) == 0;
+            const FlatRows r = FlatRowsOf(c, even_left);
+            if (c == paired_level) LightFlatRowPairs(p, n, pair_rows.pairs[even_left ? 0 : 1], brightness_table[r.even]);
+            else LightFlatRow8(p, n, brightness_table[r.even], brightness_table[r.odd]);
+        }
+        col = end;
+    }
+}
+
+// --- 16 bits -------------------------------------------------------------------------------
+#ifdef PELL2_X86
+
+// The light L at each pixel of a band row is L0 + y dL, both laid out a lane
+// per pixel of the band's lit blocks (exact in 16 bits, as in the plain path).
+struct BandLanes {
+    int16_t light[kMaxLanes], step[kMaxLanes];
+};
+
+// L0 = (tl << 8) + x dx and dL = dy + x dxy for the eight pixels x of a block,
+// worked out together.
+void FillLanes(const Band& b, BandLanes* lanes) {
+    const __m128i x = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int32_t col = 0; col < b.blocks; ++col) {
+        if (b.kind[col] != BlockKind::kLit && b.kind[col] != BlockKind::kFlat) continue;
+        const Corners& c = b.corners[col];
+        const Interpolation in(c);
+        const __m128i light = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(c.tl << 8)),
+                                            _mm_mullo_epi16(x, _mm_set1_epi16(static_cast<int16_t>(in.dx))));
+        const __m128i step = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(in.dy)),
+                                           _mm_mullo_epi16(x, _mm_set1_epi16(static_cast<int16_t>(in.dxy))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes->light + kBlock * col), light);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes->step + kBlock * col), step);
+    }
+}
+
+// The dither of each block row, its eight values twice over.
+struct DitherLanes {
+    int16_t red[kBlock][16], green[kBlock][16], blue[kBlock][16];
+    explicit DitherLanes(const Dither16& d) {
+        for (int32_t y = 0; y < kBlock; ++y)
+            for (int32_t x = 0; x < 16; ++x) {
+                red[y][x] = d.red[y][x % kBlock];
+                green[y][x] = d.green[y][x % kBlock];
+                blue[y][x] = d.blue[y][x % kBlock];
+            }
+    }
+};
+
+// One channel: min(((i c) >> 1) + whiten, cap) + dither, as LitChannel.
+__m128i LitLanes(__m128i i, __m128i whiten, __m128i c, __m128i dither) {
+    const __m128i v = _mm_add_epi16(_mm_srai_epi16(_mm_mullo_epi16(i, c), 1), whiten);
+    return _mm_add_epi16(_mm_min_epi16(v, _mm_set1_epi16(kLightTableCap)), dither);
+}
+
+// Eight pixels of a row of lit blocks.
+template <bool is555>
+__m128i LightLanes8(__m128i v, __m128i light, const int16_t* dr, const int16_t* dg, const int16_t* db) {
+    const __m128i k31 = _mm_set1_epi16(31);
+    const __m128i i = _mm_srli_epi16(light, 9);
+    const __m128i above = _mm_sub_epi16(i, _mm_set1_epi16(31));
+    const __m128i whiten = _mm_and_si128(_mm_srai_epi16(_mm_mullo_epi16(above, above), 1), _mm_cmpgt_epi16(i, _mm_set1_epi16(32)));
+    const __m128i r = is555 ? _mm_and_si128(_mm_srli_epi16(v, 10), k31) : _mm_srli_epi16(v, 11);
+    const __m128i g = is555 ? _mm_and_si128(_mm_srli_epi16(v, 5), k31) : _mm_and_si128(_mm_srli_epi16(v, 6), k31);
+    const __m128i b = _mm_and_si128(v, k31);
+    const __m128i lr = LitLanes(i, whiten, r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dr)));
+    const __m128i lg = LitLanes(i, whiten, g, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dg)));
+    const __m128i lb = LitLanes(i, whiten, b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(db)));
+    return is555 ? _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(lr, 4), 10), _mm_slli_epi16(_mm_srli_epi16(lg, 4), 5)),
+                                _mm_srli_epi16(lb, 4))
+                 : _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(lr, 4), 11), _mm_slli_epi16(_mm_srli_epi16(lg, 3), 5)),
+                                _mm_srli_epi16(lb, 4));
+}
+
+template <bool is555>
+void LightSpan16Sse2(uint16_t* p, const int16_t* light, const int16_t* step, int32_t n, int32_t y, const DitherLanes& d) {
+    const __m128i ys = _mm_set1_epi16(static_cast<int16_t>(y));
+    for (int32_t x = 0; x < n; x += kBlock) {
+        const __m128i L = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(light + x)),
+                                        _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(step + x)), ys));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), LightLanes8<is555>(v, L, d.red[y], d.green[y], d.blue[y]));
+    }
+}
+
+__attribute__((target("avx2"))) __m256i LitLanes(__m256i i, __m256i whiten, __m256i c, __m256i dither) {
+    const __m256i v = _mm256_add_epi16(_mm256_srai_epi16(_mm256_mullo_epi16(i, c), 1), whiten);
+    return _mm256_add_epi16(_mm256_min_epi16(v, _mm256_set1_epi16(kLightTableCap)), dither);
+}
+
+template <bool is555>
+__attribute__((target("avx2"))) void LightSpan16Avx2(uint16_t* p, const int16_t* light, const int16_t* step, int32_t n,
+                                                     int32_t y, const DitherLanes& d) {
+    const __m256i ys = _mm256_set1_epi16(static_cast<int16_t>(y));
+    const __m256i k31 = _mm256_set1_epi16(31), k32 = _mm256_set1_epi16(32);
+    const __m256i dr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d.red[y]));
+    const __m256i dg = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d.green[y]));
+    const __m256i db = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d.blue[y]));
+    int32_t x = 0;
+    // Sixteen pixels as the sixteen before them under the same light (a run of
+    // one colour at one level) come out as those did: the dither repeats too.
+    __m256i last_in = _mm256_setzero_si256(), last_light = _mm256_set1_epi16(-1), last_out = last_in;
+    for (; x + 16 <= n; x += 16) {
+        const __m256i L = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(light + x)),
+                                           _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + x)), ys));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi16(v, last_in), _mm256_cmpeq_epi16(L, last_light));
+        if (_mm256_movemask_epi8(same) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), last_out);
+            continue;
+        }
+        last_in = v;
+        last_light = L;
+        const __m256i i = _mm256_srli_epi16(L, 9);
+        const __m256i above = _mm256_sub_epi16(i, k31);
+        const __m256i whiten = _mm256_and_si256(_mm256_srai_epi16(_mm256_mullo_epi16(above, above), 1), _mm256_cmpgt_epi16(i, k32));
+        const __m256i r = is555 ? _mm256_and_si256(_mm256_srli_epi16(v, 10), k31) : _mm256_srli_epi16(v, 11);
+        const __m256i g = is555 ? _mm256_and_si256(_mm256_srli_epi16(v, 5), k31) : _mm256_and_si256(_mm256_srli_epi16(v, 6), k31);
+        const __m256i b = _mm256_and_si256(v, k31);
+        const __m256i lr = LitLanes(i, whiten, r, dr), lg = LitLanes(i, whiten, g, dg), lb = LitLanes(i, whiten, b, db);
+        const __m256i out =
+            is555 ? _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(lr, 4), 10), _mm256_slli_epi16(_mm256_srli_epi16(lg, 4), 5)),
+                                    _mm256_srli_epi16(lb, 4))
+                  : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(lr, 4), 11), _mm256_slli_epi16(_mm256_srli_epi16(lg, 3), 5)),
+                                    _mm256_srli_epi16(lb, 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), out);
+        last_out = out;
+    }
+    if (x < n) LightSpan16Sse2<is555>(p + x, light + x, step + x, n - x, y, d);
+}
+
+// A run of lit whole blocks (n pixels, a multiple of 8) of one row y.
+template <bool is555>
+void LightSpan16(uint16_t* p, const int16_t* light, const int16_t* step, int32_t n, int32_t y, const DitherLanes& d,
+                 HostVectorLevel level) {
+    if (level == HostVectorLevel::kAvx2) LightSpan16Avx2<is555>(p, light, step, n, y, d);
+    else LightSpan16Sse2<is555>(p, light, step, n, y, d);
+}
+
+template <bool is555>
+void LightBand16(const Band& b, BandLanes* lanes, uint8_t* row, int32_t pitch, const Dither16& dither,
+                 const DitherLanes& d, HostVectorLevel level) {
+    ClearBlackRuns(b, row, pitch, 2);
+    FillLanes(b, lanes);
+    const auto lit = [&](int32_t col) {
+        return (b.kind[col] == BlockKind::kLit || b.kind[col] == BlockKind::kFlat) && b.width[col] == kBlock;
+    };
+    for (int32_t col = 0; col < b.blocks;) {
+        if (!lit(col)) {
+            // A lit block cut by the view's edge takes the plain path.
+            if (b.kind[col] == BlockKind::kLit || b.kind[col] == BlockKind::kFlat)
+                LightBlock16<is555>(row + kBlock * col * 2, pitch, b.width[col], b.h, b.corners[col], dither);
+            ++col;
+            continue;
+        }
+        const int32_t end = RunEnd(b, col, lit);
+        const int32_t first = kBlock * col, n = kBlock * (end - col);
+        uint8_t* p = row + first * 2;
+        for (int32_t y = 0; y < b.h; ++y, p += pitch)
+            LightSpan16<is555>(reinterpret_cast<uint16_t*>(p), lanes->light + first, lanes->step + first, n, y, d, level);
+        col = end;
+    }
+}
+
+#endif // PELL2_X86
+
+template <int bits, bool is555>
+void LightViewFast(int32_t width, int32_t height, HostVectorLevel level) {
+    (void)level;
+    const int32_t pitch = render_target.pitch;
+    static Band band;
+    static FlatCounts flats;
+    if constexpr (bits == 8) {
+        // The pairs of the level most blocks shared last time; they are read
+        // as one little-endian word.
+        const int32_t common = flats.Common();
+        const int32_t paired = std::endian::native == std::endian::little && common >= 0 && PrepareLevelPairs(common)
+                                   ? common
+                                   : -1;
+        flats.Clear();
+        for (int32_t k = 0; kBlock * k < height; ++k) {
+            if (BandLeftAlone(k, width)) {
+                flats.blocks += (width + kBlock - 1) / kBlock;
+                continue;
+            }
+            ReadBand(&band, k, width, height, &flats);
+            LightBand8(band, render_target.pixels + kBlock * k * pitch, pitch, paired);
+        }
+    } else {
+#ifdef PELL2_X86
+        static BandLanes lanes;
+        const Dither16 dither(is555 ? light_dither_555 : light_dither_565);
+        const DitherLanes d(dither);
+        for (int32_t k = 0; kBlock * k < height; ++k) {
+            if (BandLeftAlone(k, width)) continue;
+            ReadBand(&band, k, width, height, &flats);
+            LightBand16<is555>(band, &lanes, render_target.pixels + kBlock * k * pitch, pitch, dither, d, level);
+        }
+        flats.Clear();
+#else
+        // Without vector registers there is no other path.
+        LightViewPlain<bits, is555>(width, height);
+#endif
+    }
+}
+
+template <int bits, bool is555>
+void LightView(int32_t width, int32_t height) {
+    const HostVectorLevel level = HostPixelVectorLevel();
+    if (level == HostVectorLevel::kPlain) LightViewPlain<bits, is555>(width, height);
+    else LightViewFast<bits, is555>(width, height, level);
 }
 
 } // namespace

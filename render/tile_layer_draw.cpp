@@ -9,7 +9,12 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "game/game.h"
+#include "host/host_vector.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/section_cache.h"
@@ -53,6 +58,10 @@ const uint16_t* TilePixels<uint16_t>(uint32_t v) {
     if (!tile16_copies[v]) MakeTile16(v);
     return tile16_copies[v];
 }
+
+// Whether the copies and blends take their plain paths (tests compare the
+// two), set for each view drawn.
+bool plain_copies = false;
 
 // Bit k of a 16-bit word, for lane k of a masked copy.
 struct LaneBits {
@@ -112,7 +121,30 @@ void CopyColumns(uint16_t* dest, const uint16_t* image, uint32_t bits) {
     }
 }
 
+#if defined(__SSE2__)
+// Sixteen pixels a step: the sixteen bits spread a byte each and tested
+// against each byte's own bit.
+void CopyColumnsSse2(uint8_t* dest, const uint8_t* image, uint32_t bits) {
+    const __m128i lane_bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    for (int k = 0; k < kTileSize; k += 16, bits >>= 16) {
+        if ((bits & 0xFFFF) == 0) continue;
+        // Bytes 0-7 take the low byte of the sixteen bits, 8-15 the high one.
+        __m128i b = _mm_cvtsi32_si128(static_cast<int>(bits & 0xFFFF));
+        b = _mm_unpacklo_epi8(b, b);
+        b = _mm_unpacklo_epi16(b, b);
+        b = _mm_unpacklo_epi32(b, b);
+        const __m128i m = _mm_cmpeq_epi8(_mm_and_si128(b, lane_bit), lane_bit);
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + k), _mm_or_si128(_mm_and_si128(m, s), _mm_andnot_si128(m, d)));
+    }
+}
+#endif
+
 void CopyColumns(uint8_t* dest, const uint8_t* image, uint32_t bits) {
+#if defined(__SSE2__)
+    if (!plain_copies && bits != ~0u) return CopyColumnsSse2(dest, image, bits);
+#endif
     // Bit k in the byte of the word that holds pixel k.
     constexpr uint64_t kByteBits =
         std::endian::native == std::endian::little ? 0x8040201008040201u : 0x0102040810204080u;
@@ -194,12 +226,51 @@ void DrawTileRows(uint32_t v, uint8_t* dest, int32_t pitch, uint32_t mask, Span 
 void BlendPixel(uint8_t* d, uint8_t s) { *d = blend_table[s][*d]; }
 void BlendPixel(uint16_t* d, uint8_t s) { *d = static_cast<uint16_t>(palette16_dim[s] + ((*d >> 2) & quarter_mask)); }
 
+// Whether row 0 of the blend table leaves every colour as it is, as the
+// tileset's tables make it: set for each view drawn.
+bool blend_row0_keeps = false;
+
+bool BlendRowZeroKeepsColours() {
+    for (int i = 0; i < 256; ++i)
+        if (blend_table[0][i] != i) return false;
+    return true;
+}
+
+// Every pixel of the row looked up, index 0 too where that leaves the colour
+// (blend row 0), else chosen without a branch: a tile's holes cost no
+// mispredicted jumps.
+void BlendRow(uint8_t* row, const uint8_t* image, int lo, int hi) {
+    if (blend_row0_keeps) {
+        for (int x = lo; x < hi; ++x) row[x] = blend_table[image[x]][row[x]];
+        return;
+    }
+    for (int x = lo; x < hi; ++x) {
+        const uint8_t s = image[x], d = row[x];
+        const uint8_t b = blend_table[s][d];
+        row[x] = s ? b : d;
+    }
+}
+
+void BlendRow(uint16_t* row, const uint8_t* image, int lo, int hi) {
+    const uint32_t quarter = quarter_mask;
+    for (int x = lo; x < hi; ++x) {
+        const uint8_t s = image[x];
+        const uint16_t d = row[x];
+        const auto b = static_cast<uint16_t>(palette16_dim[s] + ((d >> 2) & quarter));
+        row[x] = s ? b : d;
+    }
+}
+
 template <class Pixel>
 void DrawTranslucentTile(uint8_t* dest, int32_t pitch, uint32_t v, Span rows, int lo, int hi) {
     const uint8_t* image = tile_images[v];
     if (!image) return;
     for (int n = rows.from; n < rows.to; ++n, dest += pitch) {
         Pixel* row = reinterpret_cast<Pixel*>(dest);
+        if (!plain_copies) {
+            BlendRow(row, image + n * kTileSize, lo, hi);
+            continue;
+        }
         for (int x = lo; x < hi; ++x)
             if (uint8_t s = image[n * kTileSize + x]) BlendPixel(&row[x], s);
     }
@@ -340,6 +411,8 @@ void DrawTileLayers(int32_t player, const ViewRect& view) {
     }
     FreeSectionCache();
     if (!render_target.pixels) return;
+    plain_copies = HostPixelVectorLevel() == HostVectorLevel::kPlain;
+    blend_row0_keeps = bits_per_pixel != 16 && BlendRowZeroKeepsColours();
     if (bits_per_pixel == 16)
         DrawTileLayersDepth<uint16_t>(render_target.pixels, render_target.pitch);
     else

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/host_display.h"
+#include "host/host_vector.h"
 
 namespace {
 
@@ -183,9 +184,17 @@ TEST(HostFrames, ConversionToScreenPixels) {
     EXPECT_FALSE(HostConvertFrame(bad, &out, 1));
 }
 
+// The vector levels the conversion may take here, the plain one first.
+std::vector<HostVectorLevel> ConversionLevels() {
+    std::vector<HostVectorLevel> levels;
+    for (HostVectorLevel l : {HostVectorLevel::kPlain, HostVectorLevel::kSse2, HostVectorLevel::kAvx2})
+        if (l <= HostVectorLevelAvailable()) levels.push_back(l);
+    return levels;
+}
+
 // Every 16-bit value of the two usual layouts, in rows whose width leaves a
 // few pixels over after the converter's steps: each channel is scaled to
-// 0..255 with rounding, and nothing right of a row is written.
+// 0..255 with rounding, and nothing right of a row is written, on every path.
 TEST(HostFrames, EverySixteenBitValueKeepsItsRoundedColour) {
     constexpr uint32_t kWidth = 37, kRows = (65536 + kWidth - 1) / kWidth, kPitch = kWidth * 2 + 6, kOutPitch = kWidth + 3;
     constexpr uint32_t kUntouched = 0x12345678;
@@ -203,22 +212,65 @@ TEST(HostFrames, EverySixteenBitValueKeepsItsRoundedColour) {
         const uint32_t max = mask >> shift;
         return (((pixel & mask) >> shift) * 255 + max / 2) / max;
     };
-    for (const Layout& l : layouts) {
-        HostFrame f{};
-        f.pixels = pixels.data();
-        f.pitch = kPitch;
-        f.width = kWidth, f.height = kRows;
-        f.depth = 16;
-        f.redMask = l.red, f.greenMask = l.green, f.blueMask = l.blue;
-        std::vector<uint32_t> out(size_t{kOutPitch} * kRows, kUntouched);
-        ASSERT_TRUE(HostConvertFrame(f, out.data(), kOutPitch));
-        for (uint32_t v = 0; v < 65536; ++v) {
-            const uint32_t expected = 0xFF000000u | to8(v, l.red) << 16 | to8(v, l.green) << 8 | to8(v, l.blue);
-            ASSERT_EQ(out[size_t{v / kWidth} * kOutPitch + v % kWidth], expected) << std::hex << l.green << " " << v;
+    for (HostVectorLevel level : ConversionLevels()) {
+        HostSetPixelVectorLevel(level);
+        for (const Layout& l : layouts) {
+            HostFrame f{};
+            f.pixels = pixels.data();
+            f.pitch = kPitch;
+            f.width = kWidth, f.height = kRows;
+            f.depth = 16;
+            f.redMask = l.red, f.greenMask = l.green, f.blueMask = l.blue;
+            std::vector<uint32_t> out(size_t{kOutPitch} * kRows, kUntouched);
+            ASSERT_TRUE(HostConvertFrame(f, out.data(), kOutPitch));
+            for (uint32_t v = 0; v < 65536; ++v) {
+                const uint32_t expected = 0xFF000000u | to8(v, l.red) << 16 | to8(v, l.green) << 8 | to8(v, l.blue);
+                ASSERT_EQ(out[size_t{v / kWidth} * kOutPitch + v % kWidth], expected)
+                    << std::hex << l.green << " " << v << " level " << int(level);
+            }
+            for (uint32_t y = 0; y < kRows; ++y)
+                for (uint32_t x = kWidth; x < kOutPitch; ++x) ASSERT_EQ(out[size_t{y} * kOutPitch + x], kUntouched) << y;
         }
-        for (uint32_t y = 0; y < kRows; ++y)
-            for (uint32_t x = kWidth; x < kOutPitch; ++x) ASSERT_EQ(out[size_t{y} * kOutPitch + x], kUntouched) << y;
     }
+    HostSetPixelVectorLevel(HostVectorLevelAvailable());
+}
+
+// Every palette index of 8-bit rows whose width leaves pixels over after the
+// converter's steps, on every path, frame after frame as the palette holds
+// (the second frame of a palette may take another road than the first).
+TEST(HostFrames, EveryPaletteIndexKeepsItsColour) {
+    constexpr uint32_t kWidth = 29, kRows = 12, kPitch = kWidth + 3, kOutPitch = kWidth + 2;
+    constexpr uint32_t kUntouched = 0x12345678;
+    std::vector<uint8_t> pixels(size_t{kPitch} * kRows, 0);
+    for (uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 37 + i / kPitch);
+    HostPaletteEntry palettes[2][256];
+    for (int i = 0; i < 256; ++i) {
+        palettes[0][i] = {uint8_t(i), uint8_t(i * 5), uint8_t(255 - i), 0};
+        palettes[1][i] = {uint8_t(i * 3), uint8_t(7), uint8_t(i ^ 0x55), 0};
+    }
+    for (HostVectorLevel level : ConversionLevels()) {
+        HostSetPixelVectorLevel(level);
+        for (int frame = 0; frame < 6; ++frame) {
+            const HostPaletteEntry* palette = palettes[frame / 3];
+            HostFrame f{};
+            f.pixels = pixels.data();
+            f.pitch = kPitch;
+            f.width = kWidth, f.height = kRows;
+            f.depth = 8;
+            f.palette = palette;
+            std::vector<uint32_t> out(size_t{kOutPitch} * kRows, kUntouched);
+            ASSERT_TRUE(HostConvertFrame(f, out.data(), kOutPitch));
+            for (uint32_t y = 0; y < kRows; ++y) {
+                for (uint32_t x = 0; x < kWidth; ++x) {
+                    const HostPaletteEntry& e = palette[pixels[y * kPitch + x]];
+                    const uint32_t expected = 0xFF000000u | uint32_t{e.red} << 16 | uint32_t{e.green} << 8 | e.blue;
+                    ASSERT_EQ(out[y * kOutPitch + x], expected) << x << "," << y << " frame " << frame << " level " << int(level);
+                }
+                for (uint32_t x = kWidth; x < kOutPitch; ++x) ASSERT_EQ(out[y * kOutPitch + x], kUntouched) << y;
+            }
+        }
+    }
+    HostSetPixelVectorLevel(HostVectorLevelAvailable());
 }
 
 TEST(HostFrames, WhereAFrameLands) {
@@ -333,6 +385,69 @@ TEST(HostFrames, SdlPresenterKeepsTheWindowBlackAroundTheFrame) {
                 if ((shown[size_t(y) * 640 + x] & 0xFFFFFFu) != want && wrong++ == 0) first_x = x, first_y = y;
             }
         EXPECT_EQ(wrong, 0) << s.name << ": first wrong pixel at " << first_x << "," << first_y;
+    }
+    HostDestroySdlPresenter(presenter);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The presenter converts only the rows that changed since the last frame it
+// converted: whatever changed (a few rows, none, every row for a while, the
+// palette, the depth), the window shows each frame whole.
+TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+    constexpr uint32_t kW = 64, kH = 40;
+    SDL_Window* window = SDL_CreateWindow("presenter", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+    if (!window) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << SDL_GetError();
+    }
+    HostPresenter* presenter = HostCreateSdlPresenter(window);
+    HostPaletteEntry palette[256], other[256];
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
+        other[i] = {uint8_t(i * 3), uint8_t(i), uint8_t(99), 0};
+    }
+    std::vector<uint8_t> pixels(kW * 2 * kH);
+    uint32_t seed = 1;
+    auto change_rows = [&](uint32_t first, uint32_t count, uint32_t depth) {
+        for (uint32_t y = first; y < first + count; ++y)
+            for (uint32_t x = 0; x < kW * depth / 8; ++x) pixels[y * kW * 2 + x] = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    };
+    struct Step {
+        const char* name;
+        uint32_t depth;
+        uint32_t first, count; // rows changed before the present
+        bool other_palette;
+    } steps[] = {
+        {"first frame", 8, 0, kH, false},     {"the same again", 8, 0, 0, false},
+        {"rows in the middle", 8, 17, 3, false}, {"the top row", 8, 0, 1, false},
+        {"the last row", 8, kH - 1, 1, false},   {"another palette", 8, 0, 0, true},
+        {"every row", 8, 0, kH, true},          {"every row again", 8, 0, kH, true},
+        {"a row while resting", 8, 5, 1, true},  {"16 bits", 16, 0, kH, false},
+        {"16 bits, a row", 16, 30, 1, false},
+    };
+    // Long enough a run of every row changing that the keeping rests and starts again.
+    std::vector<Step> run(std::begin(steps), std::end(steps));
+    for (int i = 0; i < 20; ++i) run.push_back({"scrolling", 16, 0, kH, false});
+    run.push_back({"still after scrolling", 16, 0, 0, false});
+    run.push_back({"a row after scrolling", 16, 12, 2, false});
+    for (const Step& s : run) {
+        change_rows(s.first, s.count, s.depth);
+        HostFrame f{};
+        f.pixels = pixels.data();
+        f.pitch = int32_t(kW * 2);
+        f.width = kW, f.height = kH, f.depth = s.depth;
+        f.palette = s.other_palette ? other : palette;
+        f.full_screen = true;
+        ASSERT_TRUE(presenter->Present(f)) << s.name;
+        std::vector<uint32_t> want(kW * kH), shown(kW * kH);
+        ASSERT_TRUE(HostConvertFrame(f, want.data(), kW));
+        SDL_Renderer* r = SDL_GetRenderer(window);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), kW * 4), 0) << SDL_GetError();
+        for (uint32_t i = 0; i < kW * kH; ++i)
+            ASSERT_EQ(shown[i] & 0xFFFFFFu, want[i] & 0xFFFFFFu) << s.name << ": pixel " << i % kW << "," << i / kW;
     }
     HostDestroySdlPresenter(presenter);
     SDL_DestroyWindow(window);
