@@ -1,6 +1,7 @@
 # make run   - install what playing needs, build the game (which writes the demo
 #              data), w7tool and pell2-sim, and start the game
-# make test  - install what the tests need too, build with ASan+UBSan and run every test
+# make test  - install what the tests need too, build with ASan+UBSan and run every test;
+#              with CI=true also -Werror and a 10 s run of each fuzz target
 # make loadtest - a full network game of 32 players over loopback on the release
 #                 build, for LOADTEST_SECONDS (default 120); not part of make test
 # make soak     - the same full house for SOAK_MINUTES (default 60) in rounds to a score
@@ -44,13 +45,13 @@ run: deps
 	cmake --build --preset default -j $(JOBS) --target pell2 w7tool pell2-sim
 	cd build/default && ./pell2 $(ARGS)
 
+# With CI=true the fuzz targets too, from the tests' build of the game (clang).
 test: deps-test
 	cmake --preset asan $(WERROR) >/dev/null
-	cmake --build --preset asan -j $(JOBS)
+	cmake --build --preset asan -j $(JOBS) $(if $(filter true,$(CI)),--target all fuzz_targets)
 	ctest --preset asan -j $(TEST_JOBS)
 ifeq ($(CI),true)
-	$(MAKE) fuzz-build
-	FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh 10 -detect_leaks=0
+	FUZZ_BUILD=build/asan FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh 10 -detect_leaks=0
 endif
 
 loadtest: deps-test

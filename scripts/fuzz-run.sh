@@ -13,11 +13,13 @@
 # the block size only while its own leak check is on, so -detect_leaks=0 is
 # handed to the sanitizer instead, which leaves the libFuzzer check running.
 #
-# A target's output goes to build/fuzz/<target>.log; a failing target's last
-# lines are shown when it ends, and the script fails when any target did.
+# The targets are those of build/fuzz, or of the build folder FUZZ_BUILD names
+# (make test runs those of its ASan+UBSan build). A target's output goes to
+# <build folder>/<target>.log; a failing target's last lines are shown when it
+# ends, and the script fails when any target did.
 #
 # Each target works on a corpus of its own, its seeds from fuzz/corpus/<name>
-# copied in first: by default build/fuzz/corpus-<target>, gone with the build
+# copied in first: by default <build folder>/corpus-<target>, gone with the build
 # folder. With FUZZ_CORPUS=<folder> (make fuzz-long) the corpus is
 # <folder>/<name> and a find is saved in <folder>/finds/, so a long run goes
 # on from the inputs the runs before it found.
@@ -36,7 +38,7 @@ for arg in "$@"; do
     ARGS+=("$arg")
   fi
 done
-DIR="$(pwd)/build/fuzz"
+DIR="$(pwd)/${FUZZ_BUILD:-build/fuzz}"
 CORPORA="$(pwd)/fuzz/corpus"
 KEPT=${FUZZ_CORPUS:+$(mkdir -p "$FUZZ_CORPUS/finds" && cd "$FUZZ_CORPUS" && pwd)}
 
