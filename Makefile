@@ -64,13 +64,13 @@ package:
 	cd build/package && cpack -G DEB
 	lintian --fail-on error build/package/pell2_*.deb
 
-# With CI=true the fuzz targets too, from the tests' build of the game (clang).
 test: deps-test
 	cmake --preset asan $(WERROR) >/dev/null
-	cmake --build --preset asan -j $(JOBS) $(if $(filter true,$(CI)),--target all fuzz_targets)
+	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(TEST_JOBS)
 ifeq ($(CI),true)
-	FUZZ_BUILD=build/asan FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh 10 -detect_leaks=0
+	$(MAKE) fuzz-build
+	FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh 10 -detect_leaks=0
 endif
 
 loadtest: deps-test
