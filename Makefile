@@ -1,6 +1,7 @@
 # make run   - install what playing needs, build the game (which writes the demo
 #              data), w7tool and pell2-sim, and start the game
-# make test  - install what the tests need too, build with ASan+UBSan and run every test
+# make test  - install what the tests need too, build with ASan+UBSan and run every test;
+#              with CI=true also -Werror and a 10 s run of each fuzz target
 # make bench    - the processor shares of running copies, then every benchmark
 #                 pinned to one core, ending in a summary of the frame's goals
 #                 (README, Performance)
@@ -14,10 +15,18 @@
 # make soak     - the same full house for SOAK_MINUTES (default 60) in rounds to a score
 #                 of three; passes when nothing ends, leaks, drops or misses a level
 #                 change; not part of make test
+# make fuzz-long - each fuzz target for FUZZ_SECONDS (default 600 here), its corpus
+#                  kept in FUZZ_CORPUS between runs; before a release and after a
+#                  reader of files or network bytes changed
 JOBS ?= $(shell nproc)
 # Many tests wait on sockets and child processes, so a small machine still runs four at once.
 TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -lt 4 ] && n=4; echo $$n)
+# Whether FUZZ_SECONDS was given, before its default is set: fuzz-long has its own.
+FUZZ_SECONDS_ORIGIN := $(origin FUZZ_SECONDS)
 FUZZ_SECONDS ?= 60
+FUZZ_LONG_SECONDS = $(if $(filter undefined,$(FUZZ_SECONDS_ORIGIN)),600,$(FUZZ_SECONDS))
+# Outside the build folder, so that make clean keeps what the long runs found.
+FUZZ_CORPUS ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/pell2-fuzz
 LOADTEST_SECONDS ?= 120
 SOAK_MINUTES ?= 60
 # CI fails on any compiler warning of the project's own code.
@@ -25,7 +34,7 @@ WERROR = -DPELL2_WERROR=$(if $(filter true,$(CI)),ON,OFF)
 
 PREFIX ?= /usr/local
 
-.PHONY: deps deps-test build run install package test loadtest soak fuzz-build fuzz bench clean
+.PHONY: deps deps-test build run install package test loadtest soak fuzz-build fuzz fuzz-long bench clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -85,6 +94,9 @@ fuzz-build: deps-test
 
 fuzz: fuzz-build
 	FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh $(FUZZ_SECONDS)
+
+fuzz-long: fuzz-build
+	FUZZ_JOBS=$(JOBS) FUZZ_CORPUS=$(FUZZ_CORPUS) ./scripts/fuzz-run.sh $(FUZZ_LONG_SECONDS)
 
 # The processor shares of a single player and of a load test's server, then
 # every benchmark pinned to one core (BENCH_CORE, default the last), ending in

@@ -1,34 +1,9 @@
 # The fuzz build's compilers: the newest clang of the install script's list
-# that is installed and links a libFuzzer target (its fuzzer runtime is there).
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../scripts/install-deps.sh _pell2_versions_line REGEX "^CLANG_VERSIONS=")
-string(REGEX REPLACE "^CLANG_VERSIONS=\"([0-9 ]*)\".*" "\\1" _pell2_versions "${_pell2_versions_line}")
-separate_arguments(_pell2_versions)
-if(NOT PELL2_FUZZ_CLANG)
-  # Out of the way of the fuzz run, which runs every fuzz_* program of the build folder.
-  set(_pell2_probe ${CMAKE_BINARY_DIR}/CMakeFiles/pell2_clang_probe.cpp)
-  file(WRITE ${_pell2_probe}
-       "#include <cstddef>\n#include <cstdint>\n"
-       "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
-  foreach(v ${_pell2_versions})
-    find_program(_pell2_clangxx clang++-${v})
-    if(_pell2_clangxx)
-      execute_process(COMMAND ${_pell2_clangxx} -fsanitize=fuzzer ${_pell2_probe} -o ${_pell2_probe}.out
-                      RESULT_VARIABLE _pell2_linked OUTPUT_QUIET ERROR_QUIET)
-      file(REMOVE ${_pell2_probe}.out)
-      if(_pell2_linked EQUAL 0)
-        set(PELL2_FUZZ_CLANG ${v} CACHE STRING "The clang release of the fuzz build")
-        unset(_pell2_clangxx CACHE)
-        break()
-      endif()
-    endif()
-    unset(_pell2_clangxx CACHE)
-  endforeach()
-  if(NOT PELL2_FUZZ_CLANG)
-    message(FATAL_ERROR "No clang++-N (N in ${_pell2_versions}) links a libFuzzer target: "
-                        "'make fuzz-build' installs one with its fuzzer runtime")
-  endif()
+# that is installed and links a libFuzzer target.
+include(${CMAKE_CURRENT_LIST_DIR}/find_fuzz_clang.cmake)
+if(PELL2_FUZZ_CLANG STREQUAL "NONE")
+  message(FATAL_ERROR "No clang++-N of scripts/install-deps.sh's list links a libFuzzer target: "
+                      "'make fuzz-build' installs one with its fuzzer runtime")
 endif()
 set(CMAKE_C_COMPILER clang-${PELL2_FUZZ_CLANG})
 set(CMAKE_CXX_COMPILER clang++-${PELL2_FUZZ_CLANG})
-# CMake's own compiler checks read this file again in projects of their own.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PELL2_FUZZ_CLANG)

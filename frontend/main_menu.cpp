@@ -200,6 +200,10 @@ void RunMainMenuLoop() {
     FlushKeyboardKeepingPresses();
     StartMenuTextEffect(0);
     TraceTestScreen("MAIN_MENU");
+    // Once a run: the menu comes back after every item of its idle cycle.
+    static bool menu_reported = false;
+    if (!menu_reported) f_terminal_msg("Pell Hobblefoot 2: the main menu is up");
+    menu_reported = true;
     while (pause_menu_open == 1 && level_exit_code == 0 && !quit_requested &&
            !(macro_file_count > 0 && IdleTicks() > kAttractTimeout)) {
         HandlePauseMenuInput();

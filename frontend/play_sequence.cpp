@@ -334,6 +334,7 @@ bool StartLevel() {
         return false;
     }
     f_log_msg("Loading level '%.32s' (%s)", level_info.title, name);
+    f_terminal_msg("Pell Hobblefoot 2: level '%.32s' (%s) starts", level_info.title, name);
 
     char tileset[sizeof level_info.tileset + 1] = {};
     memcpy(tileset, level_info.tileset, sizeof level_info.tileset);

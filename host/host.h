@@ -41,6 +41,9 @@ enum HostBoxIcon { kBoxIconNone = 0, kBoxIconError = 1, kBoxIconInformation = 2 
 void HostMessageBox(const char* title, const char* text, int icon);
 // True when no window can be shown (tests, CI, a terminal without a display).
 bool HostIsHeadless();
+// One line on the program's standard output, written at once: a person or a
+// script watching the terminal sees how far the game has come.
+void HostTerminalLine(const char* text);
 
 // --- Time -------------------------------------------------------------------
 // Milliseconds since boot, truncated to 32 bits (the game's GetTickCount).

@@ -36,6 +36,11 @@ bool HostIsHeadless() {
     return !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY");
 }
 
+void HostTerminalLine(const char* text) {
+    fprintf(stdout, "%s\n", text ? text : "");
+    fflush(stdout);
+}
+
 void HostMessageBox(const char* title, const char* text, int icon) {
     if (!title) title = "";
     if (!text) text = "";

@@ -56,6 +56,15 @@ void f_log_msg(const char* format, ...) {
     va_end(args);
 }
 
+void f_terminal_msg(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    HostTerminalLine(line);
+}
+
 static void FatalV(const char* format, va_list args) {
     if (fatal_in_progress) return;
     fatal_in_progress = 1;

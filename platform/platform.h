@@ -90,6 +90,9 @@ extern FileObject* fobj_logf;
 extern uint8_t fatal_in_progress;
 
 void f_log_msg(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line on the terminal (not in the log), for the moments a person waits
+// for: the main menu is up, a level starts.
+void f_terminal_msg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void f_log_msg_and_exit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void f_log_msg_and_fatal_r(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void f_log_msg_and_fatal_p(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -128,7 +128,10 @@ void CinematicReader::DecodeFrame() {
             if (b < 0x80) {
                 const uint32_t length = b == 0 ? TakeU16(kCineOps) : b;
                 if (length > width - x) Corrupt();
-                memcpy(row + x, Take(kCinePixels, length), length);
+                // A run of length 0 copies nothing; the pixel stream may then
+                // be empty, and memcpy must not see its null buffer.
+                const uint8_t* pixels = Take(kCinePixels, length);
+                if (length != 0) memcpy(row + x, pixels, length);
                 x += length;
             } else {
                 const uint32_t length = b == 0x81 ? TakeU16(kCineOps) : (b & 0x7Fu) + 22;

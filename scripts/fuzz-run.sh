@@ -13,8 +13,16 @@
 # the block size only while its own leak check is on, so -detect_leaks=0 is
 # handed to the sanitizer instead, which leaves the libFuzzer check running.
 #
-# A target's output goes to build/fuzz/<target>.log; a failing target's last
-# lines are shown when it ends, and the script fails when any target did.
+# The targets are those of build/fuzz, or of the build folder FUZZ_BUILD names
+# (make test runs those of its ASan+UBSan build). A target's output goes to
+# <build folder>/<target>.log; a failing target's last lines are shown when it
+# ends, and the script fails when any target did.
+#
+# Each target works on a corpus of its own, its seeds from fuzz/corpus/<name>
+# copied in first: by default <build folder>/corpus-<target>, gone with the build
+# folder. With FUZZ_CORPUS=<folder> (make fuzz-long) the corpus is
+# <folder>/<name> and a find is saved in <folder>/finds/, so a long run goes
+# on from the inputs the runs before it found.
 set -e
 SECONDS_EACH=${1:-10}
 shift 2>/dev/null || true
@@ -30,17 +38,22 @@ for arg in "$@"; do
     ARGS+=("$arg")
   fi
 done
-DIR="$(pwd)/build/fuzz"
+DIR="$(pwd)/${FUZZ_BUILD:-build/fuzz}"
 CORPORA="$(pwd)/fuzz/corpus"
+KEPT=${FUZZ_CORPUS:+$(mkdir -p "$FUZZ_CORPUS/finds" && cd "$FUZZ_CORPUS" && pwd)}
 
 # One target: its seeds copied into its working corpus, then the run.
 run_one() {
   local f=$1 name
   name=$(basename "$f")
-  local corpus="$CORPORA/${name#fuzz_}" work="$DIR/corpus-$name"
+  local corpus="$CORPORA/${name#fuzz_}" work="$DIR/corpus-$name" finds="$DIR/$name-"
+  if [ -n "$KEPT" ]; then
+    work="$KEPT/${name#fuzz_}"
+    finds="$KEPT/finds/$name-"
+  fi
   mkdir -p "$work"
   [ -d "$corpus" ] && cp -n "$corpus"/* "$work"/ 2>/dev/null || true
-  if "$f" -max_total_time="$SECONDS_EACH" -print_final_stats=1 -artifact_prefix="$DIR/$name-" \
+  if "$f" -max_total_time="$SECONDS_EACH" -print_final_stats=1 -artifact_prefix="$finds" \
       -malloc_limit_mb="$MALLOC_LIMIT_MB" -timeout="$TIMEOUT" "${ARGS[@]}" "$work" \
       > "$DIR/$name.log" 2>&1; then
     local runs
@@ -57,7 +70,7 @@ targets=()
 for f in "$DIR"/fuzz_*; do
   [ -x "$f" ] && [ -f "$f" ] && targets+=("$f")
 done
-echo "== ${#targets[@]} fuzz targets, $SECONDS_EACH s each, $JOBS at a time"
+echo "== ${#targets[@]} fuzz targets, $SECONDS_EACH s each, $JOBS at a time${KEPT:+, corpora in $KEPT}"
 
 status=0
 running=0

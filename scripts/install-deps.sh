@@ -15,7 +15,7 @@ TEST_PACKAGES="ccache libgtest-dev libgmock-dev libbenchmark-dev desktop-file-ut
 # dpkg-shlibdeps names the package's dependencies; lintian checks it.
 PACKAGE_PACKAGES="dpkg-dev lintian"
 # The fuzz targets take clang with its fuzzer runtime of the same release.
-# Newest first; cmake/fuzz_clang.cmake reads this line too.
+# Newest first; cmake/find_fuzz_clang.cmake reads this line too.
 CLANG_VERSIONS="19 18 17 16 15 14"
 
 installed() {

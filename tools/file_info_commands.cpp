@@ -200,8 +200,9 @@ int ShortcutInfoCommand(const Args& args, FILE* out, FILE* err) {
         return 1;
     }
     // Read as the game reads it: into a zeroed buffer, up to the first NUL.
+    // An empty file has no bytes to copy (and memcpy must not see its null data).
     char text[kServerShortcutLimit] = {};
-    memcpy(text, bytes.data(), bytes.size());
+    if (!bytes.empty()) memcpy(text, bytes.data(), bytes.size());
     NetAddress address;
     if (!ParseServerAddressText(text, &address)) {
         fprintf(err, "w7tool shortcut-info: %s: syntax error \"%s\" (the game wants a.b.c.d or a.b.c.d:port)\n",

@@ -199,7 +199,7 @@ protected:
     int32_t MenuKey(SDL_Scancode key) { return Press(key, [] { return HandlePauseMenuInput(); }); }
     // The game loop pumps messages before the prompt takes its key.
     int32_t PromptKey(SDL_Scancode key) {
-        return Press(key, [this] {
+        return Press(key, [] {
             Pump();
             return HandleConfirmPromptInput();
         });

@@ -87,6 +87,9 @@ TEST(ReadmeCommandLines, LevelNamesStartAtOnceUnlessTheGameKeepsThemWithoutRecor
         const std::string level = LoadedLevel(dir);
         if (c.level) {
             EXPECT_TRUE(Contains(level, c.level)) << c.args << ": " << level;
+            // The terminal says so too.
+            EXPECT_TRUE(Contains(run.stdout_text, "Pell Hobblefoot 2: level '")) << c.args << ": " << run.stdout_text;
+            EXPECT_TRUE(Contains(run.stdout_text, std::string(c.level) + " starts\n")) << c.args << ": " << run.stdout_text;
         } else {
             EXPECT_EQ(level, "") << c.args;
         }
@@ -116,6 +119,7 @@ TEST(ReadmeCommandLines, TheCreditsFollowTheMenusQuitOnly) {
         EXPECT_EQ(run.exit_code, 0) << c.name << "\n" << run.stderr_text;
         const std::string log = ReadWholeFile(dir / "pell2.log");
         EXPECT_TRUE(Contains(log, "TEST: screen MAIN_MENU")) << c.name;
+        EXPECT_TRUE(Contains(run.stdout_text, "Pell Hobblefoot 2: the main menu is up\n")) << c.name;
         EXPECT_EQ(Contains(log, "TEST: screen CREDITS"), c.credits) << c.name << "\n" << log;
     }
 }
@@ -160,6 +164,11 @@ TEST(ReadmeCommandLines, TheIdleMenuPlaysItsCycleInTheOrderTheReadmeGives) {
                                             "ATTRACT", "FILM",    "ATTRACT", "HISCORES", "ATTRACT", "FILM",
                                             "ATTRACT", "LOADING"};
     ASSERT_GE(items.size(), cycle.size()) << log;
+    // The menu came back after each item; the terminal heard of it once.
+    const std::string up = "Pell Hobblefoot 2: the main menu is up\n";
+    const size_t first = run.stdout_text.find(up);
+    EXPECT_NE(first, std::string::npos) << run.stdout_text;
+    EXPECT_EQ(run.stdout_text.find(up, first + 1), std::string::npos) << run.stdout_text;
     EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + static_cast<ptrdiff_t>(cycle.size())), cycle);
 }
 

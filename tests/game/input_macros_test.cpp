@@ -340,8 +340,8 @@ TEST_F(InputMacros, TwoPlayerRecordingPlaysBack) {
         memset(key_down, 0, sizeof key_down);
         key_down[0x127] = game_ticks % 3 == 0; // player 0: Right
         key_down[0x20] = game_ticks % 5 == 0;  // player 0: Space fires
-        key_down['A'] = game_ticks % 2 == 0;   // player 1: A is left
-        key_down['G'] = game_ticks > 30;       // player 1: G jumps
+        key_down[uint8_t{'A'}] = game_ticks % 2 == 0; // player 1: A is left
+        key_down[uint8_t{'G'}] = game_ticks > 30;     // player 1: G jumps
         for (int p = 0; p < 2; ++p) {
             ProcessPlayerInput(p);
             seen[p].push_back(static_cast<uint16_t>(players[p].input[0] | players[p].input[1] << 8));

@@ -23,7 +23,7 @@ namespace {
 using namespace game_test;
 
 constexpr uint8_t kFire = 0x02, kChange = 0x04, kJump = 0x08, kRun = 0x10;
-constexpr uint8_t kRight = 0x01, kLeft = 0x0F, kUp = 0xF0;
+constexpr uint8_t kRight = 0x01, kLeft = 0x0F;
 
 struct DriverLog {
     int moves = 0;

@@ -16,7 +16,7 @@ namespace {
 
 // Offsets in a sample form as BuildAsSample writes it.
 constexpr size_t kFormSize = 4, kSampleVolume = 58, kSampleFormat = 60, kSampleFlags2 = 62, kSampleLength = 64,
-                 kLoopStart = 68, kLoopEnd = 72, kSampleData = 88;
+                 kLoopStart = 68, kLoopEnd = 72;
 
 class SoundKitModuleTest : public SoundKitFixture {};
 

@@ -294,7 +294,6 @@ TEST_F(StreamClient, BadLengthByteClosedStreamAndClosingNotice) {
 
 TEST_F(StreamClient, ConnectLoopRetriesOnceASecondUntilTheUserGivesUp) {
     listener_.Close();  // nobody answers
-    std::atomic<bool> stop{false};
     std::thread user([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(2400));
         quit_requested = 1;

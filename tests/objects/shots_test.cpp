@@ -41,7 +41,7 @@ constexpr char kLevel[] =
     "event 10 2 9\n";
 
 constexpr int32_t kRicochetRowY = Px(80), kWallRowY = Px(144);
-constexpr int kShardType = 22, kBubbleType = 29;
+constexpr int kShardType = 22;
 
 struct Sound {
     int32_t id, volume;

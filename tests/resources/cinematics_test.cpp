@@ -1,5 +1,6 @@
 // Films: the reader against damaged files, and the player showing the
 // encoder's frames in the film's own mode.
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -82,6 +83,41 @@ TEST(CinematicReader, OperationsAsTheFormatDefinesThem) {
     ASSERT_EQ(DecodeAll("Clip.w7v", &frames), "");
     EXPECT_EQ(frames[0], (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(frames[1], (Bytes{1, 2, 3, 4, 0xAA, 0xBB, 2, 3}));
+}
+
+// Runs of length 0 (a literal or a block copy whose 16-bit length is 0) copy
+// nothing, also when the film's pixel stream has no buffer at all. The first
+// operation byte of a frame says whether a palette follows.
+TEST(CinematicReader, ZeroLengthRunsCopyNothing) {
+    struct Case {
+        const char* what;
+        Bytes ops, columns, rows, pixels;
+        bool no_pixel_buffer;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        {"empty literal, no pixel buffer", {0, 0, 0, 0, 0x81, 4, 0, 0x80, 0x80}, {0, 0}, {127}, {}, true, Bytes(8, 0)},
+        {"empty literal between two", {0, 2, 0, 0, 0, 2, 0x80, 0x80}, {}, {}, {1, 2, 3, 4}, false,
+         {1, 2, 3, 4, 0, 0, 0, 0}},
+        {"empty block copy", {0, 0x81, 0, 0, 4, 0x80, 0x80}, {3, 0}, {127}, {1, 2, 3, 4}, false,
+         {1, 2, 3, 4, 0, 0, 0, 0}},
+    };
+    ScopedWorkFolder folder("cine_zero_runs");
+    for (const Case& c : cases) {
+        FilmStreams s;
+        s[kCineOps] = c.ops;
+        s[kCineColumns] = c.columns;
+        s[kCineRows] = c.rows;
+        s[kCinePixels] = c.pixels;
+        Bytes film = RawFilm(s);
+        // The writer gives every stream a buffer of a byte at least; a film
+        // that never uses a stream may name a buffer of 0 bytes.
+        if (c.no_pixel_buffer) film[offsetof(CinematicHeader, stream_sizes) + 4 * kCinePixels] = 0;
+        folder.Write("Clip.w7v", film);
+        std::vector<Bytes> frames;
+        ASSERT_EQ(DecodeAll("Clip.w7v", &frames), "") << c.what;
+        EXPECT_EQ(frames.at(0), c.frame) << c.what;
+    }
 }
 
 struct Damage {

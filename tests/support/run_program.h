@@ -15,6 +15,7 @@
 struct ProgramRun {
     int exit_code = -1;
     std::string stderr_text;
+    std::string stdout_text;
 };
 
 inline std::string ReadWholeFile(const std::filesystem::path& path) {
@@ -52,10 +53,11 @@ inline ProgramRun RunPell2(const std::filesystem::path& dir, const std::string& 
     std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                           "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " +
                           "XDG_RUNTIME_DIR='" + dir.string() + "' " + env + " '" + program.string() + "' " + args +
-                          " 2> stderr.txt";
+                          " > stdout.txt 2> stderr.txt";
     ProgramRun run;
     int status = std::system(command.c_str());
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.stderr_text = ReadWholeFile(dir / "stderr.txt");
+    run.stdout_text = ReadWholeFile(dir / "stdout.txt");
     return run;
 }

@@ -44,7 +44,10 @@ std::vector<Exit> DemoExits() {
     for (size_t i = 0; i < objects.size(); ++i) levels.push_back({kDemoLevelFiles[i + 2], objects[i]});
     levels.push_back({kDemoEpisodeLevels[0], demo_world::BuildMeadowTrail(tiles, kDemoLevelCount, "ENDMEAD", &clashes)});
     levels.push_back({kDemoEpisodeLevels[1], demo_world::BuildCastleClimb(tiles, kDemoLevelCount + 1, "ENDING", &clashes)});
-    for (const auto& [file, d] : levels) {
+    for (const auto& level : levels) {
+        // Named, not bound: clang before 16 cannot capture a structured binding.
+        const std::string& file = level.first;
+        const LevelDescription& d = level.second;
         const int width = static_cast<int>(d.layers[3].width), height = static_cast<int>(d.layers[3].height);
         auto type_at = [&](int x, int y) { return d.events[size_t(y) * width + x] & 0xFF; };
         Exit e;

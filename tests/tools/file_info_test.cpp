@@ -157,6 +157,7 @@ TEST_F(FileInfoTest, ShortcutAddressAsTheCommandLineTakesIt) {
         {"plain", "10.0.0.5", 0, "server: 10.0.0.5 port 10052\n"},
         {"port and more text", "192.168.1.20:7777 my server\r\n", 0, "server: 192.168.1.20 port 7777\n"},
         {"three numbers", "10.0.0", 1, "syntax error \"10.0.0\""},
+        {"empty file", "", 1, "syntax error \"\""},
         {"too long", std::string(kServerShortcutLimit, ' '), 1, "the game ignores a shortcut of 512 bytes or more"},
     };
     for (const Case& c : cases) {
