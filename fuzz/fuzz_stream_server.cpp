@@ -33,7 +33,8 @@
 namespace {
 
 bool started = false;
-constexpr uint32_t kFullHouseAddress = 0x0A000005;  // 10.0.0.5, another machine
+// Outside the local network, where the per-address limits apply.
+constexpr uint32_t kFullHouseAddress = 0xC6336405;  // 198.51.100.5, another machine
 constexpr int kRecordsPerAddress = 4;
 constexpr int32_t kObjectSlots = 256;  // one sync packet a state request
 constexpr size_t kStreamBuffer = 2048;
