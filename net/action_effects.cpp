@@ -40,12 +40,14 @@ constexpr int32_t kActionCharacterSets[4] = {kFormPell, kFormRusk, kFormBird, kF
 constexpr int32_t kTouchModes[4] = {0, 1, -1, -101};
 
 // The client's previous action datagram and the shots each of its players
-// may still fire in the datagram being read.
+// may still fire: one a tick of the server's game, saved up to two seconds'
+// worth, since a datagram that waited in the network, or records sent again
+// after a loss, bring the shots of many ticks at once.
+constexpr int32_t kMostShotsSaved = 140;
 struct ShotBudget {
     bool seen;
     int32_t last_tick;
-    int32_t allowed;
-    int32_t used[kMaxPlayers];
+    int32_t left[kMaxPlayers];
 };
 ShotBudget shot_budgets[NET_CLIENT_RECORDS];
 
@@ -259,8 +261,8 @@ bool ServerAddBullet(uint8_t* r, int32_t client) {
     const int32_t n = (GetU16(r + 1) >> 10) & 31;
     if (!OwnedBy(n, client)) return Refuse();
     ShotBudget& b = shot_budgets[client];
-    if (b.used[n] >= b.allowed) return Refuse();
-    ++b.used[n];
+    if (b.left[n] < 1) return Refuse();
+    --b.left[n];
     // FireWeapon queues the shot for the other clients itself.
     FireRemoteShot(r, n, 0x8012);
     return false;
@@ -807,12 +809,12 @@ void NoteGemPickupSent(const uint8_t* action) {
 void BeginClientActionDatagram(int32_t client) {
     if (client < 0 || client >= NET_CLIENT_RECORDS) return;
     ShotBudget& b = shot_budgets[client];
-    // A new level restarts the tick count: no more than one shot a player then.
+    // A new level restarts the tick count: nothing is saved up then.
     const int64_t since = b.seen ? std::max<int64_t>(int64_t{game_ticks} - b.last_tick, 0) : 0;
-    b.allowed = static_cast<int32_t>(std::min<int64_t>(since + 1, 0x7FFFFFFF));
+    for (int32_t& left : b.left)
+        left = b.seen ? static_cast<int32_t>(std::min<int64_t>(left + since, kMostShotsSaved)) : 1;
     b.seen = true;
     b.last_tick = game_ticks;
-    std::fill(std::begin(b.used), std::end(b.used), 0);
 }
 
 void DropTreasureGemsFromAction(int32_t player, uint32_t seed, uint32_t first_id, int32_t count, int32_t x_px,

@@ -33,8 +33,8 @@ extern uint32_t net_actions_refused;
 void InstallNetActionHandlers();
 
 // ApplyClientActions calls it before the first record of each datagram from
-// the client: the client's shot budget for this datagram is the game ticks
-// since its previous one plus one, per player.
+// the client: each of the client's players may fire one shot for every game
+// tick since its previous datagram, and save up to 140 (one at the first).
 void BeginClientActionDatagram(int32_t client);
 // Forgets every client's previous datagram (a new network game).
 void ResetClientActionBudgets();

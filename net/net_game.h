@@ -91,6 +91,7 @@ extern NetRunFigures net_run_figures;
 // This copy's traffic so far, datagrams and stream together, with the packet statistics' overheads.
 struct NetTraffic {
     uint32_t bytes_received, bytes_sent, datagrams_received, datagrams_sent;
+    uint32_t datagrams_lost;  // missing from what arrived, by the sequence numbers
 };
 NetTraffic OwnNetTraffic();
 

@@ -51,7 +51,7 @@ void SampleRates(NetStats& s) {
 NetTraffic OwnNetTraffic() {
     const NetStats& s = OwnStats();
     return {s.datagram_bytes_received + StreamReceived(s), s.datagram_bytes_sent + StreamSent(s),
-            s.datagrams_counted, net_run_figures.datagrams_sent};
+            s.datagrams_counted, net_run_figures.datagrams_sent, s.datagrams_lost};
 }
 
 void LogPacketStats() {

@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "net/console.h"
 #include "net/file_transfer.h"
+#include "net/frame_work.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
@@ -190,6 +191,9 @@ void ClientHandleLoginReply(const uint8_t* packet) {
     }
     local_client.client_number = reply.client;
     local_client.login_state = LOGIN_CLIENT_CONNECTED;
+    // The server starts this client's channel afresh as it accepts the login.
+    ResetClientActionChannel();
+    ForgetGameStateOrder();
     // From the last to the first, so a record moves up before it is overwritten.
     for (int32_t i = count - 1; i >= 0; --i) {
         const int32_t number = reply.players[i];
@@ -242,6 +246,7 @@ void ClientHandleStreamPacket() {
         level_exit_code = kExitLoadLevel;
         // What this copy did in the level that ends stays there.
         DropQueuedActionsForServer();
+        ForgetGameStateOrder();
         break;
     }
     case st_SC_SCORE: HandleScore(packet.score); break;

@@ -302,6 +302,9 @@ void Server_CheckConnection(int32_t slot) {
 
     record.stream = pending.stream;
     record.address = datagram_address;
+    // Nothing of the record's last holder is sent to or taken from the newcomer.
+    ResetActionChannelOf(client);
+    ForgetPlayerStateOrder(client);
     const int32_t extra = pending.received - kLoginSize;
     std::memcpy(record.stream_buffer, pending.buffer + kLoginSize, static_cast<size_t>(extra));
     record.stream_fill = extra;
@@ -471,6 +474,13 @@ void ServerDropSilentClients() {
         if (record.stream && MsSince(now, record.last_heard) > net_timeout) {
             f_log_msg("Server_Do: Disconnecting Client %i after %is non-activity (t %i - t %i)", client,
                       net_timeout / 1000, static_cast<int32_t>(now), static_cast<int32_t>(record.last_heard));
+            DropClient(client, kDropTimeOut);
+        }
+        // A client that acknowledged none of the actions sent it for so long
+        // that they filled its channel has gone, whatever else it sends.
+        if (record.stream && ActionChannelOverflowed(client)) {
+            f_log_msg("Server_Do: Disconnecting Client %i, it acknowledged none of %i actions", client,
+                      ACTION_CHANNEL_RECORDS);
             DropClient(client, kDropTimeOut);
         }
         // Datagrams keep a record heard; only the join makes it a player.

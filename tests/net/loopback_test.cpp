@@ -358,6 +358,50 @@ TEST(LoopbackFixedPorts, LostDatagramsLeaveTheGameInStep) {
     client.process.Stop();
 }
 
+// A link that loses a fifth of the datagrams each way, doubles and reorders
+// some and delays them all (the fault stage in every copy, on what it sends):
+// client 2 runs over a row of gems, and every copy counts his treasure
+// alike, as it holds a player who stands still where he stands. Without
+// actions sent again until acknowledged, a lost pickup parts the counts.
+TEST(LoopbackFixedPorts, ActionsArriveOnceOverALossyLink) {
+    Loopback run;
+    const auto faults = [](int copy) {
+        return std::vector<std::string>{"PELL2_NET_FAULTS=out.loss=20,out.dup=5,out.reorder=5,out.delay=20,"
+                                        "out.jitter=15,seed=" + std::to_string(31 + copy)};
+    };
+    const std::vector<std::string> treasure = {"-SERVER", "-TREASURE", "-MAXPLAYERS", "4", "TREASUR1"};
+    const std::string watch = "screen PLAY\nplayers 3\nsleep 14000\ndump\n";
+    ASSERT_TRUE(run.server.Start("lossy_link_server", treasure, watch + "sleep 500\nquit\n", {}, faults(0)));
+    ASSERT_TRUE(run.server.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run.client1.Start("lossy_link_client1", kClientArgs, watch, {}, faults(1)));
+    ASSERT_TRUE(run.client1.Logs("***gameloop started***", kStartMs));
+    // As in the run above: past the spawn protection, over the gems, then still.
+    ASSERT_TRUE(run.client2.Start("lossy_link_client2", kClientArgs,
+                                  "screen PLAY\nplayers 3\nticks 370\nkey Right down\nticks 175\nkey Right up\n"
+                                  "sleep 4000\ndump\n",
+                                  {}, faults(2)));
+    Dump own_view, server_view, other_view;
+    ASSERT_TRUE(run.client2.Dumped("script line 8", &own_view, kStartMs + kStepMs));
+    ASSERT_TRUE(run.server.Dumped("script line 4", &server_view, kStepMs));
+    ASSERT_TRUE(run.client1.Dumped("script line 4", &other_view, kStepMs));
+    const DumpPlayer* own = own_view.Player(2);
+    ASSERT_NE(own, nullptr);
+    EXPECT_GT(own->treasure, 2) << "client 2 ran over too few gems for the run to show anything";
+    for (const Dump* d : {&server_view, &other_view}) {
+        const DumpPlayer* seen = d->Player(2);
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->treasure, own->treasure);
+        EXPECT_LE(std::abs(seen->x - own->x), 64);
+        EXPECT_LE(std::abs(seen->y - own->y), 64);
+    }
+    // The faults were at work, and the server refused nothing.
+    EXPECT_GT(server_view.stats.faults_dropped, 0);
+    EXPECT_GT(own_view.stats.datagrams_lost, 0);
+    EXPECT_EQ(run.server.process.WaitExit(kStepMs), 0);
+    EXPECT_TRUE(run.server.process.LogHas("Refused Actions 0"));
+    EXPECT_TRUE(run.server.process.LogHas("NET: datagram faults out: loss 20.00%"));
+}
+
 // Run A: clients download the arena, play, and see each other move; the
 // server leaves first.
 TEST(LoopbackFixedPorts, JoinDownloadPlayLeave) {
