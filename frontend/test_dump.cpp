@@ -7,9 +7,10 @@
 //   login_state <s>
 //   stats clock_us <t> passes <n> pass_mean_us <t> pass_p99_us <t> pass_max_us <t> loops <n>
 //         loop_started_us <t> bytes_in <n> bytes_out <n> datagrams_in <n> datagrams_out <n>
-//         longest_missed_run <n> datagrams_lost <n> faults_dropped <n> action_datagrams <n>
-//         action_ack_only <n> action_header_bytes <n> action_record_bytes <n>
-//         action_again_bytes <n>   (one line)
+//         longest_missed_run <n>   (one line)
+//   loss missing <datagrams never arrived> faults_dropped <by this copy's fault stage>
+//   actions datagrams <n> ack_only <n> header_bytes <n> record_bytes <n> again_bytes <n> applied <n>
+//           duplicates <n>   (sent, then received)
 //   teams <score 0> <score 1> carriers <player or -1> <player or -1>   (capture the flag)
 //   level_sent <client> <t>         (server: when the client was last sent its level)
 //   end
@@ -124,15 +125,19 @@ void AppendFigures(std::string* out) {
     AppendLine(out,
                "stats clock_us %llu passes %llu pass_mean_us %llu pass_p99_us %llu pass_max_us %llu loops %u "
                "loop_started_us %llu bytes_in %u bytes_out %u datagrams_in %u datagrams_out %u "
-               "longest_missed_run %d datagrams_lost %u faults_dropped %u action_datagrams %u action_ack_only %u "
-               "action_header_bytes %u action_record_bytes %u action_again_bytes %u\n",
+               "longest_missed_run %d\n",
                static_cast<unsigned long long>(f_monotonic_us()), static_cast<unsigned long long>(figures.passes),
                mean, static_cast<unsigned long long>(PassPercentile99()),
                static_cast<unsigned long long>(figures.max_us), figures.loops,
                static_cast<unsigned long long>(figures.loop_started_us), traffic.bytes_received, traffic.bytes_sent,
-               traffic.datagrams_received, traffic.datagrams_sent, net_run_figures.longest_missed_run,
-               traffic.datagrams_lost, faults.out_dropped + faults.in_dropped, actions.datagrams, actions.ack_only,
-               actions.header_bytes, actions.record_bytes, actions.record_bytes_again);
+               traffic.datagrams_received, traffic.datagrams_sent, net_run_figures.longest_missed_run);
+    AppendLine(out, "loss missing %u faults_dropped %u\n", net_run_figures.datagrams_missing,
+               faults.out_dropped + faults.in_dropped);
+    AppendLine(out,
+               "actions datagrams %u ack_only %u header_bytes %u record_bytes %u again_bytes %u applied %u "
+               "duplicates %u\n",
+               actions.datagrams, actions.ack_only, actions.header_bytes, actions.record_bytes,
+               actions.record_bytes_again, actions.records_applied, actions.duplicates);
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
         if (net_run_figures.level_sent_us[c])
             AppendLine(out, "level_sent %d %llu\n", c,
@@ -212,9 +217,9 @@ std::string TestDumpText(const char* when) {
                        static_cast<unsigned>(o.type), o.x >> 16, o.y >> 16);
         }
     }
-    // Who carries each flag: the players whose carried flag is that flag's object.
+    // Who carries each flag in capture the flag: the players whose carried flag is that flag's object.
     int32_t carriers[2] = {-1, -1};
-    for (int f = 0; f < 2; ++f)
+    for (int f = 0; f < 2 && game_mode == kCaptureTheFlagMode; ++f)
         for (int i = 0; i < kMaxPlayers; ++i)
             if (players[i].active && flag_slot[f] > 0 && players[i].carried_flag == flag_slot[f]) carriers[f] = i;
     AppendLine(&text, "teams %d %d carriers %d %d\n", team_score[0], team_score[1], carriers[0], carriers[1]);

@@ -123,7 +123,7 @@ bool Setup() {
     }
     for (int c : {1, 2, 7, 15}) net_clients[c].state = kClientJoined;
     net_action_sends = {[](int32_t, uint8_t*, int32_t n) { return n <= ACTION_DATAGRAM_MAX || (abort(), false); },
-                        [](uint8_t*, int32_t n) { return n <= ACTION_DATAGRAM_MAX || (abort(), false); }};
+                        [](uint8_t*, int32_t n) { return n <= ACTION_DATAGRAM_MAX || (abort(), false); }, nullptr};
     net_action_sink = Watch;
     sound_enabled = 0;
     MultiplayerConnection = 1;

@@ -71,6 +71,11 @@ bool OwnedBy(int32_t n, int32_t client) { return InUse(n) && players[n].client =
 
 uint32_t net_actions_refused = 0;
 
+void NoteRefusal(const char* what, int32_t client) {
+    if (net_actions_refused <= kRefusalsLogged)
+        f_log_msg("Server: refused %s of client %i (%u refused so far)", what, client, net_actions_refused);
+}
+
 namespace {
 
 // What the server refuses as something the client cannot have done: counted,

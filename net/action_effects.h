@@ -26,6 +26,10 @@ constexpr int32_t kObjectReachY = 480;
 // their player states that moved farther than a player can go; logged with
 // the packet statistics, reset at each network start.
 extern uint32_t net_actions_refused;
+// Logs the refusal just counted, "Server: refused <what> of client <n>", for
+// the first kRefusalsLogged of a network game: a hostile client cannot flood the log.
+constexpr uint32_t kRefusalsLogged = 32;
+void NoteRefusal(const char* what, int32_t client);
 
 // Puts the game's handlers back into server_action_handlers and
 // client_action_handlers (they are there from the start; tests that replace

@@ -20,3 +20,10 @@ NetAddress ServerGameAddress();
 // Forgets the answer counts of the per-address rate limit and the password
 // admissions (each network start).
 void ResetDatagramGuards();
+
+// The datagrams that never arrived from a peer, for the figures of test runs
+// (NetRunFigures::datagrams_missing): each sequence number not seen by the
+// time 64 later ones have come counts once, however the rest were reordered
+// or doubled. Forgotten for a client record taken by a new login, and for
+// every peer at each network start.
+void ForgetArrivals(int32_t client);

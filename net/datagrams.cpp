@@ -105,6 +105,8 @@ const char* DecodeDatagram(const uint8_t* bytes, int32_t length, Datagram* out) 
     case dg_CS_ACTIONS: {
         ActionDatagram& d = out->actions;
         d.ack = r.U16();
+        d.held_gap = r.U8();
+        d.held_count = r.U8();
         d.first = r.U16();
         d.level = r.U8();
         d.declared = r.U8();
@@ -184,6 +186,8 @@ int32_t EncodeDatagram(const Datagram& d, uint8_t out[DATAGRAM_MAX_SIZE]) {
     case dg_CS_ACTIONS:
         if (d.actions.count < 0 || d.actions.count > MAX_DATAGRAM_ACTIONS || d.actions.count > 255) return 0;
         w.U16(d.actions.ack);
+        w.U8(d.actions.held_gap);
+        w.U8(d.actions.held_count);
         w.U16(d.actions.first);
         w.U8(d.actions.level);
         w.U8(static_cast<uint8_t>(d.actions.count));
@@ -242,6 +246,7 @@ bool SameDatagram(const Datagram& a, const Datagram& b) {
     case dg_SC_ACTIONS:
     case dg_CS_ACTIONS:
         if (a.actions.count != b.actions.count || a.actions.ack != b.actions.ack ||
+            a.actions.held_gap != b.actions.held_gap || a.actions.held_count != b.actions.held_count ||
             a.actions.first != b.actions.first || a.actions.level != b.actions.level)
             return false;
         for (int32_t i = 0; i < a.actions.count; ++i) {

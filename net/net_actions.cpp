@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 ActionChannel server_action_channels[NET_CLIENT_RECORDS];
+ActionChannel server_next_channels[NET_CLIENT_RECORDS];
 ActionChannel client_action_channel;
 NetActionSends net_action_sends = {Server_SendPrivatePacket, Client_SendPrivatePacket, f_ms_since_start};
 // The handler tables are filled where the handlers are (net/action_effects.cpp).
@@ -31,6 +32,18 @@ Reserved reserved = {};
 uint8_t scratch_record[16];
 // The figures of channels reset since the network started.
 ActionChannelFigures retired = {};
+
+// The clients whose level change waits for the last level's records, and since when.
+struct HeldChange {
+    bool held;
+    uint32_t since;
+};
+HeldChange held_changes[NET_CLIENT_RECORDS];
+
+// Where the records for a client go: the next level's channel while its level change is held.
+ActionChannel& QueueChannelOf(int32_t client) {
+    return held_changes[client].held ? server_next_channels[client] : server_action_channels[client];
+}
 
 uint32_t Now() { return net_action_sends.now_ms ? net_action_sends.now_ms() : 0; }
 
@@ -84,6 +97,7 @@ void InitNetActions() {
     SettleReserved();
     for (ActionChannel& c : server_action_channels) ResetActionChannel(c);
     ResetActionChannel(client_action_channel);
+    for (HeldChange& h : held_changes) h = {};
     retired = {};
     ResetClientActionBudgets();
     ForgetTakenGems();
@@ -98,7 +112,7 @@ void QueueActionForClients(const uint8_t* action, int32_t skipped_client) {
     if ((action[0] & NET_ACTION_ID_MASK) == actOBJECTPICKUPGEM) NoteGemPickupSent(action);
     if (net_action_sink) net_action_sink(false, skipped_client, action, size);
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (ClientHasJoined(c) && c != skipped_client) QueueActionRecord(server_action_channels[c], action, size);
+        if (ClientHasJoined(c) && c != skipped_client) QueueActionRecord(QueueChannelOf(c), action, size);
 }
 
 void QueueActionForServer(const uint8_t* action) {
@@ -116,7 +130,7 @@ uint8_t* ReserveActionForClient(int32_t id, int32_t client) {
     uint8_t* at = nullptr;
     if (size > 0 && client >= 1 && client < NET_CLIENT_RECORDS) {
         const uint8_t blank[ACTION_RECORD_MAX] = {record_id};
-        at = QueueActionRecord(server_action_channels[client], blank, size);
+        at = QueueActionRecord(QueueChannelOf(client), blank, size);
         if (at) reserved = {at, client, size};
     }
     if (!at) {
@@ -140,10 +154,44 @@ void FlushActionsToServer() {
     });
 }
 
-void DropQueuedActionsForClients() {
+bool HoldLevelChange(int32_t client) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS) return false;
     SettleReserved();
-    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (ClientHasJoined(c)) NextLevelActionChannel(server_action_channels[c]);
+    // A change still held goes first: the client hears of both in order.
+    if (held_changes[client].held) ReleaseLevelChange(client);
+    ActionChannel& c = server_action_channels[client];
+    if (c.oldest == c.next) {
+        NextLevelActionChannel(c);
+        return false;
+    }
+    ActionChannel& next = server_next_channels[client];
+    next = {};
+    ResetActionChannel(next);
+    next.level = static_cast<uint8_t>(c.level + 1);
+    next.smoothed_ms = c.smoothed_ms;
+    next.spread_ms = c.spread_ms;
+    next.resend_ms = c.resend_ms;
+    held_changes[client] = {true, Now()};
+    return true;
+}
+
+bool LevelChangeHeld(int32_t client) {
+    return client >= 1 && client < NET_CLIENT_RECORDS && held_changes[client].held;
+}
+
+bool LevelChangeDue(int32_t client) {
+    if (!LevelChangeHeld(client)) return false;
+    const ActionChannel& c = server_action_channels[client];
+    return c.oldest == c.next || Now() - held_changes[client].since >= kLevelChangeHoldMs;
+}
+
+void ReleaseLevelChange(int32_t client) {
+    if (!LevelChangeHeld(client)) return;
+    SettleReserved();
+    ActionChannel& c = server_action_channels[client];
+    Add(retired, c.figures);
+    c = server_next_channels[client];
+    held_changes[client] = {};
 }
 
 void DropQueuedActionsForServer() {
@@ -154,6 +202,7 @@ void DropQueuedActionsForServer() {
 void ResetActionChannelOf(int32_t client) {
     if (client < 0 || client >= NET_CLIENT_RECORDS) return;
     SettleReserved();
+    held_changes[client] = {};
     Retire(server_action_channels[client]);
 }
 
@@ -170,6 +219,8 @@ bool ActionChannelOverflowed(int32_t client) {
 ActionChannelFigures NetActionFigures() {
     ActionChannelFigures all = retired;
     for (const ActionChannel& c : server_action_channels) Add(all, c.figures);
+    for (int32_t c = 0; c < NET_CLIENT_RECORDS; ++c)
+        if (held_changes[c].held) Add(all, server_next_channels[c].figures);
     Add(all, client_action_channel.figures);
     return all;
 }
@@ -179,12 +230,22 @@ void ClearClientActionFlushTime() { local_client.last_action_flush = 0; }
 void ApplyClientActions(uint8_t* datagram, int32_t length, int32_t client) {
     if (client < 1 || client >= NET_CLIENT_RECORDS) return;
     SettleReserved();
+    // A client still in the level that ended here: its acknowledgements count,
+    // its records came too late for that level and are taken unread.
+    if (held_changes[client].held) {
+        ReceiveActionDatagram(server_action_channels[client], datagram, length, ActionReader::server, Now(),
+                              [](uint8_t*) {});
+        return;
+    }
     BeginClientActionDatagram(client);
     ReceiveActionDatagram(server_action_channels[client], datagram, length, ActionReader::server, Now(),
                           [client](uint8_t* record) {
-                              ServerActionHandler apply = server_action_handlers[record[0] & NET_ACTION_ID_MASK];
+                              const uint8_t id = record[0] & NET_ACTION_ID_MASK;
+                              ServerActionHandler apply = server_action_handlers[id];
+                              const uint32_t refused = net_actions_refused;
                               // Relayed as the server left it after applying.
                               if (apply && apply(record, client)) QueueActionForClients(record, client);
+                              if (net_actions_refused != refused) NoteRefusal(net_action_name[id], client);
                           });
 }
 

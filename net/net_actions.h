@@ -9,8 +9,11 @@
 #include "net/net_wire.h"
 
 // One per client record (record 0 is the host itself and is never sent to),
-// and the client's to its server.
+// and the client's to its server. While a client's level change is held, its
+// channel carries the level that ended and the next level's records wait in
+// server_next_channels.
 extern ActionChannel server_action_channels[NET_CLIENT_RECORDS];
+extern ActionChannel server_next_channels[NET_CLIENT_RECORDS];
 extern ActionChannel client_action_channel;
 
 // Empties all 17 channels (a new network game).
@@ -31,11 +34,22 @@ uint8_t* ReserveActionForClient(int32_t id, int32_t client);
 void FlushActionsToClient(int32_t client);
 void FlushActionsToServer();
 // The actions of a level that ended mean nothing in the next one (a kill
-// there would count in the new round): the server moves the channel of every
-// client it tells of its level change on to the next level, a client its
-// own when told of it; what was not acknowledged is dropped and what still
-// comes of the last level is left unread.
-void DropQueuedActionsForClients();
+// there would count in the new round), but every copy must end the round as
+// the server did. At its level change the server moves each joined client's
+// channel on to the next level, and tells the client, once the records of
+// the level that ended are all acknowledged: until then (at most
+// kLevelChangeHoldMs) the channel keeps sending them and the client's new
+// records wait in a second channel, and HoldLevelChange returns true (the
+// client's level change packet then waits too). A client moves its own
+// channel on when told; what it had not sent is dropped, and what still
+// comes of the last level either way is left unread.
+constexpr uint32_t kLevelChangeHoldMs = 1500;
+bool HoldLevelChange(int32_t client);
+bool LevelChangeHeld(int32_t client);
+// The held level change may go: the old records are acknowledged, or the hold ran out.
+bool LevelChangeDue(int32_t client);
+// The next level's channel becomes the client's (its level change packet goes now).
+void ReleaseLevelChange(int32_t client);
 void DropQueuedActionsForServer();
 // A client record taken by a new login, and the client's channel when its
 // login is accepted: both ends start at level 0.

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "net/action_effects.h"
 #include "net/net.h"
+#include "net/net_actions.h"
 #include "net/net_game.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -79,8 +80,14 @@ void LogPacketStats() {
         f_log_msg("- Packets Lost %2u", r.datagrams_lost);
         f_log_msg("- Packets outoforder %2u", r.datagrams_out_of_order);
     }
-    // After the block, which keeps its form.
+    // After the block, which keeps its form: the refusals and each client's action channel.
     f_log_msg("Refused Actions %u", net_actions_refused);
+    for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
+        const ActionChannel& c = server_action_channels[client];
+        if (!net_clients[client].stream) continue;
+        f_log_msg("Actions of client %i: level %u, %i unacknowledged, resend after %i ms", client, c.level,
+                  RecordsFrom(c.oldest, c.next), c.resend_ms);
+    }
 }
 
 void DrawNetStatistics() {

@@ -300,6 +300,8 @@ struct StatusReplyDatagram {   // 6
 };
 struct ActionDatagram {        // 7, 8 (net/action_channel.h gives the header)
     uint16_t ack;               // the next record the sender expects
+    uint8_t held_gap;           // the block it holds beyond a gap: ack + gap .. (0: none)
+    uint8_t held_count;         // and its length
     uint16_t first;             // the number of the first record
     uint8_t level;              // the sender's count of level changes
     uint8_t declared;           // the records the header announces

@@ -174,6 +174,7 @@ void ServerReadPlayerState(const NetDatagram* record, int32_t client) {
         // A state that moves the player farther than he can go is not taken.
         if (!TakeReportedPosition(p, GetU16(bytes + 2) & 0x7FFF, GetU16(bytes + 4) & 0x7FFF, record->time)) {
             ++net_actions_refused;
+            NoteRefusal("a player state", client);
             continue;
         }
         ApplyServerPlayerEntry(p, bytes);

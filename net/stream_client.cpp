@@ -113,7 +113,9 @@ void HandleScore(const ScorePacket& score) {
         Player& p = players[winner];
         if (p.energy <= 0) p.energy = 1;
         p.mode_score = static_cast<int32_t>(score.kills);
-        p.pickup_counts[1] = level_state.score_limit;
+        // The server's count, not the score limit: the copies must agree on
+        // what the round ended with (in battle the limit counts kills, not gems).
+        p.pickup_counts[1] = static_cast<int32_t>(score.treasure);
         p.finish_tick = 0;
     }
     team_score[0] = static_cast<int32_t>(score.team_scores[0]);

@@ -8,6 +8,7 @@
 #include "game/player.h"
 #include "net/action_effects.h"
 #include "net/console.h"
+#include "net/datagram_io.h"
 #include "net/file_transfer.h"
 #include "net/frame_work.h"
 #include "net/net_actions.h"
@@ -305,6 +306,7 @@ void Server_CheckConnection(int32_t slot) {
     // Nothing of the record's last holder is sent to or taken from the newcomer.
     ResetActionChannelOf(client);
     ForgetPlayerStateOrder(client);
+    ForgetArrivals(client);
     const int32_t extra = pending.received - kLoginSize;
     std::memcpy(record.stream_buffer, pending.buffer + kLoginSize, static_cast<size_t>(extra));
     record.stream_fill = extra;
@@ -494,25 +496,46 @@ void ServerDropSilentClients() {
 
 // --- Packets to every client -------------------------------------------------------------------
 
+namespace {
+
+// The last level change, as it goes to each client (at once or once held actions arrived).
+uint8_t held_level_change[STREAM_PACKET_MAX];
+int32_t held_level_change_length = 0;
+
+void SendLevelChangeTo(int32_t client) {
+    SendToClient(client, held_level_change, held_level_change_length);
+    net_run_figures.level_sent_us[client] = f_monotonic_us();
+}
+
+} // namespace
+
 void ServerSendLevelChange() {
     // Every player shows up afresh at the new level's places, and nothing of
-    // the level that ended reaches the new one: neither the actions still
-    // queued here nor what the clients send before they start it.
+    // the level that ended reaches the new one: neither the actions queued
+    // here for it nor what the clients send before they start it.
     ForgetReportedPositions();
     ForgetTakenGems();
-    DropQueuedActionsForClients();
     for (NetClientRecord& record : net_clients) record.level_started = 0;
-    uint8_t packet[STREAM_PACKET_MAX];
-    packet[1] = st_SC_LEVELCHANGE;
-    PutU32(packet + 2, level_state.level_crc);
-    PutU32(packet + 6, level_state.tileset_crc);
+    held_level_change[1] = st_SC_LEVELCHANGE;
+    PutU32(held_level_change + 2, level_state.level_crc);
+    PutU32(held_level_change + 6, level_state.tileset_crc);
     const char* level = level_state.current_level_file;
     const size_t name_length = strnlen(level, sizeof level_state.current_level_file - 1);
-    packet[10] = static_cast<uint8_t>(name_length);
-    std::memcpy(packet + 11, level, name_length);
-    SendToJoined(packet, 11 + static_cast<int32_t>(name_length));
+    held_level_change[10] = static_cast<uint8_t>(name_length);
+    std::memcpy(held_level_change + 11, level, name_length);
+    held_level_change_length = 11 + static_cast<int32_t>(name_length);
+    // A client still owed actions of the level that ended hears of the
+    // change once it has them (ServerReleaseHeldLevelChanges).
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (ClientHasJoined(c) && net_clients[c].stream) net_run_figures.level_sent_us[c] = f_monotonic_us();
+        if (ClientHasJoined(c) && !HoldLevelChange(c) && net_clients[c].stream) SendLevelChangeTo(c);
+}
+
+void ServerReleaseHeldLevelChanges() {
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
+        if (!LevelChangeHeld(c) || (ClientHasJoined(c) && !LevelChangeDue(c))) continue;
+        ReleaseLevelChange(c);
+        if (ClientHasJoined(c) && net_clients[c].stream) SendLevelChangeTo(c);
+    }
 }
 
 void ServerSendScore(int player) {

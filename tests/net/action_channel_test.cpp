@@ -69,8 +69,8 @@ TEST(ActionChannel, ADatagramCarriesItsHeaderAndTheRecords) {
     link.Queue(1, 2);
     const std::vector<Datagram> ds = link.SenderFlush();
     ASSERT_EQ(ds.size(), 1u);
-    // Type, sequence left to the sender, ack 0, first 0, level 0, two records.
-    EXPECT_EQ(ds[0], (Datagram{0, 0, dg_SC_ACTIONS, 0, 0, 0, 0, 0, 0, 2, 17, 1, 0, 17, 2, 0}));
+    // Type, sequence left to the sender, ack 0, nothing held, first 0, level 0, two records.
+    EXPECT_EQ(ds[0], (Datagram{0, 0, dg_SC_ACTIONS, 0, 0, 0, 0, 0, 0, 0, 0, 2, 17, 1, 0, 17, 2, 0}));
     // Sent and not due again: the next flush has nothing to send.
     EXPECT_TRUE(link.SenderFlush().empty());
     link.DeliverAll(ds);
@@ -78,7 +78,7 @@ TEST(ActionChannel, ADatagramCarriesItsHeaderAndTheRecords) {
     // The receiver owes an acknowledgement alone: ack 2, no records.
     const std::vector<Datagram> acks = link.ReceiverFlush();
     ASSERT_EQ(acks.size(), 1u);
-    EXPECT_EQ(acks[0], (Datagram{0, 0, dg_CS_ACTIONS, 0, 2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(acks[0], (Datagram{0, 0, dg_CS_ACTIONS, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(link.ReceiverFlush().empty());
     link.Acknowledge(acks[0]);
     EXPECT_EQ(link.sender->oldest, 2);
@@ -94,14 +94,23 @@ TEST(ActionChannel, EveryRecordIsAppliedOnceInOrder) {
         void (*run)(Link&);
     };
     const Case cases[] = {
-        {"lost, then sent again with what followed",
+        {"lost, then sent again",
          [](Link& l) {
              l.Queue(0, 3);
              l.SenderFlush();  // lost
              l.Queue(3, 2);
-             l.DeliverAll(l.SenderFlush());  // after a gap: left for the resend
+             l.DeliverAll(l.SenderFlush());  // after a gap: kept until it is filled
              EXPECT_TRUE(l.applied.empty());
              l.now += ACTION_RESEND_FIRST_MS;
+             l.DeliverAll(l.SenderFlush());
+         }},
+        {"lost twice in a row",
+         [](Link& l) {
+             l.Queue(0, 3);
+             l.SenderFlush();
+             l.now += ACTION_RESEND_FIRST_MS;
+             l.SenderFlush();
+             l.now += 2 * ACTION_RESEND_FIRST_MS;
              l.DeliverAll(l.SenderFlush());
          }},
         {"doubled",
@@ -147,10 +156,10 @@ TEST(ActionChannel, EveryRecordIsAppliedOnceInOrder) {
          [](Link& l) {
              l.Queue(0, 200);
              const std::vector<Datagram> ds = l.SenderFlush();
-             ASSERT_EQ(ds.size(), 3u);  // 80 records of 3 bytes after the 10-byte header fill 250 bytes
+             ASSERT_EQ(ds.size(), 3u);  // 79 records of 3 bytes after the 12-byte header fill 249 bytes
              for (const Datagram& d : ds) EXPECT_LE(d.size(), 250u);
              l.DeliverAll({ds[0], ds[2]});  // the second lost: the third waits for it
-             EXPECT_EQ(l.applied.size(), 80u);
+             EXPECT_EQ(l.applied.size(), 79u);
              l.now += ACTION_RESEND_FIRST_MS;
              l.DeliverAll(l.SenderFlush());
          }},
@@ -191,10 +200,34 @@ TEST(ActionChannel, NothingCrossesALevelChange) {
     link.DeliverAll(link.SenderFlush());
     EXPECT_EQ(link.applied, (std::vector<int>{0, 1, 100, 101}));
     // An acknowledgement of the last level does not reach into this one.
-    link.Acknowledge(Datagram{0, 0, dg_CS_ACTIONS, 0, 2, 0, 0, 0, 0, 0});
+    link.Acknowledge(Datagram{0, 0, dg_CS_ACTIONS, 0, 2, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(link.sender->oldest, 0);
     link.AcknowledgeNow();
     EXPECT_EQ(link.sender->oldest, 2);
+}
+
+// The receiver keeps what comes after a gap and says so: only the gap goes again.
+TEST(ActionChannel, ABlockHeldBeyondAGapIsNotSentAgain) {
+    Link link;
+    link.Queue(0, 2);
+    link.SenderFlush();  // lost
+    link.now += 20;
+    link.Queue(2, 3);
+    link.DeliverAll(link.SenderFlush());
+    const std::vector<Datagram> acks = link.ReceiverFlush();
+    ASSERT_EQ(acks.size(), 1u);
+    // Ack 0; held: 2 records on, 3 of them.
+    EXPECT_EQ(Datagram(acks[0].begin() + 4, acks[0].begin() + 8), (Datagram{0, 0, 2, 3}));
+    link.Acknowledge(acks[0]);
+    link.now += ACTION_RESEND_FIRST_MS;
+    const std::vector<Datagram> again = link.SenderFlush();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0][ACTION_COUNT_AT], 2);
+    link.DeliverAll(again);
+    EXPECT_EQ(link.applied, Link::Numbers(0, 5));
+    EXPECT_EQ(link.receiver->figures.duplicates, 0u);
+    link.AcknowledgeNow();
+    EXPECT_EQ(link.sender->oldest, 5);
 }
 
 // A record the reader cannot read ends the datagram's reading; the records of
@@ -218,10 +251,10 @@ TEST(ActionChannel, APeersNumbersAreChecked) {
     Link link;
     link.Queue(0, 3);
     link.SenderFlush();
-    link.Acknowledge(Datagram{0, 0, dg_CS_ACTIONS, 0, 9, 0, 0, 0, 0, 0});
+    link.Acknowledge(Datagram{0, 0, dg_CS_ACTIONS, 0, 9, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(link.sender->oldest, 0);
-    EXPECT_FALSE(link.Deliver(Datagram{0, 0, dg_SC_ACTIONS, 0, 0, 0, 0, 0, 0}));
-    EXPECT_TRUE(link.Deliver(Datagram{0, 0, dg_SC_ACTIONS, 0, 0, 0, 0x10, 0x27, 0, 1, 17, 1, 0}));
+    EXPECT_FALSE(link.Deliver(Datagram{0, 0, dg_SC_ACTIONS, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(link.Deliver(Datagram{0, 0, dg_SC_ACTIONS, 0, 0, 0, 0, 0, 0x10, 0x27, 0, 1, 17, 1, 0}));
     EXPECT_TRUE(link.applied.empty());
     EXPECT_EQ(link.receiver->expected, 0);
 }
@@ -243,14 +276,17 @@ TEST(ActionChannel, TheResendTimeIsMeasuredAndTheChannelBounded) {
         link.AcknowledgeNow();
     }
     EXPECT_EQ(link.sender->resend_ms, ACTION_RESEND_MIN_MS);
-    // Unanswered resends double it, up to the most.
+    // A record that goes unanswered waits twice as long each time, 1 s at most:
+    // sent again after 100, 200, 400, 800, 1000 and 1000 ms.
     link.Queue(100, 1);
     link.SenderFlush();
-    for (int i = 0; i < 6; ++i) {
-        link.now += ACTION_RESEND_MAX_MS;
-        link.SenderFlush();
+    std::vector<uint32_t> resent_after;
+    const uint32_t start = link.now;
+    for (int ms = 10; ms <= 3500; ms += 10) {
+        link.now = start + static_cast<uint32_t>(ms);
+        if (!link.SenderFlush().empty()) resent_after.push_back(static_cast<uint32_t>(ms));
     }
-    EXPECT_EQ(link.sender->resend_ms, ACTION_RESEND_MAX_MS);
+    EXPECT_EQ(resent_after, (std::vector<uint32_t>{100, 300, 700, 1500, 2500, 3500}));
 
     Link full;
     for (int n = 0; n < ACTION_CHANNEL_RECORDS; ++n)

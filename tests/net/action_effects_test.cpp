@@ -37,7 +37,7 @@ std::vector<Queued>& QueuedActions() {
 
 // An action datagram whose records are the next the receiving channel takes.
 std::vector<uint8_t> Datagram(const std::string& records, uint8_t type, const ActionChannel& receiver) {
-    std::vector<uint8_t> d = {0, 0, type, 0, 0, 0, 0, 0, receiver.level, 255};
+    std::vector<uint8_t> d = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, receiver.level, 255};
     PutU16(d.data() + ACTION_FIRST_AT, receiver.expected);
     std::vector<uint8_t> r = Hex(records);
     d.insert(d.end(), r.begin(), r.end());

@@ -31,10 +31,10 @@ std::vector<Row> Rows() {
         {"ping reply", "04 04 d0 07 00 00 a2", Cut::malformed},
         {"status request", "05 00", Cut::malformed},
         {"status reply", "06 00 3c 00 00 00 32 31 20 20 02 03 01 08 05 50 65 6c 6c 79 00", Cut::still_good},
-        // Ack 5, first record 3, level 2, two records.
-        {"server actions", "07 01 05 00 03 00 02 02 11 0a 06 16 03 8c 02 09", Cut::still_good},
-        {"client actions", "08 02 00 00 07 00 00 02 07 05 0c 25 64 00 c8 00 1a 0a 06 04", Cut::still_good},
-        {"acknowledgement alone", "08 03 09 01 0c 00 04 00", Cut::malformed},
+        // Ack 5, 2 records held 3 on, first record 3, level 2, two records.
+        {"server actions", "07 01 05 00 03 02 03 00 02 02 11 0a 06 16 03 8c 02 09", Cut::still_good},
+        {"client actions", "08 02 00 00 00 00 07 00 00 02 07 05 0c 25 64 00 c8 00 1a 0a 06 04", Cut::still_good},
+        {"acknowledgement alone", "08 03 09 01 00 00 0c 00 04 00", Cut::malformed},
         {"ignored", "09 00", Cut::malformed},
         {"password", "0a 03 61 62 63", Cut::malformed},
         {"password reply", "0b 01", Cut::malformed},
@@ -134,7 +134,7 @@ TEST(Datagrams, BadInput) {
         {std::string("02 00 03 00 a3 ") + kEntry + " 00 " + kEntry2, "more entries than the datagram holds"},
         {"02 00 ff 00", "more entries than the datagram holds"},
         {"03 00 e8 03 00", "ping without its send time"},
-        {"07 00 00 00 00 00 00", "shorter than the action header"},
+        {"07 00 00 00 00 00 00 00 00", "shorter than the action header"},
         {"06 00 3c 00 00 00 32 31 20 20 02 03 01 08 06 50 65 6c 6c 79", "server name beyond the datagram"},
         {"0a 00", "password length outside 1..14"},
         {"0a 0f 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61", "password length outside 1..14"},

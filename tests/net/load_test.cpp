@@ -142,7 +142,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
         std::string missed = "-", level = "-";
         const DumpStats& own = last[i].stats;
         const std::string dropped = own.present ? std::to_string(own.faults_dropped) : "-";
-        const std::string lost = own.present ? std::to_string(own.datagrams_lost) : "-";
+        const std::string lost = own.present ? std::to_string(own.datagrams_missing) : "-";
         if (i > 0 && last[i].stats.present) {
             const DumpStats& s = last[i].stats;
             // A client's figures run from its start to its last dump; the server's dump after the joins is near its start.

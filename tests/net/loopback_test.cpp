@@ -396,7 +396,7 @@ TEST(LoopbackFixedPorts, ActionsArriveOnceOverALossyLink) {
     }
     // The faults were at work, and the server refused nothing.
     EXPECT_GT(server_view.stats.faults_dropped, 0);
-    EXPECT_GT(own_view.stats.datagrams_lost, 0);
+    EXPECT_GT(own_view.stats.datagrams_missing, 0);
     EXPECT_EQ(run.server.process.WaitExit(kStepMs), 0);
     EXPECT_TRUE(run.server.process.LogHas("Refused Actions 0"));
     EXPECT_TRUE(run.server.process.LogHas("NET: datagram faults out: loss 20.00%"));

@@ -45,7 +45,8 @@ protected:
             [](uint8_t* d, int32_t n) {
                 sent.push_back({-1, {d, d + n}});
                 return true;
-            }};
+            },
+            nullptr};
         net_action_sink = [](bool to_server, int32_t skipped, const uint8_t* a, uint32_t size) {
             seen.push_back({to_server, skipped, ToHex(a, size)});
         };
@@ -67,7 +68,7 @@ const uint8_t kKill[] = {actOBJECTKILL, 0x0A, 0x06};
 std::vector<std::string> RecordsSentTo(int32_t client) {
     std::vector<std::string> out;
     for (const Sent& s : sent)
-        if (s.client == client && s.bytes.size() > 10) out.push_back(ToHex(s.bytes.data() + 10, s.bytes.size() - 10));
+        if (s.client == client && s.bytes.size() > 12) out.push_back(ToHex(s.bytes.data() + 12, s.bytes.size() - 12));
     return out;
 }
 
@@ -85,7 +86,7 @@ TEST_F(NetActionBuffers, InitEmptiesEveryChannel) {
 }
 
 // A flush sends what is queued in as few datagrams of at most 250 bytes as
-// hold it: 10 header bytes and 80 kills in the first.
+// hold it: 12 header bytes and 79 kills in the first.
 TEST_F(NetActionBuffers, AFlushSendsWhatIsQueuedInDatagramsOf250Bytes) {
     FlushActionsToServer();
     FlushActionsToClient(2);
@@ -97,8 +98,8 @@ TEST_F(NetActionBuffers, AFlushSendsWhatIsQueuedInDatagramsOf250Bytes) {
     EXPECT_TRUE(sent.empty());
     FlushActionsToServer();
     ASSERT_EQ(sent.size(), 1u);
-    // Type 8, ack 0, first record 0, level 0, two records.
-    EXPECT_EQ(ToHex(sent[0].bytes.data() + 2, 16), "08 00 00 00 00 00 00 02 16 03 8c 02 09 11 0a 06");
+    // Type 8, ack 0, nothing held, first record 0, level 0, two records.
+    EXPECT_EQ(ToHex(sent[0].bytes.data() + 2, 18), "08 00 00 00 00 00 00 00 00 02 16 03 8c 02 09 11 0a 06");
     FlushActionsToServer();
     EXPECT_EQ(sent.size(), 1u);
 
@@ -106,9 +107,9 @@ TEST_F(NetActionBuffers, AFlushSendsWhatIsQueuedInDatagramsOf250Bytes) {
     for (int i = 0; i < 83; ++i) QueueActionForServer(kKill);
     FlushActionsToServer();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].bytes.size(), 250u);
-    EXPECT_EQ(ToHex(sent[0].bytes.data() + 4, 6), "00 00 02 00 00 50");
-    EXPECT_EQ(ToHex(sent[1].bytes.data() + 4, 6), "00 00 52 00 00 03");
+    EXPECT_EQ(sent[0].bytes.size(), 249u);
+    EXPECT_EQ(ToHex(sent[0].bytes.data() + 4, 8), "00 00 00 00 02 00 00 4f");
+    EXPECT_EQ(ToHex(sent[1].bytes.data() + 4, 8), "00 00 00 00 51 00 00 04");
     EXPECT_EQ(seen.size(), 85u);
     EXPECT_TRUE(seen[0].to_server);
 }
@@ -121,7 +122,7 @@ TEST_F(NetActionBuffers, ClientsGetWhatIsQueuedForThem) {
     for (int c = 0; c < NET_CLIENT_RECORDS; ++c) FlushActionsToClient(c);
     ASSERT_EQ(sent.size(), 3u);  // not 4, still logging in, nor the host itself
     EXPECT_EQ(sent[0].client, 2);
-    EXPECT_EQ(ToHex(sent[0].bytes.data() + 2, 16), "07 00 00 00 00 00 00 03 11 0a 06 11 0a 06 09 43");
+    EXPECT_EQ(ToHex(sent[0].bytes.data() + 2, 18), "07 00 00 00 00 00 00 00 00 03 11 0a 06 11 0a 06 09 43");
     EXPECT_EQ(RecordsSentTo(3), std::vector<std::string>{"11 0a 06 09 43"});
     EXPECT_EQ(RecordsSentTo(5), std::vector<std::string>{"11 0a 06 11 0a 06"});
     ASSERT_EQ(seen.size(), 3u);
@@ -172,7 +173,7 @@ TEST_F(NetActionBuffers, ServerReadsAppliesAndRelays) {
     // A kill, an action the server does not handle (skipped), a refused pickup,
     // a stomp, a treasure finish, and a kill cut short.
     std::vector<uint8_t> d =
-        StampedDatagram("08 00 00 00 00 00 00 06 11 0a 06 03 00 15 0a 06 02 0f 61 04 1f 03 0a 11 0a");
+        StampedDatagram("08 00 00 00 00 00 00 00 00 06 11 0a 06 03 00 15 0a 06 02 0f 61 04 1f 03 0a 11 0a");
     ApplyClientActions(d.data(), static_cast<int32_t>(d.size()), 2);
     EXPECT_EQ(applied, (std::vector<std::string>{"actOBJECTKILL from 2", "actOBJECTPICKUP from 2",
                                                  "actPLAYERSTOMP from 2", "actTREASUREFINISH from 2"}));
@@ -185,26 +186,26 @@ TEST_F(NetActionBuffers, ServerReadsAppliesAndRelays) {
     EXPECT_EQ(RecordsSentTo(3), std::vector<std::string>{"11 0a 06 0f 41 04 1f 03 0a"});
     EXPECT_EQ(RecordsSentTo(5), RecordsSentTo(3));
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(ToHex(sent[0].bytes.data() + 2, 8), "07 00 06 00 00 00 00 00");
+    EXPECT_EQ(ToHex(sent[0].bytes.data() + 2, 10), "07 00 06 00 00 00 00 00 00 00");
 }
 
 TEST_F(NetActionBuffers, ClientStopsWhereItMust) {
     for (int id = 1; id < actLAST; ++id) client_action_handlers[id] = ClientApplies;
-    std::vector<uint8_t> d = StampedDatagram("07 00 00 00 00 00 00 03 11 0a 06 1f 03 0a 11 0a 06");
+    std::vector<uint8_t> d = StampedDatagram("07 00 00 00 00 00 00 00 00 03 11 0a 06 1f 03 0a 11 0a 06");
     ApplyServerActions(d.data(), static_cast<int32_t>(d.size()));
     EXPECT_EQ(applied, std::vector<std::string>{"actOBJECTKILL"});
 
     applied.clear();
     // The last record runs past the end: the whole ones before it are applied.
-    d = StampedDatagram("07 00 00 00 03 00 00 02 20 0a 06 64 00 c8 00 16 03 8c 02");
+    d = StampedDatagram("07 00 00 00 00 00 03 00 00 02 20 0a 06 64 00 c8 00 16 03 8c 02");
     ApplyServerActions(d.data(), static_cast<int32_t>(d.size()));
     EXPECT_EQ(applied, std::vector<std::string>{"actDIAMONDUPDATE"});
 
     applied.clear();
     // Too short for the action header, or of another level: nothing read.
-    d = StampedDatagram("07 00 00 00 05 00 00 01 11 0a 06");
-    ApplyServerActions(d.data(), 9);
-    d = StampedDatagram("07 00 00 00 05 00 01 01 11 0a 06");
+    d = StampedDatagram("07 00 00 00 00 00 05 00 00 01 11 0a 06");
+    ApplyServerActions(d.data(), 11);
+    d = StampedDatagram("07 00 00 00 00 00 05 00 01 01 11 0a 06");
     ApplyServerActions(d.data(), static_cast<int32_t>(d.size()));
     EXPECT_TRUE(applied.empty());
 }
@@ -213,18 +214,52 @@ TEST_F(NetActionBuffers, ClientStopsWhereItMust) {
 
 namespace {
 
-// The server's level change drops what was queued in the level that ended: a
-// kill there must not count in the new round. The next level's datagrams
-// carry the level's count.
-TEST_F(NetActionBuffers, ALevelChangeDropsWhatTheLastLevelQueued) {
-    QueueActionForClients(kKill, 0);
+// The server's level change: the actions of the level that ended still
+// reach each client before it hears of the change, and none of them counts in
+// the next level, whose actions wait meanwhile and carry the next level's count.
+uint32_t test_now = 0;
+
+TEST_F(NetActionBuffers, ALevelChangeWaitsForTheLastLevelsActions) {
+    test_now = 1000;
+    net_action_sends.now_ms = [] { return test_now; };
+    const uint8_t kOtherKill[] = {actOBJECTKILL, 0x0B, 0x06};
+    QueueActionForClients(kKill, 0);  // the level that ends: not sent yet
     ServerSendLevelChange();
-    for (int c = 1; c < NET_CLIENT_RECORDS; ++c) FlushActionsToClient(c);
-    EXPECT_TRUE(sent.empty());
-    QueueActionForClients(kKill, 0);
+    for (int c : {2, 3, 5}) EXPECT_TRUE(LevelChangeHeld(c)) << c;
+    QueueActionForClients(kOtherKill, 0);  // the next level's
     for (int c = 1; c < NET_CLIENT_RECORDS; ++c) FlushActionsToClient(c);
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(ToHex(sent[0].bytes.data() + 4, 6), "00 00 00 00 01 01");
+    for (const Sent& s : sent) EXPECT_EQ(ToHex(s.bytes.data() + 10, 5), "00 01 11 0a 06") << s.client;
+
+    // Client 2 acknowledges: its change goes, and the next level's actions follow.
+    std::vector<uint8_t> ack = StampedDatagram("08 00 01 00 00 00 00 00 00 00");
+    ApplyClientActions(ack.data(), static_cast<int32_t>(ack.size()), 2);
+    EXPECT_TRUE(LevelChangeDue(2));
+    EXPECT_FALSE(LevelChangeDue(3));
+    ServerReleaseHeldLevelChanges();
+    EXPECT_FALSE(LevelChangeHeld(2));
+    EXPECT_TRUE(LevelChangeHeld(3));
+    sent.clear();
+    FlushActionsToClient(2);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(ToHex(sent[0].bytes.data() + 8, 7), "00 00 01 01 11 0b 06");
+
+    // The others' hold runs out: the last level's action is given up.
+    test_now += kLevelChangeHoldMs;
+    ServerReleaseHeldLevelChanges();
+    for (int c : {3, 5}) EXPECT_FALSE(LevelChangeHeld(c)) << c;
+    sent.clear();
+    FlushActionsToClient(3);
+    EXPECT_EQ(RecordsSentTo(3), std::vector<std::string>{"11 0b 06"});
+
+    // Nothing owed: the next change goes at once.
+    for (int c : {2, 3, 5}) FlushActionsToClient(c);
+    for (int c : {2, 3, 5}) {
+        std::vector<uint8_t> all = StampedDatagram("08 00 01 00 00 00 00 00 01 00");
+        ApplyClientActions(all.data(), static_cast<int32_t>(all.size()), c);
+    }
+    ServerSendLevelChange();
+    for (int c : {2, 3, 5}) EXPECT_FALSE(LevelChangeHeld(c)) << c;
 }
 
 // Between levels the client's flush time starts again; its channel does not.

@@ -226,7 +226,8 @@ TEST_F(StreamClient, ScoreForNoPlayerSetsOnlyTheSharedFields) {
     Deliver(Packet(st_SC_SCORE, winner));
     EXPECT_EQ(players[7].energy, 1);
     EXPECT_EQ(players[7].mode_score, 9);
-    EXPECT_EQ(players[7].pickup_counts[1], 10);
+    // The server's treasure count, whatever the score limit (10 here).
+    EXPECT_EQ(players[7].pickup_counts[1], 9);
     EXPECT_EQ(players[7].finish_tick, 0);
     EXPECT_EQ(players[6].finish_tick, 65535);
 }

@@ -46,7 +46,7 @@ struct DumpStats {
     uint64_t clock_us = 0, passes = 0, pass_mean_us = 0, pass_p99_us = 0, pass_max_us = 0;
     uint64_t loops = 0, loop_started_us = 0;
     int64_t bytes_in = 0, bytes_out = 0, datagrams_in = 0, datagrams_out = 0, longest_missed_run = 0;
-    int64_t datagrams_lost = 0, faults_dropped = 0;
+    int64_t datagrams_missing = 0, faults_dropped = 0;
     // What the action channels sent: datagrams, those with no record, header bytes, records first and again.
     int64_t action_datagrams = 0, action_ack_only = 0, action_header_bytes = 0, action_record_bytes = 0,
             action_again_bytes = 0;
@@ -131,9 +131,14 @@ inline std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
                 s.pass_max_us >> key >> s.loops >> key >> s.loop_started_us >> key >> s.bytes_in >> key >>
                 s.bytes_out >> key >> s.datagrams_in >> key >> s.datagrams_out >> key >> s.longest_missed_run;
             s.present = !words.fail();
-            words >> key >> s.datagrams_lost >> key >> s.faults_dropped >> key >> s.action_datagrams >> key >>
-                s.action_ack_only >> key >> s.action_header_bytes >> key >> s.action_record_bytes >> key >>
-                s.action_again_bytes;
+        } else if (word == "loss") {
+            std::string key;
+            words >> key >> d->stats.datagrams_missing >> key >> d->stats.faults_dropped;
+        } else if (word == "actions") {
+            DumpStats& s = d->stats;
+            std::string key;
+            words >> key >> s.action_datagrams >> key >> s.action_ack_only >> key >> s.action_header_bytes >> key >>
+                s.action_record_bytes >> key >> s.action_again_bytes;
         } else if (word == "teams") {
             std::string key;
             words >> d->team_scores[0] >> d->team_scores[1] >> key >> d->flag_carriers[0] >> d->flag_carriers[1];
