@@ -152,6 +152,7 @@ bool ReceiveActionDatagram(ActionChannel& channel, Byte* datagram, int32_t lengt
             for (int32_t k = i; k < count; ++k) {
                 const uint16_t n = static_cast<uint16_t>(first + k);
                 if (n == channel.expected) {
+                    channel.arrived[n % ACTION_CHANNEL_RECORDS].held = 0;
                     ++channel.expected;
                     ++channel.figures.records_applied;
                 } else if (RecordsFrom(channel.expected, n) > 0) {
