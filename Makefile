@@ -1,6 +1,11 @@
 # make run   - install what playing needs, build the game (which writes the demo
 #              data), w7tool and pell2-sim, and start the game
 # make test  - install what the tests need too, build with ASan+UBSan and run every test
+# make install  - build the release and install the game, its tools, data, desktop
+#                 entry, icons, manual pages and services under PREFIX (default
+#                 /usr/local; DESTDIR is honoured)
+# make package  - the Debian package pell2_<version>_<arch>.deb in build/package
+#                 (a release build for /usr); not part of make test
 # make loadtest - a full network game of 32 players over loopback on the release
 #                 build, for LOADTEST_SECONDS (default 120); not part of make test
 # make soak     - the same full house for SOAK_MINUTES (default 60) in rounds to a score
@@ -18,7 +23,9 @@ NET_FAULTS ?=
 # CI fails on any compiler warning of the project's own code.
 WERROR = -DPELL2_WERROR=$(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: deps deps-test build run test loadtest soak fuzz-build fuzz bench clean
+PREFIX ?= /usr/local
+
+.PHONY: deps deps-test build run install package test loadtest soak fuzz-build fuzz bench clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -38,6 +45,18 @@ run: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target pell2 w7tool pell2-sim
 	cd build/default && ./pell2 $(ARGS)
+
+install: deps
+	cmake --preset default -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build --preset default -j $(JOBS) --target pell2 w7tool pell2-sim pell2-listserver pell2_dist_files
+	cmake --install build/default
+
+package:
+	@./scripts/install-deps.sh package
+	cmake --preset package >/dev/null
+	cmake --build --preset package -j $(JOBS)
+	cd build/package && cpack -G DEB
+	lintian --fail-on error build/package/pell2_*.deb
 
 test: deps-test
 	cmake --preset asan $(WERROR) >/dev/null

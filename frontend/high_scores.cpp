@@ -147,9 +147,11 @@ int32_t EditHighScoreName(char name[12], uint16_t key, uint8_t typed) {
 bool SaveHighScores(const HighScoreRecord table[kHighScoreCount]) {
     uint8_t bytes[kHighScoreFileSize];
     WriteHighScoreBytes(table, bytes);
-    FileObject* file = f_fobj_create_1(kHighScoreTempName);
+    const std::string temporary = FilePathOf(kHighScoreFiles, kHighScoreTempName, true);
+    const std::string table_file = FilePathOf(kHighScoreFiles, kHighScoreFileName);
+    FileObject* file = f_fobj_create_1(temporary.c_str());
     if (!file) {
-        f_log_msg("HISCORE: cannot create %s; the table is not saved", kHighScoreTempName);
+        f_log_msg("HISCORE: cannot create %s; the table is not saved", temporary.c_str());
         return false;
     }
     fileSoftErrorsOn(file);
@@ -157,8 +159,8 @@ bool SaveHighScores(const HighScoreRecord table[kHighScoreCount]) {
     f_fobj_flush(file);
     ok = fileSoftErrorsOff(file) == 0 && ok;
     ok = f_fobj_destroy(file) && ok;
-    if (ok && fileReplace(kHighScoreTempName, kHighScoreFileName)) return true;
-    f_log_msg("HISCORE: cannot write %s; the table is not saved", kHighScoreFileName);
+    if (ok && fileReplace(temporary.c_str(), table_file.c_str())) return true;
+    f_log_msg("HISCORE: cannot write %s; the table is not saved", table_file.c_str());
     return false;
 }
 
@@ -177,7 +179,8 @@ void LoadHighScores() {
     }
     FillDefaultHighScores(high_scores);
 
-    if (FileObject* file = f_fobj_create(kHighScoreFileName)) {
+    const std::string table_file = FilePathOf(kHighScoreFiles, kHighScoreFileName);
+    if (FileObject* file = f_fobj_create(table_file.c_str())) {
         FileObjectCloser closer{file};
         fileSoftErrorsOn(file);
         uint8_t bytes[kHighScoreFileSize] = {};
@@ -186,7 +189,7 @@ void LoadHighScores() {
         const bool read = fileRead(file, bytes, size);
         memcpy(&tag, bytes, 4);
         if (read && !ReadHighScoreBytes(bytes, size, high_scores) && size >= 4 && tag == kHighScoreTag)
-            f_log_msg("HISCORE: %s is shorter than %u bytes; the built-in table is used", kHighScoreFileName,
+            f_log_msg("HISCORE: %s is shorter than %u bytes; the built-in table is used", table_file.c_str(),
                       kHighScoreFileSize);
     }
 

@@ -1,9 +1,12 @@
 // The network error screen: why a network game failed to start or ended,
 // shown by the main menu after a game that ended with a network failure.
+#include <cstdio>
+
 #include "frontend/frontend.h"
 #include "frontend/net_menus.h"
 #include "frontend/screens.h"
 #include "game/game.h"
+#include "net/net.h"
 #include "platform/platform.h"
 
 namespace {
@@ -28,10 +31,19 @@ const NetErrorMessage kReasonMessages[] = {
     {-1, "#Server banned you"},      // 12
 };
 
+// The message naming the server's damaged file.
+char damaged_file_message[80];
+
 } // namespace
 
 NetErrorMessage NetErrorMessageFor(int32_t server, uint8_t reason) {
     if (server) return {kServerFailureText, nullptr};
+    // Set by this client alone; a server's disconnect reason 13 names no file.
+    if (reason == kFailServerFileDamaged && net_damaged_file[0]) {
+        std::snprintf(damaged_file_message, sizeof damaged_file_message, "#The server's file %.31s is damaged",
+                      net_damaged_file);
+        return {-1, damaged_file_message};
+    }
     if (reason < sizeof kReasonMessages / sizeof kReasonMessages[0]) return kReasonMessages[reason];
     return {kUnknownReasonText, nullptr};
 }

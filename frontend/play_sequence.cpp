@@ -13,6 +13,7 @@
 #include "frontend/test_dump.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "net/download_cache.h"
 #include "net/file_transfer.h"
 #include "net/net.h"
 #include "platform/platform.h"
@@ -73,10 +74,13 @@ constexpr int32_t kLoadingLevel = 0;
 constexpr int32_t kLoadingWaiting = 1;
 constexpr int32_t kLoadingDownload = 2;
 
-// "cache", the separator, the name; the name was checked, so it stays in the folder.
-void CachePath(const char* file, char* out, size_t size) { snprintf(out, size, "%s/%s", kCacheFolder, file); }
-
 bool NetworkClient() { return MultiplayerConnection > 0 && !is_server; }
+
+// A file from the server as the cache keeps it: the name in its transfer
+// form, or empty when it has none (then nothing of it is in the cache).
+void CachedName(const char* file, char out[TRANSFER_NAME_SIZE]) {
+    if (!TransferFileName(file, out)) out[0] = 0;
+}
 
 // A client's name of a file from the server that may not be used: nothing is
 // looked up, requested or written.
@@ -100,10 +104,15 @@ bool FindServerFile(const char* what, const char* file, uint32_t server_crc, boo
         const uint32_t crc = crc_of(candidate);
         return crc == server_crc && !(missing_counts && crc == 0);
     };
+    char cached[TRANSFER_NAME_SIZE];
+    CachedName(file, cached);
     snprintf(name, size, "%s", file);
     if (matches(name)) return true;
-    CachePath(file, name, size);
-    if (matches(name)) return true;
+    DownloadCachePath(file, name, size);
+    if (matches(name)) {
+        DownloadCacheTouch(cached);
+        return true;
+    }
     play_sequence_calls.end_loading_screen();
     play_sequence_calls.show_loading_screen(kLoadingDownload);
     if (!play_sequence_calls.client_download_file(file)) {
@@ -111,22 +120,47 @@ bool FindServerFile(const char* what, const char* file, uint32_t server_crc, boo
         level_exit_code = kExitNetworkFailure;
         return false;
     }
-    CachePath(file, name, size);
+    DownloadCachePath(file, name, size);
     if (matches(name)) return true;
     f_log_msg("(downloaded) %s has wrong crc, aborting", what);
+    DownloadCacheDelete(cached);
     play_sequence_calls.end_loading_screen();
     net_failure_reason = kTransferFailed;
     level_exit_code = kExitNetworkFailure;
     return false;
 }
 
-// The client's wait for the server's level information; false when the user left it.
+// A file from the server that its reader refused (any error, the CRC
+// having passed): the network game ends with a message naming the file as
+// the server's and damaged, and the copy is removed, so the next visit
+// downloads it afresh. The game's own files still end the program.
+void ReportDamagedServerFile(const char* what, const char* file, int code) {
+    char cached[TRANSFER_NAME_SIZE];
+    CachedName(file, cached);
+    f_log_msg("The server's %s file \"%s\" is damaged (reader result %i), leaving the game", what, cached, code);
+    DownloadCacheDelete(cached);
+    snprintf(net_damaged_file, sizeof net_damaged_file, "%s", cached);
+    net_failure_reason = kFailServerFileDamaged;
+    level_exit_code = kExitNetworkFailure;
+}
+
+// The name to load is the cache's copy of a server's file.
+bool FromCache(const char* name) {
+    char prefix[TRANSFER_NAME_SIZE + 8];
+    DownloadCachePath("", prefix, sizeof prefix);
+    return strncmp(name, prefix, strlen(prefix)) == 0;
+}
+
+// The client's wait for the server's level information; false when the user
+// left it (code 3), the connection ended or the information did not come in
+// time (code 8).
 bool WaitForLevelInformation() {
     play_sequence_calls.show_loading_screen(kLoadingWaiting);
     play_sequence_calls.reset_game_resources();
     play_sequence_calls.flush_keyboard();
     play_sequence_calls.pump_messages();
     play_sequence_calls.client_read_stream();
+    const uint32_t start = f_ms_since_start();
     for (;;) {
         if (key_down[kEscKey] || quit_requested) {
             play_sequence_calls.end_loading_screen();
@@ -134,6 +168,19 @@ bool WaitForLevelInformation() {
             return false;
         }
         if (level_info_received[0]) break;
+        // The connection ended (its reason is set): nothing more comes.
+        if (level_exit_code == kExitNetworkFailure) {
+            play_sequence_calls.end_loading_screen();
+            return false;
+        }
+        if (static_cast<int32_t>(f_ms_since_start() - start) > client_wait_limits.level_info_ms) {
+            f_log_msg("No level information from the server for %i ms, leaving the game",
+                      client_wait_limits.level_info_ms);
+            play_sequence_calls.end_loading_screen();
+            net_failure_reason = kFailTimeOut;
+            level_exit_code = kExitNetworkFailure;
+            return false;
+        }
         // The server's answer or a key ends the sleep.
         f_wait_for_tick(f_get_timer_ticks() + 1);
         play_sequence_calls.pump_messages();
@@ -282,7 +329,8 @@ bool StartLevel() {
     int code = play_sequence_calls.load_level(name);
     if (code != 0) {
         play_sequence_calls.end_loading_screen();
-        ReportLevelLoadFailure(code, level);
+        if (NetworkClient() && FromCache(name)) ReportDamagedServerFile("level", level, code);
+        else ReportLevelLoadFailure(code, level);
         return false;
     }
     f_log_msg("Loading level '%.32s' (%s)", level_info.title, name);
@@ -302,7 +350,8 @@ bool StartLevel() {
     code = play_sequence_calls.load_tileset(name);
     if (code != 0) {
         play_sequence_calls.end_loading_screen();
-        ReportLevelLoadFailure(code, level);
+        if (NetworkClient() && FromCache(name)) ReportDamagedServerFile("tileset", tileset, code);
+        else ReportLevelLoadFailure(code, level);
         return false;
     }
     play_sequence_calls.reset_sounds_for_level();

@@ -246,6 +246,7 @@ bool PutBlock(std::vector<uint8_t>& out, const void* data, uLong n) {
 
 // Writes the bytes to a temporary file beside name and puts it over name.
 bool WriteFileReplacing(const std::string& name, const std::vector<uint8_t>& bytes) {
+    MakeFolderOf(kSaveGameFiles);
     const std::string temporary = name + ".NEW";
     FileObject* f = f_fobj_create_1(temporary.c_str());
     if (!f) {
@@ -366,10 +367,12 @@ constexpr CarriedField kCarriedFields[] = {
 
 std::string SaveFileName(int32_t id) {
     char name[32];
-    if (id < 0) return "SAVEGAME.666";
+    if (id < 0) return FilePathOf(kSaveGameFiles, "SAVEGAME.666");
     snprintf(name, sizeof name, "SAVEGAME.%03u", static_cast<unsigned>(id >= kFullLoad ? id - kFullLoad : id));
-    return name;
+    return FilePathOf(kSaveGameFiles, name);
 }
+
+std::string SavePreviewFileName() { return FilePathOf(kSaveGameFiles, kPreviewName); }
 
 bool ReadSaveFileBytes(const char* name, std::vector<uint8_t>* bytes) {
     bytes->clear();
@@ -393,7 +396,7 @@ bool ReadSaveThumbnail(const char* name) {
     auto contents = std::make_unique<SaveFileContents>();
     std::string why;
     // The preview holds no game, only the thumbnail and an empty header.
-    const bool preview = strcasecmp(name, kPreviewName) == 0;
+    const bool preview = strcasecmp(name, SavePreviewFileName().c_str()) == 0;
     if (ReadSaveFileBytes(name, &bytes) && Parse(std::move(bytes), preview ? kMenuPart : kWholeFile, contents.get(), &why)) {
         std::memcpy(save_preview_buffer, contents->thumbnail, kThumbnailSize);
         std::memcpy(save_preview_buffer + kThumbnailSize, &contents->header, sizeof contents->header);
@@ -473,7 +476,7 @@ void WriteSavePreview() {
     PutWord(out, kSaveVersionTag);
     if (!PutBlock(out, buffer.data(), kThumbnailSize)) return;
     out.resize(out.size() + sizeof(SaveMenuHeader), 0);
-    WriteFileReplacing(kPreviewName, out);
+    WriteFileReplacing(SavePreviewFileName(), out);
 }
 
 int32_t SaveReturnSnapshot() {

@@ -86,11 +86,14 @@ enum SaveBlockIndex { kBlockThumbnail, kBlockPlayers, kBlockLevelState, kBlockEv
 // file names. with_level_blocks keeps the event map and tile groups. False
 // with the reason in *why, filling *out only partly.
 bool ParseSaveFile(std::vector<uint8_t> bytes, bool with_level_blocks, SaveFileContents* out, std::string* why);
-// Reads a whole file of the working folder in soft-error mode; false when it
+// Reads a whole file (a path) in soft-error mode; false when it
 // is missing, unreadable or larger than kSaveFileMaxSize.
 bool ReadSaveFileBytes(const char* name, std::vector<uint8_t>* bytes);
-// "SAVEGAME.%03u" of a save id (the snapshot's name for negative ids).
+// "SAVEGAME.%03u" of a save id (the snapshot's name for negative ids), in
+// the folder of save games.
 std::string SaveFileName(int32_t id);
+// "SAVEGAME.TMP" in the folder of save games.
+std::string SavePreviewFileName();
 
 // Reads a slot file as the load/save screen lists it: the thumbnail and the
 // menu header into save_preview_buffer. False (and the no-thumbnail sign in

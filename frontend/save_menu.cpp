@@ -168,7 +168,7 @@ void DrawNoise(int32_t bx, int32_t by, int32_t bw, int32_t bh) {
 void ShowThumbnailOf(int32_t position, bool typing) {
     if (typing) {
         if (shown_thumbnail == kPreviewThumbnail) return;
-        ReadSaveThumbnail("SAVEGAME.TMP");
+        ReadSaveThumbnail(SavePreviewFileName().c_str());
         shown_thumbnail = kPreviewThumbnail;
         return;
     }

@@ -115,7 +115,7 @@ bool SettingsFileTagMatches(const char tag[4]) {
 
 void LoadSettings() {
     DefaultSettings();
-    if (FileObject* file = f_fobj_create(kSettingsFileName)) {
+    if (FileObject* file = f_fobj_create(FilePathOf(kSettingsFiles, kSettingsFileName).c_str())) {
         FileObjectCloser closer{file};
         SettingsFileRecord record;
         fileSoftErrorsOn(file);
@@ -140,7 +140,7 @@ void SaveSettings() {
     record.use_directsound = use_directsound;
     record.mixing_options = static_cast<int32_t>(mixing_options);
     record.mixing_rate = static_cast<int32_t>(mixing_rate);
-    if (FileObject* file = f_fobj_create_1(kSettingsFileName)) {
+    if (FileObject* file = f_fobj_create_1(FilePathOf(kSettingsFiles, kSettingsFileName, true).c_str())) {
         fileSoftErrorsOn(file);
         fileWrite(file, &record, sizeof record);
         const bool failed = fileSoftErrorsOff(file) != 0;

@@ -3,7 +3,9 @@
 // fed in reads of 1 to 128 bytes that never overfill the 256-byte buffer, as
 // the browser reads it. The reader must never stall (a full buffer always
 // holds a whole record), never read past the buffered bytes, keep the list
-// within its 255 entries with terminated names, and stop at a malformed record.
+// within its 255 entries with terminated names, take no more servers from the
+// stream than a list server may give, and stop at a malformed record or the
+// end of the list.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<ServerListEntry> list(kServerListEntries);
     std::memset(list.data(), 0, list.size() * sizeof(ServerListEntry));
     int32_t count = 0;
+    ListServerProgress progress = {};
     uint8_t buffer[kListServerBuffer];
     int32_t fill = 0;
     for (size_t at = 0; at < length;) {
@@ -36,13 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t* exact = new uint8_t[static_cast<size_t>(fill)];
         std::memcpy(exact, buffer, static_cast<size_t>(fill));
         const int32_t before = fill;
-        const bool good = ReadListServerRecords(exact, &fill, list.data(), &count);
+        const ListServerRead read = ReadListServerRecords(exact, &fill, list.data(), &count, &progress);
+        const bool good = read == ListServerRead::kGoOn;
         if (fill < 0 || fill > before) abort();
         if (!good && fill != 0) abort();
         if (good && fill > 0 && (exact[0] < 7 || exact[0] <= fill)) abort(); // a whole record left unread
         std::memcpy(buffer, exact, static_cast<size_t>(fill));
         delete[] exact;
         if (count < 0 || count > kServerListEntries) abort();
+        if (progress.entries > kListServerMostEntries || count > kListServerMostEntries) abort();
         if (!good) break; // the browser closes that stream
     }
     for (int32_t i = 0; i < count; ++i) {

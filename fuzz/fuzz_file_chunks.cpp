@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz/scratch_folder.h"
+#include "net/download_cache.h"
 #include "net/file_transfer.h"
 #include "net/net_game.h"
 #include "platform/platform.h"
@@ -26,6 +27,8 @@ bool started = false;
 
 void Start() {
     SetSpyLineSink([](const char*) {});
+    // Larger than the largest file a header can announce: the store is not read.
+    download_cache_bound_override = 16 << 20;
     if (chdir(fuzz_scratch::MakeFolder("pell2_fuzz_chunks").c_str()) != 0) abort();
     started = true;
 }

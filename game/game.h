@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "game/game_constants.h"
 #include "game/records.h"
@@ -127,7 +128,10 @@ void f_ingame_upd_char_anim(int player);
 void f_ingame_draw(int player);
 void DrawSplitDividers();
 void DrawConfirmPrompt();
+// Writes macro_file_name into the folder of recorded macros (made when missing).
 void SaveMacro();
+// The same into folder ("": the working folder).
+void SaveMacroIn(const std::string& folder);
 
 // Everything the loop calls in other topics and subsystems that tests and the
 // simulator may want to see or replace. Each entry points at the procedure of
@@ -389,7 +393,7 @@ constexpr uint32_t kMacroLastMarkedWord = 16792;
 constexpr int32_t kMacroMaxPlayers = 32;
 extern uint16_t macro_buffer[kMacroWords];
 extern uint32_t macro_word_count;
-// A bare file name in the working folder.
+// A bare file name (of the working folder or the folder of recorded macros).
 extern char macro_file_name[64];
 constexpr int kMacroListEntries = 16;
 extern char macro_file_list[kMacroListEntries][16];
@@ -401,8 +405,11 @@ void PlayInputWord(int player, uint32_t index);
 // Stores the player's input word at index while the buffer has room.
 void RecordInputWord(int player, uint32_t index);
 // Reads macro_file_name and sets the game up as it was recorded; false when
-// the file cannot be opened or is not a sound macro.
+// the file cannot be opened or is not a sound macro. The name is looked for
+// in the folder of recorded macros, then in the working folder.
 bool LoadMacro();
+// The same from folder alone ("": the working folder).
+bool LoadMacroFrom(const std::string& folder);
 // A macro file: a tag ("23  " when written), the level name (32 bytes),
 // difficulty, game mode, player count, a character per player, the word
 // count and the words (little-endian, player + player count x tick).
@@ -419,7 +426,8 @@ struct MacroContents {
 // Checks a macro file's bytes as the game loads them: nullptr and the
 // contents in out, or what is wrong with them (out then holds nothing usable).
 const char* ParseMacroBytes(const uint8_t* data, size_t size, MacroContents* out);
-// Lists the "*.W7M" files of the working folder into macro_file_list.
+// Lists the "*.W7M" files of the working folder, then those of the folder of
+// recorded macros not listed yet, into macro_file_list.
 void ListMacroFiles();
 // macro_file_name for recording a level: the level's name in upper case,
 // ".W7L" turned into ".W7M" or ".W7M" appended. False (and an empty name)

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <strings.h>
 #include <vector>
 
 #include "game/game.h"
@@ -74,12 +76,17 @@ void RecordInputWord(int player, uint32_t index) {
 }
 
 void SaveMacro() {
+    MakeFolderOf(kMacroFiles);
+    SaveMacroIn(FolderOf(kMacroFiles));
+}
+
+void SaveMacroIn(const std::string& folder) {
     f_log_msg("Saving macro: name %s", macro_file_name);
     if (!IsBareFileName(macro_file_name, sizeof macro_file_name)) {
         f_log_msg("Macro name is not a plain file name; not saved");
         return;
     }
-    FileObject* f = f_fobj_create_1(macro_file_name);
+    FileObject* f = f_fobj_create_1(PathIn(folder, macro_file_name).c_str());
     if (!f) return;
     const int32_t n = game_player_count < 0 ? 0 : game_player_count > kMacroMaxPlayers ? kMacroMaxPlayers
                                                                                          : game_player_count;
@@ -140,12 +147,21 @@ const char* ParseMacroBytes(const uint8_t* data, size_t size, MacroContents* out
 }
 
 bool LoadMacro() {
+    // The player's recording of a level goes before the demo of the same name.
+    const std::string recorded = FolderOf(kMacroFiles);
+    if (!recorded.empty() && IsBareFileName(macro_file_name, sizeof macro_file_name) &&
+        fileExists(PathIn(recorded, macro_file_name).c_str()))
+        return LoadMacroFrom(recorded);
+    return LoadMacroFrom("");
+}
+
+bool LoadMacroFrom(const std::string& folder) {
     game_player_count = 0;
     if (!IsBareFileName(macro_file_name, sizeof macro_file_name)) {
         f_log_msg("Macro name is not a plain file name; not loaded");
         return false;
     }
-    FileObject* f = f_fobj_create(macro_file_name);
+    FileObject* f = f_fobj_create(PathIn(folder, macro_file_name).c_str());
     if (!f) return false;
     FileObjectCloser closer{f};
     // Bytes past the longest macro there can be are never looked at.
@@ -185,19 +201,30 @@ bool LoadMacro() {
 void ListMacroFiles() {
     macro_file_count = 0;
     memset(macro_file_list, 0, sizeof macro_file_list);
-    for (const char* name = fileFindFirst("*.W7M"); name && macro_file_count < kMacroListEntries;
-         name = fileFindNext()) {
-        FileObject* f = f_fobj_create(name);
-        if (!f) continue;
-        // A file too short for its tag is skipped rather than ending the program.
-        fileSoftErrorsOn(f);
-        uint8_t tag[4];
-        fileRead(f, tag, sizeof tag);
-        const bool failed = fileSoftErrorsOff(f) != 0;
-        f_fobj_destroy(f);
-        if (failed) continue;
-        strncpy(macro_file_list[macro_file_count], name, kListedNameLength);
-        ++macro_file_count;
+    // The demos of the data, then the player's own recordings where they lie
+    // apart (installed), a name listed once.
+    std::vector<std::string> folders{""};
+    if (!FolderOf(kMacroFiles).empty()) folders.push_back(FolderOf(kMacroFiles));
+    for (const std::string& folder : folders) {
+        const std::string pattern = PathIn(folder, "*.W7M");
+        for (const char* name = fileFindFirst(pattern.c_str()); name && macro_file_count < kMacroListEntries;
+             name = fileFindNext()) {
+            bool listed = false;
+            for (int32_t i = 0; i < macro_file_count; ++i)
+                listed = listed || strncasecmp(macro_file_list[i], name, kListedNameLength) == 0;
+            if (listed) continue;
+            FileObject* f = f_fobj_create(PathIn(folder, name).c_str());
+            if (!f) continue;
+            // A file too short for its tag is skipped rather than ending the program.
+            fileSoftErrorsOn(f);
+            uint8_t tag[4];
+            fileRead(f, tag, sizeof tag);
+            const bool failed = fileSoftErrorsOff(f) != 0;
+            f_fobj_destroy(f);
+            if (failed) continue;
+            strncpy(macro_file_list[macro_file_count], name, kListedNameLength);
+            ++macro_file_count;
+        }
     }
     attract_step = 0;
     f_log_msg("%i macro files found in current directory", macro_file_count);

@@ -17,6 +17,11 @@ void HostSetExitHook(HostExitHook hook);
 size_t HostGetModuleFileName(char* buffer, size_t size);
 // Makes path (a host path, '/' separated) the working folder; false when it cannot.
 bool HostSetCurrentDirectory(const char* path);
+// True when standard error is the service manager's journal (a service's
+// output), whose log lines then go there too.
+bool HostStderrIsJournal();
+// Writes a log line (Windows-1252) and a newline to standard error as UTF-8.
+void HostWriteJournalLine(const char* line);
 // Kernel release numbers for the system line of the log.
 void HostGetSystemVersion(unsigned* major, unsigned* minor);
 // Identity of the calling thread and of the thread that ran HostMarkMainThread.
@@ -139,15 +144,73 @@ bool HostDeleteFile(const char* path);
 // Names in a folder (a game path) that are not directories, "." and ".."
 // left out, in directory order. False when the folder cannot be read.
 bool HostListFiles(const char* folder, std::vector<std::string>* names);
+// A regular file of a folder of files from peers: its name, size and
+// modification time (ns since the epoch).
+struct HostPlainFile {
+    std::string name;
+    uint64_t size;
+    int64_t modified_ns;
+};
+// The regular files of folder (a game path that must be a real folder, not
+// reached through a link); links and anything else are left out. False when
+// the folder cannot be read.
+bool HostListPlainFiles(const char* folder, std::vector<HostPlainFile>* files);
+// Sets the modification time of the regular file name (one plain name, found
+// ignoring case) inside folder to now; false when there is no such file.
+bool HostTouchPlainFile(const char* folder, const char* name);
+// Removes the regular file name (one plain name, found ignoring case) inside
+// folder; a link of that name is not followed and not removed. False when
+// there is no such file or it cannot be removed.
+bool HostDeletePlainFile(const char* folder, const char* name);
 // Asks the system to forget the cached pages of a file (a game path), so
 // that the next read comes from the disk, as after a reboot; benchmarks of a
 // start from disk use it. False when the file cannot be opened.
 bool HostDropFileCache(const char* path);
 
-// --- Settings store ------------------------------------------------------------
-// The folder of the settings store: $XDG_CONFIG_HOME/pell2, else ~/.config/pell2.
-// Empty when no home can be found. It is created by the first write.
+// --- Folders of the game's files ---------------------------------------------------
+// Two layouts, chosen once from where the program lies. The build layout: the
+// program's folder holds the data (Data.w7d) and may be written, and every
+// file lies there as it always did; the player's folders below are then ""
+// (the working folder, which the game makes its own folder) and the cache is
+// "cache". The installed layout: the data lies in the program's folder (one
+// that may not be written) or in <program folder>/../share/pell2 (the
+// relative path is fixed when the build is configured, so a moved prefix
+// works); the game writes nothing there, and each kind of the player's files
+// goes to its XDG folder, below "pell2" of $XDG_CONFIG_HOME (else ~/.config),
+// $XDG_DATA_HOME (~/.local/share), $XDG_CACHE_HOME (~/.cache) or
+// $XDG_STATE_HOME (~/.local/state); "" when no home can be found. Neither
+// layout (no data found): the build layout, whose start-up reports the data missing.
+struct HostFolderLayout {
+    bool installed = false;
+    std::string program; // the program's folder
+    std::string data;    // installed: the data folder; else "" (the working folder)
+};
+// The layout a program in program_folder runs in (the choice itself, for tests).
+HostFolderLayout HostChooseFolderLayout(const std::string& program_folder);
+// Tests: choose again as for a program in program_folder, or (null) for this program at next use.
+void HostResetFolderLayout(const char* program_folder);
+bool HostInstalledLayout();
+std::string HostProgramFolder();
+std::string HostDataFolder();         // the data the game reads
+std::string HostSettingsFileFolder(); // PELL2.CFG: the XDG config folder
+std::string HostServerListFolder();   // BANLIST.LST, BANLIST.TXT, FILTER.LST: the XDG config folder
+std::string HostSaveGameFolder();     // SAVEGAME.*: the XDG data folder
+std::string HostHighScoreFolder();    // HiScores.w7h: the XDG data folder
+std::string HostMacroFolder();        // recorded .W7M macros: the XDG data folder
+std::string HostScreenshotFolder();   // Pell0001.pcx ...: the XDG data folder
+std::string HostCacheFolder();        // levels and tilesets downloaded from servers: the XDG cache folder
+std::string HostLogFolder();          // pell2.log: the XDG state folder (build layout: the start folder)
+// The folder of the settings store, in both layouts the XDG config folder:
+// $XDG_CONFIG_HOME/pell2, else ~/.config/pell2; empty when no home can be found.
 std::string HostSettingsFolder();
+// name inside folder; name alone for "" (the working folder).
+std::string HostPathIn(const std::string& folder, const char* name);
+// Makes folder and its missing parents, owner-only (0700); true when it is a
+// folder afterwards ("" always is). Each kind's folder is made on first write.
+bool HostMakeFolders(const std::string& folder);
+
+// --- Settings store ------------------------------------------------------------
+// The store lies in HostSettingsFolder(); it is created by the first write.
 enum HostStoreResult { kStoreOk = 0, kStoreMissing = 1, kStoreTooLarge = 2, kStoreFailed = 3 };
 // Reads a whole file of the settings folder. The name is a plain file name;
 // files larger than max_size are not read.

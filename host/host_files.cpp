@@ -105,22 +105,34 @@ static std::string PlainEntryName(int dir, const char* name) {
     return found;
 }
 
+static bool IsPlainName(const char* name) {
+    return name && *name && !strchr(name, '/') && !strchr(name, '\\') && strcmp(name, ".") != 0 &&
+           strcmp(name, "..") != 0;
+}
+
+// The folder of files from peers, opened without following a link (null or
+// empty: the working folder, AT_FDCWD); -1 when it cannot be.
+static int OpenPlainFolder(const char* folder) {
+    if (!folder || !*folder) return AT_FDCWD;
+    return open(HostResolvePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+static void ClosePlainFolder(int dir) {
+    if (dir != AT_FDCWD && dir >= 0) close(dir);
+}
+
 int HostOpenPlainFile(const char* folder, const char* name, bool create) {
-    if (!name || !*name || strchr(name, '/') || strchr(name, '\\') || strcmp(name, ".") == 0 ||
-        strcmp(name, "..") == 0) {
+    if (!IsPlainName(name)) {
         errno = EINVAL;
         return -1;
     }
-    int dir = AT_FDCWD;
-    if (folder && *folder) {
-        dir = open(HostResolvePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dir < 0) return -1;
-    }
+    const int dir = OpenPlainFolder(folder);
+    if (dir < 0 && dir != AT_FDCWD) return -1;
     const std::string entry = PlainEntryName(dir, name);
     // Non-blocking, so that a FIFO or device never holds the open; it is refused below.
     const int flags = (create ? O_WRONLY | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = openat(dir, entry.c_str(), flags, 0644);
-    if (dir != AT_FDCWD) close(dir);
+    ClosePlainFolder(dir);
     if (fd < 0) return -1;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -230,6 +242,53 @@ bool HostListFiles(const char* folder, std::vector<std::string>* names) {
     }
     closedir(d);
     return true;
+}
+
+bool HostListPlainFiles(const char* folder, std::vector<HostPlainFile>* files) {
+    files->clear();
+    const int dir = OpenPlainFolder(folder);
+    if (dir < 0 && dir != AT_FDCWD) return false;
+    const int copy = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ClosePlainFolder(dir);
+    if (copy < 0) return false;
+    DIR* d = fdopendir(copy);
+    if (!d) {
+        close(copy);
+        return false;
+    }
+    while (struct dirent* e = readdir(d)) {
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        const int64_t ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        files->push_back({e->d_name, static_cast<uint64_t>(st.st_size), ns});
+    }
+    closedir(d);
+    return true;
+}
+
+bool HostTouchPlainFile(const char* folder, const char* name) {
+    if (!IsPlainName(name)) return false;
+    const int dir = OpenPlainFolder(folder);
+    if (dir < 0 && dir != AT_FDCWD) return false;
+    const std::string entry = PlainEntryName(dir, name);
+    struct stat st;
+    bool ok = fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    const struct timespec now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    if (ok) ok = utimensat(dir, entry.c_str(), now, AT_SYMLINK_NOFOLLOW) == 0;
+    ClosePlainFolder(dir);
+    return ok;
+}
+
+bool HostDeletePlainFile(const char* folder, const char* name) {
+    if (!IsPlainName(name)) return false;
+    const int dir = OpenPlainFolder(folder);
+    if (dir < 0 && dir != AT_FDCWD) return false;
+    const std::string entry = PlainEntryName(dir, name);
+    struct stat st;
+    bool ok = fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    if (ok) ok = unlinkat(dir, entry.c_str(), 0) == 0;
+    ClosePlainFolder(dir);
+    return ok;
 }
 
 bool HostDropFileCache(const char* path) {

@@ -1,11 +1,13 @@
 // Process, thread and system information.
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/host.h"
 #include "host/host_display.h"
@@ -51,4 +53,20 @@ void HostMarkMainThread() {
 
 bool HostIsMainThread() {
     return !main_thread_marked || pthread_equal(main_thread, pthread_self());
+}
+
+bool HostStderrIsJournal() {
+    // The service manager names the stream it connected as "<device>:<inode>".
+    const char* stream = getenv("JOURNAL_STREAM");
+    if (!stream) return false;
+    unsigned long long device = 0, inode = 0;
+    if (sscanf(stream, "%llu:%llu", &device, &inode) != 2) return false;
+    struct stat st;
+    return fstat(STDERR_FILENO, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+void HostWriteJournalLine(const char* line) {
+    std::string text = HostUtf8FromCp1252(line);
+    text += '\n';
+    HostRawWrite(STDERR_FILENO, text.data(), text.size());
 }

@@ -2,7 +2,6 @@
 // the per-user folder, whole-file reads and crash-safe replacement.
 #include <errno.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,33 +17,11 @@ namespace {
 
 bool IsAbsolute(const char* path) { return path && path[0] == '/'; }
 
-std::string HomeFolder() {
-    const char* home = getenv("HOME");
-    if (IsAbsolute(home)) return home;
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && IsAbsolute(pw.pw_dir))
-        return pw.pw_dir;
-    return "";
-}
-
 // Store files are named by the store itself, never by anything read from a file,
 // but the rule is kept here too: a plain name inside the folder.
 bool IsPlainName(const char* name) {
     if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
     return strchr(name, '/') == nullptr;
-}
-
-// Creates every missing folder of an absolute path (owner-only, as settings are private).
-bool MakeFolders(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos != path.size() && path[pos] != '/') continue;
-        std::string part = path.substr(0, pos);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -63,15 +40,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
 int instance_lock_fd = -1;
 
 } // namespace
-
-std::string HostSettingsFolder() {
-    // A relative XDG_CONFIG_HOME is ignored, as the base-directory rules say.
-    const char* config = getenv("XDG_CONFIG_HOME");
-    if (IsAbsolute(config)) return std::string(config) + "/pell2";
-    std::string home = HomeFolder();
-    if (home.empty()) return "";
-    return home + "/.config/pell2";
-}
 
 int HostReadSettingsFile(const char* name, size_t max_size, std::string* bytes) {
     bytes->clear();
@@ -112,7 +80,7 @@ int HostReadSettingsFile(const char* name, size_t max_size, std::string* bytes) 
 
 bool HostWriteSettingsFile(const char* name, const void* data, size_t size) {
     std::string folder = HostSettingsFolder();
-    if (folder.empty() || !IsPlainName(name) || !MakeFolders(folder)) return false;
+    if (folder.empty() || !IsPlainName(name) || !HostMakeFolders(folder)) return false;
     std::string final_path = folder + "/" + name;
     std::string temp_path = final_path + ".XXXXXX";
     int fd = mkostemp(temp_path.data(), O_CLOEXEC);
@@ -134,7 +102,7 @@ int HostTakeInstanceLock(const char* name) {
     if (IsAbsolute(runtime)) folder = runtime;
     else {
         folder = HostSettingsFolder();
-        if (folder.empty() || !MakeFolders(folder)) return -1;
+        if (folder.empty() || !HostMakeFolders(folder)) return -1;
     }
     std::string path = folder + "/" + name;
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -123,7 +123,7 @@ void ClearBanList() {
 
 void LoadBanList() {
     ClearBanList();
-    ReadListFile(kBanListFile, BanListLine, nullptr);
+    ReadListFile(FilePathOf(kServerListFiles, kBanListFile).c_str(), BanListLine, nullptr);
 }
 
 int32_t BanListEntryCount() { return ban_list_count; }
@@ -188,9 +188,10 @@ void AddPlayerToBanList(int32_t player) {
         }
         line[n] = 0;
     }
-    FileObject* f = f_fobj_create_append(kBanLogFile);
+    const std::string log_file = FilePathOf(kServerListFiles, kBanLogFile, true);
+    FileObject* f = f_fobj_create_append(log_file.c_str());
     if (!f) {
-        f_log_msg("Ban list: cannot open %s; the ban is not kept", kBanLogFile);
+        f_log_msg("Ban list: cannot open %s; the ban is not kept", log_file.c_str());
         return;
     }
     fileSoftErrorsOn(f);

@@ -17,11 +17,39 @@ ListServerSlot* list_server_slots = nullptr;
 namespace {
 
 constexpr int kSlotPool = 12;
-constexpr uint32_t kPingRetryMs = 4000;
 constexpr int32_t kPingSize = 12;
 constexpr uint8_t kNotStored = 255;
+constexpr int32_t kSecondMs = 1000;
 
 enum EntryState : uint8_t { kEntryEmpty = 0, kEntryToPing = 1, kEntryPingSent = 2 };
+
+// The send times of the last kBrowserPingsPerSecond pings, oldest at
+// ping_oldest once pings_sent reached the count; and the entry the next
+// pass begins at, so a pass cut short by the bound goes on where it stopped.
+uint32_t ping_times[kBrowserPingsPerSecond];
+int32_t ping_oldest = 0;
+int32_t pings_sent = 0;
+int32_t ping_cursor = 0;
+
+void ResetPingBound() {
+    std::memset(ping_times, 0, sizeof ping_times);
+    ping_oldest = pings_sent = ping_cursor = 0;
+}
+
+// One more ping fits the bound of pings a second; it is counted when it does.
+bool TakePing(uint32_t now) {
+    if (pings_sent >= kBrowserPingsPerSecond && MsSince(now, ping_times[ping_oldest]) < static_cast<int32_t>(kSecondMs))
+        return false;
+    ping_times[ping_oldest] = now;
+    ping_oldest = (ping_oldest + 1) % kBrowserPingsPerSecond;
+    if (pings_sent < kBrowserPingsPerSecond) ++pings_sent;
+    return true;
+}
+
+// An entry to be pinged that may be now: never pinged, or not for its retry time.
+bool PingDue(const ServerListEntry& e, uint32_t now) {
+    return e.ping_send_time == 0 || MsSince(now, e.ping_send_time) > static_cast<int32_t>(kPingRetryMs);
+}
 
 // The entry of address and port among all places, or -1.
 int32_t FindEntry(const ServerListEntry* list, const NetAddress& address) {
@@ -36,10 +64,14 @@ int32_t FindEntry(const ServerListEntry* list, const NetAddress& address) {
 void TakeReply(const ListServerReply& reply, ServerListEntry* list, int32_t* count) {
     const NetAddress address = NetIpAddress(reply.address, reply.port);
     int32_t at = FindEntry(list, address);
-    if (at < 0) {
-        if (*count >= kServerListEntries) return;
-        at = (*count)++;
+    // A server listed again keeps its state and ping times, whatever a list
+    // server sends: only its name may change.
+    if (at >= 0) {
+        if (reply.name.length > 0) SanitizePeerText(reply.name, list[at].name, sizeof list[at].name);
+        return;
     }
+    if (*count >= kServerListEntries) return;
+    at = (*count)++;
     ServerListEntry& e = list[at];
     std::memset(&e, 0, sizeof e);
     e.state = kEntryToPing;
@@ -65,24 +97,32 @@ const char* ListServerHost(int32_t slot) {
 
 } // namespace
 
-bool ReadListServerRecords(uint8_t* buffer, int32_t* fill, ServerListEntry* list, int32_t* count) {
+ListServerRead ReadListServerRecords(uint8_t* buffer, int32_t* fill, ServerListEntry* list, int32_t* count,
+                                     ListServerProgress* progress) {
     int32_t at = 0;
-    bool good = true;
-    while (at < *fill) {
+    ListServerRead result = ListServerRead::kGoOn;
+    while (at < *fill && result == ListServerRead::kGoOn) {
         ListServerReply reply;
         const char* reason = DecodeListServerReply(buffer + at, *fill - at, &reply);
         if (reason == kCutShort) break;
         if (reason) {
-            good = false;
-            at = *fill;
+            result = ListServerRead::kMalformed;
             break;
         }
         at += reply.length;
-        if (!IsListMarker(reply)) TakeReply(reply, list, count);
+        if (IsListMarker(reply)) {
+            // A marker heads a list: after any record it begins the list again.
+            if (progress->entries > 0 || progress->markers > 0) result = ListServerRead::kListEnded;
+            ++progress->markers;
+            continue;
+        }
+        TakeReply(reply, list, count);
+        if (++progress->entries >= kListServerMostEntries) result = ListServerRead::kListEnded;
     }
+    if (result != ListServerRead::kGoOn) at = *fill;
     *fill -= at;
     if (*fill > 0) std::memmove(buffer, buffer + at, static_cast<size_t>(*fill));
-    return good;
+    return result;
 }
 
 bool BrowserStart() {
@@ -93,6 +133,7 @@ bool BrowserStart() {
     std::memset(server_list, 0, kServerListEntries * sizeof(ServerListEntry));
     std::memset(&chosen_server, 0, sizeof chosen_server);
     server_count = 0;
+    ResetPingBound();
 
     net_provider = MultiplayerConnection == 3 ? kNetFamilyIpx : kNetFamilyIp;
     local_client.PacketHandle = netGetProviderHandle(net_provider);
@@ -116,8 +157,9 @@ bool BrowserStart() {
         slot.in_use = 1;
         slot.address = *found;
         slot.address.ip.port = kListServerBrowsePort;
-        slot.last_received = f_ms_since_start();
         slot.stream = netConnect(&slot.address);
+        // Its quiet time counts from the connect.
+        slot.last_received = f_ms_since_start();
         if (slot.stream) return true;
     }
     return server_count > 0;
@@ -136,12 +178,27 @@ void BrowserReadListServers() {
             CloseSlot(slot);
             continue;
         }
-        if (n == 0) continue;
+        const uint32_t now = f_ms_since_start();
+        if (n == 0) {
+            // Read to its end: a list server that closed or has gone quiet is done.
+            if (netIsClosed(slot.stream) || MsSince(now, slot.last_received) > static_cast<int32_t>(kListServerQuietMs)) {
+                f_log_msg("NET: List server %s: its list has ended (%i servers), closing its stream",
+                          netAddressToText(&slot.address, true), slot.progress.entries);
+                CloseSlot(slot);
+            }
+            continue;
+        }
         slot.fill += n;
-        slot.last_received = f_ms_since_start();
-        if (!ReadListServerRecords(slot.buffer, &slot.fill, server_list, &server_count)) {
+        slot.last_received = now;
+        const ListServerRead read =
+            ReadListServerRecords(slot.buffer, &slot.fill, server_list, &server_count, &slot.progress);
+        if (read == ListServerRead::kMalformed) {
             f_log_msg("NET: List server %s sent a record shorter than 7 bytes, closing its stream",
                       netAddressToText(&slot.address, true));
+            CloseSlot(slot);
+        } else if (read == ListServerRead::kListEnded) {
+            f_log_msg("NET: List server %s: its list has ended (%i servers), closing its stream",
+                      netAddressToText(&slot.address, true), slot.progress.entries);
             CloseSlot(slot);
         }
     }
@@ -150,9 +207,19 @@ void BrowserReadListServers() {
 void PingServerList() {
     if (!server_list) return;
     const uint32_t now = f_ms_since_start();
-    for (int32_t i = 0; i < server_count && i < kServerListEntries; ++i) {
+    const int32_t count = server_count < kServerListEntries ? server_count : kServerListEntries;
+    if (ping_cursor >= count) ping_cursor = 0;
+    bool bound_reached = false;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t i = (ping_cursor + k) % count;
         ServerListEntry& e = server_list[i];
-        if (e.state == kEntryToPing) {
+        if (e.state == kEntryToPing && !bound_reached && PingDue(e, now)) {
+            if (!TakePing(now)) {
+                // The rest waits for the next pass, which begins here.
+                bound_reached = true;
+                ping_cursor = i;
+                continue;
+            }
             uint8_t ping[kPingSize] = {};
             ping[2] = dg_PING;
             ping[3] = static_cast<uint8_t>(i);

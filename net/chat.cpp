@@ -140,7 +140,7 @@ void LoadChatFilter() {
     chat_filter.shrink_to_fit();
     chat_filter_used = 0;
     chat_filter_count = 0;
-    ReadListFile(kFilterFile, FilterLine, nullptr);
+    ReadListFile(FilePathOf(kServerListFiles, kFilterFile).c_str(), FilterLine, nullptr);
 }
 
 int32_t ChatFilterWordCount() { return chat_filter_count; }

@@ -37,7 +37,8 @@ void ReceiveChatPacket(const uint8_t* packet, int32_t client);
 // Masks every word of the filter list found in text (letters compared
 // upper case, anything between them skipped) with '-'; true when it masked any.
 bool ApplyChatFilter(char* text);
-// Reads "FILTER.LST" of the working folder; a missing file leaves the list empty.
+// Reads "FILTER.LST" of the folder of the server's lists (the working folder
+// in a build folder); a missing file leaves the list empty.
 void LoadChatFilter();
 // Words in the list, and the list itself: each line's letters in upper case
 // (NameLetters), NUL-terminated.
@@ -56,7 +57,8 @@ extern ChatSends chat_sends;
 
 // --- Ban list ---------------------------------------------------------------------------
 
-// Reads "BANLIST.LST" of the working folder; a missing file leaves the list empty.
+// Reads "BANLIST.LST" of the folder of the server's lists (the working folder
+// in a build folder); a missing file leaves the list empty.
 void LoadBanList();
 // True when the player of the joining client matches an entry: a banned
 // address (IP games only) or a banned name inside the player's letters.

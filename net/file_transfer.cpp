@@ -1,5 +1,5 @@
 // File transfer: the client asks for the level or tileset it lacks and waits
-// while the server sends it, a few chunks a frame, into the folder "cache".
+// while the server sends it, a few chunks a frame, into the download cache.
 // The server sends only the running game's own two files; every name from a
 // peer is checked before anything is opened, and files are opened only as
 // regular files reached without a link.
@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "game/game.h"
+#include "net/download_cache.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
@@ -43,6 +45,18 @@ void LogName(NetBytes bytes, char* out, size_t size) { SanitizePeerText(bytes, o
 
 // --- Client ----------------------------------------------------------------------------------
 
+// When the running download last moved on (its header or a block arrived),
+// and the longest it waited for that so far (the log reports it).
+uint32_t download_progress_time = 0;
+int32_t download_longest_wait = 0;
+
+void NoteProgress() {
+    const uint32_t now = f_ms_since_start();
+    const int32_t waited = MsSince(now, download_progress_time);
+    if (waited > download_longest_wait) download_longest_wait = waited;
+    download_progress_time = now;
+}
+
 // Ends the download and the connection: the file cannot be had.
 void FailDownload() {
     ClientDisconnect();
@@ -59,24 +73,35 @@ void CompleteDownload() {
     const int64_t bytes = c.download_received;
     f_log_msg("%i bytes received in %i s : %i K/s", c.download_received, static_cast<int32_t>(elapsed / 1000),
               static_cast<int32_t>(bytes * 1000 / elapsed / 1024));
+    f_log_msg("Downloaded %s in %u ms, the longest wait for a block %i ms", c.download_name, elapsed,
+              download_longest_wait);
 }
 
 void ReceiveHeader(const FileDataPacket& header) {
     LocalClient& c = local_client;
     // A header nobody asked for opens nothing.
     if (!c.download_active) return;
-    if (c.download_file) f_fobj_destroy(c.download_file);
-    c.download_file = nullptr;
+    // A header in the middle of the file starts it again.
+    ClientAbandonDownload();
     c.download_received = 0;
     c.download_chunks = header.chunk_count;
     char name[TRANSFER_NAME_SIZE];
     char form[TRANSFER_NAME_SIZE];
-    // Only the name asked for is written, and only inside "cache".
+    // Only the name asked for is written, and only inside the cache.
     const bool named = TakeName(header.name, name) && TransferFileName(name, form) &&
                        strcasecmp(form, c.download_name) == 0;
+    // The most the header lets the file hold; the cache makes room for that
+    // before a byte is written, or refuses a file larger than its bound.
+    const int64_t most = int64_t{c.download_chunks} * FILE_CHUNK_DATA;
+    if (named && !DownloadCacheMakeRoom(c.download_name, most)) {
+        f_log_msg("The server's file %s of up to %lld bytes does not fit the download cache's %lld bytes, aborting",
+                  c.download_name, static_cast<long long>(most), static_cast<long long>(DownloadCacheBound()));
+        FailDownload();
+        return;
+    }
     if (named) {
-        f_mkdir(kCacheFolder);
-        c.download_file = f_fobj_create_plain(kCacheFolder, c.download_name);
+        MakeFolderOf(kCacheFiles);
+        c.download_file = f_fobj_create_plain(DownloadCacheFolder(), c.download_name);
     }
     if (!c.download_file) {
         char shown[TRANSFER_NAME_SIZE + 8];
@@ -86,6 +111,7 @@ void ReceiveHeader(const FileDataPacket& header) {
         return;
     }
     fileSoftErrorsOn(c.download_file);
+    NoteProgress();
     // Nothing follows a header of no data chunks: the (empty) file is complete.
     if (c.download_chunks == 0) CompleteDownload();
 }
@@ -99,19 +125,31 @@ void ReceiveData(const FileDataPacket& chunk) {
         return;
     }
     const int64_t announced = int64_t{c.download_chunks} * FILE_CHUNK_DATA;
-    const int64_t room = announced - c.download_received;
     const uint32_t length = chunk.data.length;
-    // The file never grows past what the header announced.
-    const uint32_t taken = static_cast<int64_t>(length) < room ? length : static_cast<uint32_t>(room > 0 ? room : 0);
-    if (taken > 0) {
-        if (!fileWrite(c.download_file, chunk.data.data, taken)) {
-            f_log_msg("ClientReceiveFileChunk: could not write %s/%s", kCacheFolder, c.download_name);
+    // The file never grows past a block a chunk, nor past what the header announced.
+    if (length > FILE_CHUNK_DATA || c.download_received + int64_t{length} > announced) {
+        f_log_msg("ClientReceiveFileChunk: %s grows past the %lld bytes announced, aborting", c.download_name,
+                  static_cast<long long>(announced));
+        FailDownload();
+        return;
+    }
+    if (length > 0) {
+        if (!fileWrite(c.download_file, chunk.data.data, length)) {
+            f_log_msg("ClientReceiveFileChunk: could not write %s/%s", DownloadCacheFolder(), c.download_name);
             FailDownload();
             return;
         }
-        c.download_received += static_cast<int32_t>(taken);
+        c.download_received += static_cast<int32_t>(length);
     }
+    NoteProgress();
     if (length == FILE_CHUNK_DATA && chunk.chunk < c.download_chunks) return;
+    // The last block ends the file: less than the last announced block is a file cut short.
+    if (c.download_received <= announced - FILE_CHUNK_DATA) {
+        f_log_msg("ClientReceiveFileChunk: %s ends after %i bytes, short of the %u blocks announced, aborting",
+                  c.download_name, c.download_received, c.download_chunks);
+        FailDownload();
+        return;
+    }
     CompleteDownload();
 }
 
@@ -269,6 +307,15 @@ void Server_Upload(int32_t client) {
 
 // --- Client ------------------------------------------------------------------------------------
 
+void ClientAbandonDownload() {
+    LocalClient& c = local_client;
+    if (!c.download_file) return;
+    f_fobj_destroy(c.download_file);
+    c.download_file = nullptr;
+    // Part of a file is no file: nothing of it is kept.
+    DownloadCacheDelete(c.download_name);
+}
+
 void ClientReceiveFileChunk() {
     StreamPacket packet;
     const uint8_t* bytes = local_client.stream_buffer;
@@ -295,10 +342,13 @@ bool ClientDownloadFile(const char* name) {
     } else {
         f_log_msg("ClientDownloadFile: cannot ask the server for \"%.40s\"", name ? name : "");
     }
+    uint8_t reason = kDropTransfer;
     if (sent) {
         c.download_active = 1;
         c.download_received = 0;
         c.download_chunks = 0;
+        download_progress_time = f_ms_since_start();
+        download_longest_wait = 0;
         f_log_msg("Downloading [%s]", form);
         for (;;) {
             // Each block that arrives ends the sleep.
@@ -309,10 +359,16 @@ bool ClientDownloadFile(const char* name) {
             // A closed connection brings nothing more.
             if (!c.stream) break;
             if (key_down[kEscKey] || quit_requested) break;
+            if (MsSince(f_ms_since_start(), download_progress_time) > client_wait_limits.download_ms) {
+                f_log_msg("ClientDownloadFile: nothing of %s arrived for %i ms, aborting", form,
+                          client_wait_limits.download_ms);
+                reason = kFailTimeOut;
+                break;
+            }
         }
     }
     c.download_active = 0;
     ClientDisconnect();
-    net_failure_reason = kDropTransfer;
+    net_failure_reason = reason;
     return false;
 }

@@ -1,13 +1,10 @@
 // File transfer: a client downloads the running level and its tileset from
-// the server into its folder "cache", chunk by chunk over the stream.
+// the server into its download cache, chunk by chunk over the stream.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "net/net_records.h"
-
-// The folder a client keeps downloaded files in, inside the working folder.
-inline constexpr char kCacheFolder[] = "cache";
 
 // The one form both sides compare, open and write a transferred name in: the
 // name with ".w7l" added when it has no extension (a level). False when the
@@ -28,3 +25,6 @@ void ServerHandleFileRequest(int32_t client);
 
 // Handles the packet 20 at the start of the client's stream buffer.
 void ClientReceiveFileChunk();
+// Closes the file of a download that did not complete and removes it from
+// the cache (the connection ends, the download fails or is left).
+void ClientAbandonDownload();

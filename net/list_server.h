@@ -46,21 +46,46 @@ void BuildListServerRecord(ListServerRecord* out);
 constexpr int32_t kListServerSlots = 8;
 constexpr int32_t kListServerBuffer = 256;
 constexpr int32_t kListServerReadChunk = 128;
+// The most servers taken from one list server; its stream is closed then.
+constexpr int32_t kListServerMostEntries = 128;
+// A list server's stream is closed once it sent nothing for this long (from
+// the connect or its last bytes): its list has ended.
+constexpr uint32_t kListServerQuietMs = 3000;
+// The most pings the browser sends in any second, all entries together; an
+// entry is pinged again only after kPingRetryMs without an answer.
+constexpr int32_t kBrowserPingsPerSecond = 32;
+constexpr uint32_t kPingRetryMs = 4000;
+
+// What one list server's stream gave so far.
+struct ListServerProgress {
+    int32_t entries; // records naming a server
+    int32_t markers; // "LIST" records
+};
 
 // One list-server stream of the browser.
 struct ListServerSlot {
     uint8_t in_use;
     NetAddress address;
     NET_HANDLE* stream;
-    uint32_t last_received;  // ms of the last data
+    uint32_t last_received;  // ms of the last data (of the connect before any)
     uint8_t buffer[kListServerBuffer];
     int32_t fill;
+    ListServerProgress progress;
 };
 // Eight slots while the browser runs (memory pool 12), else null.
 extern ListServerSlot* list_server_slots;
 
+enum class ListServerRead {
+    kGoOn,      // every whole record taken; more may follow
+    kListEnded, // the list is complete: the stream is to be closed
+    kMalformed, // a record shorter than 7 bytes: the stream is to be closed
+};
 // Takes every complete reply record from the front of buffer into the list
-// (fill is the buffered count; what stays is moved to the front). False when
-// a record is malformed (a length below 7): the caller closes that stream;
-// its buffered bytes are dropped (fill 0).
-bool ReadListServerRecords(uint8_t* buffer, int32_t* fill, ServerListEntry* list, int32_t* count);
+// (fill is the buffered count; what stays is moved to the front), counting
+// them in progress. The list ends with its kListServerMostEntries-th server,
+// or at a "LIST" record after any other record (the list begins again). A
+// server listed already keeps its entry as it is, but for a new name: it is
+// not pinged again before its time. When the list ends or a record is
+// malformed the rest is dropped (fill 0).
+ListServerRead ReadListServerRecords(uint8_t* buffer, int32_t* fill, ServerListEntry* list, int32_t* count,
+                                     ListServerProgress* progress);

@@ -39,13 +39,34 @@ void NetDeInitialize();
 void ServerBroadcastClosing();
 // Reads the server's stream and hands out its packets.
 int32_t ClientReadStream();
-// Requests a file from the server and waits until it is in "cache"; false
-// when aborted or failed (the connection is then closed).
+// Requests a file from the server and waits until it is in the download
+// cache; false when aborted or failed (the connection is then closed and
+// what arrived of the file removed).
 bool ClientDownloadFile(const char* name);
 // The level name the server announced; the first byte is non-zero once it arrived.
 extern char level_info_received[32];
-// Why the connection ended or what the server answered (6 a file transfer failed).
+// Why the connection ended or what the server answered (6 a file transfer
+// failed, 9 a time-out, 13 a damaged file from the server).
 extern uint8_t& net_failure_reason;
+constexpr uint8_t kFailTimeOut = 9;
+constexpr uint8_t kFailServerFileDamaged = 13;
+// The file from the server that failed to load, for the error screen's
+// message (empty when none).
+extern char net_damaged_file[32];
+
+// How long each wait of a client goes on without progress before it ends,
+// back at the menu with the time-out message (Esc leaves any of them at
+// once): the join, from the first connect attempt until the client plays
+// (each step of the login is progress); the wait for the server's level
+// information (which is the only progress); a download (each block of the
+// file is progress). Tests shorten them.
+struct ClientWaitLimits {
+    int32_t join_ms;
+    int32_t level_info_ms;
+    int32_t download_ms;
+};
+constexpr ClientWaitLimits kClientWaitLimits = {30000, 30000, 30000};
+extern ClientWaitLimits client_wait_limits;
 
 // A file name that came from a server, before it is looked up, requested or
 // written: 1 to 31 characters of letters, digits, "_-~. ", not starting with

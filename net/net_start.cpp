@@ -31,6 +31,8 @@ uint8_t& own_client = local_client.client_number;
 NET_HANDLE*& client_stream = local_client.stream;
 uint8_t& net_failure_reason = local_client.net_failure_reason;
 char level_info_received[32] = {};
+char net_damaged_file[32] = {};
+ClientWaitLimits client_wait_limits = kClientWaitLimits;
 
 namespace {
 
@@ -157,6 +159,7 @@ void ServerAddOwnPlayers() {
 int32_t NetStart() {
     f_log_msg("NetStart");
     net_failure_reason = 0;
+    net_damaged_file[0] = 0;
     if (MultiplayerConnection == 1 || MultiplayerConnection == 2) net_provider = kNetFamilyIp;
     else if (MultiplayerConnection == 3) net_provider = kNetFamilyIpx;
     else f_log_msg_and_exit("Wrong MultiplayerConnection");
@@ -188,6 +191,10 @@ int32_t NetStart() {
     local_client.stream = nullptr;
     Client_ConnectToServer();
     int32_t result = 0;
+    // Each step of the login is progress; a server that takes none for the
+    // join's time (or none is there to connect to) ends the start.
+    uint8_t step = local_client.login_state;
+    uint32_t step_time = f_ms_since_start();
     for (;;) {
         // The server's answer or a key ends the sleep.
         f_wait_for_tick(f_get_timer_ticks() + 1);
@@ -208,6 +215,17 @@ int32_t NetStart() {
         if (local_client.login_state > LOGIN_CLIENT_CONNECTED) {
             net_start_screens.end();
             return 1;
+        }
+        const uint32_t now = f_ms_since_start();
+        if (local_client.login_state != step) {
+            step = local_client.login_state;
+            step_time = now;
+        } else if (MsSince(now, step_time) > client_wait_limits.join_ms) {
+            f_log_msg("NetStart: no step of the join for %i ms (login state %i), giving up",
+                      client_wait_limits.join_ms, step);
+            net_failure_reason = kFailTimeOut;
+            result = -1;
+            break;
         }
     }
     level_exit_code = kExitBackToMenu;

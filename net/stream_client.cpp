@@ -318,8 +318,7 @@ void ClientDisconnect() {
         players[p].active = kPlayerFree;
     }
     std::memset(c.players, NO_PLAYER, sizeof c.players);
-    if (c.download_file) f_fobj_destroy(c.download_file);
-    c.download_file = nullptr;
+    ClientAbandonDownload();
     c.stream_fill = 0;
     c.login_state = LOGIN_NOT_CONNECTED;
     c.last_packet_time = 0;

@@ -141,6 +141,26 @@ bool f_mkdir(const char* path) { return HostMakeDirectory(path); }
 
 bool fileDelete(const char* path) { return HostDeleteFile(path); }
 
+bool fileListPlain(const char* folder, std::vector<PlainFolderFile>* files) {
+    files->clear();
+    std::vector<HostPlainFile> found;
+    if (!HostListPlainFiles(folder, &found)) return false;
+    for (const HostPlainFile& f : found) {
+        // A name the record cannot hold could not be opened by the game either.
+        PlainFolderFile entry = {};
+        if (f.name.size() >= sizeof entry.name) continue;
+        std::memcpy(entry.name, f.name.c_str(), f.name.size() + 1);
+        entry.size = f.size;
+        entry.modified = f.modified_ns;
+        files->push_back(entry);
+    }
+    return true;
+}
+
+bool fileTouchPlain(const char* folder, const char* name) { return HostTouchPlainFile(folder, name); }
+
+bool fileDeletePlain(const char* folder, const char* name) { return HostDeletePlainFile(folder, name); }
+
 // --- File search ------------------------------------------------------------------
 // One search at a time, shared by the whole program: the matching names are
 // taken when the search starts and handed out one by one.

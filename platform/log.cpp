@@ -39,6 +39,9 @@ static void LogLineV(const char* format, va_list args) {
     line[2045] = 0;
     int n = snprintf(file_text, sizeof file_text, "%s\r\n", line);
     if (spy_sink) spy_sink(line);
+    // A server run as a service logs to the journal as well.
+    static const bool journal = HostStderrIsJournal();
+    if (journal) HostWriteJournalLine(line);
     if (fobj_logf) {
         fileWrite(fobj_logf, file_text, static_cast<uint32_t>(n));
         if (safe_log && fobj_logf) f_fobj_flush(fobj_logf);

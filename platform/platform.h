@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // --- Application description --------------------------------------------------
@@ -221,11 +222,50 @@ bool fileReplace(const char* from, const char* to);
 bool f_mkdir(const char* path);
 // Removes a file; false when it cannot.
 bool fileDelete(const char* path);
+// A regular file of a folder of files from peers (the download cache).
+struct PlainFolderFile {
+    char name[256];
+    uint64_t size;
+    int64_t modified; // ns since the epoch: when it was last written or touched
+};
+// The regular files of folder, as f_fobj_open_plain would reach them (the
+// folder not a link; links and other kinds left out). False when the folder
+// cannot be read.
+bool fileListPlain(const char* folder, std::vector<PlainFolderFile>* files);
+// Marks the regular file name inside folder as used now (its modification
+// time); removes it. Names as f_fobj_open_plain takes them; false when there
+// is no such file.
+bool fileTouchPlain(const char* folder, const char* name);
+bool fileDeletePlain(const char* folder, const char* name);
 // One search at a time: '*' and '?' match ignoring case, "*.*" matches every
 // name; directories are skipped and the names come in a stable case-insensitive
 // order. The name is valid until the next search call; null ends the search.
 const char* fileFindFirst(const char* pattern);
 const char* fileFindNext();
+// Where the files of each kind lie (host/ chooses the folders: the program's
+// own folder in a build folder; installed, the data folder and the player's
+// XDG folders). The folder of the data is the working folder once f_set_cwd ran.
+enum FileKind : uint8_t {
+    kDataFiles,       // data read-only when installed; the working folder after f_set_cwd
+    kSettingsFiles,   // PELL2.CFG
+    kServerListFiles, // BANLIST.LST, BANLIST.TXT, FILTER.LST
+    kSaveGameFiles,   // SAVEGAME.*
+    kHighScoreFiles,  // HiScores.w7h
+    kMacroFiles,      // recorded macros
+    kScreenshotFiles, // Pell0001.pcx ...
+    kCacheFiles,      // downloads from servers
+    kLogFiles,        // pell2.log
+};
+// The folder of a kind; "" is the working folder.
+std::string FolderOf(FileKind kind);
+// name inside folder; name alone for "" (the working folder).
+std::string PathIn(const std::string& folder, const char* name);
+// Makes the folder of a kind where missing (owner-only); true when it is there.
+bool MakeFolderOf(FileKind kind);
+// name in the folder of its kind (name alone for the working folder); with
+// make_folder the folder is made first where missing (a failure shows when
+// the file is opened).
+std::string FilePathOf(FileKind kind, const char* name, bool make_folder = false);
 // Stream entries for the sound kit, in the argument order of fread, fwrite,
 // fseek (origin 0 start, 1 current, 2 end) and ftell. A failed transfer returns
 // 0 items (in soft-error mode the object's error flag is set), a failed seek -1.

@@ -207,7 +207,8 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show)
     // The application-error window of a copy that crashed: nothing else runs.
     if (IsCrashDialogCommand(cmd_line)) return RunCrashDialog(cmd_line);
 
-    int fd = HostOpenRead("Data.w7d");
+    // Installed, the data folder; in a build folder, the folder the game starts in.
+    int fd = HostOpenRead(FilePathOf(kDataFiles, "Data.w7d").c_str());
     if (fd >= 0) HostClose(fd);
     else HostMessageBox("Error", "Data files are missing.", kBoxIconError);
 
@@ -224,7 +225,12 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show)
 
 int f_WinMain(void*, void*, const char* cmd_line, int) {
     f_create_splash();
-    snprintf(log_fname, sizeof log_fname, "%s", app_info.log_file_name);
+    // Installed, the log goes to the player's state folder; "-log=<file>"
+    // names a file of the start folder all the same. A path the buffer cannot
+    // hold is not cut into another one: that log is not written.
+    const std::string default_log = FilePathOf(kLogFiles, app_info.log_file_name);
+    if (default_log.size() < sizeof log_fname) snprintf(log_fname, sizeof log_fname, "%s", default_log.c_str());
+    else log_fname[0] = 0;
     HostMarkMainThread();
     CreateMemoryPool();
     StartMillisecondClock();
@@ -236,12 +242,22 @@ int f_WinMain(void*, void*, const char* cmd_line, int) {
     }
 
     CreateLogMutex();
-    if (app_info.log_on) fobj_logf = f_fobj_create_1(log_fname);
+    if (app_info.log_on) {
+        // The state folder is made only for the log that goes there.
+        if (default_log == log_fname) MakeFolderOf(kLogFiles);
+        fobj_logf = f_fobj_create_1(log_fname);
+    }
 
     char exe[260];
     HostGetModuleFileName(exe, sizeof exe);
     f_log_msg("LOG: BRACE (Build 98-194W), Executable: %s", exe);
     f_log_msg("LOG: %s version %s", app_info.title, app_info.version_text);
+    if (HostInstalledLayout()) {
+        f_log_msg("LOG: Data folder: %s", FolderOf(kDataFiles).c_str());
+        f_log_msg("LOG: Settings folder: %s", FolderOf(kSettingsFiles).c_str());
+        f_log_msg("LOG: Save games, high scores, macros and screenshots: %s", FolderOf(kSaveGameFiles).c_str());
+        f_log_msg("LOG: Download cache: %s", FolderOf(kCacheFiles).c_str());
+    }
     f_log_msg("%s", "");
 
     if (error_trap_enabled) InstallCrashHandler();

@@ -3,6 +3,7 @@
 // numbered from 1 in every run.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/display/display.h"
 #include "platform/platform.h"
@@ -132,8 +133,10 @@ void WriteTgaScreenshot(const char* name, const uint8_t* pixels, int32_t width, 
 void f_do_screenshot() {
     const bool was_locked = render_target.pixels != nullptr;
     ++screenshot_counter;
-    char name[32];
-    snprintf(name, sizeof name, "Pell%04u%s", screenshot_counter, bits_per_pixel == 8 ? ".pcx" : ".tga");
+    char file[32];
+    snprintf(file, sizeof file, "Pell%04u%s", screenshot_counter, bits_per_pixel == 8 ? ".pcx" : ".tga");
+    const std::string path = FilePathOf(kScreenshotFiles, file, true);
+    const char* name = path.c_str();
     // A screen between frames is locked for the picture and let go again.
     const bool locked_here = !was_locked && f_lock_surfaces();
     if (render_target.pixels) {

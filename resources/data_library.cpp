@@ -203,6 +203,12 @@ uint32_t FileSpanCrc(FileObject* file, uint32_t count) {
 }
 
 void f_set_cwd() {
+    // An installed game reads its data where it was installed.
+    const std::string data = FolderOf(kDataFiles);
+    if (!data.empty()) {
+        HostSetCurrentDirectory(data.c_str());
+        return;
+    }
     // Linux paths run longer than the 512 bytes a Windows module name needed.
     char path[4096];
     HostGetModuleFileName(path, sizeof path);

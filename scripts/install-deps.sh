@@ -4,11 +4,16 @@
 #   install-deps.sh        what the game and its data need (make run)
 #   install-deps.sh test   that, and what the tests, the benchmarks and the
 #                          fuzz targets need (make test)
+#   install-deps.sh package  the game's, and what the Debian package's build
+#                          and its check need (make package)
 set -e
 
 GAME_PACKAGES="g++ cmake make pkg-config libsdl2-dev zlib1g-dev libimgui-dev"
-# ccache only pays for itself in builds after the first.
-TEST_PACKAGES="ccache libgtest-dev libgmock-dev libbenchmark-dev"
+# ccache only pays for itself in builds after the first. The install test
+# checks the desktop entry and the AppStream metadata with their validators.
+TEST_PACKAGES="ccache libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream"
+# dpkg-shlibdeps names the package's dependencies; lintian checks it.
+PACKAGE_PACKAGES="dpkg-dev lintian"
 # The fuzz targets take clang with its fuzzer runtime of the same release.
 # Newest first; cmake/fuzz_clang.cmake reads this line too.
 CLANG_VERSIONS="19 18 17 16 15 14"
@@ -38,7 +43,8 @@ pick_clang() {
 case "${1:-game}" in
   game) want="$GAME_PACKAGES" ;;
   test) want="$GAME_PACKAGES $TEST_PACKAGES" ;;
-  *) echo "usage: $0 [game|test]" >&2; exit 2 ;;
+  package) want="$GAME_PACKAGES $PACKAGE_PACKAGES" ;;
+  *) echo "usage: $0 [game|test|package]" >&2; exit 2 ;;
 esac
 missing=""
 for p in $want; do

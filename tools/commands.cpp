@@ -71,6 +71,12 @@ const W7ToolCommand w7tool_commands[] = {
      EpisodePackCommand},
     {"episode-info", "<episode file>", "prints an episode's header and whether the game reads it",
      EpisodeInfoCommand},
+    {"icon", "<size> <out.png>", "the program's icon (the desktop's hicolor sizes: 16 to 512) as an RGBA PNG picture",
+     IconCommand},
+    {"folders", "",
+     "where the game beside this program reads its data and keeps settings, save games, high scores, macros, "
+     "screenshots, downloads and its log",
+     FoldersCommand},
     {"demo", "<folder>",
      "the demo data set: data library, animation library, tileset, the demo and mode levels, tunes, films and "
      "language files",

@@ -395,3 +395,7 @@ int HiScoreInfoCommand(const Args& args, FILE* out, FILE* err);
 int SettingsInfoCommand(const Args& args, FILE* out, FILE* err);
 int MacroInfoCommand(const Args& args, FILE* out, FILE* err);
 int ShortcutInfoCommand(const Args& args, FILE* out, FILE* err);
+int FoldersCommand(const Args& args, FILE* out, FILE* err);
+int IconCommand(const Args& args, FILE* out, FILE* err);
+// A PNG picture of RGBA pixels (rows top down); false when the sizes do not match.
+bool EncodePng(int width, int height, const Bytes& rgba, Bytes* png);

@@ -524,6 +524,46 @@ TEST_F(PlaySequenceTest, AClientFindsCachesOrDownloadsTheServersFiles) {
     EXPECT_EQ(net_failure_reason, 6);
 }
 
+// A client's file that the reader refuses: the server's (the cache's copy)
+// ends the network game naming it; the game's own still ends the program.
+TEST_F(PlaySequenceTest, AServersFileThatFailsToLoadEndsTheNetworkGameNotTheProgram) {
+    struct Case {
+        const char* what;
+        std::map<std::string, uint32_t> files;
+        int level_result, tileset_result;
+        const char* damaged;  // null: fatal
+    } cases[] = {
+        {"cached level", {{"cache/DEMO1.W7L", 11}, {"JUNGLE.W7T", 22}}, -3, 0, "DEMO1.W7L"},
+        {"cached level not found", {{"cache/DEMO1.W7L", 11}, {"JUNGLE.W7T", 22}}, -1, 0, "DEMO1.W7L"},
+        {"cached tileset", {{"DEMO1.W7L", 11}, {"cache/JUNGLE.W7T", 22}}, 0, -6, "JUNGLE.W7T"},
+        {"installed level", {{"DEMO1.W7L", 11}, {"JUNGLE.W7T", 22}}, -3, 0, nullptr},
+        {"installed tileset", {{"DEMO1.W7L", 11}, {"JUNGLE.W7T", 22}}, 0, -9, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeClient(11, 22);
+        crcs = c.files;
+        load_level_result = c.level_result;
+        load_tileset_result = c.tileset_result;
+        net_damaged_file[0] = 0;
+        calls.clear();
+        bool started = true;
+        const std::string message = CatchFatal([&] { started = StartLevel(); });
+        if (!c.damaged) {
+            EXPECT_NE(message.find("has been damaged"), std::string::npos) << message;
+            continue;
+        }
+        EXPECT_EQ(message, "");
+        EXPECT_FALSE(started);
+        EXPECT_EQ(level_exit_code, 8);
+        EXPECT_EQ(net_failure_reason, kFailServerFileDamaged);
+        EXPECT_STREQ(net_damaged_file, c.damaged);
+        EXPECT_EQ(calls.back(), "EndLoadingScreen");
+    }
+    load_level_result = load_tileset_result = 0;
+    net_damaged_file[0] = 0;
+}
+
 // A name from the server that could leave the cache folder is never looked
 // up, requested or loaded.
 TEST_F(PlaySequenceTest, AClientRefusesNamesThatAreNotPlainFileNames) {
@@ -577,6 +617,31 @@ TEST_F(PlaySequenceTest, AClientWaitsForTheLevelInformation) {
         EXPECT_TRUE(Starting("LoadLevel").empty());
         quit_requested = key_down[27] = 0;
     }
+    // A connection that ends, and a server that never sends the information,
+    // end the wait with code 8.
+    const ClientWaitLimits kept = client_wait_limits;
+    client_wait_limits.level_info_ms = 0;
+    for (int how = 0; how < 2; ++how) {
+        SCOPED_TRACE(how);
+        level_info_received[0] = 0;
+        net_failure_reason = 0;
+        stream_reads_until_info = 1000;
+        if (how == 0) {
+            play_sequence_calls.client_read_stream = [] {
+                net_failure_reason = 7;
+                level_exit_code = 8;
+                return level_exit_code;
+            };
+        }
+        calls.clear();
+        EXPECT_FALSE(StartLevel());
+        EXPECT_EQ(level_exit_code, 8);
+        EXPECT_EQ(net_failure_reason, how == 0 ? 7 : kFailTimeOut);
+        EXPECT_EQ(calls.back(), "EndLoadingScreen");
+        EXPECT_TRUE(Starting("LoadLevel").empty());
+        play_sequence_calls = RecordingCalls();
+    }
+    client_wait_limits = kept;
 }
 
 TEST(LoadingBar, GrowsWithTheBytesReceived) {

@@ -29,6 +29,7 @@ std::string Record(uint32_t address, uint16_t port, const std::string& name, int
 std::string Marker() { return std::string("\x07LIST\x00\x00", 7); }
 
 constexpr uint32_t kA = 0x0A000001; // 10.0.0.1
+constexpr int kPingSize = 12;
 constexpr uint32_t kB = 0xC0A80002; // 192.168.0.2
 
 struct ExpectedEntry {
@@ -37,11 +38,15 @@ struct ExpectedEntry {
     const char* name;
 };
 
+constexpr ListServerRead kGoOn = ListServerRead::kGoOn;
+constexpr ListServerRead kEnded = ListServerRead::kListEnded;
+constexpr ListServerRead kMalformed = ListServerRead::kMalformed;
+
 struct ReaderCase {
     const char* what;
     std::vector<std::string> reads;  // the bytes of each read, fed one after another
     std::vector<ExpectedEntry> entries;
-    bool good;                       // no malformed record
+    ListServerRead read;             // the last read's result
     int32_t left;                    // buffered bytes after the last read
 };
 
@@ -52,30 +57,32 @@ const std::string kRec2 = Record(kB, 10060, "Bravo");
 
 std::vector<ReaderCase> ReaderCases() {
     return {
-        {"one record", {kRec1}, {{kA, 10052, "Alpha"}}, true, 0},
-        {"a record split over two reads", {Cut(kRec1, 0, 5), Cut(kRec1, 5)}, {{kA, 10052, "Alpha"}}, true, 0},
-        {"a record cut in its length's read", {Cut(kRec1, 0, 1)}, {}, true, 1},
+        {"one record", {kRec1}, {{kA, 10052, "Alpha"}}, kGoOn, 0},
+        {"a record split over two reads", {Cut(kRec1, 0, 5), Cut(kRec1, 5)}, {{kA, 10052, "Alpha"}}, kGoOn, 0},
+        {"a record cut in its length's read", {Cut(kRec1, 0, 1)}, {}, kGoOn, 1},
         {"two records and the start of a third", {kRec1 + kRec2 + Cut(kRec1, 0, 3)},
-         {{kA, 10052, "Alpha"}, {kB, 10060, "Bravo"}}, true, 3},
-        {"the LIST marker is skipped", {Marker() + kRec2}, {{kB, 10060, "Bravo"}}, true, 0},
-        {"a marker with a name is skipped too", {Record(0x5453494C, 0, "xyz") + kRec2}, {{kB, 10060, "Bravo"}}, true, 0},
+         {{kA, 10052, "Alpha"}, {kB, 10060, "Bravo"}}, kGoOn, 3},
+        {"the LIST marker is skipped", {Marker() + kRec2}, {{kB, 10060, "Bravo"}}, kGoOn, 0},
+        {"a marker with a name is skipped too", {Record(0x5453494C, 0, "xyz") + kRec2}, {{kB, 10060, "Bravo"}}, kGoOn, 0},
         {"one address and port twice is one entry with the later name",
-         {kRec1, Record(kA, 10052, "Again")}, {{kA, 10052, "Again"}}, true, 0},
+         {kRec1, Record(kA, 10052, "Again")}, {{kA, 10052, "Again"}}, kGoOn, 0},
         {"the same address on another port is another server",
-         {kRec1 + Record(kA, 10053, "Other")}, {{kA, 10052, "Alpha"}, {kA, 10053, "Other"}}, true, 0},
-        {"length 7 has no name", {Record(kA, 1, "")}, {{kA, 1, ""}}, true, 0},
-        {"length 8 has a one-letter name", {Record(kA, 1, "N")}, {{kA, 1, "N"}}, true, 0},
+         {kRec1 + Record(kA, 10053, "Other")}, {{kA, 10052, "Alpha"}, {kA, 10053, "Other"}}, kGoOn, 0},
+        {"length 7 has no name", {Record(kA, 1, "")}, {{kA, 1, ""}}, kGoOn, 0},
+        {"length 8 has a one-letter name", {Record(kA, 1, "N")}, {{kA, 1, "N"}}, kGoOn, 0},
         {"length 46 has a name of 39 letters", {Record(kA, 1, std::string(39, 'n'))},
-         {{kA, 1, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"}}, true, 0},
-        {"length 47 drops the name", {Record(kA, 1, std::string(40, 'n'))}, {{kA, 1, ""}}, true, 0},
+         {{kA, 1, "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"}}, kGoOn, 0},
+        {"length 47 drops the name", {Record(kA, 1, std::string(40, 'n'))}, {{kA, 1, ""}}, kGoOn, 0},
         {"length 255 drops the name and is consumed whole", {Record(kA, 1, std::string(248, 'n')), kRec2},
-         {{kA, 1, ""}, {kB, 10060, "Bravo"}}, true, 0},
+         {{kA, 1, ""}, {kB, 10060, "Bravo"}}, kGoOn, 0},
         {"control bytes in a name are replaced", {Record(kA, 1, std::string("a\x01" "b\0c", 5))}, {{kA, 1, "a?b?c"}},
-         true, 0},
+         kGoOn, 0},
         {"length 0 closes the stream and drops what is buffered", {kRec1 + std::string(1, '\0') + kRec2},
-         {{kA, 10052, "Alpha"}}, false, 0},
-        {"length 6 closes the stream", {kRec1 + Record(kB, 1, "", 6) + kRec2}, {{kA, 10052, "Alpha"}}, false, 0},
-        {"length 1 closes the stream", {std::string(1, '\1')}, {}, false, 0},
+         {{kA, 10052, "Alpha"}}, kMalformed, 0},
+        {"length 6 closes the stream", {kRec1 + Record(kB, 1, "", 6) + kRec2}, {{kA, 10052, "Alpha"}}, kMalformed, 0},
+        {"length 1 closes the stream", {std::string(1, '\1')}, {}, kMalformed, 0},
+        {"a marker after a record ends the list", {kRec1 + Marker() + kRec2}, {{kA, 10052, "Alpha"}}, kEnded, 0},
+        {"a second marker ends the list", {Marker(), Marker() + kRec2}, {}, kEnded, 0},
     };
 }
 
@@ -89,14 +96,16 @@ TEST_P(ListServerReader, TakesWholeRecordsOnly) {
     int32_t count = 0;
     uint8_t buffer[kListServerBuffer];
     int32_t fill = 0;
-    bool good = true;
-    for (const std::string& read : c.reads) {
-        ASSERT_LE(fill + static_cast<int32_t>(read.size()), kListServerBuffer);
-        std::memcpy(buffer + fill, read.data(), read.size());
-        fill += static_cast<int32_t>(read.size());
-        good = ReadListServerRecords(buffer, &fill, list.data(), &count) && good;
+    ListServerProgress progress = {};
+    ListServerRead read = kGoOn;
+    for (const std::string& bytes : c.reads) {
+        ASSERT_EQ(read, kGoOn) << "the stream was to be closed";
+        ASSERT_LE(fill + static_cast<int32_t>(bytes.size()), kListServerBuffer);
+        std::memcpy(buffer + fill, bytes.data(), bytes.size());
+        fill += static_cast<int32_t>(bytes.size());
+        read = ReadListServerRecords(buffer, &fill, list.data(), &count, &progress);
     }
-    EXPECT_EQ(good, c.good);
+    EXPECT_EQ(read, c.read);
     EXPECT_EQ(fill, c.left);
     ASSERT_EQ(count, static_cast<int32_t>(c.entries.size()));
     for (size_t i = 0; i < c.entries.size(); ++i) {
@@ -119,29 +128,63 @@ INSTANTIATE_TEST_SUITE_P(Net, ListServerReader, ::testing::ValuesIn(ReaderCases(
                              return name;
                          });
 
-TEST(ListServerReaderList, ARepeatedServerIsResetToBePingedAndTheFullListDropsNewOnes) {
+// A list server names at most kListServerMostEntries servers; the list keeps
+// at most 255, from all list servers and typed addresses together.
+TEST(ListServerReaderList, OneListServerGivesAtMostItsShareAndTheFullListDropsNewOnes) {
     std::vector<ServerListEntry> list(kServerListEntries);
     int32_t count = 0;
     uint8_t buffer[kListServerBuffer];
-    for (uint32_t i = 0; i < kServerListEntries; ++i) {
-        const std::string r = Record(kA + i, 10052, "s");
+    ListServerProgress progress = {};
+    auto feed = [&](const std::string& bytes) {
+        int32_t fill = static_cast<int32_t>(bytes.size());
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        return ReadListServerRecords(buffer, &fill, list.data(), &count, &progress);
+    };
+    for (int32_t i = 0; i < kListServerMostEntries - 1; ++i) ASSERT_EQ(feed(Record(kA + i, 10052, "s")), kGoOn);
+    EXPECT_EQ(feed(Record(kA + 500, 10052, "last") + Record(kA + 501, 10052, "past")), kEnded);
+    EXPECT_EQ(count, kListServerMostEntries);
+    EXPECT_STREQ(list[kListServerMostEntries - 1].name, "last");
+    // A second list server fills the rest of the list; the 256th server is dropped.
+    ListServerProgress other = {};
+    for (int32_t i = 0; i < kServerListEntries - kListServerMostEntries; ++i) {
+        const std::string r = Record(kB + i, 10052, "t");
         int32_t fill = static_cast<int32_t>(r.size());
         std::memcpy(buffer, r.data(), r.size());
-        ASSERT_TRUE(ReadListServerRecords(buffer, &fill, list.data(), &count));
+        ASSERT_EQ(ReadListServerRecords(buffer, &fill, list.data(), &count, &other), kGoOn);
     }
     ASSERT_EQ(count, kServerListEntries);
-    // An answered server listed again is cleared and pinged afresh.
-    list[3].state = 3;
-    list[3].ping_time = 77;
-    std::string again = Record(kA + 3, 10052, "renamed") + Record(kA + 255, 10052, "the 256th");
-    int32_t fill = static_cast<int32_t>(again.size());
-    std::memcpy(buffer, again.data(), again.size());
-    ASSERT_TRUE(ReadListServerRecords(buffer, &fill, list.data(), &count));
+    const std::string extra = Record(kB + 1000, 10052, "the 256th");
+    int32_t fill = static_cast<int32_t>(extra.size());
+    std::memcpy(buffer, extra.data(), extra.size());
+    ReadListServerRecords(buffer, &fill, list.data(), &count, &other);
     EXPECT_EQ(count, kServerListEntries);
-    EXPECT_EQ(list[3].state, 1);
-    EXPECT_EQ(list[3].ping_time, 0u);
-    EXPECT_STREQ(list[3].name, "renamed");
     for (const ServerListEntry& e : list) EXPECT_STRNE(e.name, "the 256th");
+}
+
+// Whatever a list server sends again, a listed server keeps its state and its
+// ping times: it is pinged again only after its own retry time.
+TEST(ListServerReaderList, AServerListedAgainKeepsItsStateAndPingTimes) {
+    std::vector<ServerListEntry> list(kServerListEntries);
+    int32_t count = 0;
+    uint8_t buffer[kListServerBuffer];
+    ListServerProgress progress = {};
+    auto feed = [&](const std::string& bytes) {
+        int32_t fill = static_cast<int32_t>(bytes.size());
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        return ReadListServerRecords(buffer, &fill, list.data(), &count, &progress);
+    };
+    ASSERT_EQ(feed(kRec1 + kRec2), kGoOn);
+    list[0].state = 3;  // answered
+    list[0].ping_time = 77;
+    list[1].state = 2;  // ping sent
+    list[1].ping_send_time = 1234;
+    ASSERT_EQ(feed(Record(kA, 10052, "renamed") + kRec2), kGoOn);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(list[0].state, 3);
+    EXPECT_EQ(list[0].ping_time, 77u);
+    EXPECT_STREQ(list[0].name, "renamed");
+    EXPECT_EQ(list[1].state, 2);
+    EXPECT_EQ(list[1].ping_send_time, 1234u);
 }
 
 // --- Ping cycle and browser start/stop, on the loopback network -------------------------------
@@ -302,6 +345,172 @@ TEST_F(BrowserLoopback, AShortRecordClosesThatListServersStream) {
     EXPECT_EQ(slot.fill, 0);
     netClose(AcceptedHandles()[0]);
     netClose(listener);
+}
+
+// A list server that names four servers and then streams the same records
+// again: the browser reads its list to the end and closes the stream, and
+// pings each of the four only once per retry time, however often it is named.
+TEST_F(BrowserLoopback, AListServerStreamingTheSameEntriesCausesOnePingPerEntryPerRetryTime) {
+    f_init_winsock();
+    ASSERT_TRUE(BrowserStart());
+    AcceptedHandles().clear();
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, RecordAccept);
+    ASSERT_NE(listener, nullptr);
+    ListServerSlot& slot = list_server_slots[0];
+    slot.in_use = 1;
+    slot.address = *netGetLocalAddress(listener);
+    slot.last_received = f_ms_since_start();
+    slot.stream = netConnect(&slot.address);
+    ASSERT_NE(slot.stream, nullptr);
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        return !AcceptedHandles().empty();
+    }));
+    NET_HANDLE* list_server = AcceptedHandles()[0];
+
+    constexpr int kServers = 4;
+    RawSocket servers[kServers];
+    std::string records;
+    for (int k = 0; k < kServers; ++k) {
+        uint16_t port = 0;
+        servers[k].s = RawDatagram(&port);
+        ASSERT_GE(servers[k].s, 0);
+        records += Record(kNetTestHost, port, "same " + std::to_string(k));
+    }
+    ASSERT_TRUE(netWrite(list_server, (Marker() + records).data(), static_cast<uint32_t>(7 + records.size()), true));
+
+    // The ping times each server saw, from the time the ping carries.
+    std::vector<uint32_t> seen[kServers];
+    auto take = [&] {
+        for (int k = 0; k < kServers; ++k) {
+            uint8_t got[64];
+            HostNetEndpoint from = {0, 0};
+            int error = 0;
+            while (HostNet().receive_from(servers[k].s, got, sizeof got, &from, nullptr, &error) == kPingSize)
+                seen[k].push_back(GetU32(got + 4));
+        }
+    };
+    const uint32_t start = clock_now;
+    constexpr uint32_t kPlayMs = 20000;
+    int writes = 0;
+    while (clock_now - start < kPlayMs) {
+        // The same records, again and again, while the stream is open.
+        if (!netIsClosed(list_server) && netGetSendInfo(list_server).queued < 4096) {
+            netWrite(list_server, records.data(), static_cast<uint32_t>(records.size()), false);
+            ++writes;
+        }
+        // The clock here stands still while the bytes travel: a list server
+        // that streams is never quiet.
+        WaitUntil([&] {
+            f_msg_cb_handler1();
+            return !slot.stream || netGetQueueInfo(slot.stream).bytes > 0 || netIsClosed(slot.stream);
+        }, 2000);
+        BrowserReadListServers();
+        PingServerList();
+        take();
+        clock_now += 10;
+    }
+    // What is still on its way.
+    WaitUntil([&] {
+        take();
+        return false;
+    }, 100);
+    EXPECT_GE(kServers * (writes + 1), kListServerMostEntries) << "the list server streamed to the end";
+    EXPECT_EQ(slot.stream, nullptr) << "the list has ended: the browser closed the stream";
+    EXPECT_TRUE(NetLogHas("NET: List server " + std::string(netAddressToText(&slot.address, true)) +
+                          ": its list has ended (128 servers), closing its stream"));
+    EXPECT_TRUE(WaitUntil([&] {
+        f_msg_cb_handler1();
+        return netIsClosed(list_server);
+    }));
+    EXPECT_EQ(server_count, kServers);
+    for (int k = 0; k < kServers; ++k) {
+        SCOPED_TRACE(k);
+        // One ping at the start, then one each time the retry time has passed.
+        ASSERT_GE(seen[k].size(), 4u);
+        EXPECT_LE(seen[k].size(), kPlayMs / kPingRetryMs + 1);
+        for (size_t i = 1; i < seen[k].size(); ++i) EXPECT_GT(seen[k][i] - seen[k][i - 1], kPingRetryMs);
+    }
+    netClose(list_server);
+    netClose(listener);
+}
+
+// A list server that has sent its list and keeps its stream open is closed
+// once it has been quiet for its time; its servers stay listed.
+TEST_F(BrowserLoopback, AQuietListServerIsClosedAndItsServersStay) {
+    f_init_winsock();
+    ASSERT_TRUE(BrowserStart());
+    AcceptedHandles().clear();
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, RecordAccept);
+    ASSERT_NE(listener, nullptr);
+    ListServerSlot& slot = list_server_slots[1];
+    slot.in_use = 1;
+    slot.address = *netGetLocalAddress(listener);
+    slot.last_received = f_ms_since_start();
+    slot.stream = netConnect(&slot.address);
+    ASSERT_NE(slot.stream, nullptr);
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        return !AcceptedHandles().empty();
+    }));
+    const std::string list = Marker() + kRec1 + kRec2;
+    ASSERT_TRUE(netWrite(AcceptedHandles()[0], list.data(), static_cast<uint32_t>(list.size()), true));
+    ASSERT_TRUE(WaitUntil([&] {
+        f_msg_cb_handler1();
+        BrowserReadListServers();
+        return server_count == 2;
+    }));
+    clock_now += kListServerQuietMs;
+    BrowserReadListServers();
+    EXPECT_NE(slot.stream, nullptr) << "not yet quiet for longer than its time";
+    clock_now += 1;
+    BrowserReadListServers();
+    EXPECT_EQ(slot.stream, nullptr);
+    EXPECT_EQ(server_count, 2);
+    netClose(AcceptedHandles()[0]);
+    netClose(listener);
+}
+
+// However many servers are listed, no second holds more than the browser's
+// bound of pings, and every server still gets its ping in turn.
+TEST_F(BrowserLoopback, PingsStayWithinTheBoundOfASecondAndReachEveryServer) {
+    f_init_winsock();
+    ASSERT_TRUE(BrowserStart());
+    uint16_t port = 0;
+    RawSocket target(RawDatagram(&port));
+    ASSERT_GE(target.s, 0);
+    // Every entry names the same host: the pings are told apart by their index.
+    for (int i = 0; i < kServerListEntries; ++i) Add(kNetTestHost, port);
+    std::vector<std::pair<uint32_t, uint8_t>> pings;
+    auto take = [&] {
+        uint8_t got[64];
+        HostNetEndpoint from = {0, 0};
+        int error = 0;
+        while (HostNet().receive_from(target.s, got, sizeof got, &from, nullptr, &error) == kPingSize)
+            pings.emplace_back(GetU32(got + 4), got[3]);
+    };
+    const uint32_t start = clock_now;
+    while (clock_now - start < 12000) {
+        PingServerList();
+        take();
+        clock_now += 5;
+    }
+    // What is still on its way.
+    WaitUntil([&] {
+        take();
+        return false;
+    }, 100);
+    ASSERT_FALSE(pings.empty());
+    for (size_t i = 0; i < pings.size(); ++i) {
+        size_t in_second = 0;
+        for (size_t j = i; j < pings.size() && pings[j].first - pings[i].first < 1000; ++j) ++in_second;
+        ASSERT_LE(in_second, static_cast<size_t>(kBrowserPingsPerSecond)) << "from " << pings[i].first;
+    }
+    std::vector<int> per_entry(kServerListEntries, 0);
+    for (const auto& p : pings) ++per_entry[p.second];
+    for (int i = 0; i < kServerListEntries; ++i) EXPECT_GE(per_entry[i], 1) << "entry " << i << " never pinged";
 }
 
 } // namespace

@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "net/download_cache.h"
 #include "resources/resources.h"
 #include "tests/net/net_game_fixture.h"
+#include "tests/support/kept_value.h"
 #include "tests/support/work_folder.h"
 
 namespace net_game_test {
@@ -325,6 +327,7 @@ class FileTransferClientBase : public RawServerFixture {
 protected:
     void SetUp() override {
         folder_.emplace("file_transfer_client");
+        download_cache_bound_override = 16 << 20;
         ASSERT_NO_FATAL_FAILURE(RawServerFixture::SetUp());
         std::memset(key_down, 0, sizeof key_down);
         ASSERT_NO_FATAL_FAILURE(AcceptClient());
@@ -346,6 +349,7 @@ protected:
     }
 
     std::optional<ScopedWorkFolder> folder_;
+    KeptValue<int64_t> bound_{download_cache_bound_override};
 };
 
 using FileTransferClient = FileTransferClientBase;
@@ -376,19 +380,20 @@ TEST_F(FileTransferClient, DownloadsTheFileIntoTheCache) {
         server_.received.clear();
     }
     EXPECT_EQ(Tree(), (std::vector<std::string>{"cache", "cache/nettest.w7l"}));
-    // Data after the last chunk finds no open file; the announced count bounds the file.
-    ASSERT_TRUE(server_.Send(Header("NETTEST.W7L", 1) + Data(1, Content(200)) + Data(2, "late")));
+    // Data after the last chunk finds no open file.
+    ASSERT_TRUE(server_.Send(Header("NETTEST.W7L", 1) + Data(1, Content(124)) + Data(2, "late")));
     ASSERT_TRUE(ClientDownloadFile("NETTEST.W7L"));
     EXPECT_TRUE(ReadFile(Path("cache/nettest.w7l")) == Content(124));
     EXPECT_NE(local_client.stream, nullptr);
 }
 
-// What a server may send that ends the download with reason 6 and writes
-// nothing outside "cache".
+// What a server may send that ends the download with reason 6, writes
+// nothing outside "cache" and leaves nothing of the file in it.
 struct BadServerCase {
     const char* what;
     std::string packets;
     bool cache_is_link;
+    bool close_after = false;  // the server closes the stream after the packets
 };
 
 class FileTransferBadServer : public FileTransferClientBase,
@@ -400,14 +405,16 @@ TEST_P(FileTransferBadServer, EndsTheDownloadWithReasonSix) {
         fs::create_directory(Path("outside"));
         fs::create_directory_symlink("outside", Path("cache"));
     }
-    if (c.packets.empty()) server_.socket.Close();
-    else ASSERT_TRUE(server_.Send(c.packets));
+    if (!c.packets.empty()) {
+        ASSERT_TRUE(server_.Send(c.packets));
+    }
+    if (c.packets.empty() || c.close_after) server_.socket.Close();
     EXPECT_FALSE(ClientDownloadFile("NETTEST.W7L"));
     EXPECT_EQ(net_failure_reason, 6);
     EXPECT_EQ(local_client.stream, nullptr);
     EXPECT_EQ(local_client.download_file, nullptr);
     for (const std::string& path : Tree()) {
-        EXPECT_TRUE(path == "cache" || path == "cache/NETTEST.W7L" || (c.cache_is_link && path == "outside")) << path;
+        EXPECT_TRUE(path == "cache" || (c.cache_is_link && path == "outside")) << path;
     }
     if (c.cache_is_link) {
         EXPECT_TRUE(fs::is_empty(Path("outside")));
@@ -423,6 +430,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadServerCase{"chunk_above_count", Header("NETTEST.W7L", 2) + Data(1, Content(124)) + Data(3, "x"),
                                     false},
                       BadServerCase{"cache_is_a_link", FilePackets("NETTEST.W7L", Content(300)), true},
+                      // Larger than the format lets a chunk be, or than the header announced.
+                      BadServerCase{"chunk_longer_than_a_block", Header("NETTEST.W7L", 2) + Data(1, Content(200)),
+                                    false},
+                      BadServerCase{"more_than_announced", Header("NETTEST.W7L", 2) + Data(1, Content(124)) +
+                                                               Data(1, Content(124)) + Data(1, Content(124)), false},
+                      // A short block before the last announced one: the file is cut short.
+                      BadServerCase{"cut_short", Header("NETTEST.W7L", 3) + Data(1, Content(124)) + Data(2, "end"),
+                                    false},
+                      BadServerCase{"closed_halfway", Header("NETTEST.W7L", 3) + Data(1, Content(124)), false, true},
                       BadServerCase{"stream_closed", "", false}),
     [](const ::testing::TestParamInfo<BadServerCase>& info) { return std::string(info.param.what); });
 

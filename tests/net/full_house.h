@@ -277,14 +277,23 @@ struct House {
         }
         rogue = std::thread(RoguePeer, &stop);
         started = std::chrono::steady_clock::now();
+        // With LOADTEST_DOWNLOAD=1 the clients lack the level and its tileset
+        // and download them as they join (their logs tell the longest wait for a block).
+        const bool download = std::getenv("LOADTEST_DOWNLOAD") != nullptr;
         for (int n = 1; n <= kClients; ++n) {
             peers.push_back(std::make_unique<Peer>("client " + std::to_string(n)));
             Peer& c = *peers.back();
             // The clients stand in for other machines: the server is not made to
             // wait for a processor behind them.
             c.process.SetNice(kClientNice);
-            EXPECT_TRUE(c.Start(name + "_client" + std::to_string(n), {"-CONNECT", "127.0.0.1", "-PLAYER", "2"},
-                                PlayScript(plan, n), {}, FaultsEnvironment(faults, n)));
+            const std::string folder = name + "_client" + std::to_string(n);
+            std::filesystem::path dir;
+            if (download) {
+                dir = PrepareProcessFolder(folder);
+                for (const char* file : {"NETTEST.W7L", "Demo.w7t"}) std::filesystem::remove(dir / file);
+            }
+            EXPECT_TRUE(c.Start(folder, {"-CONNECT", "127.0.0.1", "-PLAYER", "2"}, PlayScript(plan, n), dir,
+                                FaultsEnvironment(faults, n)));
             EXPECT_TRUE(c.Logs("***gameloop started***", kStartMs));
         }
         Peer extra("client 16");

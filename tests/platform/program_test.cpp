@@ -1,5 +1,6 @@
 // The whole program started headless in an empty folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,27 @@ TEST(Program, LogSwitches) {
     dir = FreshFolder("nocpu");
     EXPECT_EQ(RunPell2(dir, "-nocpucheck").exit_code, 0);
     EXPECT_FALSE(Contains(ReadWholeFile(dir / "pell2.log"), "CPU:"));
+}
+
+// Run as a service, standard error is the journal (the service manager names
+// its stream in JOURNAL_STREAM): every log line goes there too, -nolog or not.
+TEST(Program, LogLinesGoToTheJournalWhenStandardErrorIsIt) {
+    for (const bool journal : {true, false}) {
+        SCOPED_TRACE(journal ? "stderr is the journal" : "the journal is another stream");
+        const fs::path dir = FreshFolder("journal");
+        std::ofstream(dir / "stderr.txt") << "";
+        struct stat st;
+        ASSERT_EQ(stat((dir / "stderr.txt").c_str(), &st), 0);
+        const std::string stream =
+            std::to_string(st.st_dev) + ":" + std::to_string(journal ? st.st_ino : st.st_ino + 1);
+        // The redirection empties the file it names, keeping the stream's inode.
+        EXPECT_EQ(RunPell2(dir, "-nosound -nolog", "JOURNAL_STREAM=" + stream).exit_code, 0);
+        const std::string err = ReadWholeFile(dir / "stderr.txt");
+        EXPECT_EQ(Contains(err, "LOG: Pell Hobblefoot 2 version 1.23  \n"), journal) << err;
+        EXPECT_EQ(Contains(err, "\n---- Exiting program\n"), journal) << err;
+        EXPECT_FALSE(Contains(err, "\r")) << err;
+        EXPECT_FALSE(fs::exists(dir / "pell2.log"));
+    }
 }
 
 TEST(Program, OverlongCommandLine) {

@@ -26,7 +26,8 @@ printf '#!/bin/sh\necho 0\n' > "$WORK/bin/id"
 chmod +x "$WORK/bin/"*
 
 GAME="g++ cmake make pkg-config libsdl2-dev zlib1g-dev libimgui-dev"
-TEST="ccache libgtest-dev libgmock-dev libbenchmark-dev"
+TEST="ccache libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream"
+PACKAGE="dpkg-dev lintian"
 CLANGS="clang-14 libclang-rt-14-dev clang-15 clang-16 libclang-rt-16-dev"
 failures=0
 # check <name> <mode> <installed> <offered> <expected install arguments, or "-" for no install>
@@ -57,6 +58,8 @@ check "the newest release with both packages" test "$GAME $TEST" \
 check "no clang offered: the rest is installed, the fuzz targets are left out" test "$GAME" "$GAME $TEST clang-13" \
   "$TEST"
 grep -q "the fuzz targets cannot be built" "$WORK/out" || { echo "FAILED: no word on the missing clang"; failures=$((failures + 1)); }
+check "a packager's machine gets the game's packages and the package tools, no clang" package "" \
+  "$GAME $TEST $PACKAGE $CLANGS" "$GAME $PACKAGE"
 
-echo "$((6 - failures)) passed, $failures failed"
+echo "$((7 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

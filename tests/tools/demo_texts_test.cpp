@@ -143,7 +143,8 @@ TEST_F(DemoTextsTest, TheDemoLevelsGetTheirSignTexts) {
     }
     LoadLanguageFile(0);
     LoadLevelTexts(kDemoLevelFiles[0]);
-    EXPECT_STREQ(level_texts[1], "Collect gems:@100 give an extra life");
+    // Below the HUD's row, words apart by narrow no-break spaces.
+    EXPECT_STREQ(level_texts[1], "@100\xA0" "gems\xA0" "give@an\xA0" "extra\xA0" "life");
 }
 
 TEST_F(DemoTextsTest, TheFilesAreTheSameOnEveryRun) {

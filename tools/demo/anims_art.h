@@ -45,6 +45,8 @@ Canvas TextPicture(const std::string& text, int scale, uint8_t ramp, uint8_t out
 
 // Characters and creatures.
 AnimSetSource BuildHeroSet(int set);      // PELL, RUSK
+// The program's icon: the first hero on a round backdrop, 64 x 64 (index 0 transparent).
+Canvas HeroIconPicture();
 AnimSetSource BuildHeroExtraSet();        // RUSK2
 AnimSetSource BuildFrogSet();             // FROG
 AnimSetSource BuildBirdSet(int set);      // BIRD, CHUCK

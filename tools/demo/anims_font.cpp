@@ -20,6 +20,8 @@ struct FontStyle {
     uint8_t outline;  // colour of the one-pixel rim
     bool bold = false; // strokes one pixel wider, for the small size
     int bearing = 0;   // clear columns right of the rim, inside the letter's advance
+    int backing = 0;   // rings of near black around the rim: neighbouring letters' rings
+                       // meet, so a word stands on a dark band of its own
 };
 
 // The glyph's picture: the cell scaled, shaded from the capital top down to
@@ -28,7 +30,8 @@ struct FontStyle {
 Canvas GlyphCanvas(const Glyph& b, const FontStyle& st) {
     int s = st.scale;
     const int thicken = st.bold ? 1 : 0;
-    Canvas c(b.width * s + 2 + thicken + st.bearing, kGlyphRows * s + 2);
+    const int k = st.backing;
+    Canvas c(b.width * s + 2 + thicken + st.bearing + 2 * k, kGlyphRows * s + 2 + 2 * k);
     int span = std::max(1, 7 * s - 1);
     for (int r = 0; r < kGlyphRows; ++r)
         for (int x = 0; x < b.width; ++x) {
@@ -38,10 +41,12 @@ Canvas GlyphCanvas(const Glyph& b, const FontStyle& st) {
                 int depth = std::clamp((y - kGlyphBodyTop * s) * st.deepest / span, 0, st.deepest);
                 // A bold stroke grows to the right, but never into a one-column gap (m, w).
                 const bool grows = thicken && !(x + 2 < b.width && !b.on[r][x + 1] && b.on[r][x + 2]);
-                for (int dx = 0; dx < s + (grows ? 1 : 0); ++dx) c.Set(1 + x * s + dx, 1 + y, Shade(st.ramp, depth));
+                for (int dx = 0; dx < s + (grows ? 1 : 0); ++dx)
+                    c.Set(1 + k + x * s + dx, 1 + k + y, Shade(st.ramp, depth));
             }
         }
     c.Outline(st.outline);
+    for (int ring = 0; ring < k; ++ring) c.Outline(kDemoNearBlack);
     return c;
 }
 
@@ -116,10 +121,11 @@ AnimSetSource BuildFontSet() {
     // The in-level fonts are read over bright skies, clouds, dark trunks and
     // dusk: light yellow letters in a rim of the ramp's darkest shade stand
     // out from all of them, and the small one, which the signs use, has
-    // strokes two pixels wide.
-    const FontStyle large{2, kRampYellow, 3, Shade(kRampYellow, 7)};
+    // strokes two pixels wide. The large and big ones, which the greeting,
+    // the gem tally and the score are written in, stand on a dark backing.
+    const FontStyle large{2, kRampYellow, 3, Shade(kRampYellow, 7), false, 0, 2};
     const FontStyle& small = kSmallFont;
-    const FontStyle big{3, kRampYellow, 3, Shade(kRampYellow, 7)};
+    const FontStyle big{3, kRampYellow, 3, Shade(kRampYellow, 7), false, 0, 2};
     set.animations = {FontAnimation(large), FontAnimation(small), FontAnimation(big), AnimSource{}};
     // The large font's space is never drawn as a glyph; the pause menu shows
     // that frame as its heading.

@@ -439,6 +439,21 @@ AnimFrameSource MenuFrame(Canvas c, const Anchor& anchor) {
 
 } // namespace
 
+Canvas HeroIconPicture() {
+    // The first hero with his gun raised, on a sky-blue disc.
+    Canvas c(64, 64);
+    c.Ellipse(31, 31, 31, 31, kDemoOutline);
+    c.Ball(31, 31, 29, 29, kRampBlue);
+    Canvas hero(kHeroW, kHeroH);
+    Pose p;
+    p.arm = -0.3;
+    int gx, gy;
+    DrawHeroBody(hero, LookOf(kPell), p, &gx, &gy);
+    hero.Outline(kDemoOutline);
+    c.Blit(hero, 32 - kHeroW / 2, 60 - kHeroH);
+    return c;
+}
+
 AnimSetSource BuildMenuSet() {
     // +0 portraits (frame 0 the first hero, 1 the second), +1 the nine colour
     // swatches, +2/+3 difficulty pictures of each hero (frame = difficulty),

@@ -384,6 +384,17 @@ Canvas PickupPicture(int anim, int f, double t) {
         c.Polygon({11, 8, 19, 11 + wave, 11, 16}, Shade(kRampGreen, 2));
         return c;
     }
+    case 28: { // the exit's signpost: a green board with the word and an arrow that nudges on
+        Canvas c(36, 44);
+        c.Rect(16, 18, 19, 43, Shade(kRampWood, 3));
+        c.Rect(0, 0, 35, 22, Shade(kRampGreen, 6));
+        c.Rect(1, 1, 34, 21, Shade(kRampGreen, 3));
+        const Canvas word = TextPicture("EXIT", 1, kRampYellow, Shade(kRampYellow, 7));
+        c.Blit(word, (c.width - word.width) / 2, 3);
+        const int n = f % 4 < 2 ? 0 : 2;
+        c.Polygon({7 + n, 15, 21 + n, 15, 21 + n, 13, 27 + n, 16, 21 + n, 19, 21 + n, 17, 7 + n, 17}, kDemoWhite);
+        return c;
+    }
     case 29: case 30: return AmmoIcon(0, false, t);
     case 33: { // an extra life: a heart with a star
         Canvas c(18, 18);

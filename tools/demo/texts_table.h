@@ -25,7 +25,8 @@ struct DemoLevelText {
 extern const DemoLevelText kDemoLevelTexts[];
 extern const size_t kDemoLevelTextCount;
 
-// A sign in the game's bytes as the game shows it: the table's lines ('\n')
-// joined by the game's line break '@', and a line too wide for a 320-pixel
-// view in the small in-level font broken at its last space that fits.
+// A sign in the game's bytes as the game shows it: an empty first line (the
+// HUD's row), then the table's lines ('\n') joined by the game's line break
+// '@', a line too wide for a 160-pixel view in the small in-level font
+// broken at its last space that fits, and the spaces narrow no-break ones.
 std::string SignText(const std::string& game_bytes);

@@ -3,6 +3,7 @@
 // Shared by every level source of the demo world.
 #pragma once
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ constexpr int32_t kUnit = 65536; // 16.16
 
 // Tile events of the event map: type in the low byte, parameter from bit 12.
 constexpr uint32_t kLevelExit = 17;
+constexpr uint32_t kExitSign = 81;    // the exit's signpost: an object; a shot at it ends the level too
+constexpr int kExitRows = 8;          // as high as a running jump lifts a player's centre
 constexpr uint32_t kStartFirstHero = 29;
 constexpr uint32_t kStartSecondHero = 30;
 constexpr uint32_t kStartAnyPlayer = 31;
@@ -152,6 +155,7 @@ public:
         Column(ground_, rows < 0 ? t_.grass_end : t_.grass);
     }
     int X() const { return x_; }
+    int Width() const { return main_.width; }
     int Ground() const { return ground_; }
     int SurfaceAt(int x) const { return surface_[std::clamp(x, 0, main_.width - 1)]; }
 
@@ -189,6 +193,44 @@ public:
     void GroundEvent(int x0, int n, uint32_t word) {
         for (int x = x0; x < x0 + n; ++x)
             for (int up = 1; up <= 2; ++up) Event(x, SurfaceAt(x) - up, word);
+    }
+
+    // The level's exit, from column x0 to the end of the ground it lies on (a
+    // wall or the level's edge): its tiles reach from the ground as high as
+    // a running jump carries a player, so no jump passes over it and a player
+    // who goes on to the wall stands in it. The exit's signpost stands on the
+    // ground just before it, where a player coming sees it.
+    void Exit(int x0) {
+        const int ground = SurfaceAt(x0);
+        for (int x = x0; x < main_.width && std::abs(SurfaceAt(x) - ground) <= 1; ++x)
+            for (int up = 1; up <= kExitRows; ++up) Event(x, SurfaceAt(x) - up, kLevelExit);
+        Event(x0 - 1, SurfaceAt(x0 - 1) - 1, kExitSign);
+    }
+
+    // Columns where a player stops: about the places where he starts,
+    // leaves, reads a sign, is caught or launched, lands from a warp (three
+    // columns either side: players wait about their starts, and read a sign
+    // walking on); at the foot of a step or wall two rows high or more and
+    // at the brink of a drop of two rows or more, on the ground or on a
+    // platform.
+    std::vector<bool> StoppingColumns() const {
+        const int w = main_.width, h = main_.height;
+        std::vector<bool> stops(size_t(w), false);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t type = events_[size_t(y) * w + x] & 0xFF;
+                if (!type || !StopsAPlayer(type)) continue;
+                for (int k = std::max(0, x - 3); k <= std::min(w - 1, x + 3); ++k) stops[k] = true;
+            }
+        for (int x = 0; x < w; ++x)
+            for (int y = 1; y + 1 < h; ++y) {
+                if (Floor(x, y) || Floor(x, y - 1) || !Floor(x, y + 1)) continue;
+                for (int n : {x - 1, x + 1}) {
+                    if (n < 0 || n >= w) continue;
+                    if ((Floor(n, y) && Floor(n, y - 1)) || (!Floor(n, y + 1) && !Floor(n, y + 2))) stops[x] = true;
+                }
+            }
+        return stops;
     }
 
     // A tower: walls, battlements, a back wall with windows, doors at the foot.
@@ -258,6 +300,26 @@ private:
     int Kind(int x, int y) const {
         if (!main_.Inside(x, y)) return kEarth;
         return kind_[size_t(y) * main_.width + x];
+    }
+    // What a player stands on: earth, masonry and planks.
+    bool Floor(int x, int y) const {
+        if (!main_.Inside(x, y)) return y >= main_.height;
+        const int k = Kind(x, y);
+        if (k == kEarth || k == kFixed) return true;
+        const uint16_t v = main_.At(x, y);
+        return k == kFixedOpen && (v == t_.plank || v == t_.plank_on_brick || v == t_.plank_on_basin);
+    }
+    static bool StopsAPlayer(uint32_t type) {
+        switch (type) {
+        case 6: case 7:                   // poles
+        case kLevelExit: case kExitSign:  // the exit
+        case 29: case 30: case 31:        // starts
+        case 60: case 83: case 85: case 86: case 87: case 91: case 92: case 93: // springs, the checkpoint
+        case 206: case kLevelText: case 230: case 240: // launcher, signs, warps and their targets
+            return true;
+        default:
+            return false;
+        }
     }
     bool Open(int x, int y) const {
         const int k = Kind(x, y);
@@ -336,15 +398,50 @@ inline void Pond(World* w, int x0, int width, int row) {
 
 inline void Torch(World* w, int x, int y) { w->Deco(x, y, Slot(kTorch)); }
 
-// Layer 1: tall things passing in front, repeating every 40 tiles.
-inline LevelLayerDescription FrontPosts(const Grid& post, double speed) {
-    Map m(40, post.height);
-    for (int y = 0; y < post.height; ++y)
-        for (int k = 0; k < 2; ++k) {
-            m.Set(9 + k, y, post.At(k, y));
-            m.Set(31 + k, y, post.At(k, y));
+// Layer 1: tall things passing in front, two in every 40 of its columns
+// where nothing would hide a player who stops. The layer moves faster than
+// the main layer, so which part of the level a post hides depends on the
+// camera: a standing player is centred in his view unless the view meets
+// the level's edge, and then the view's width counts too. A post is moved
+// (up to eight columns) or left out where it would hide one of the level's
+// stopping places from a player standing there in a view of any width the
+// game shows.
+inline LevelLayerDescription FrontPosts(const Grid& post, double speed, const World& w) {
+    const int level_px = w.Width() * 32;
+    const int layer_px = static_cast<int>(speed * level_px) + 128;
+    std::vector<bool> hidden_here(size_t(layer_px), false);
+    const std::vector<bool> stops = w.StoppingColumns();
+    for (int x = 0; x < w.Width(); ++x) {
+        if (!stops[x]) continue;
+        for (int px = x * 32 - 16; px <= x * 32 + 48; px += 2)
+            for (int view : {160, 200, 256, 320, 400, 512, 640, 800}) {
+                const double camera = std::clamp(px - view / 2, 0, std::max(0, level_px - view));
+                const double layer_x = speed * (camera + (view - 320) / 2.0) - (view - 320) / 2.0;
+                // The layer pixel behind the player, and the 12 pixels of his
+                // body either side with a margin.
+                const int at = static_cast<int>(layer_x + (px - camera));
+                for (int k = at - 18; k <= at + 18; ++k)
+                    if (k >= 0 && k < layer_px) hidden_here[size_t(k)] = true;
+            }
+    }
+    auto clear = [&](int column) {
+        for (int k = column * 32; k < column * 32 + post.width * 32; ++k)
+            if (k < 0 || k >= layer_px || hidden_here[size_t(k)]) return false;
+        return true;
+    };
+    Map m((layer_px + 31) / 32, post.height);
+    int last = -100;
+    for (int planned = 9; planned * 32 < layer_px; planned += (planned % 40 == 9) ? 22 : 18) {
+        for (int shift : {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6, 7, -7, 8, -8}) {
+            const int c = planned + shift;
+            if (c < last + 6 || !clear(c)) continue;
+            for (int y = 0; y < post.height; ++y)
+                for (int k = 0; k < post.width; ++k) m.Set(c + k, y, post.At(k, y));
+            last = c;
+            break;
         }
-    return MapLayer(m, kLayerWrapX | kLayerWrapY, speed, speed);
+    }
+    return MapLayer(m, kLayerWrapY, speed, speed);
 }
 
 // The names, and the English sign texts the language files carry for the

@@ -146,7 +146,7 @@ LevelDescription BuildMeadowTrail(const DemoTiles& t, int level, const std::stri
     w.PutRect(73, 13, 6, 1, t.plank, false);
     for (int x = 73; x < 79; ++x) w.Event(x, 12, x == 75 ? kExtraLife : kGreenGem);
 
-    w.GroundEvent(206, 3, kLevelExit);
+    w.Exit(206);
     w.StartAt(5, kStartFirstHero);
     w.StartAt(8, kStartSecondHero);
     for (int x : {20, 95, 150}) w.StartAt(x, kStartAnyPlayer);
@@ -161,7 +161,7 @@ LevelDescription BuildMeadowTrail(const DemoTiles& t, int level, const std::stri
     d.layers[4] = PictureLayer(t.hills, 0, RowsFor(0.5, main_pixels), true, kLayerWrapX, 0.5, 0.5);
     d.layers[3] = w.MainLayer();
     d.layers[2] = w.DecoLayer();
-    d.layers[1] = FrontPosts(t.trunk, 1.25);
+    d.layers[1] = FrontPosts(t.trunk, 1.25, w);
     d.layers[0] = PictureLayer(t.bushes, 0, t.bushes.height, false, kLayerWrapX | kLayerAnchorBottom, 1.5, 0);
     d.events = w.Events();
     NoteClashes(w, d, clashes);
@@ -252,7 +252,7 @@ LevelDescription BuildCastleClimb(const DemoTiles& t, int level, const std::stri
     Object(&w, 186, kSkeleton);
     PickupRow(&w, 190, 5, 2, kRedGem, 3);
 
-    w.GroundEvent(206, 3, kLevelExit);
+    w.Exit(206);
     w.StartAt(5, kStartFirstHero);
     w.StartAt(8, kStartSecondHero);
     for (int x : {14, 110}) w.StartAt(x, kStartAnyPlayer);
@@ -266,7 +266,7 @@ LevelDescription BuildCastleClimb(const DemoTiles& t, int level, const std::stri
     d.layers[4].auto_x = kUnit / 2;
     d.layers[3] = w.MainLayer();
     d.layers[2] = w.DecoLayer();
-    d.layers[1] = FrontPosts(t.column, 1.3);
+    d.layers[1] = FrontPosts(t.column, 1.3, w);
     d.layers[0] = PictureLayer(t.bushes, 0, t.bushes.height, false, kLayerWrapX | kLayerAnchorBottom, 1.6, 0);
     d.events = w.Events();
     NoteClashes(w, d, clashes);

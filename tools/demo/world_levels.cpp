@@ -106,7 +106,7 @@ LevelDescription BuildDemoLevel1(const DemoTiles& t) {
         w.Deco(signs[slot], w.SurfaceAt(signs[slot]) - 1, t.sign);
         w.GroundEvent(signs[slot], 2, EventWord(kLevelText, static_cast<uint32_t>(slot)));
     }
-    w.GroundEvent(249, 3, kLevelExit);
+    w.Exit(249);
     w.StartAt(5, kStartFirstHero);
     w.StartAt(9, kStartSecondHero);
     for (int x : {36, 96, 130, 180, 205, 240}) w.StartAt(x, kStartAnyPlayer);
@@ -121,7 +121,7 @@ LevelDescription BuildDemoLevel1(const DemoTiles& t) {
     d.layers[4] = PictureLayer(t.hills, 0, RowsFor(0.5, main_pixels), true, kLayerWrapX, 0.5, 0.5);
     d.layers[3] = w.MainLayer();
     d.layers[2] = w.DecoLayer();
-    d.layers[1] = FrontPosts(t.trunk, 1.25);
+    d.layers[1] = FrontPosts(t.trunk, 1.25, w);
     d.layers[0] = PictureLayer(t.bushes, 0, t.bushes.height, false, kLayerWrapX | kLayerAnchorBottom, 1.5, 0);
     d.events = w.Events();
     return d;
@@ -197,7 +197,7 @@ LevelDescription BuildDemoLevel2(const DemoTiles& t) {
 
     // Signs with their texts; darkness down in the dungeon, the dusk again
     // up in the towers; the exit before the eastern wall.
-    const int signs[4] = {8, 35, 118, 180};
+    const int signs[4] = {8, 35, 118, 177};
     for (int slot = 0; slot < 4; ++slot) {
         w.Deco(signs[slot], w.SurfaceAt(signs[slot]) - 1, t.sign);
         w.GroundEvent(signs[slot], 2, EventWord(kLevelText, static_cast<uint32_t>(slot)));
@@ -209,7 +209,7 @@ LevelDescription BuildDemoLevel2(const DemoTiles& t) {
         for (int y = 28; y <= 29; ++y) w.Event(x, y, kLightReset);
     w.GroundEvent(164, 2, kLightReset);
     w.GroundEvent(168, 2, kLightReset);
-    w.GroundEvent(182, 2, kLevelExit);
+    w.Exit(182);
     w.StartAt(6, kStartFirstHero);
     w.StartAt(9, kStartSecondHero);
     for (int x : {44, 100, 120, 140, 175}) w.StartAt(x, kStartAnyPlayer);
@@ -222,7 +222,7 @@ LevelDescription BuildDemoLevel2(const DemoTiles& t) {
     d.layers[4].auto_x = kUnit / 2;
     d.layers[3] = w.MainLayer();
     d.layers[2] = w.DecoLayer();
-    d.layers[1] = FrontPosts(t.column, 1.3);
+    d.layers[1] = FrontPosts(t.column, 1.3, w);
     d.layers[0] = PictureLayer(t.bushes, 0, t.bushes.height, false, kLayerWrapX | kLayerAnchorBottom, 1.6, 0);
     d.events = w.Events();
     return d;

@@ -69,7 +69,7 @@ void Backdrops(const DemoTiles& t, bool dusk, int height, World* w, LevelDescrip
         d->layers[5] = PictureLayer(t.castle, -3, RowsFor(0.3, main_pixels), true, kLayerWrapX, 0.3, 0.3);
         d->layers[4] = PictureLayer(t.fog, 15, RowsFor(0.6, main_pixels), false, kLayerWrapX, 0.6, 0.6);
         d->layers[4].auto_x = kUnit / 2;
-        d->layers[1] = FrontPosts(t.column, 1.3);
+        d->layers[1] = FrontPosts(t.column, 1.3, *w);
         d->layers[0] = PictureLayer(t.bushes, 0, t.bushes.height, false, kLayerWrapX | kLayerAnchorBottom, 1.6, 0);
     } else {
         d->layers[7] =
@@ -80,7 +80,7 @@ void Backdrops(const DemoTiles& t, bool dusk, int height, World* w, LevelDescrip
         d->layers[5] = PictureLayer(t.clouds, 0, RowsFor(0.3, main_pixels), false, kLayerWrapX, 0.3, 0.3);
         d->layers[5].auto_x = -kUnit * 2 / 5;
         d->layers[4] = PictureLayer(t.hills, 0, RowsFor(0.5, main_pixels), true, kLayerWrapX, 0.5, 0.5);
-        d->layers[1] = FrontPosts(t.trunk, 1.25);
+        d->layers[1] = FrontPosts(t.trunk, 1.25, *w);
         d->layers[0] = PictureLayer(t.bushes, 0, t.bushes.height, false, kLayerWrapX | kLayerAnchorBottom, 1.5, 0);
     }
     d->layers[3] = w->MainLayer();
@@ -182,13 +182,19 @@ LevelDescription Creatures(const DemoTiles& t, int level, const std::string& nex
         for (int bx : {205, 215, 225}) w.Event(bx, 23, 108); // bats under the roof
         for (int fx : {156, 164, 172}) w.Event(fx, 38, 127); // swimmers in the pond
         w.Event(168, 36, 106);
-        Object(&w, 290, 197); // the witch, far from the start
+        // The witch, far from the start and from the exit: her spell turns a
+        // hero into a frog, and a frog never walks out through an exit.
+        Object(&w, 266, 197);
     }
     // A few gems along the way.
     for (int gx = 20; gx < 140; gx += 10) Object(&w, gx, 63, 3);
 
-    Signs(t, &w, {8, 146, 198, 300});
-    w.GroundEvent(kWidth - 8, 3, kLevelExit);
+    // The woods warn of the witch before she comes.
+    if (woods)
+        Signs(t, &w, {8, 146, 198, 250});
+    else
+        Signs(t, &w, {8, 146, 198, 300});
+    w.Exit(kWidth - 8);
     Starts(&w, 4, {61, 121, 241});
     Backdrops(t, woods, kHeight, &w, &d);
     NoteClashes(w, d, clashes);
@@ -307,7 +313,7 @@ LevelDescription Works(const DemoTiles& t, int level, const std::string& next, s
     Object(&w, 330, EventWord(kWarpTarget, 2), 2);
 
     Signs(t, &w, {6, 52, 196, 266});
-    w.GroundEvent(kWidth - 6, 3, kLevelExit);
+    w.Exit(kWidth - 6);
     Starts(&w, 2, {45, 255, 320});
     Backdrops(t, true, kHeight, &w, &d);
     NoteClashes(w, d, clashes);
@@ -356,7 +362,7 @@ LevelDescription Lair(const DemoTiles& t, int level, const std::string& title, c
         Object(&w, entry + 6, 35, 2);
     }
     Signs(t, &w, {8});
-    w.GroundEvent(width - 6, 3, kLevelExit);
+    w.Exit(width - 6);
     Starts(&w, 3, {12, 16});
     Backdrops(t, true, kHeight, &w, &d);
     NoteClashes(w, d, clashes);
@@ -443,7 +449,7 @@ void PlaceTreasure(World* w, int ground) {
     w->Event(72, ground + 4, 67); // a gem crate in the cave
     w->Event(80, ground + 4, 192);
     w->Event(56, ground - 14, 67);
-    w->GroundEvent(186, 3, kLevelExit);
+    w->Exit(186);
 }
 
 void PlaceCapture(World* w, int ground) {

@@ -693,16 +693,19 @@ Canvas Fog() {
 Canvas Bushes() {
     Canvas c(2048, 224);
     Random r(251);
+    // The layer keeps row 200 at the bottom of every view, and a standing
+    // player's feet are 18 pixels below its middle: in the lowest view (100
+    // lines, a split 320 x 200 screen) the leaves stay below row 174.
     for (int k = 0; k < 5; ++k) {
         const int cx = 150 + k * 400 + r.Below(120);
         for (int b = 0; b < 9; ++b) {
-            const int bx = cx + r.Below(140) - 70, rr = 16 + r.Below(18), by = 214 - r.Below(30);
+            const int bx = cx + r.Below(140) - 70, rr = 12 + r.Below(12), by = 204 - r.Below(6);
             c.TightDisc(bx, by, rr, Shade(kRampLeaf, 7));
             c.TightDisc(bx - rr / 3, by - rr / 3, rr / 3, Shade(kRampLeaf, 6));
         }
         // Fern fronds poking up.
         for (int f = 0; f < 4; ++f) {
-            const int fx = cx + r.Below(160) - 80, length = 40 + r.Below(30);
+            const int fx = cx + r.Below(160) - 80, length = 16 + r.Below(12);
             for (int s = 0; s < length; ++s) c.Set(fx + s * s / 90, 214 - s, kDemoNearBlack), c.Set(fx + s * s / 90 + 1, 214 - s, kDemoNearBlack);
         }
     }

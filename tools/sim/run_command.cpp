@@ -308,8 +308,10 @@ bool ParseRunOptions(const Args& args, RunOptions* o, std::string* error) {
     return true;
 }
 
-// The folder the build writes the demo data set to: the program's own.
+// The folder the build writes the demo data set to: the program's own, or
+// the installed game's data folder.
 std::string ProgramFolder() {
+    if (HostInstalledLayout()) return HostDataFolder();
     char program[4096];
     if (HostGetModuleFileName(program, sizeof program) == 0) return ".";
     return std::filesystem::path(program).parent_path().string();
@@ -614,7 +616,7 @@ void SaveMacroInStartFolder() {
     std::error_code ec;
     const std::filesystem::path data = std::filesystem::current_path(ec);
     std::filesystem::current_path(run->start_folder, ec);
-    SaveMacro();
+    SaveMacroIn("");
     std::filesystem::current_path(data, ec);
 }
 
@@ -653,7 +655,7 @@ bool ReadMacro(const std::string& file, MacroGame* game, FILE* err) {
     const int32_t saved_mode = game_mode, saved_game_players = game_player_count, saved_local = local_player_count;
     std::filesystem::current_path(path.parent_path(), ec);
     snprintf(macro_file_name, sizeof macro_file_name, "%s", name.c_str());
-    const bool loaded = !ec && LoadMacro();
+    const bool loaded = !ec && LoadMacroFrom("");
     std::filesystem::current_path(here, ec);
     if (loaded) {
         game->level = FindBeside(path.parent_path(), level_state.current_level_file);

@@ -32,9 +32,10 @@ bool ParseNumber(const std::string& word, long low, long high, long* out) {
 }
 
 // The animation library: the one named, else the one the build writes beside
-// the programs, else one in the working folder.
+// the programs (or the installed game's), else one in the working folder.
 std::string LibraryPath(const SimLevelOptions& o) {
     if (!o.anims.empty()) return o.anims;
+    if (HostInstalledLayout()) return HostDataFolder() + "/" + kAnimLibraryName;
     char program[4096];
     if (HostGetModuleFileName(program, sizeof program) > 0) {
         std::error_code ec;
