@@ -255,16 +255,16 @@ void Server_CheckConnection(int32_t slot) {
     NetAddress datagram_address = pending.peer;
     if (datagram_address.family == kNetFamilyIp) datagram_address.ip.port = port;
     else datagram_address.ipx.socket = port;
-    // A login from the address of a known client (or asking for its datagram
-    // address) replaces that client only once it has gone: its stream ended
-    // or it fell silent past the time-out. A live one keeps its place, so no
-    // newcomer can end another's game.
+    // A login asking for the datagram address of a known client replaces
+    // that client only once it has gone: its stream ended or it fell silent
+    // past the time-out. A live one keeps its place, so no newcomer can end
+    // another's game. The new stream's own address is no sign of a known
+    // client: stream and datagram ports are numbered apart, so on one machine
+    // a newcomer's stream port may well be another copy's datagram port.
     const uint32_t now = f_ms_since_start();
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
         const NetClientRecord& known = net_clients[c];
-        if (!known.stream ||
-            !(NetAddressEqual(known.address, pending.peer) || NetAddressEqual(known.address, datagram_address)))
-            continue;
+        if (!known.stream || !NetAddressEqual(known.address, datagram_address)) continue;
         f_log_msg("Server_CheckConnection: Client already active! DUH!");
         if (ClientIsLive(c, now)) {
             RejectPendingConnection(slot, kDropServerFull);

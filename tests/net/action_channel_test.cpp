@@ -211,9 +211,12 @@ TEST(ActionChannel, ABadLinkBothWaysLosesNothing) {
         now += 7;
         // Records at uneven rates both ways, for the first two thirds.
         if (tick < 14000) {
-            for (int n = static_cast<int>(next() % 4); n > 0; --n)
+            for (int n = static_cast<int>(next() % 4); n > 0; --n) {
                 ASSERT_NE(QueueActionRecord(*a, Kill(queued_a++ & 0xFFFF).data(), 3), nullptr);
-            if (next() % 3 == 0) ASSERT_NE(QueueActionRecord(*b, Kill(queued_b++ & 0xFFFF).data(), 3), nullptr);
+            }
+            if (next() % 3 == 0) {
+                ASSERT_NE(QueueActionRecord(*b, Kill(queued_b++ & 0xFFFF).data(), 3), nullptr);
+            }
         }
         if (tick % 6 == 0) send(*a, true);
         if (tick % 20 == 3) send(*b, false);

@@ -408,16 +408,24 @@ TEST(LoopbackFixedPorts, JoinDownloadPlayLeave) {
     Loopback run;
     const std::filesystem::path c1 = PrepareProcessFolder("a_client1"), c2 = PrepareProcessFolder("a_client2");
     for (const auto& dir : {c1, c2}) std::filesystem::remove(dir / "NETTEST.W7L");
+    // No step waits on the clock of another process: client 1 runs, stops and
+    // dumps, then says so in chat; client 2 dumps once it heard that and a
+    // second of client 1 standing still went by; the server ends the game
+    // once it heard both, so no copy is cut off before its dump however
+    // slowly a loaded machine runs any of them.
     ASSERT_TRUE(run.server.Start("a_server", kServerArgs,
-                                 "screen PLAY\nplayers 3\nsleep 3000\ndump\nsleep 1000\nquit\n"));
+                                 "screen PLAY\nplayers 3\nconsole \"one done\"\nconsole \"two done\"\ndump\n"
+                                 "ticks 35\nquit\n"));
     ASSERT_TRUE(run.server.Logs("***gameloop started***", kStartMs));
     ASSERT_TRUE(run.client1.Start("", kClientArgs,
-                                  "screen PLAY\nplayers 3\nkey Right down\nkey Ctrl down\nsleep 800\nkey Ctrl up\n"
-                                  "key Right up\nsleep 2200\ndump\n",
+                                  "screen PLAY\nplayers 3\nkey Right down\nkey Ctrl down\nticks 56\nkey Ctrl up\n"
+                                  "key Right up\nticks 70\ndump\nkey T\nticks 2\ntext \"one done\"\nkey Enter\n",
                                   c1));
     ASSERT_TRUE(run.client1.Logs("***gameloop started***", kStartMs));
     ASSERT_TRUE(run.client2.Start("", kClientArgs,
-                                  "screen PLAY\nplayers 3\nkey Up\nsleep 500\nkey Up\nsleep 2500\ndump\n", c2));
+                                  "screen PLAY\nplayers 3\nkey Up\nticks 35\nkey Up\nconsole \"one done\"\nticks 70\n"
+                                  "dump\nkey T\nticks 2\ntext \"two done\"\nkey Enter\n",
+                                  c2));
     ASSERT_TRUE(run.client2.Logs("***gameloop started***", kStartMs));
     for (Peer* c : {&run.client1, &run.client2}) {
         EXPECT_TRUE(c->process.LogHas("Downloading [NETTEST.W7L]")) << c->role;
@@ -427,9 +435,9 @@ TEST(LoopbackFixedPorts, JoinDownloadPlayLeave) {
             << c->role;
     }
     Dump s, d1, d2;
-    ASSERT_TRUE(run.server.Dumped("script line 4", &s));
+    ASSERT_TRUE(run.server.Dumped("script line 5", &s));
     ASSERT_TRUE(run.client1.Dumped("script line 9", &d1));
-    ASSERT_TRUE(run.client2.Dumped("script line 7", &d2));
+    ASSERT_TRUE(run.client2.Dumped("script line 8", &d2));
     for (const Dump* d : {&s, &d1, &d2}) EXPECT_EQ(JoinedCount(*d), 3);
     const DumpPlayer* own = d1.Player(1);
     const DumpPlayer* seen = d2.Player(1);

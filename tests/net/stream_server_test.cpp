@@ -221,13 +221,15 @@ TEST_F(StreamServer, ClosedStreamDropsWithReasonSeven) {
     EXPECT_EQ(players[0].client, 255);
 }
 
-// A login from the address of a playing client, or asking for its datagram
-// address, does not end that client's game: it is refused as "server full"
-// while the client is there, and taken once it has gone.
+// A login asking for the datagram address of a playing client does not end
+// that client's game: it is refused as "server full" while the client is
+// there, and taken once it has gone. A newcomer whose stream port happens to
+// be a playing client's datagram port (one machine numbers the two apart) is
+// another client, and gets in beside it.
 TEST_F(StreamServer, LoginFromALiveClientsAddressWaitsUntilThatClientHasGone) {
     const struct {
         const char* what;
-        bool stream_peer;  // the known address is the new stream's peer, as the old takeover compared
+        bool stream_peer;  // the known datagram address is the new stream's peer address
     } rows[] = {{"its datagram address", false}, {"the new stream's peer address", true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -245,15 +247,26 @@ TEST_F(StreamServer, LoginFromALiveClientsAddressWaitsUntilThatClientHasGone) {
         if (row.stream_peer) net_clients[client].address = pending_connections[slot].peer;
         NetLogLines().clear();
         ASSERT_TRUE(second.Send(Login(row.stream_peer ? NextTestPort() : port, 1)));
-        ASSERT_TRUE(Serve({&second, &first}, [&] { return second.closed; }));
-        EXPECT_EQ(second.received, Disconnect(kDropServerFull, 255));
-        EXPECT_TRUE(NetLogHas("Server_CheckConnection: Client already active! DUH!"));
+        if (row.stream_peer) {
+            ASSERT_TRUE(Serve({&second, &first}, [&] { return second.HasType(st_SC_LOGINREPLY); }));
+            EXPECT_FALSE(NetLogHas("Server_CheckConnection: Client already active! DUH!"));
+            EXPECT_NE(ClientOf(second), client);
+            EXPECT_FALSE(second.closed);
+            second.socket.Close();
+        } else {
+            ASSERT_TRUE(Serve({&second, &first}, [&] { return second.closed; }));
+            EXPECT_EQ(second.received, Disconnect(kDropServerFull, 255));
+            EXPECT_TRUE(NetLogHas("Server_CheckConnection: Client already active! DUH!"));
+        }
         EXPECT_FALSE(first.closed);
         EXPECT_EQ(net_clients[client].state, kClientJoined);
         EXPECT_EQ(first.CountOf(st_SC_DISCONNECT), 0);
 
         first.socket.Close();
         ASSERT_TRUE(Serve({}, [&] { return net_clients[client].stream == nullptr; }));
+        if (row.stream_peer) {
+            ASSERT_TRUE(Serve({}, [&] { return net_clients[ClientOf(second)].stream == nullptr; }));
+        }
         RawPeer third = Connect();
         ASSERT_TRUE(JoinWith(&third, {"Bea"}, port));
         EXPECT_EQ(ClientOf(third), client);
