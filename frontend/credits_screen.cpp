@@ -387,7 +387,7 @@ void EndCreditsScreen() {
 
 void ShowCreditsScreen(int32_t, int32_t, int32_t, int32_t) {
     if (quit_requested) return;
-    FlushKeyboard();
+    FlushKeyboardKeepingPresses();
     StopAllSounds();
     LoadMusic("Order");
     RestartMusic();

@@ -19,6 +19,8 @@ HighScoreRecord* high_scores = nullptr;
 int32_t score_scroll = 0;
 uint8_t* high_score_texture = nullptr;
 int32_t high_score_band_entry[kBandCount];
+int32_t high_score_typed_entry = -1;
+bool high_score_cursor_shown = false;
 uint8_t (*high_score_mix)[16][16] = nullptr;
 
 const char* const kDefaultHighScoreNames[kHighScoreCount] = {
@@ -43,6 +45,8 @@ constexpr uint16_t kKeyPageUp = 0x121, kKeyPageDown = 0x122, kKeyUp = 0x126, kKe
 
 constexpr uint32_t kTextNewEntry = 154;
 constexpr uint32_t kTextTypeName = 155;
+// The typed name's "_" shows while this bit of the millisecond clock is set.
+constexpr uint32_t kCursorBlinkBit = 256;
 
 // The band being drawn into; pool 7 while a screen runs.
 uint8_t* band_scratch = nullptr;
@@ -244,7 +248,8 @@ void RenderHighScoreBand(int32_t k) {
         char name[sizeof high_scores[k].name];
         memcpy(name, high_scores[k].name, sizeof name);
         name[sizeof name - 1] = 0;
-        DrawText(kTextCentred, 8, name, font);
+        const int32_t end = DrawText(kTextCentred, 8, name, font);
+        if (k == high_score_typed_entry && high_score_cursor_shown) DrawText(end, 8, "_", font);
         snprintf(text, sizeof text, "%u", high_scores[k].score);
         DrawText(kTextRightAligned, 10 + 19, text, second);
         render_target = kept_target;
@@ -526,7 +531,15 @@ void EnterHighScore() {
     TraceTestScreen("HISCORE_ENTRY");
 
     char* name = high_scores[place].name;
+    // The name's "_" blinks as the other name fields' cursors do: from before
+    // the first letter, so the player sees the name is asked for.
+    high_score_typed_entry = place;
     for (;;) {
+        const bool cursor = (f_ms_since_start() & kCursorBlinkBit) != 0;
+        if (cursor != high_score_cursor_shown) {
+            high_score_cursor_shown = cursor;
+            RenderHighScoreBand(place);
+        }
         DrawHighScoreFrame(2);
         const uint16_t key = GetKeyEvent();
         const uint8_t typed = GetTypedChar();
@@ -535,6 +548,9 @@ void EnterHighScore() {
         if (edit == kNameChanged) RenderHighScoreBand(place);
         if (level_exit_code || quit_requested) break;
     }
+    high_score_typed_entry = -1;
+    high_score_cursor_shown = false;
+    RenderHighScoreBand(place);
     level_exit_code = 0;
     if (place > 0) ScrollHighScoresTo(1, 64);
 

@@ -84,7 +84,11 @@ void DrawHighScoreFrame(int32_t banner);
 // Draws the receding list from the texture into the locked screen.
 void DrawHighScoreList();
 // Draws entry k (0-based) into its band; an entry outside the table is blank.
+// The entry whose name is being typed shows the blinking "_" after its name
+// while high_score_cursor_shown is set.
 void RenderHighScoreBand(int32_t k);
+extern int32_t high_score_typed_entry; // -1 while no name is typed
+extern bool high_score_cursor_shown;
 // Packs a 128 x 32 band of values 0..15: each texel's right-hand neighbour
 // goes into its high nibble (the last column's neighbour is transparent).
 void PackHighScoreBand(const uint8_t* band, uint8_t* packed);

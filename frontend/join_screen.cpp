@@ -280,7 +280,7 @@ void JoinGameMenu() {
         SetPeriodicCallback(0, nullptr, true);
         EndMenuTextEffect();
     }
-    FlushKeyboard();
+    FlushKeyboardKeepingPresses();
     typed_address[0] = 0;
 
     for (;;) {

@@ -168,8 +168,8 @@ void MainMenuSetUp() {
 
 void RunTitleScreen() {
     TraceTestScreen("TITLE");
-    // Keys pressed before the title shows (in a film's last second) are not for it.
-    FlushKeyboard();
+    // A press made after the film before it stopped reading is the title's.
+    FlushKeyboardKeepingPresses();
     FadeInTitle("Picture.Title");
     const uint32_t t0 = f_get_timer_ticks();
     // A press while the title fades in ends it as one on the shown picture does.
@@ -196,7 +196,8 @@ void RunMainMenuLoop() {
     main_menu_calls.load_menu_textures();
     menu_idle_start = timer_ticks_prev = f_get_timer_ticks();
     pause_menu_open = 1;
-    FlushKeyboard();
+    // Down and Enter pressed while the title dissolved are the menu's.
+    FlushKeyboardKeepingPresses();
     StartMenuTextEffect(0);
     TraceTestScreen("MAIN_MENU");
     while (pause_menu_open == 1 && level_exit_code == 0 && !quit_requested &&

@@ -26,7 +26,7 @@ MainProgCalls DefaultMainProgCalls() {
         ShowLogoScreen,
         fileExists,
         f_msg_cb_handler1,
-        GetKeyEvent,
+        TakeKeyPress,
         f_ms_since_start,
         MainMenu,
         RunPlaySession,
@@ -40,13 +40,13 @@ constexpr uint32_t kPauseAfterStoppedItemMs = 250;
 constexpr uint16_t kEscKey = 27;
 
 // A quarter second after an item stopped with Esc; false when a second Esc
-// in it skips the rest of the sequence.
+// in it skips the rest of the sequence. The pause is no screen: any other
+// key pressed in it is left for what comes next (the title after the last film).
 bool PauseAfterStoppedItem() {
     const uint32_t start = main_prog_calls.ms_since_start();
     while (main_prog_calls.ms_since_start() - start < kPauseAfterStoppedItemMs) {
         main_prog_calls.pump_messages();
-        while (uint16_t key = main_prog_calls.get_key_event())
-            if (key == kEscKey) return false;
+        if (main_prog_calls.take_key_press(kEscKey)) return false;
         if (quit_requested) return false;
         f_msleep(1);
     }

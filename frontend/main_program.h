@@ -16,7 +16,8 @@ struct MainProgCalls {
     bool (*show_logo_screen)(bool restore);
     bool (*file_exists)(const char* path);
     void (*pump_messages)();
-    uint16_t (*get_key_event)();
+    // Takes a queued press of the key, leaving the other events queued.
+    bool (*take_key_press)(uint16_t key);
     uint32_t (*ms_since_start)();
     void (*main_menu)();
     void (*run_play_session)();
@@ -32,7 +33,8 @@ void SetFirstVideoMode();
 // Films "Logo", the logo screen, "ZUL" and "K5" when their files exist, and
 // "Intro", between the saved and restored video mode. Esc stops the item that
 // runs; a second Esc within 250 ms of it skips the rest; the quit request
-// skips the rest at once.
+// skips the rest at once. Other keys pressed in those 250 ms stay queued for
+// the item or screen that follows.
 void PlayStartupSequence();
 // The menu and the play sequence in turn until code 4 or the quit request.
 void RunMainLoop();

@@ -29,6 +29,7 @@ const NetErrorMessage kReasonMessages[] = {
     {323, nullptr},                // 10 the server ended the game
     {-1, "#Server kicked you off"},  // 11
     {-1, "#Server banned you"},      // 12
+    {-1, "#Server dropped you: too many requests"},  // 13: asked or chatted far past any player
 };
 
 // The message naming the server's damaged file.
@@ -51,7 +52,7 @@ NetErrorMessage NetErrorMessageFor(int32_t server, uint8_t reason) {
 void ShowNetErrorScreen() {
     TraceTestScreen("NET_ERROR");
     f_msg_cb_handler1();
-    FlushKeyboard();
+    FlushKeyboardKeepingPresses();
     StartMenuTextEffect(0);
     for (;;) {
         DrawNetMenuScreen(kNetScreenError, 0, 0, 0, nullptr);

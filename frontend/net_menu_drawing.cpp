@@ -151,11 +151,16 @@ void DrawServerRow(int32_t k, int32_t y, bool highlighted, int32_t W, int32_t fo
     const bool other_version = e.state == 4;
     char text[64];
     snprintf(text, sizeof text, "%i", k + 1);
-    DrawPlainOrGreyed(W / 32, y, text, other_version, font);
+    // The chosen row waves, as the chosen line of every other list does: its
+    // light alone hardly shows on the dark background. A server of another
+    // version stays greyed; its number waves.
+    if (highlighted) DrawWaveText(W / 32, y, WavePhase(), kWaveAmplitude, text, font);
+    else DrawPlainOrGreyed(W / 32, y, text, other_version, font);
     char name[sizeof e.name + 1];
     memcpy(name, e.name, sizeof e.name);
     name[sizeof e.name] = 0;
-    DrawPlainOrGreyed(W / 32 + W / 16, y, name, other_version, font);
+    if (highlighted && !other_version) DrawWaveText(W / 32 + W / 16, y, WavePhase(), kWaveAmplitude, name, font);
+    else DrawPlainOrGreyed(W / 32 + W / 16, y, name, other_version, font);
     if (e.state == 1 || e.state == 2) {
         if (BlinkOn(256)) DrawText(kTextRightAligned, y, Text(297), font);
     } else if (e.state == 3 || e.state == 4) {
@@ -177,7 +182,8 @@ void DrawJoin(int32_t mode, int32_t highlighted, int32_t top, const char* typed,
     if (!connecting && ip) {
         std::string line = Text(268);
         if (!typed || !*typed) {
-            line += " . . . . . . . .";
+            // The first dot blinks as the cursor, as it does after the first letter.
+            line += BlinkOn(128) ? " _ . . . . . . ." : " . . . . . . . .";
         } else {
             line += " ";
             line += typed;

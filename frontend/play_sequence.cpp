@@ -50,7 +50,7 @@ PlaySequenceCalls DefaultPlaySequenceCalls() {
         BuildPaletteTables,
         f_game_loop,
         StopAllSounds,
-        FlushKeyboard,
+        FlushKeyboardKeepingPresses,
         ClearCaptionImage,
         f_msg_cb_handler1,
         f_savegame_load,

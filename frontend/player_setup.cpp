@@ -149,6 +149,11 @@ bool HandleNameKey(SetupScreen& s, uint16_t key) {
     } else if (key == kKeyDown) {
         s.row = s.row + 1 > 1 ? 0 : s.row + 1;
         s.name_entry = false;
+    } else if (key == kKeyUp) {
+        // Up leaves the name for the row above it, wrapping to the last as
+        // Up does everywhere else in the panel (Down goes to the hero).
+        s.row = 2;
+        s.name_entry = false;
     } else if (key == kKeyRight) {
         ++s.column;
         s.name_entry = false;
@@ -667,24 +672,26 @@ void DrawOverviewOrPanel(const Fonts& f, int32_t W, int32_t H, int32_t edited, i
 // Why the last Done was refused, under the names of the panel it opened,
 // for as long as the fault is there: the empty name, the other player on
 // the same device, or the joystick that is not found.
+constexpr int32_t kNeedsANameText = 22;
+constexpr int32_t kNoJoystickText = 70;
+constexpr int32_t kSameControlsText = 71;
 void DrawRefusalNote(const Fonts& f, int32_t H, int32_t edited) {
     if (edited < 0 || edited != refused_player) return;
     const SetupFault fault = PlayerSetupFault(edited);
     if (fault == kSetupOk) return;
     char line[160];
     if (fault == kSetupNoName) {
-        snprintf(line, sizeof line, "%s", Text(20));
+        const FormatArg number[1] = {edited + 1};
+        FormatLanguageText(line, sizeof line, kNeedsANameText, number, 1);
     } else {
         int32_t other = -1;
         for (int32_t j = 0; j < local_player_count && j < kInputRecords && other < 0; ++j)
             if (j != edited && input_records[j].device == input_records[edited].device) other = j;
         if (other < 0) {
-            snprintf(line, sizeof line, "%s", Text(242));
+            snprintf(line, sizeof line, "%s", Text(kNoJoystickText));
         } else {
-            char player[80];
             const FormatArg number[1] = {other + 1};
-            FormatLanguageText(player, sizeof player, 252, number, 1);
-            snprintf(line, sizeof line, "%s (%s)", Text(71), player);
+            FormatLanguageText(line, sizeof line, kSameControlsText, number, 1);
         }
     }
     DrawWaveText(kTextCentred, 9 * H / 16 + H / 64, static_cast<int32_t>(timer_ticks_prev * 16), 0x8000, line,

@@ -366,7 +366,7 @@ void SaveLoadMenu() {
     ScanSlots(s);
     level_exit_code = 0;
     menu_select = 0;
-    FlushKeyboard();
+    FlushKeyboardKeepingPresses();
     StartMenuTextEffect(0);
     TraceTestScreen(s.save_form ? "SAVE_SCREEN" : "LOAD_SCREEN");
 

@@ -76,7 +76,7 @@ void ShowContinueScreen() {
     const int32_t hero = form == kFormPell || form == kFormRusk ? form : players[0].character;
     menu_light_count = 0;
     level_exit_code = 5;
-    FlushKeyboard();
+    FlushKeyboardKeepingPresses();
     ReadControlsQuietly();
     // A player who keeps running into the screen must not answer by accident.
     bool held_at_open = HorizontalHeld() != 0;

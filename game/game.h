@@ -346,6 +346,11 @@ void ReadPlayerControls(int player);
 bool IsJoystickBindingActive(int player, int index);
 // Empties the key-event and typed-character queues.
 void FlushKeyboard();
+// What a screen that starts does instead: the key presses made while the
+// screens changed (after the last one stopped reading) stay queued for it;
+// the releases and the typed characters go. Every press that reaches the
+// window is so taken by the screen it lands on or by the next one.
+void FlushKeyboardKeepingPresses();
 
 // --- Chat line and in-game commands --------------------------------------------------------
 

@@ -273,7 +273,11 @@ int32_t HurtPlayer(int n, int32_t attacker) {
         p.energy = static_cast<int8_t>(std::clamp<int32_t>(left, 0, 127));
         if (left <= 0) p.energy = 0;
     }
-    if (p.energy <= 0) Die(n, attacker);
+    if (p.energy <= 0) {
+        Die(n, attacker);
+        // The player's own machine puts him at a start or checkpoint next.
+        if (OnServer() && p.energy <= 0) NoteServerSawDeath(n);
+    }
 
     PlayVoice(p);
     p.hurt = kHurtTicks;

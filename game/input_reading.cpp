@@ -209,3 +209,9 @@ void FlushKeyboard() {
     while (GetTypedChar()) {
     }
 }
+
+void FlushKeyboardKeepingPresses() {
+    DropKeyReleases();
+    while (GetTypedChar()) {
+    }
+}

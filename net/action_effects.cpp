@@ -40,14 +40,16 @@ constexpr int32_t kActionCharacterSets[4] = {kFormPell, kFormRusk, kFormBird, kF
 constexpr int32_t kTouchModes[4] = {0, 1, -1, -101};
 
 // The client's previous action datagram and the shots each of its players
-// may still fire: one a tick of the server's game, saved up to two seconds'
-// worth, since a datagram that waited in the network, or records sent again
-// after a loss, bring the shots of many ticks at once.
-constexpr int32_t kMostShotsSaved = 140;
+// may still fire: one a game tick of the server's, carried over from
+// datagram to datagram (two that a stalled frame read together share the
+// ticks before them), saved up to two seconds' worth, since a datagram that
+// waited in the network, or records sent again after a loss, bring the
+// shots of many ticks at once.
+constexpr int32_t kShotCredit = 140;
 struct ShotBudget {
     bool seen;
     int32_t last_tick;
-    int32_t left[kMaxPlayers];
+    int32_t credit[kMaxPlayers];
 };
 ShotBudget shot_budgets[NET_CLIENT_RECORDS];
 
@@ -262,12 +264,17 @@ bool ServerObjectCollision(uint8_t* r, int32_t client) {
     return ClientChangesObject(r, client, [n, mode](int slot) { PlayerTouchesObject(slot, n, mode); });
 }
 
+// A shot starts at the shooter's gun: within kGunReach of the way he took
+// as the server took his states.
 bool ServerAddBullet(uint8_t* r, int32_t client) {
     const int32_t n = (GetU16(r + 1) >> 10) & 31;
     if (!OwnedBy(n, client)) return Refuse();
+    const int32_t x = GetU16(r + 4), y = GetU16(r + 6);
+    if (!PathPassesBox(n, x - kGunReach, y - kGunReach, x + kGunReach, y + kGunReach, f_ms_since_start()))
+        return Refuse();
     ShotBudget& b = shot_budgets[client];
-    if (b.left[n] < 1) return Refuse();
-    --b.left[n];
+    if (b.credit[n] < 1) return Refuse();
+    --b.credit[n];
     // FireWeapon queues the shot for the other clients itself.
     FireRemoteShot(r, n, 0x8012);
     return false;
@@ -318,48 +325,98 @@ bool ServerObjectPickup(uint8_t* r, int32_t client) {
     return true;
 }
 
-// A gem still lying here (not taken, not yet gone) within reach of one of the client's players.
-bool GemWithinReach(int slot, int32_t client) {
-    const GameObject& o = objects[slot];
-    return IsGemType(o.type) && o.proc != Behaviour::KillAnimBehaviour && NearClientPlayer(slot, client);
+// Where a gem lies and was put, in whole pixels, and its frame's box
+// around its position.
+struct GemPlace {
+    int32_t x, y, origin_x, origin_y;
+    int32_t left, top, width, height;  // the frame, from the position
+};
+GemPlace PlaceOf(const GameObject& o) {
+    GemPlace g = {o.x >> 16, o.y >> 16, o.origin_x >> 16, o.origin_y >> 16, -8, -8, 16, 16};
+    int32_t left = 0, top = 0;
+    // No frame here: a gem's 16 px around its position.
+    if (SpriteBox(SpriteView(o), &left, &top, &g.width, &g.height)) {
+        g.left = left - g.x;
+        g.top = top - g.y;
+    }
+    return g;
 }
 
-// The nearest gem within reach of the client's players, or 0.
-int NearestGemWithinReach(int32_t client) {
+// Whether the player's figure met the gem's frame, as the game's contact
+// test overlaps them, somewhere on the way the player took: the gem lying
+// where it lies here, where it was put, or between, with the slack.
+bool Touches(int32_t n, const GemPlace& g, uint32_t now) {
+    const int32_t left = std::min(g.x, g.origin_x) + g.left, right = std::max(g.x, g.origin_x) + g.left + g.width;
+    const int32_t top = std::min(g.y, g.origin_y) + g.top, bottom = std::max(g.y, g.origin_y) + g.top + g.height;
+    return PathPassesBox(n, left - kFigureHalfWidth - kTouchSlack, top - kFigureBelow - kTouchSlack,
+                         right + kFigureHalfWidth + kTouchSlack, bottom + kFigureAbove + kTouchSlack, now);
+}
+
+bool Touches(int32_t n, int slot, uint32_t now) { return Touches(n, PlaceOf(objects[slot]), now); }
+
+bool IsLyingGem(int slot) {
+    const GameObject& o = objects[slot];
+    return o.proc != Behaviour::None && o.proc != Behaviour::KillAnimBehaviour && IsGemType(o.type);
+}
+
+// The nearest gem still lying here that the player touches, or 0.
+int NearestTouchedGem(int32_t n, uint32_t now) {
     int best = 0;
     int64_t best_distance = 0;
+    int64_t x = 0, y = 0;
+    PositionAsServerSees(n, &x, &y);
     const int end = std::min(object_high_water, object_capacity);
     for (int s = 1; s < end; ++s) {
-        if (objects[s].proc == Behaviour::None || !GemWithinReach(s, client)) continue;
-        for (int32_t n = 0; n < kMaxPlayers; ++n) {
-            if (!OwnedBy(n, client)) continue;
-            int64_t x = 0, y = 0;
-            PositionAsServerSees(n, &x, &y);
-            const int64_t d = std::abs(int64_t{objects[s].x} - x) + std::abs(int64_t{objects[s].y} - y);
-            if (!best || d < best_distance) {
-                best = s;
-                best_distance = d;
-            }
+        if (!IsLyingGem(s) || !Touches(n, s, now)) continue;
+        const int64_t d = std::abs(int64_t{objects[s].x} - x) + std::abs(int64_t{objects[s].y} - y);
+        if (!best || d < best_distance) {
+            best = s;
+            best_distance = d;
         }
     }
     return best;
 }
 
+// The live gem with the network id that the player touches (lying, or taken
+// here a moment ago), else 0; *elsewhere tells whether a gem of that id lies
+// here out of his reach.
+int TouchedGemWithId(uint16_t id, int32_t n, uint32_t now, bool* elsewhere) {
+    *elsewhere = false;
+    if (!objects || !object_net_ids) return 0;
+    const int end = std::min(object_high_water, object_capacity);
+    for (int s = 1; s < end; ++s) {
+        if (object_net_ids[s] != id || objects[s].proc == Behaviour::None || !IsGemType(objects[s].type)) continue;
+        if (Touches(n, s, now)) return s;
+        *elsewhere = true;
+    }
+    return 0;
+}
+
 // Gems taken here lately, with the players they counted for. Two machines
 // can see their players take the same gem before either hears of the other's
-// pickup: such a gem counts once for each of them.
+// pickup: such a gem counts once for each of them. So does a gem taken here
+// before a client started the level: what it was sent of the pickup came
+// while it loaded the level, and the object states cannot tell it (the slot
+// holds another object by then).
 constexpr uint32_t kTakenGemMs = 2000;
-constexpr int kTakenGems = 64;
+constexpr int kTakenGems = 256;
 struct TakenGem {
     bool used;
     uint16_t id;
-    int32_t x, y;
+    GemPlace place;
     int32_t value;
     uint32_t time;
     uint32_t counted;  // a bit per player
 };
 TakenGem taken_gems[kTakenGems];
 int taken_gem_next = 0;
+// When each client started the level the server plays (its first request
+// for the object states), while it plays it.
+struct LevelStart {
+    bool known;
+    uint32_t time;
+};
+LevelStart level_starts[NET_CLIENT_RECORDS];
 
 TakenGem* RecentlyTaken(uint16_t id, uint32_t now) {
     for (TakenGem& g : taken_gems)
@@ -367,54 +424,76 @@ TakenGem* RecentlyTaken(uint16_t id, uint32_t now) {
     return nullptr;
 }
 
+// The gem of the id taken lately, or before the client started the level.
+TakenGem* TakenUnheardBy(uint16_t id, uint32_t now, int32_t client) {
+    if (TakenGem* g = RecentlyTaken(id, now)) return g;
+    if (client < 0 || client >= NET_CLIENT_RECORDS || !level_starts[client].known) return nullptr;
+    TakenGem* newest = nullptr;
+    for (TakenGem& g : taken_gems)
+        if (g.used && g.id == id && MsSince(level_starts[client].time, g.time) >= 0 &&
+            (!newest || MsSince(g.time, newest->time) > 0))
+            newest = &g;
+    return newest;
+}
+
 TakenGem& NoteTaken(int slot, uint32_t now) {
     const uint16_t id = object_net_ids ? object_net_ids[slot] : 0;
     if (TakenGem* g = RecentlyTaken(id, now)) return *g;
     TakenGem& g = taken_gems[taken_gem_next];
     taken_gem_next = (taken_gem_next + 1) % kTakenGems;
-    g = {true, id, objects[slot].x, objects[slot].y, GemValue(objects[slot]), now, 0};
+    g = {true, id, PlaceOf(objects[slot]), GemValue(objects[slot]), now, 0};
     return g;
 }
 
-bool TakenNearClientPlayer(const TakenGem& g, int32_t client) {
-    for (int32_t n = 0; n < kMaxPlayers; ++n) {
-        if (!OwnedBy(n, client)) continue;
-        int64_t x = 0, y = 0;
-        PositionAsServerSees(n, &x, &y);
-        if (WithinBox(g.x, g.y, x, y, kObjectReachX, kObjectReachY)) return true;
-    }
-    return false;
+// The gems each player may still pick up: kGemBurst at most, kGemsPerSecond
+// more each second.
+struct GemRate {
+    int64_t milli_gems;  // thousandths of a gem
+    uint32_t time;
+    bool started;
+};
+GemRate gem_rates[kMaxPlayers];
+
+bool GemRateAllows(int32_t n, uint32_t now) {
+    GemRate& g = gem_rates[n];
+    constexpr int64_t kFull = int64_t{kGemBurst} * 1000;
+    if (!g.started) g = {kFull, now, true};
+    const int64_t elapsed = std::max<int32_t>(static_cast<int32_t>(now - g.time), 0);
+    g.milli_gems = std::min(kFull, g.milli_gems + elapsed * kGemsPerSecond);
+    g.time = now;
+    if (g.milli_gems < 1000) return false;
+    g.milli_gems -= 1000;
+    return true;
 }
 
-// A pickup raises the count only by a gem the level gives near the client's
-// player, and each gem once for each player: the gem the record names when
-// it lies here within reach (it is then taken), or was taken within the last
-// two seconds within reach; else, the named id being no gem here (the gems
-// other objects spawn carry each machine's own ids, which may name anything
-// here), the nearest gem lying within reach, which is taken. The count goes
-// no higher than that gem's worth; without such a gem the record is refused.
+// A pickup raises the count only by a gem the player touches, and each gem
+// once for each player: the gem the record names when it lies here (it is
+// then taken) or was taken here within the last two seconds; else, when the
+// id is one each machine numbers for itself (the gems other objects spawn
+// carry such ids, which may name anything here), the nearest gem lying where
+// the player touches it, which is taken. Touching is judged from the way the
+// player took as the server took his states. The count goes no higher than
+// that gem's worth, and no player picks up more than kGemsPerSecond gems a
+// second (after a burst of kGemBurst); anything else is refused.
 bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
     if (!OwnedBy(n, client)) return Refuse();
     const uint32_t now = f_ms_since_start();
     const uint16_t id = ObjectIdAt(r);
-    const int slot = FindObjectFor(id, client);
-    const bool named_gem = slot && IsGemType(objects[slot].type);
+    bool elsewhere = false;
+    const int slot = TouchedGemWithId(id, n, now, &elsewhere);
     TakenGem* gem = nullptr;
-    if (named_gem && objects[slot].proc == Behaviour::KillAnimBehaviour) {
-        if (!NearClientPlayer(slot, client)) return NotTheClientsObject(id);
+    int take = 0;
+    if (slot) {
         gem = &NoteTaken(slot, now);
-    } else if (named_gem && GemWithinReach(slot, client)) {
-        gem = &NoteTaken(slot, now);
-        StartKillAnim(objects[slot]);
-    } else if (TakenGem* taken = RecentlyTaken(id, now); taken && !named_gem) {
-        if (!TakenNearClientPlayer(*taken, client)) return Refuse();
+        take = objects[slot].proc == Behaviour::KillAnimBehaviour ? 0 : slot;
+    } else if (TakenGem* taken = TakenUnheardBy(id, now, client); taken && Touches(n, taken->place, now)) {
         gem = taken;
-    } else if (const int nearest = NearestGemWithinReach(client)) {
-        gem = &NoteTaken(nearest, now);
-        StartKillAnim(objects[nearest]);
+    } else if (IdOfEachMachine(id)) {
+        if ((take = NearestTouchedGem(n, now)) != 0) gem = &NoteTaken(take, now);
     }
-    if (!gem || (gem->counted & (1u << n))) return Refuse();
+    if (!gem || (gem->counted & (1u << n)) || !GemRateAllows(n, now)) return Refuse();
+    if (take) StartKillAnim(objects[take]);
     gem->counted |= 1u << n;
     Player& p = players[n];
     const int64_t most = int64_t{p.pickup_counts[1]} + gem->value;
@@ -803,6 +882,12 @@ void ResetClientActionBudgets() {
 void ForgetTakenGems() {
     for (TakenGem& g : taken_gems) g = {};
     taken_gem_next = 0;
+    for (GemRate& g : gem_rates) g = {};
+    for (LevelStart& l : level_starts) l = {};
+}
+
+void NoteClientStartedLevel(int32_t client, uint32_t now) {
+    if (client >= 0 && client < NET_CLIENT_RECORDS) level_starts[client] = {true, now};
 }
 
 void NoteGemPickupSent(const uint8_t* action) {
@@ -814,11 +899,14 @@ void NoteGemPickupSent(const uint8_t* action) {
 void BeginClientActionDatagram(int32_t client) {
     if (client < 0 || client >= NET_CLIENT_RECORDS) return;
     ShotBudget& b = shot_budgets[client];
-    // A new level restarts the tick count: nothing is saved up then.
-    const int64_t since = b.seen ? std::max<int64_t>(int64_t{game_ticks} - b.last_tick, 0) : 0;
-    for (int32_t& left : b.left)
-        left = b.seen ? static_cast<int32_t>(std::min<int64_t>(left + since, kMostShotsSaved)) : 1;
-    b.seen = true;
+    // A new level restarts the tick count: no more than one shot a player then.
+    if (!b.seen || game_ticks < b.last_tick) {
+        b.seen = true;
+        std::fill(std::begin(b.credit), std::end(b.credit), 1);
+    } else {
+        const int64_t since = int64_t{game_ticks} - b.last_tick;
+        for (int32_t& c : b.credit) c = static_cast<int32_t>(std::min<int64_t>(c + since, kShotCredit));
+    }
     b.last_tick = game_ticks;
 }
 

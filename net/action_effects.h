@@ -20,6 +20,24 @@ constexpr int32_t kStompReach = 384;
 // (the box in which the server also keeps players up to date).
 constexpr int32_t kObjectReachX = 640;
 constexpr int32_t kObjectReachY = 480;
+// A gem pickup: the gem's frame must meet the hero's figure (40 by 48 px,
+// the feet 20 px below his position), as the game's own contact test
+// overlaps the two, somewhere on the way the player took as the server took
+// his states, where the gem lies or where the level put it or anywhere
+// between (a blast or a fall moved it), with a slack of 128 px: a blast
+// pushes a gem on one machine at its own moment, and now and then on one
+// machine only (the load test saw gems some 100 px apart on two machines).
+constexpr int32_t kFigureHalfWidth = 20, kFigureAbove = 28, kFigureBelow = 20;
+constexpr int32_t kTouchSlack = 128;
+// A shot's start: the gun spot lies on the hero's figure, at most 48 px from
+// his position on either axis (and 8 px of an airboard's bob), and 32 px for
+// the smoothing.
+constexpr int32_t kGunReach = 56 + 32;
+// Gems one player may pick up: a level lays at most one gem on a 32 px tile,
+// and the fastest honest pace (16 px a tick) passes a tile every 2 ticks: 35
+// gems a second; and a burst of 32 at once, the most one player drops.
+constexpr int32_t kGemsPerSecond = 35;
+constexpr int32_t kGemBurst = 32;
 
 // Server: the clients' actions refused as something they cannot have done
 // (about another client's player, out of reach, more shots than ticks) and
@@ -37,8 +55,9 @@ void NoteRefusal(const char* what, int32_t client);
 void InstallNetActionHandlers();
 
 // ApplyClientActions calls it before the first record of each datagram from
-// the client: each of the client's players may fire one shot for every game
-// tick since its previous datagram, and save up to 140 (one at the first).
+// the client: each of its players gains a shot for every game tick since
+// its previous datagram, carried over up to 140 (one a player at a level's
+// first datagram).
 void BeginClientActionDatagram(int32_t client);
 // Forgets every client's previous datagram (a new network game).
 void ResetClientActionBudgets();
@@ -46,8 +65,16 @@ void ResetClientActionBudgets();
 // it relays) marks the gem taken, so that another player who took it at the
 // same moment on his machine still counts it, once.
 void NoteGemPickupSent(const uint8_t* action);
-// Forgets the gems taken lately (a new network game).
+// Forgets the gems taken lately, what each player picked up and when each
+// client started the level (a new level, a new network game).
 void ForgetTakenGems();
+// Server: the client started the level the server plays (its first request
+// for the object states) at now: a gem taken here before it, which its player
+// touched where it lay, still counts for him once.
+void NoteClientStartedLevel(int32_t client, uint32_t now);
+// Server: its game saw the player die (his energy gone): his next state may
+// come from a start or a checkpoint (net/reported_positions.cpp).
+void NoteServerSawDeath(int32_t player);
 
 // The gems a treasure hunter drops, as actPLAYERADDTREASUREDIAMONDS carries
 // them: the random generator seeded with seed, up to count gems of type 63

@@ -238,6 +238,7 @@ void PingServerList() {
 }
 
 void BrowserStop() {
+    LogSendFailureCounts();
     if (list_server_slots)
         for (int32_t i = 0; i < kListServerSlots; ++i) CloseSlot(list_server_slots[i]);
     if (server_list && server_selected >= 0 && server_selected < kServerListEntries)

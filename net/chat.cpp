@@ -34,12 +34,33 @@ bool SendToServer(uint8_t* packet, uint32_t length) {
     return NetSendPrivateSecurePacket(client_stream, packet, length);
 }
 
-// Server: the packet to every joined client but skipped (0 skips none).
-void SendToJoinedClients(uint8_t* packet, uint32_t length, int32_t skipped) {
+// Bits 6-7 of the sender byte: 0 for everybody, else a team line for team mode - 1.
+constexpr int kModeShift = 6;
+
+// Server: the team a line is for, or -1 for everybody. In capture the flag a
+// line with mode bits goes to its sender's team (clients of even numbers
+// and the server's own players are team 0, odd ones team 1), whatever mode
+// the sender wrote; outside it there are no teams.
+int32_t TeamOfLine(uint8_t sender_byte, int32_t client) {
+    if (game_mode != kCaptureTheFlagMode || (sender_byte >> kModeShift) == 0) return -1;
+    return client & 1;
+}
+
+// Server: the packet to every joined client but skipped (0 skips none) of
+// the team (-1: all of them).
+void SendToJoinedClients(uint8_t* packet, uint32_t length, int32_t skipped, int32_t team) {
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
-        if (c == skipped || !ClientHasJoined(c)) continue;
+        if (c == skipped || !ClientHasJoined(c) || (team >= 0 && (c & 1) != team)) continue;
         if (chat_sends.to_client) chat_sends.to_client(c, packet, length);
     }
+}
+
+// A peer's text goes on without the bytes that drive a terminal or a text
+// drawer (0-31 and 127): each becomes "?". Bytes from 128 are the
+// Windows-1252 letters of other languages and stay.
+void MaskControlBytes(uint8_t* text, int32_t length) {
+    for (int32_t i = 0; i < length; ++i)
+        if (text[i] < 32 || text[i] == 127) text[i] = '?';
 }
 
 void FilterLine(const char* text, int32_t length, void*) {
@@ -80,7 +101,7 @@ void SendChatMessage(const char* text) {
     uint8_t bytes[STREAM_PACKET_MAX];
     const int32_t size = EncodeStreamPacket(packet, bytes);
     if (size == 0) return;
-    if (is_server) SendToJoinedClients(bytes, static_cast<uint32_t>(size), 0);
+    if (is_server) SendToJoinedClients(bytes, static_cast<uint32_t>(size), 0, TeamOfLine(packet.chat.sender, 0));
     else if (chat_sends.to_server) chat_sends.to_server(bytes, static_cast<uint32_t>(size));
     // The own line is shown as typed, unfiltered.
     ConsoleAddChatLine(bytes);
@@ -91,13 +112,17 @@ void ReceiveChatPacket(const uint8_t* packet, int32_t client) {
     if (length < 3 || packet[1] != st_CHAT) return;
     uint8_t copy[STREAM_PACKET_MAX];
     memcpy(copy, packet, static_cast<size_t>(length));
+    int32_t team = -1;
     if (is_server) {
         // The sender byte comes from the peer: the server knows who really sent it,
-        // so no client can speak as another.
-        copy[2] = static_cast<uint8_t>((copy[2] & ~kSenderClientBits) | (client & kSenderClientBits));
+        // so no client can speak as another, nor to the other team as its own.
+        team = TeamOfLine(copy[2], client);
+        const uint8_t mode = static_cast<uint8_t>(team >= 0 ? team + 1 : copy[2] >> kModeShift);
+        copy[2] = static_cast<uint8_t>(mode << kModeShift | (client & kSenderClientBits));
+        MaskControlBytes(copy + 3, length - 3);
     }
     char* shown = ConsoleAddChatLine(copy);
-    if (is_server) SendToJoinedClients(copy, static_cast<uint32_t>(length), client);
+    if (is_server) SendToJoinedClients(copy, static_cast<uint32_t>(length), client, team);
     if (shown) ApplyChatFilter(shown);
 }
 

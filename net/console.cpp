@@ -173,7 +173,9 @@ char* ConsoleAddChatLine(const uint8_t* packet) {
     const int32_t mode = sender >> 6;
     if (game_mode == kCaptureTheFlagMode && mode != 0) {
         if (is_server) {
-            if (mode == 2) return nullptr;
+            // A host's players are team 0; a server without players of its
+            // own shows both teams' lines on its console.
+            if (mode == 2 && is_client) return nullptr;
         } else if (mode - 1 != (own_client & 1)) {
             return nullptr;
         }

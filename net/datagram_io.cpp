@@ -5,6 +5,8 @@
 // net/password_admission.cpp).
 #include "net/datagram_io.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/new_game.h"
@@ -42,17 +44,23 @@ constexpr uint8_t kNotStoredSlot = 255;
 // Answers to queries (pings, status, join passwords) per second: to one
 // address, whatever ports it sends from, and in all. Datagrams carry no
 // token, so a sender can be forged: a flood of queries must not turn the
-// server into a flood at somebody else. An honest browser asks each server
-// once a second at most.
+// server into a flood at somebody else, nor use up the answers an honest
+// browser needs. A browser asks a server once a second at most (a status
+// broadcast a second, a ping every 4 s until answered), so each address's
+// first answer of the second may use the whole budget, later ones leave the
+// last kFirstAnswersKept of it to addresses not yet answered; and no address
+// takes more than its share of the rest: split among the addresses that
+// asked in this second or the last.
 constexpr uint32_t kRateWindowMs = 1000;
 constexpr uint8_t kQueryAnswersPerWindow = 10;
 constexpr uint8_t kPasswordAnswersPerWindow = 4;
 constexpr int32_t kAnswersPerWindow = 50;
+constexpr int32_t kFirstAnswersKept = 10;
 constexpr int32_t kRateSlots = 64;
 
 struct RateSlot {
-    NetAddress host;  // the sender; for password answers without its port
-    uint32_t window_start;
+    NetAddress host;  // the sender without its port; password queries apart
+    uint32_t window_start;  // the window its counts belong to
     uint8_t queries;
     uint8_t passwords;
     bool used;
@@ -60,6 +68,8 @@ struct RateSlot {
 RateSlot rate_slots[kRateSlots];
 uint32_t answers_window_start = 0;
 int32_t answers_in_window = 0;
+// The addresses that asked in this window and in the last one.
+int32_t askers_in_window = 0, askers_in_last_window = 0;
 
 // Datagrams the server took from its queue, counted for the drop switch.
 uint32_t datagrams_read = 0;
@@ -99,10 +109,12 @@ enum class Answer { query, password };
 // from, and all answers together per second.
 bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
     if (now - answers_window_start >= kRateWindowMs) {
+        // A window that follows the last one at once keeps its askers as the last window's.
+        askers_in_last_window = now - answers_window_start < 2 * kRateWindowMs ? askers_in_window : 0;
         answers_window_start = now;
         answers_in_window = 0;
+        askers_in_window = 0;
     }
-    if (answers_in_window >= kAnswersPerWindow) return false;
     NetAddress host = NetHostOf(sender);
     // The two kinds keep apart slots: a machine's queries never use up its guesses.
     if (kind == Answer::password) host.family = static_cast<uint16_t>(host.family | 0x8000);
@@ -110,24 +122,29 @@ bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
     for (RateSlot& s : rate_slots)
         if (s.used && NetAddressEqual(s.host, host)) slot = &s;
     if (!slot) {
-        // A free slot, else the one whose window began longest ago.
+        // A free slot, else one that has not asked in this window, else the first.
         slot = &rate_slots[0];
         for (RateSlot& s : rate_slots) {
             if (!s.used) {
                 slot = &s;
                 break;
             }
-            if (now - s.window_start > now - slot->window_start) slot = &s;
+            if (s.window_start != answers_window_start) slot = &s;
         }
-        *slot = {host, now, 0, 0, true};
+        *slot = {host, answers_window_start - kRateWindowMs, 0, 0, true};
     }
-    if (now - slot->window_start >= kRateWindowMs) {
-        slot->window_start = now;
+    if (slot->window_start != answers_window_start) {
+        slot->window_start = answers_window_start;
         slot->queries = slot->passwords = 0;
+        ++askers_in_window;
     }
     uint8_t& count = kind == Answer::query ? slot->queries : slot->passwords;
-    const uint8_t limit = kind == Answer::query ? kQueryAnswersPerWindow : kPasswordAnswersPerWindow;
-    if (count >= limit) return false;
+    const int32_t askers = std::max({askers_in_window, askers_in_last_window, 1});
+    const int32_t share = std::max((kAnswersPerWindow - kFirstAnswersKept) / askers, 1);
+    const int32_t limit = std::min<int32_t>(kind == Answer::query ? kQueryAnswersPerWindow : kPasswordAnswersPerWindow, share);
+    const bool first = slot->queries == 0 && slot->passwords == 0;
+    const int32_t budget = first ? kAnswersPerWindow : kAnswersPerWindow - kFirstAnswersKept;
+    if (count >= limit || answers_in_window >= budget) return false;
     ++count;
     ++answers_in_window;
     return true;
@@ -174,6 +191,37 @@ void AccountSequence(uint8_t* last, uint8_t received, NetStats& total, uint32_t*
     *last = received;
 }
 
+// A send that fails fails again with every datagram after it while its cause
+// lasts (no broadcast route: one a second; a dead client: 35 a second), so
+// each cause, a sender with an error text, is logged once and then counted;
+// the counts are logged when the network stops.
+constexpr size_t kSendFailureKinds = 8;
+constexpr size_t kSendErrorText = 96;
+struct SendFailure {
+    const char* sender;
+    char error[kSendErrorText];
+    uint32_t count;
+};
+SendFailure send_failures[kSendFailureKinds];
+size_t send_failure_kinds = 0;
+
+void NoteSendFailure(const char* sender, const char* error) {
+    for (size_t i = 0; i < send_failure_kinds; ++i) {
+        SendFailure& f = send_failures[i];
+        if (std::strcmp(f.sender, sender) == 0 && std::strncmp(f.error, error, sizeof f.error - 1) == 0) {
+            ++f.count;
+            return;
+        }
+    }
+    f_log_msg("%s Error: %s", sender, error);
+    // Past the table's room a cause is logged each time, as before.
+    if (send_failure_kinds == kSendFailureKinds) return;
+    SendFailure& f = send_failures[send_failure_kinds++];
+    f.sender = sender;
+    std::snprintf(f.error, sizeof f.error, "%s", error);
+    f.count = 1;
+}
+
 bool Send(const NetAddress* to, uint8_t* datagram, int32_t length, NET_HANDLE* handle, NetStats& stats,
           const char* name) {
     if (netSendTo(to, datagram, static_cast<uint32_t>(length), handle)) {
@@ -181,7 +229,7 @@ bool Send(const NetAddress* to, uint8_t* datagram, int32_t length, NET_HANDLE* h
         ++net_run_figures.datagrams_sent;
         return true;
     }
-    if (const char* error = netGetLastError()) f_log_msg("%s Error: %s", name, error);
+    if (const char* error = netGetLastError()) NoteSendFailure(name, error);
     return false;
 }
 
@@ -242,6 +290,14 @@ void ReadPingReply(const NetDatagram* record, uint32_t now) {
 } // namespace
 
 NetRunFigures net_run_figures = {};
+
+void LogSendFailureCounts() {
+    for (size_t i = 0; i < send_failure_kinds; ++i) {
+        const SendFailure& f = send_failures[i];
+        if (f.count > 1) f_log_msg("%s Error: %s: %u times in all", f.sender, f.error, f.count);
+    }
+    send_failure_kinds = 0;
+}
 
 bool ServerIgnoresClient(int32_t client) {
     return test_ignore_client != 0 && client == test_ignore_client && ClientHasJoined(client);
@@ -490,5 +546,6 @@ void ResetDatagramGuards() {
     std::memset(rate_slots, 0, sizeof rate_slots);
     answers_window_start = 0;
     answers_in_window = 0;
+    askers_in_window = askers_in_last_window = 0;
     ForgetPasswordAdmissions();
 }

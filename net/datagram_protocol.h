@@ -15,6 +15,11 @@ bool Client_SendPrivatePacket(uint8_t* datagram, int32_t length);
 // Byte 3 stays as the caller set it. Through the server's datagram handle when
 // through_server_handle is set, else through the provider's handle.
 bool NetSendPacket(const NetAddress* address, uint8_t* datagram, int32_t length, bool through_server_handle);
+// A failed send logs "<sender> Error: <text>" the first time for each sender
+// and text, and only counts the repeats; this logs the counts of the causes
+// that came more than once ("...: <n> times in all") and starts afresh. Run
+// when the network game or the browser stops.
+void LogSendFailureCounts();
 
 // --- Readers ------------------------------------------------------------------------------------
 

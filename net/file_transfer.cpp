@@ -14,6 +14,7 @@
 #include "net/download_cache.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
+#include "net/request_rates.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 
@@ -195,7 +196,10 @@ bool SendHeader(int32_t client) {
     }
     record.upload_chunk = 1;
     // An empty file is all in its header.
-    if (size == 0) EndUpload(record);
+    if (size == 0) {
+        NoteFileSent(client, record.upload_name);
+        EndUpload(record);
+    }
     return true;
 }
 
@@ -225,7 +229,10 @@ ChunkResult SendData(int32_t client) {
     }
     ++record.upload_chunk;
     record.upload_sent += count;
-    if (record.upload_sent >= record.upload_size) EndUpload(record);
+    if (record.upload_sent >= record.upload_size) {
+        NoteFileSent(client, record.upload_name);
+        EndUpload(record);
+    }
     return ChunkResult::kSent;
 }
 
@@ -281,6 +288,8 @@ void ServerHandleFileRequest(int32_t client) {
         DropClient(client, kDropTransfer);
         return;
     }
+    // Each file once a level, unless its upload did not end; and no faster than the rate.
+    if (!AllowFileRequest(client, name, f_ms_since_start())) return;
     // A new request replaces the upload that runs.
     EndUpload(record);
     std::memcpy(record.upload_name, name, TRANSFER_NAME_SIZE);
@@ -328,7 +337,7 @@ bool ClientDownloadFile(const char* name) {
     LocalClient& c = local_client;
     c.download_start = f_ms_since_start();
     f_msg_cb_handler1();
-    FlushKeyboard();
+    FlushKeyboardKeepingPresses();
     char form[TRANSFER_NAME_SIZE];
     bool sent = false;
     if (c.stream && name && TransferFileName(name, form)) {

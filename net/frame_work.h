@@ -30,19 +30,35 @@ void ApplyClientPlayerEntry(int32_t player, uint8_t energy, const uint8_t entry[
 void ApplyAwaySign();
 
 // Server: whether a client's state may put its player at (x_px, y_px),
-// whole pixels, arriving at received_ms: no farther from the position last
-// taken than 16 px a tick for the time between (and 320 px for a state held
-// up in the network), or within 320 px of a start, warp target or checkpoint
-// of the level. A taken position becomes the one the next is held to.
-bool TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms);
+// whole pixels, arriving at received_ms in the datagram numbered sequence:
+// taken when it lies within the player's movement budget on the server's
+// clock (MostPixelsPerTick for each tick since the last position taken, plus
+// a slack of 320 px that is spent when used and refills with the reach left
+// unused), or within 320 px of a start or checkpoint after a death the server
+// saw (NoteServerSawDeath), or of a warp target whose warp lies beside the
+// last position taken. The first state after he was sent to a start
+// (ForgetReportedPosition) comes from a start. A state sent before the last
+// one taken and read within a second after it is stale: left unread.
+// A taken position becomes the one the next is held to.
+enum class ReportedPosition { taken, refused, stale };
+ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms,
+                                      uint8_t sequence);
 // The player's position in 16.16 as the server holds it for the reach of
 // actions: the last reported position it took, or (none taken since the
 // level started) the player's own.
 void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y);
-// A player whose next state starts afresh: one who joined, and every player
+// Whether the way the player took in the last 2 s, as the server took his
+// positions (the stretches between them included, a jump to a start or warp
+// target not), passes through the box of whole pixels at some point.
+bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t now_ms);
+// A player the server sends to a start at now_ms, whose next state starts
+// afresh: one who joined or whose client started the level, and every player
 // when a level starts (ForgetReportedPositions, also at each network start).
-void ForgetReportedPosition(int32_t player);
-void ForgetReportedPositions();
+void ForgetReportedPosition(int32_t player, uint32_t now_ms);
+void ForgetReportedPositions(uint32_t now_ms);
+// Whole pixels a player can move in one tick on the level: 16, or what its
+// fastest belt, wind or launcher pushes.
+int64_t MostPixelsPerTick();
 
 // A state datagram that left its sender before the last one taken from it
 // (the network let a later one overtake it) would move players back to where

@@ -29,7 +29,10 @@ bool TriggerOn(const GameObject& o) { return o.aux4 >= 0 && o.aux4 < 32 && trigg
 bool ObjectPresent(int32_t slot) {
     GameObject& o = objects[slot];
     switch (o.proc) {
-    case Behaviour::None: return false;
+    // Taken or killed, and on its way out: a client that starts its level
+    // meanwhile heard nothing of it.
+    case Behaviour::None:
+    case Behaviour::KillAnimBehaviour: return false;
     case Behaviour::ObjectGeneratorBehaviour: return GeneratedObjectAlive(slot);
     case Behaviour::DestructSceneryBehaviour: return o.state != kDestroyed && o.state != kScenerySettled;
     case Behaviour::TriggerScenery: return TriggerOn(o);

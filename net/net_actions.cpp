@@ -102,7 +102,7 @@ void InitNetActions() {
     ResetClientActionBudgets();
     ForgetTakenGems();
     // What the clients' actions are held to starts afresh with them.
-    ForgetReportedPositions();
+    ForgetReportedPositions(f_ms_since_start());
 }
 
 void QueueActionForClients(const uint8_t* action, int32_t skipped_client) {

@@ -34,6 +34,11 @@ extern int32_t net_join_deadline;
 // sent it by then is closed. An honest client sends its login as soon as it
 // is connected, so this is half a round trip and a stalled machine's grace.
 extern int32_t net_login_deadline;
+// Server: the player places one address outside the local network may hold;
+// 0 for the share the server picks (a quarter of the game's places, at least
+// four). Read from the store's "Game" key, value "PlacesPerAddress", at each
+// network start.
+extern int32_t net_places_per_address;
 // Minimum ms between two state datagrams to one peer, and between full refreshes.
 extern int32_t state_send_interval;
 extern int32_t full_refresh_interval;
@@ -74,6 +79,9 @@ enum DisconnectReason : uint8_t {
     kDropServerStops = 10,
     kDropKicked = 11,
     kDropBanned = 12,
+    // Asked for object states or files, or chatted, far more often than
+    // anybody playing does (net/request_rates.h).
+    kDropFlooding = 13,
 };
 
 // --- Figures of test runs ----------------------------------------------------------------------

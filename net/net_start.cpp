@@ -7,8 +7,10 @@
 #include "net/action_effects.h"
 #include "net/console.h"
 #include "net/datagram_io.h"
+#include "net/datagram_protocol.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
+#include "net/request_rates.h"
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -20,6 +22,7 @@ int32_t net_provider = kNetFamilyIp;
 int32_t net_timeout = kNetTimeoutAtLoad;
 int32_t net_join_deadline = kJoinDeadlineMs;
 int32_t net_login_deadline = kLoginDeadlineMs;
+int32_t net_places_per_address = 0;
 int32_t state_send_interval = 42;
 int32_t full_refresh_interval = 500;
 NET_HANDLE* server_datagram_handle = nullptr;
@@ -37,6 +40,10 @@ ClientWaitLimits client_wait_limits = kClientWaitLimits;
 namespace {
 
 constexpr uint32_t kConnectRetryMs = 1000;
+// The host's choice of places for one address outside the local network (a
+// LAN party coming through one router): a number value of the "Game" key.
+constexpr char kPlacesKey[] = "Game";
+constexpr char kPlacesValue[] = "PlacesPerAddress";
 constexpr int32_t kLoadingConnect = 1;
 constexpr uint32_t kEscapeKey = 0x1B;
 constexpr int32_t kExitBackToMenu = 3;
@@ -130,6 +137,8 @@ int32_t NetProviderInit() {
     }
     net_run_figures = {};
     net_actions_refused = 0;
+    ResetAllRequestRates();
+    net_places_per_address = is_server ? ReadRegistryInt(kPlacesKey, kPlacesValue, 0) : 0;
     net_timeout = kNetTimeoutInGame;
     net_join_deadline = kJoinDeadlineMs;
     net_login_deadline = kLoginDeadlineMs;
@@ -236,6 +245,7 @@ int32_t NetStart() {
 
 void NetDeInitialize() {
     f_log_msg("NetDeInitialize");
+    LogSendFailureCounts();
     if (!net_game_running) return;
     LogPacketStats();
     if (is_server) {

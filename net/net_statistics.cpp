@@ -10,6 +10,7 @@
 #include "net/net.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
+#include "net/request_rates.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -82,6 +83,7 @@ void LogPacketStats() {
     }
     // After the block, which keeps its form: the refusals and each client's action channel.
     f_log_msg("Refused Actions %u", net_actions_refused);
+    f_log_msg("Refused Requests %u", net_requests_refused);
     for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
         const ActionChannel& c = server_action_channels[client];
         if (!net_clients[client].stream) continue;

@@ -1,90 +1,254 @@
-// The server's bound on where a client may say its players are: a reported
-// position is taken only as far from the last one taken as the fastest
-// honest movement covers in the time between, or at a place the level puts
-// players at once (a start, a warp target, a checkpoint). The reach checks of
-// the client's actions then use positions the client could have reached.
+// The server's bound on where a client may say its players are: a movement
+// budget on the server's clock. A reported position is taken only as far from
+// the last one taken as the fastest honest movement covers in the time that
+// passed on the server, plus a slack that is spent when used and refills with
+// the reach a player leaves unused; and at a start, a checkpoint or a warp
+// target only when the server sent him there. The reach checks of the
+// client's actions then use positions the client could have reached, and the
+// way its players took as the server saw it.
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
 #include "game/game.h"
+#include "net/action_effects.h"
 #include "net/frame_work.h"
+#include "platform/platform.h"
 
 namespace {
 
-// Whole pixels a player moves in one tick at most, on either axis: 8
-// running, and up to 8 more from a belt or a platform under him; 12 falling
-// and a platform's own speed.
+// Whole pixels a player moves in one tick at most, on either axis: 8 running
+// and up to 8 more from a belt or a platform under him (a fall is held to 12).
+// A level whose belts, wind or launchers push harder raises it to what they do.
 constexpr int64_t kMostPixelsPerTick = 16;
-// What a state that waited in the network behind the next one (up to about
-// 250 ms) lets the next one seem to jump: 17 ticks at the most.
-constexpr int64_t kLatePixels = 320;
-// How far from a start, a warp target or a checkpoint a player may show up
+constexpr int64_t kRunPixelsPerTick = 8;
+// The slack: what a state that waited in the network behind the next one
+// (about 250 ms, 17 ticks at 16 px) or a receiving thread held up lets the
+// next one seem to jump. A state spends what it needs beyond the reach of the
+// time that passed; the slack refills with the reach a player leaves unused,
+// never past this, so states sent back to back cannot add theirs up.
+constexpr int64_t kSlackPixels = 320;
+// How far from a start, a checkpoint or a warp target a player may show up
 // in his first state there: falling and walking on from it until he is sent.
 constexpr int64_t kArrivalPixels = 320;
+// How near a warp's own tile the last position taken must be for the jump to
+// its target: the coin warp stands on the floor below its tile.
+constexpr int64_t kWarpSourcePixels = 320;
+// A state sent before the last one taken, read after it (the network
+// reordered them), is left unread within this time; later, a sequence number
+// cannot tell old from new any more.
+constexpr uint32_t kReorderMs = 1000;
+// The way a player took as the server saw it, for the touches of his pickups
+// and the start of his shots: a resent action may come this late.
+constexpr uint32_t kPathMs = 2000;
+constexpr int kPathLength = 64;  // 2 s of states at the 42 ms interval, and more
 constexpr int64_t kTicksPerSecond = 70;
+constexpr int kMostRespawnsDue = 4;
+// How long after a level start or a death the server saw a player may act
+// from a start before it heard a state from there: his death's animation and
+// a state lost on the way.
+constexpr uint32_t kSentMs = 4000;
 constexpr int kTilePixels = 32;
-// The event types at which the level puts a player at once.
-constexpr uint32_t kArrivalEvents[] = {29, 30, 31, 83, 240};  // starts (Pell, Rusk, any), checkpoint, warp target
-constexpr int kMostArrivals = 512;
+
+constexpr uint32_t kStartEvents[] = {29, 30, 31};  // Pell, Rusk, any
+constexpr uint32_t kCheckpointEvent = 83;
+constexpr uint32_t kWarpEvent = 230;
+constexpr uint32_t kWarpTargetEvent = 240;
+constexpr uint32_t kBeltFirst = 10, kBeltLast = 13, kWindLeft = 15, kWindRight = 16, kLauncher = 206;
+constexpr int kMostPlaces = 512;
+
+enum class Place : uint8_t { start, checkpoint, warp, warp_target };
+
+struct Step {
+    int32_t x, y;
+    uint32_t time_ms;
+    // Arrived at a place the level put him at (a start, a checkpoint, a warp
+    // target): his way leads here from that place (its index in the level's
+    // list, -1 for none known), not from the step before.
+    bool jumped;
+    int place;
+};
 
 struct Taken {
-    bool known;
-    int32_t x, y;      // whole pixels
-    uint32_t time_ms;  // when the datagram that brought it arrived
+    bool known;         // a position was taken since he was last sent to a start
+    int respawns_due;   // deaths the server saw since: each sends him to a start or checkpoint once
+    int32_t x, y;       // whole pixels
+    uint32_t time_ms;   // when the datagram that brought it arrived
+    uint8_t sequence;   // its sequence number
+    int64_t slack;      // pixels
+    uint32_t due_ms;    // when he was last sent to a start (a level start, a death)
+    Step path[kPathLength];
+    int path_next, path_count;
 };
 Taken taken[kMaxPlayers];
 
-// The level's arrival places, listed once per level.
-struct Arrivals {
+// The level's places a player is put at, and its fastest pushes, listed once per level.
+struct Level {
     const uint32_t* const* rows = nullptr;  // the event map they were listed from
     int count = 0;
-    int32_t x[kMostArrivals], y[kMostArrivals];
+    bool has_starts = false;
+    int64_t most_per_tick = kMostPixelsPerTick;
+    int32_t x[kMostPlaces], y[kMostPlaces];
+    Place kind[kMostPlaces];
+    uint8_t id[kMostPlaces];  // a warp's and a warp target's number
 };
-Arrivals arrivals;
+Level level;
 
-void ListArrivals() {
-    arrivals.rows = event_map.rows;
-    arrivals.count = 0;
+bool IsStart(uint32_t type) { return std::find(std::begin(kStartEvents), std::end(kStartEvents), type) != std::end(kStartEvents); }
+
+void ListLevel() {
+    level.rows = event_map.rows;
+    level.count = 0;
+    level.has_starts = false;
+    level.most_per_tick = kMostPixelsPerTick;
     if (!event_map.rows) return;
+    int64_t belt = 0, wind = 0, launcher = 0;
     for (int row = 0; row < event_map.height; ++row)
         for (int column = 0; column < event_map.width; ++column) {
             const uint32_t type = event_map.rows[row][column] & EVENT_TYPE_MASK;
-            if (std::find(std::begin(kArrivalEvents), std::end(kArrivalEvents), type) == std::end(kArrivalEvents))
-                continue;
-            if (arrivals.count == kMostArrivals) return;
-            arrivals.x[arrivals.count] = column * kTilePixels;
-            arrivals.y[arrivals.count] = row * kTilePixels;
-            ++arrivals.count;
+            if (type >= kBeltFirst && type <= kBeltLast) {
+                const int32_t v = GetEventParam(column, row, 0, -8);
+                belt = std::max<int64_t>(belt, v == 0 ? 2 : std::abs(v));
+            } else if (type == kWindLeft || type == kWindRight) {
+                const int32_t v = GetEventParam(column, row, 0, -8);
+                wind = std::max<int64_t>(wind, v == 0 ? 1 : (std::abs(v) + 3) / 4);
+            } else if (type == kLauncher) {
+                launcher = std::max<int64_t>(launcher, std::abs(GetEventParam(column, row, 0, -7)));
+            }
+            Place kind;
+            if (IsStart(type)) kind = Place::start;
+            else if (type == kCheckpointEvent) kind = Place::checkpoint;
+            else if (type == kWarpEvent) kind = Place::warp;
+            else if (type == kWarpTargetEvent) kind = Place::warp_target;
+            else continue;
+            if (level.count == kMostPlaces) continue;
+            level.x[level.count] = column * kTilePixels;
+            level.y[level.count] = row * kTilePixels;
+            level.kind[level.count] = kind;
+            level.id[level.count] = static_cast<uint8_t>(GetEventParam(column, row, 0, 8));
+            level.has_starts = level.has_starts || kind == Place::start;
+            ++level.count;
         }
+    level.most_per_tick = std::max({kMostPixelsPerTick, kRunPixelsPerTick + belt + wind, launcher + wind});
 }
 
-bool AtAnArrival(int32_t x, int32_t y) {
-    for (int i = 0; i < arrivals.count; ++i)
-        if (std::llabs(int64_t{x} - arrivals.x[i]) <= kArrivalPixels &&
-            std::llabs(int64_t{y} - arrivals.y[i]) <= kArrivalPixels)
-            return true;
-    return false;
+bool Within(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t reach) {
+    return std::llabs(ax - bx) <= reach && std::llabs(ay - by) <= reach;
+}
+
+// The nearest place of the wanted kind (and, for warps, number) within reach of (x, y), or -1.
+int NearestPlace(int32_t x, int32_t y, int64_t reach, bool (*wanted)(Place), int id = -1) {
+    int nearest = -1;
+    int64_t nearest_distance = 0;
+    for (int i = 0; i < level.count; ++i) {
+        if (!wanted(level.kind[i]) || (id >= 0 && level.id[i] != id) || !Within(x, y, level.x[i], level.y[i], reach))
+            continue;
+        const int64_t d = std::max(std::llabs(int64_t{x} - level.x[i]), std::llabs(int64_t{y} - level.y[i]));
+        if (nearest < 0 || d < nearest_distance) {
+            nearest = i;
+            nearest_distance = d;
+        }
+    }
+    return nearest;
+}
+
+bool NearPlace(int32_t x, int32_t y, int64_t reach, bool (*wanted)(Place), int id = -1) {
+    return NearestPlace(x, y, reach, wanted, id) >= 0;
+}
+
+bool StartPlace(Place p) { return p == Place::start; }
+bool RespawnPlace(Place p) { return p == Place::start || p == Place::checkpoint; }
+bool WarpPlace(Place p) { return p == Place::warp; }
+
+// A warp target near (x, y) whose warp lies beside the last position taken, or -1.
+int WarpedTo(const Taken& t, int32_t x, int32_t y) {
+    for (int i = 0; i < level.count; ++i)
+        if (level.kind[i] == Place::warp_target && Within(x, y, level.x[i], level.y[i], kArrivalPixels) &&
+            NearPlace(t.x, t.y, kWarpSourcePixels, WarpPlace, level.id[i]))
+            return i;
+    return -1;
+}
+
+int64_t TicksIn(int64_t ms) { return ms * kTicksPerSecond / 1000; }
+
+void Remember(Taken& t, int32_t x, int32_t y, uint32_t time_ms, bool jumped, int place) {
+    t.path[t.path_next] = {x, y, time_ms, jumped || t.path_count == 0, jumped ? place : -1};
+    t.path_next = (t.path_next + 1) % kPathLength;
+    t.path_count = std::min(t.path_count + 1, kPathLength);
+}
+
+// Whether the segment from a to b passes through the box (Liang-Barsky).
+bool SegmentMeetsBox(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t left, int64_t top, int64_t right,
+                     int64_t bottom) {
+    double t0 = 0, t1 = 1;
+    const double d[2] = {static_cast<double>(bx - ax), static_cast<double>(by - ay)};
+    const double from[2] = {static_cast<double>(ax), static_cast<double>(ay)};
+    const double low[2] = {static_cast<double>(left), static_cast<double>(top)};
+    const double high[2] = {static_cast<double>(right), static_cast<double>(bottom)};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (d[axis] == 0) {
+            if (from[axis] < low[axis] || from[axis] > high[axis]) return false;
+            continue;
+        }
+        double ta = (low[axis] - from[axis]) / d[axis], tb = (high[axis] - from[axis]) / d[axis];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms) {
-    if (player < 0 || player >= kMaxPlayers) return false;
-    if (arrivals.rows != event_map.rows) ListArrivals();
+ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms,
+                                      uint8_t sequence) {
+    if (player < 0 || player >= kMaxPlayers) return ReportedPosition::refused;
+    if (level.rows != event_map.rows) ListLevel();
     Taken& t = taken[player];
-    bool within = false;
+    // A datagram read late was still sent in its turn: time never runs back.
+    const int64_t elapsed = t.known ? std::max<int32_t>(static_cast<int32_t>(received_ms - t.time_ms), 0) : 0;
+    if (t.known && static_cast<int8_t>(sequence - t.sequence) < 0 && elapsed < kReorderMs)
+        return ReportedPosition::stale;
+
+    bool jumped = false;
+    int place = -1;
     if (t.known) {
-        // A datagram read late was still sent in its turn: time never runs back.
-        const int64_t elapsed = std::max<int32_t>(static_cast<int32_t>(received_ms - t.time_ms), 0);
-        const int64_t reach = kMostPixelsPerTick * (elapsed * kTicksPerSecond / 1000) + kLatePixels;
-        within = std::llabs(int64_t{x_px} - t.x) <= reach && std::llabs(int64_t{y_px} - t.y) <= reach;
+        const int64_t reach = level.most_per_tick * TicksIn(elapsed);
+        const int64_t moved = std::max(std::llabs(int64_t{x_px} - t.x), std::llabs(int64_t{y_px} - t.y));
+        if (moved <= reach + t.slack) {
+            t.slack = std::min(kSlackPixels, t.slack + reach - moved);
+        } else if (t.respawns_due > 0 &&
+                   (place = NearestPlace(x_px, y_px, kArrivalPixels, RespawnPlace)) >= 0) {
+            // Sent there by a death the server saw.
+            --t.respawns_due;
+            jumped = true;
+        } else if ((place = WarpedTo(t, x_px, y_px)) >= 0) {
+            // Sent there by a warp beside him.
+            jumped = true;
+        } else {
+            return ReportedPosition::refused;
+        }
+    } else if (level.has_starts) {
+        // The first state since he was sent to a start comes from a start, or as
+        // far from one as he can have gone since (a first state lost on the way).
+        const int64_t since = std::max<int32_t>(static_cast<int32_t>(received_ms - t.due_ms), 0);
+        place = NearestPlace(x_px, y_px, kArrivalPixels + level.most_per_tick * TicksIn(since), StartPlace);
+        if (place < 0) return ReportedPosition::refused;
+        jumped = true;
+        t.respawns_due = 0;
+        t.slack = kSlackPixels;
+    } else {
+        // A level without starts (none loaded) has nothing to hold the first to.
+        t.slack = kSlackPixels;
     }
-    // The first state of a level or of a new player comes from where the level
-    // put him; a level without such places (none loaded) has nothing to hold it to.
-    if (!within && !AtAnArrival(x_px, y_px) && (t.known || arrivals.count > 0)) return false;
-    t = {true, x_px, y_px, received_ms};
-    return true;
+    t.known = true;
+    t.x = x_px;
+    t.y = y_px;
+    t.time_ms = received_ms;
+    t.sequence = sequence;
+    Remember(t, x_px, y_px, received_ms, jumped, place);
+    return ReportedPosition::taken;
 }
 
 void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
@@ -98,12 +262,69 @@ void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
     }
 }
 
-void ForgetReportedPosition(int32_t player) {
-    if (player >= 0 && player < kMaxPlayers) taken[player] = {};
+bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t now_ms) {
+    if (player < 0 || player >= kMaxPlayers) return false;
+    if (level.rows != event_map.rows) ListLevel();
+    const Taken& t = taken[player];
+    const auto in_box = [&](int64_t x, int64_t y, int64_t grow) {
+        return x >= left - grow && x <= right + grow && y >= top - grow && y <= bottom + grow;
+    };
+    // Sent to a start or checkpoint lately (his first state of the level, or
+    // a respawn) and not heard from there yet: he may be there.
+    const bool sent_to_start = (t.known ? t.respawns_due > 0 : level.has_starts) &&
+                               static_cast<uint32_t>(now_ms - t.due_ms) <= kSentMs;
+    if (sent_to_start)
+        for (int i = 0; i < level.count; ++i)
+            if ((t.known ? RespawnPlace(level.kind[i]) : StartPlace(level.kind[i])) &&
+                in_box(level.x[i], level.y[i], kArrivalPixels))
+                return true;
+    if (!t.known || t.path_count == 0) {
+        // Nothing taken in this level yet: where the server has him.
+        return in_box(players[player].x >> 16, players[player].y >> 16, 0);
+    }
+    // From the newest step back, each with the stretch that led to it.
+    for (int i = 0; i < t.path_count; ++i) {
+        const Step& s = t.path[(t.path_next - 1 - i + kPathLength) % kPathLength];
+        if (i > 0 && static_cast<uint32_t>(now_ms - s.time_ms) > kPathMs) break;
+        int64_t from_x = s.x, from_y = s.y;
+        if (s.jumped && s.place >= 0 && s.place < level.count) {
+            from_x = level.x[s.place];
+            from_y = level.y[s.place];
+        } else if (!s.jumped && i + 1 < t.path_count) {
+            const Step& before = t.path[(t.path_next - 2 - i + 2 * kPathLength) % kPathLength];
+            from_x = before.x;
+            from_y = before.y;
+        }
+        if (SegmentMeetsBox(from_x, from_y, s.x, s.y, left, top, right, bottom)) return true;
+    }
+    // And on from the last one as far as he can have gone since (a state lost
+    // on the way), no farther than the slack.
+    const int64_t since = std::max<int32_t>(static_cast<int32_t>(now_ms - t.time_ms), 0);
+    return in_box(t.x, t.y, std::min(level.most_per_tick * TicksIn(since), kSlackPixels));
 }
 
-void ForgetReportedPositions() {
-    for (Taken& t : taken) t = {};
-    arrivals.rows = nullptr;
-    arrivals.count = 0;
+// Two deaths before the first respawn (a second hit of the dead player) send
+// him to a start twice.
+void NoteServerSawDeath(int32_t player) {
+    if (player < 0 || player >= kMaxPlayers) return;
+    Taken& t = taken[player];
+    t.respawns_due = std::min(t.respawns_due + 1, kMostRespawnsDue);
+    if (t.known) t.due_ms = f_ms_since_start();
+}
+
+void ForgetReportedPosition(int32_t player, uint32_t now_ms) {
+    if (player < 0 || player >= kMaxPlayers) return;
+    taken[player] = {};
+    taken[player].due_ms = now_ms;
+}
+
+void ForgetReportedPositions(uint32_t now_ms) {
+    for (int32_t p = 0; p < kMaxPlayers; ++p) ForgetReportedPosition(p, now_ms);
+    level.rows = nullptr;
+    level.count = 0;
+}
+
+int64_t MostPixelsPerTick() {
+    if (level.rows != event_map.rows) ListLevel();
+    return level.most_per_tick;
 }

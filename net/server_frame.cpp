@@ -171,12 +171,15 @@ void ServerReadPlayerState(const NetDatagram* record, int32_t client) {
         // An index the client was never given has no player to apply to.
         const int32_t p = PlayerOf(client, i);
         if (p < 0) continue;
-        // A state that moves the player farther than he can go is not taken.
-        if (!TakeReportedPosition(p, GetU16(bytes + 2) & 0x7FFF, GetU16(bytes + 4) & 0x7FFF, record->time)) {
+        // A state that moves the player farther than he can go is not taken;
+        // one the network brought after a later one is left unread.
+        const ReportedPosition taken = TakeReportedPosition(p, GetU16(bytes + 2) & 0x7FFF, GetU16(bytes + 4) & 0x7FFF,
+                                                            record->time, record->data[3]);
+        if (taken == ReportedPosition::refused) {
             ++net_actions_refused;
             NoteRefusal("a player state", client);
-            continue;
         }
+        if (taken != ReportedPosition::taken) continue;
         ApplyServerPlayerEntry(p, bytes);
     }
 }

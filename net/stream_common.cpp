@@ -38,6 +38,15 @@ size_t BaseLength(const Player& p) {
     return length >= digits ? length - digits : 0;
 }
 
+// Whether a joined player other than skipped shows the name, compared without case.
+bool NameShown(const char* name, int32_t skipped) {
+    for (int32_t other = 0; other < kMaxPlayers; ++other)
+        if (other != skipped && players[other].active == kPlayerJoined &&
+            strncasecmp(players[other].name, name, sizeof players[other].name) == 0)
+            return true;
+    return false;
+}
+
 // The counters wrap at 32 bits, as the statistics' fields always did.
 void CountStreamBytesSent(uint32_t length) {
     const uint32_t counted = length + kPacketOverhead;
@@ -111,22 +120,39 @@ void ReadPlayerDescriptor(const PlayerDescriptor& d, bool server) {
 
 void MakeNameUnique(int32_t player, const char* name) {
     if (player < 0 || player >= kMaxPlayers) return;
-    const size_t length = strnlen(name, PLAYER_NAME_MAX);
+    // Spaces around a name show as nothing: "Alice " is "Alice".
+    size_t first = 0, length = strnlen(name, PLAYER_NAME_MAX);
+    while (first < length && name[first] == ' ') ++first;
+    while (length > first && name[length - 1] == ' ') --length;
+    const char* base = name + first;
+    length -= first;
     bool taken[kMaxSuffixSteps + 2] = {};
     for (int32_t other = 0; other < kMaxPlayers; ++other) {
         const Player& o = players[other];
         if (other == player || o.active != kPlayerJoined) continue;
-        const size_t base = BaseLength(o);
-        if (base != length || strncasecmp(o.name, name, length) != 0) continue;
+        const size_t o_base = BaseLength(o);
+        if (o_base != length || strncasecmp(o.name, base, length) != 0) continue;
         if (o.name_suffix >= 0 && o.name_suffix < kMaxSuffixSteps + 2) taken[o.name_suffix] = true;
     }
-    // 0, then 2, 3, ...: a second "Bob" is "Bob2".
+    // 0, then 2, 3, ...: a second "Bob" is "Bob2"; and no name is shown twice
+    // in any case, so "Alice2" beside a suffixed "ALICE2" is "Alice22".
+    char shown[PLAYER_NAME_SIZE] = {};
+    const auto show = [&](int32_t suffix) {
+        // The name was cut to leave room for two digits and the NUL.
+        if (suffix > 0) std::snprintf(shown, sizeof shown, "%.*s%d", static_cast<int>(length), base, suffix);
+        else std::snprintf(shown, sizeof shown, "%.*s", static_cast<int>(length), base);
+    };
     int32_t suffix = 0;
-    for (int32_t step = 0; step < kMaxSuffixSteps && taken[suffix]; ++step) suffix = suffix == 0 ? 2 : suffix + 1;
+    for (int32_t step = 0; step < kMaxSuffixSteps; ++step) {
+        if (!taken[suffix]) {
+            show(suffix);
+            if (!NameShown(shown, player)) break;
+        }
+        suffix = suffix == 0 ? 2 : suffix + 1;
+    }
+    show(suffix);
     Player& p = players[player];
     std::memset(p.name, 0, sizeof p.name);
-    // The name was cut to leave room for two digits and the NUL.
-    if (suffix > 0) std::snprintf(p.name, sizeof p.name, "%.*s%d", static_cast<int>(length), name, suffix);
-    else std::memcpy(p.name, name, length);
+    std::memcpy(p.name, shown, strnlen(shown, sizeof p.name - 1));
     p.name_suffix = suffix;
 }

@@ -1,6 +1,7 @@
 // The server's side of the stream protocol: accepting and checking logins,
 // reading every client's stream, the join, dropping clients and the packets
 // the server sends to all of them.
+#include <algorithm>
 #include <cstring>
 
 #include "game/contacts.h"
@@ -15,6 +16,7 @@
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "net/password_admission.h"
+#include "net/request_rates.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/language_formats.h"
@@ -28,8 +30,21 @@ constexpr int32_t kPlayerInfoCut = 192;
 // One address may hold this many connections at once, logins in progress and
 // client records together: the machines of a household behind one router
 // all get in, while one machine alone takes at most four of the fifteen
-// records. Copies on the server's own machine count only their logins.
+// records. Copies on the server's own machine and machines of its local
+// network count only their logins.
 constexpr int32_t kConnectionsPerAddress = 4;
+// The player places one address outside the local network may hold: a
+// quarter of the game's, so that two or three addresses cannot fill a
+// server, and at least four, so that a machine of four players always fits
+// (the host may choose more: net_places_per_address).
+constexpr int32_t kPlacesShareDivisor = 4;
+constexpr int32_t kFewestPlacesPerAddress = 4;
+// When every client record or place is taken, a newcomer takes the place of
+// the client that has waited longest without joining, once it has waited
+// this long: an honest client joins one round trip after its login, so it
+// is never pushed out, and logins that never join cannot push out each
+// other's newcomers in a chain.
+constexpr uint32_t kNotJoinedGraceMs = 2000;
 constexpr int32_t kJoinedText = 314;
 constexpr int32_t kLeftText = 315;
 constexpr uint8_t kNoClient = 255;
@@ -41,18 +56,40 @@ bool SameHost(const NetAddress& a, const NetAddress& b) {
 }
 
 // 127.x.x.x: a copy of the game on the server's own machine (a host running
-// several, the tests), which the per-address limit on client records spares.
-bool OwnMachine(const NetAddress& a) { return a.family == kNetFamilyIp && (a.ip.address >> 24) == 127; }
+// several, the tests); and the private ranges, machines of the server's own
+// network, which no router of somebody else's shares: the per-address limits
+// on client records and places spare them.
+bool LocalNetwork(const NetAddress& a) {
+    if (a.family != kNetFamilyIp) return true;  // IPX reaches no farther than its own network
+    const uint32_t ip = a.ip.address;
+    return (ip >> 24) == 127 || (ip >> 24) == 10 || (ip >> 20) == 0xAC1 || (ip >> 16) == 0xC0A8 ||
+           (ip >> 16) == 0xA9FE;
+}
 
 // Client records held by the host of the address (all, or only those whose
 // players have not joined yet).
 int32_t RecordsOf(const NetAddress& host, bool not_joined_only = false) {
-    if (OwnMachine(host)) return 0;
+    if (LocalNetwork(host)) return 0;
     int32_t held = 0;
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
         if (net_clients[c].stream && SameHost(net_clients[c].address, host) && !(not_joined_only && ClientHasJoined(c)))
             ++held;
     return held;
+}
+
+// Player places (reserved or joined) held by the client records of the host of the address.
+int32_t PlacesOf(const NetAddress& host) {
+    int32_t held = 0;
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
+        if (!net_clients[c].stream || !SameHost(net_clients[c].address, host)) continue;
+        for (uint8_t p : net_clients[c].players) held += p < kMaxPlayers;
+    }
+    return held;
+}
+
+int32_t PlacesPerAddress() {
+    if (net_places_per_address > 0) return net_places_per_address;
+    return std::max<int32_t>(kFewestPlacesPerAddress, max_players / kPlacesShareDivisor);
 }
 
 // Pending logins from the host of the address.
@@ -81,6 +118,33 @@ int32_t PendingSlotToFree(const NetAddress& newcomer) {
         }
     }
     return victim;
+}
+
+// Marks in out the clients that have waited longest without joining (at
+// least kNotJoinedGraceMs since their login), oldest first, until they hold
+// at least records records and places player places; adds the places of those
+// it marked to *got. False, marking nothing, when too few have waited so long.
+bool PushOutNotJoined(uint32_t now, int32_t records, int32_t places, uint8_t out[NET_CLIENT_RECORDS], int32_t* got) {
+    uint8_t marked[NET_CLIENT_RECORDS];
+    std::memcpy(marked, out, sizeof marked);
+    int32_t got_records = 0, got_places = 0;
+    while (got_records < records || got_places < places) {
+        int32_t oldest = 0;
+        for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
+            const NetClientRecord& r = net_clients[c];
+            if (!r.stream || ClientHasJoined(c) || marked[c] ||
+                MsSince(now, r.login_time) < static_cast<int32_t>(kNotJoinedGraceMs))
+                continue;
+            if (!oldest || MsSince(r.login_time, net_clients[oldest].login_time) < 0) oldest = c;
+        }
+        if (!oldest) return false;
+        marked[oldest] = 1;
+        ++got_records;
+        for (uint8_t p : net_clients[oldest].players) got_places += p < kMaxPlayers;
+    }
+    std::memcpy(out, marked, sizeof marked);
+    *got += got_places;
+    return true;
 }
 
 // A client still there: its stream has not ended and it was heard within the time-out.
@@ -172,7 +236,7 @@ void HandleJoin(int32_t client, const uint8_t* bytes) {
     for (int32_t i = 0; i < packet.players.count; ++i) {
         BuildPlayerColourRemap(packet.players.players[i].player);
         AddPlayerLine(kJoinedText, packet.players.players[i].player);
-        ForgetReportedPosition(packet.players.players[i].player);
+        ForgetReportedPosition(packet.players.players[i].player, f_ms_since_start());
     }
 
     uint8_t join[STREAM_PACKET_MAX];
@@ -275,10 +339,21 @@ void Server_CheckConnection(int32_t slot) {
     int32_t client = 0;
     for (int32_t c = 1; c < NET_CLIENT_RECORDS && !client; ++c)
         if (!net_clients[c].stream) client = c;
-    // No free record for this address either, when it holds its share, or
-    // already holds one whose players have not joined: a few addresses
-    // logging in without joining cannot hold the records others need.
-    if (!client || RecordsOf(pending.peer) >= kConnectionsPerAddress || RecordsOf(pending.peer, true) > 0) {
+    const int32_t wanted = login[8];
+    // No record for this address either, when it holds its share of records
+    // or places, or already holds one whose players have not joined: a few
+    // addresses cannot hold the records and places others need.
+    const bool outside = !LocalNetwork(pending.peer);
+    if (RecordsOf(pending.peer) >= kConnectionsPerAddress || RecordsOf(pending.peer, true) > 0 ||
+        (outside && PlacesOf(pending.peer) + wanted > PlacesPerAddress())) {
+        RejectPendingConnection(slot, kDropServerFull);
+        return;
+    }
+    // With every record or the places taken, the clients that waited longest
+    // without joining give theirs up.
+    uint8_t pushed_out[NET_CLIENT_RECORDS] = {};
+    int32_t room = FreePlayerSlots();
+    if (!client && !PushOutNotJoined(now, 1, 0, pushed_out, &room)) {
         RejectPendingConnection(slot, kDropServerFull);
         return;
     }
@@ -286,10 +361,8 @@ void Server_CheckConnection(int32_t slot) {
         RejectPendingConnection(slot, kDropWrongVersion);
         return;
     }
-    NetClientRecord& record = net_clients[client];
-    const int32_t wanted = login[8];
-    const int32_t room = FreePlayerSlots();
-    if (wanted < 1 || wanted > MAX_LOCAL_PLAYERS || port == 0 || room < wanted) {
+    if (wanted < 1 || wanted > MAX_LOCAL_PLAYERS || port == 0 ||
+        (room < wanted && !PushOutNotJoined(now, 0, wanted - room, pushed_out, &room))) {
         RejectPendingConnection(slot, kDropNoRoom);
         return;
     }
@@ -300,6 +373,15 @@ void Server_CheckConnection(int32_t slot) {
         RejectPendingConnection(slot, kDropBadLogin);
         return;
     }
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
+        if (!pushed_out[c]) continue;
+        f_log_msg("Server_CheckConnection: client %i has not joined %ums after its login; a newcomer takes its place",
+                  c, static_cast<unsigned>(now - net_clients[c].login_time));
+        DropClient(c, kDropServerFull);
+        if (!client) client = c;
+    }
+    NetClientRecord& record = net_clients[client];
+    ResetRequestRates(client);
 
     record.stream = pending.stream;
     record.address = datagram_address;
@@ -411,14 +493,26 @@ void ServerHandleStreamPacket(int32_t client) {
     case st_CS_JOINPLAYERS: HandleJoin(client, bytes); break;
     // Object states and chat only from a joined client whose address is not
     // banned; before the join a client may only join and fetch the level's files.
-    case st_CS_STATEREQUEST:
-        if (ClientHasJoined(client) && !IsClientAddressBanned(client)) {
-            net_clients[client].level_started = 1;
-            ServerSendGameSync(client);
+    case st_CS_STATEREQUEST: {
+        if (!ClientHasJoined(client) || IsClientAddressBanned(client)) break;
+        NetClientRecord& record = net_clients[client];
+        const uint32_t now = f_ms_since_start();
+        // The request a level start brings: its players are at their starts now.
+        if (!record.level_started) {
+            record.level_started = 1;
+            NoteClientStartedLevel(client, now);
+            for (uint8_t p : record.players)
+                if (p < kMaxPlayers) ForgetReportedPosition(p, now);
+        } else if (!AllowRequest(client, Request::state, now)) {
+            break;
         }
+        ServerSendGameSync(client);
         break;
+    }
     case st_CHAT:
-        if (bytes[0] >= 3 && ClientHasJoined(client) && !IsClientAddressBanned(client)) ReceiveChatPacket(bytes, client);
+        if (bytes[0] >= 3 && ClientHasJoined(client) && !IsClientAddressBanned(client) &&
+            AllowRequest(client, Request::chat, f_ms_since_start()))
+            ReceiveChatPacket(bytes, client);
         break;
     case st_CS_FILEREQUEST: ServerHandleFileRequest(client); break;
     default: break;  // the other types are not the server's
@@ -513,8 +607,9 @@ void ServerSendLevelChange() {
     // Every player shows up afresh at the new level's places, and nothing of
     // the level that ended reaches the new one: neither the actions queued
     // here for it nor what the clients send before they start it.
-    ForgetReportedPositions();
+    ForgetReportedPositions(f_ms_since_start());
     ForgetTakenGems();
+    ForgetFilesSent();
     for (NetClientRecord& record : net_clients) record.level_started = 0;
     held_level_change[1] = st_SC_LEVELCHANGE;
     PutU32(held_level_change + 2, level_state.level_crc);

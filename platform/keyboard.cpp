@@ -126,6 +126,32 @@ uint16_t GetKeyEvent() {
     return key_event_queue[key_event_read++ & 0xFF];
 }
 
+// Keeps the events of the queue for which keep is true, in their order.
+template <typename Keep> void KeepKeyEvents(Keep keep) {
+    // A reader more than a queue behind has only the newest 256 left.
+    if (static_cast<int32_t>(key_event_write - key_event_read) > 256) key_event_read = key_event_write - 256;
+    uint32_t to = key_event_read;
+    for (uint32_t from = key_event_read; static_cast<int32_t>(from - key_event_write) < 0; ++from) {
+        const uint16_t event = key_event_queue[from & 0xFF];
+        if (keep(event)) key_event_queue[to++ & 0xFF] = event;
+    }
+    key_event_write = to;
+}
+
+bool TakeKeyPress(uint16_t key) {
+    bool taken = false;
+    KeepKeyEvents([&](uint16_t event) {
+        if (taken || event != key) return true;
+        taken = true;
+        return false;
+    });
+    return taken;
+}
+
+void DropKeyReleases() {
+    KeepKeyEvents([](uint16_t event) { return (event & 0x8000) == 0; });
+}
+
 uint8_t GetTypedChar() {
     if (static_cast<int32_t>(char_read - char_write) >= 0) return 0;
     return char_queue[char_read++ & 0xFF];

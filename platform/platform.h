@@ -635,6 +635,11 @@ intptr_t f_kbd_hook(int32_t code, uint32_t vk, uint32_t flags);
 uint16_t GetKeyEvent();
 // The next typed character (a Windows-1252 byte) or 0 when none is waiting.
 uint8_t GetTypedChar();
+// Takes the first queued press of key (a code without the release bit) out of
+// the queue, leaving the events around it in their order; false when none waits.
+bool TakeKeyPress(uint16_t key);
+// Drops the queued release events; the presses stay queued in their order.
+void DropKeyReleases();
 void PutTypedChar(uint8_t c);
 // Clears key_down and reads the keys held now and the lock states.
 void ReadKeyboardState();

@@ -9,9 +9,11 @@
 #include "resources/resources.h"
 
 const LanguageFormat kLanguageFormats[] = {
+    {22, "d", "Player %d needs a name"},  // the player whose name is empty
     {27, "d", "Players: %d"},             // player count
     {56, "s", "%s wins!"},                // winner's name
     {57, "s", "%s loses!"},               // loser's name
+    {71, "d", "Same controls as Player %d"},  // the other player on the same device
     {127, "dd", "Kills %d/%d"},           // battle kills, target
     {131, "d", "Lap %d/5"},               // race lap
     {141, "ds", "%d players, %s"},        // save's player count, mode name

@@ -314,9 +314,10 @@ TEST(ServerAddressText, ReadsAsTheCLibraryWould) {
     }
 }
 
-// A second copy of the game ends when the options have been read; a server
-// does not take the lock.
-TEST(ParseCommandLine, ASecondCopyEndsWithCodeOne) {
+// A second copy of the game ends when the options have been read, saying why
+// in a box (on stderr without a display) and in its log; a server does not
+// take the lock.
+TEST(ParseCommandLine, ASecondCopyEndsWithCodeOneAndSaysWhy) {
     const fs::path dir = FreshFolder("second_copy");
     const fs::path lock = dir / "Lock_Pell Hobblefoot 2";
     const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -324,6 +325,14 @@ TEST(ParseCommandLine, ASecondCopyEndsWithCodeOne) {
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     const ProgramRun run = RunPell2(dir, "");
     EXPECT_EQ(run.exit_code, 1) << run.stderr_text;
+    EXPECT_NE(run.stderr_text.find("Pell Hobblefoot 2 is already running on this desktop"), std::string::npos)
+        << run.stderr_text;
+    EXPECT_NE(run.stderr_text.find("-SERVER"), std::string::npos) << run.stderr_text;
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    EXPECT_NE(log.find("Another copy of Pell Hobblefoot 2 is running on this desktop (it holds \"Lock_Pell "
+                       "Hobblefoot 2\"): this copy ends"),
+              std::string::npos)
+        << log;
     const ProgramRun server = RunPell2(dir, "-server");
     EXPECT_EQ(server.exit_code, 0) << server.stderr_text;
     close(fd);

@@ -3,9 +3,11 @@
 // on the stepped clock with input scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frontend/frontend.h"
 #include "frontend/high_scores.h"
@@ -356,6 +358,31 @@ TEST_F(HighScoreScreen, ANewScoreIsTypedInAndWrittenInItsPlace) {
     EXPECT_STREQ(table[0].name, "X");
     EXPECT_STREQ(table[1].name, kDefaultHighScoreNames[0]);
     EXPECT_STREQ(table[19].name, kDefaultHighScoreNames[18]) << "the 1000 typed earlier dropped out";
+}
+
+// The name being typed shows a blinking "_" after it from before its first
+// letter; the entry written at the end has none.
+TEST_F(HighScoreScreen, TheTypedNameShowsABlinkingCursorFromBeforeItsFirstLetter) {
+    static std::vector<std::string> band_texts;
+    band_texts.clear();
+    text_call_observer = [](const char* call, int32_t, int32_t y, const char* text, int32_t) {
+        if (y == 8 && std::string(call) == "DrawText") band_texts.push_back(text);
+    };
+    players[0].score = 50000;
+    RunScript("screen HISCORE_ENTRY\nwait 60\ntext \"Ab\"\nwait 60\nkey Enter\n");
+    EnterHighScore();
+    text_call_observer = nullptr;
+    ForgetKeys();
+    // Each "_" follows the name it stands after.
+    std::vector<std::string> cursor_after;
+    for (size_t i = 1; i < band_texts.size(); ++i)
+        if (band_texts[i] == "_") cursor_after.push_back(band_texts[i - 1]);
+    ASSERT_FALSE(cursor_after.empty());
+    EXPECT_EQ(cursor_after.front(), "") << "shown before the first letter";
+    EXPECT_NE(std::find(cursor_after.begin(), cursor_after.end(), "Ab"), cursor_after.end());
+    const auto last = std::find(band_texts.rbegin(), band_texts.rend(), "Ab");
+    ASSERT_NE(last, band_texts.rend());
+    EXPECT_TRUE(last == band_texts.rbegin() || *(last - 1) != "_") << "the entered name ends without it";
 }
 
 TEST_F(HighScoreScreen, AScoreBelowEveryEntryShowsTheTableAndWritesNothing) {

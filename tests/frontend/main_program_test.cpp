@@ -74,14 +74,13 @@ MainProgCalls RecordingCalls() {
         return false;
     };
     c.pump_messages = [] {};
-    c.get_key_event = []() -> uint16_t {
+    c.take_key_press = [](uint16_t key) {
         for (size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i].first > now) continue;
-            const uint16_t key = keys[i].second;
+            if (keys[i].first > now || keys[i].second != key) continue;
             keys.erase(keys.begin() + static_cast<ptrdiff_t>(i));
-            return key;
+            return true;
         }
-        return 0;
+        return false;
     };
     // Every reading of the clock moves it 10 ms on.
     c.ms_since_start = [] { return now += 10; };
@@ -174,14 +173,14 @@ TEST_F(MainProgramTest, NoPauseAfterAnItemPlayedToItsEnd) {
     PlayStartupSequence();
     EXPECT_EQ(now, 0u);
     EXPECT_EQ(keys.size(), 1u);
-    // Other keys in a pause do not skip.
+    // Other keys in a pause do not skip; they stay queued for what comes next.
     items = {{"Logo", false}};
     keys = {{0, 'A'}, {0, 32}};
     calls.clear();
     PlayStartupSequence();
     EXPECT_EQ(calls.size(), 7u);
     EXPECT_GE(now, 250u);
-    EXPECT_TRUE(keys.empty());
+    EXPECT_EQ(keys.size(), 2u);
 }
 
 TEST_F(MainProgramTest, TheFirstModeFallsBackToPlainerRequests) {
@@ -397,6 +396,45 @@ TEST(MainProgram, OneKeyPressActsOnceOnTheScreenWhereItWasPressed) {
     };
     for (const auto& c : cases) {
         const fs::path dir = CopyOfTheGame("main_program_one_press");
+        const ProgramRun run = RunScripted(dir, c.args, c.script, "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=120000");
+        EXPECT_EQ(run.exit_code, 0) << c.name << "\n" << run.stderr_text;
+        EXPECT_EQ(ScreensEntered(ReadWholeFile(dir / "pell2.log")), c.screens) << c.name;
+    }
+}
+
+// A key pressed while one screen gives way to the next (right after the key
+// that ended it: the next frames are a film's pause, the menu's set-up, the
+// title's fade or dissolve, a game's end) is taken by the next screen, once.
+// The films end on the first Esc and its pause's Esc; each case's keys
+// after the one that ends a screen are what the next screen must show it took.
+TEST(MainProgram, KeysPressedWhileScreensChangeAreTakenOnceByTheNext) {
+    const std::string to_title = "screen FILM\nkey Esc\nkey Esc\n";
+    const struct {
+        const char* name;
+        const char* args;
+        std::string script;
+        std::vector<std::string> screens;
+    } cases[] = {
+        // Enter after the pause's Esc ends the title that follows; the next opens a new game.
+        {"films to the title", "-nosound", to_title + "key Enter\nkey Enter\nscreen MAIN_MENU\nwait 30\nquit\n",
+         {"FILM", "TITLE", "MAIN_MENU", "NEW_GAME_1", "MAIN_MENU"}},
+        // Down while the title dissolves moves the menu one item, to Load.
+        {"title to the main menu", "-nosound",
+         to_title + "screen TITLE\nwait 80\nkey Enter\nkey Down\nkey Enter\nscreen LOAD_SCREEN\n"
+                    // Back from the load screen (its item stays lit): two Downs to Setup.
+                    "key Esc\nkey Down\nkey Down\nkey Enter\nscreen SETUP\n"
+                    // Back from the setup menu (the first item lit again): one Down to Load.
+                    "key Esc\nkey Down\nkey Enter\nscreen LOAD_SCREEN\nwait 30\nquit\n",
+         {"FILM", "TITLE", "MAIN_MENU", "LOAD_SCREEN", "MAIN_MENU", "SETUP", "MAIN_MENU", "LOAD_SCREEN", "MAIN_MENU"}},
+        // The game's end: Enter after the prompt's Y ends the title, the next opens a new game.
+        {"a game to the title", "-nosound Demo4",
+         "screen PLAY\nwait 30\nkey Esc\nscreen PAUSE\nkey Up\nkey Enter\nscreen PROMPT\nkey Y\nkey Enter\n"
+         "key Enter\nscreen MAIN_MENU\nwait 30\nquit\n",
+         {"LOADING", "PLAY", "PAUSE", "PROMPT", "TITLE", "MAIN_MENU", "NEW_GAME_1", "MAIN_MENU"}},
+    };
+    // The quit at the end backs out of the last screen to the main menu.
+    for (const auto& c : cases) {
+        const fs::path dir = CopyOfTheGame("main_program_keys_between_screens");
         const ProgramRun run = RunScripted(dir, c.args, c.script, "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=120000");
         EXPECT_EQ(run.exit_code, 0) << c.name << "\n" << run.stderr_text;
         EXPECT_EQ(ScreensEntered(ReadWholeFile(dir / "pell2.log")), c.screens) << c.name;

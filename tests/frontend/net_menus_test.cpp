@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -341,7 +342,8 @@ TEST(NetErrorMessages, OneMessagePerReason) {
         {1, 12, 299, nullptr}, {0, 0, 302, nullptr},  {0, 1, 316, nullptr},  {0, 2, 300, nullptr},
         {0, 3, 316, nullptr},  {0, 4, 317, nullptr},  {0, 5, 318, nullptr},  {0, 6, 319, nullptr},
         {0, 7, 320, nullptr},  {0, 8, 321, nullptr},  {0, 9, 322, nullptr},  {0, 10, 323, nullptr},
-        {0, 11, -1, "#Server kicked you off"}, {0, 12, -1, "#Server banned you"}, {0, 13, 302, nullptr},
+        {0, 11, -1, "#Server kicked you off"}, {0, 12, -1, "#Server banned you"},
+        {0, 13, -1, "#Server dropped you: too many requests"}, {0, 14, 302, nullptr},
         {0, 255, 302, nullptr},
     };
     for (const Case& c : cases) {
@@ -832,6 +834,57 @@ TEST_F(NetMenuDrawing, TheErrorScreenShowsTheReasonAndTheAdvice) {
     }
 }
 
+// The chosen row of the server list waves (number and name), so Up and Down
+// show where they went; a server of another version keeps its name greyed.
+TEST_F(NetMenuDrawing, TheJoinListWavesTheChosenRow) {
+    FakeTexts texts;
+    ServerListEntry list[3] = {};
+    const char* names[3] = {"Alpha", "Beta", "Gamma"};
+    const uint8_t states[3] = {3, 4, 1};
+    for (int i = 0; i < 3; ++i) {
+        strcpy(list[i].name, names[i]);
+        list[i].state = states[i];
+        list[i].game_mode = kBattleMode;
+    }
+    server_list = list;
+    server_count = 3;
+    join_browser_state = 1;
+    net_provider = kNetFamilyIp;
+    static std::vector<std::string> calls;
+    for (int32_t chosen = 0; chosen < 3; ++chosen) {
+        calls.clear();
+        text_call_observer = [](const char* call, int32_t, int32_t, const char* text, int32_t) {
+            for (const char* row : {"1", "2", "3", "Alpha", "Beta", "Gamma"})
+                if (text && strcmp(text, row) == 0) calls.push_back(std::string(call) + " " + text);
+        };
+        DrawNetMenuScreen(kNetScreenJoin, 0, chosen, 0, "");
+        text_call_observer = nullptr;
+        V want = {"DrawText 1", "DrawText Alpha", "DrawTextColourMapped 2", "DrawTextColourMapped Beta",
+                  "DrawText 3", "DrawText Gamma"};
+        want[2 * chosen] = "DrawWaveText " + std::to_string(chosen + 1);
+        if (chosen != 1) want[2 * chosen + 1] = std::string("DrawWaveText ") + names[chosen];
+        EXPECT_EQ(calls, want) << "row " << chosen + 1;
+    }
+    server_list = nullptr;
+    server_count = 0;
+    join_browser_state = 0;
+}
+
+// The typed address line shows its blinking cursor before the first letter too.
+TEST_F(NetMenuDrawing, TheAddressLineBlinksItsCursorFromTheStart) {
+    FakeTexts texts;
+    net_provider = kNetFamilyIp;
+    std::set<std::string> lines;
+    for (int frame = 0; frame < 40; ++frame) {
+        for (const char* typed : {"", "10.0"})
+            for (const std::string& t : Draw(kNetScreenJoin, 0, 0, typed))
+                if (t.rfind("t268", 0) == 0) lines.insert(t);
+        HostAdvanceSteppedClock(16);
+    }
+    EXPECT_EQ(lines, (std::set<std::string>{"t268 . . . . . . . .", "t268 _ . . . . . . .", "t268 10.0",
+                                            "t268 10.0_"}));
+}
+
 TEST_F(NetMenuDrawing, HostSettingsRowsFollowTheConnection) {
     FakeTexts texts;
     saved_mode_ = game_mode;
@@ -850,6 +903,14 @@ TEST_F(NetMenuDrawing, HostSettingsRowsFollowTheConnection) {
     const V all = Draw(kNetScreenHostSettings, 0, 0, nullptr);
     EXPECT_NE(std::find(all.begin(), all.end(), "#Max t249"), all.end());
     EXPECT_NE(std::find(all.begin(), all.end(), "---"), all.end()) << "no password without a private game";
+    // With the list servers all eight rows: the private game, its password and the player limit too.
+    net_private_game = 1;
+    strcpy(net_password, "pw");
+    const V listed = {"#t272", "t36", "\xA7" "1t38", "\xA7" "1t294", "\xA7" "1t293", "t273", "42", "t275", "t276",
+                      "t277", "t289", "pw", "#Max t249", "12", "#Server t24", "Arena", "t286", "treasur1", "t43"};
+    EXPECT_EQ(Draw(kNetScreenHostSettings, 3, 0, nullptr), listed);
+    net_private_game = 0;
+    net_password[0] = 0;
     game_mode = saved_mode_;
     net_server_name[0] = 0;
 }

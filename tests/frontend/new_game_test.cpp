@@ -511,6 +511,22 @@ TEST_F(ScreenRun, DoneOpensTheFirstFaultyPanelAtItsField) {
     EXPECT_EQ(level_exit_code, 0);
 }
 
+// In a panel Up and Down wrap over its three rows, the name's row too: Down
+// from the name goes to the hero, Up from it to OK below the hero.
+TEST_F(ScreenRun, UpAndDownWrapOverThePanelsRowsFromTheNameToo) {
+    WriteRegistryString("Player0", "Name", "Anna");
+    WriteRegistryString("Player1", "Name", "Bert");
+    // Player 2's panel opens in name entry: Down, switch the hero; Up to the
+    // name, Up to OK, which closes the panel on Done; Done.
+    Script("screen PLAYER_COUNT\nkey Enter\nscreen PLAYER_OVERVIEW\nkey Right\nkey Enter\nscreen PLAYER_PANEL\n"
+           "key Down\nkey Enter\nkey Up\nkey Up\nkey Enter\nkey Enter");
+    level_exit_code = 0;
+    PlayerSetupMenu();
+    EXPECT_EQ(players[1].character, kCharacterPell);
+    EXPECT_STREQ(players[1].name, "Bert");
+    EXPECT_EQ(level_exit_code, 0) << "OK closed the panel and Done ended the set-up";
+}
+
 // The Enter that opens a panel, held until it repeats: the repeats are not
 // typing, so the name field stays open for the letters that follow.
 TEST_F(ScreenRun, AHeldEnterThatOpensAPanelDoesNotEndTheName) {
@@ -627,17 +643,14 @@ TEST_F(ScreensWithData, DoneTellsWhyItWasRefused) {
     text_call_observer = [](const char*, int32_t, int32_t y, const char* text, int32_t) {
         if (text && y == 9 * 480 / 16 + 480 / 64) notes.insert(text);
     };
-    char player2[80];
-    const FormatArg two[1] = {2};
-    FormatLanguageText(player2, sizeof player2, 252, two, 1);
     const struct {
         const char* name2;
         int32_t device1, device2;
         std::string note;
     } cases[] = {
-        {"", 0, 1, language_strings[20]},
-        {"Bert", 0, 0, std::string(language_strings[71]) + " (" + player2 + ")"},
-        {"Bert", 0, 2, language_strings[242]},
+        {"", 0, 1, "Player 2 needs a name"},
+        {"Bert", 0, 0, "Same controls as Player 2"},
+        {"Bert", 0, 2, "This joystick is not plugged in"},
     };
     for (const auto& c : cases) {
         WriteRegistryString("Player0", "Name", "Anna");

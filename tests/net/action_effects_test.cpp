@@ -249,9 +249,9 @@ TEST_F(ActionEffects, PickupIsRelayedOnlyWhenTheServerTakesIt) {
     EXPECT_EQ(objects[slot].frame_index, 0);
 }
 
-// A pickup counts only by a gem the server holds near the player: the one
-// it names, or (its id unknown here: spawned gems carry each machine's own)
-// the nearest one within reach, which is used up; at most that gem's worth.
+// A pickup counts only by a gem the player touches: the one it names, or
+// (an id each machine numbers for itself, which spawned gems carry) the
+// nearest one he touches, which is used up; at most that gem's worth.
 // Without such a gem nothing changes and nothing is relayed.
 TEST_F(ActionEffects, GemCountsFromAClient) {
     enum Gem { kNone, kNamed, kAnotherId, kFarNamed, kFarOther };
@@ -262,6 +262,7 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
         uint8_t claimed;
         int32_t after;
         const char* relayed;  // null: refused
+        uint16_t record_id = kId;
     } cases[] = {
         {"no gem anywhere", kNone, 0, 21, 20, nullptr},
         {"the named gem is far away", kFarNamed, 0, 21, 20, nullptr},
@@ -270,7 +271,10 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
         {"more than the named gem is worth", kNamed, 1, 25, 21, "16 0a 06 02 15"},
         {"a gem of worth 5", kNamed, 2, 25, 25, "16 0a 06 02 19"},
         {"a gem of worth 10", kNamed, 3, 30, 30, "16 0a 06 02 1e"},
-        {"a near gem of another id", kAnotherId, 3, 30, 30, "16 0a 06 02 1e"},
+        {"a near gem of another id, named by an id every machine shares", kAnotherId, 3, 30, 20, nullptr},
+        {"a near gem, named by an id each machine numbers for itself", kAnotherId, 3, 30, 30, "16 05 80 02 1e",
+         0x8005},
+        {"a far gem, named by an id each machine numbers for itself", kFarOther, 3, 30, 20, nullptr, 0x8005},
         {"a lower count", kNamed, 1, 18, 18, "16 0a 06 02 12"},
     };
     for (const Case& c : cases) {
@@ -286,7 +290,7 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
         }
         const uint32_t refused = net_actions_refused;
         char record[32];
-        std::snprintf(record, sizeof record, "16 0a 06 02 %02x", c.claimed);
+        std::snprintf(record, sizeof record, "16 %02x %02x 02 %02x", c.record_id & 0xFF, c.record_id >> 8, c.claimed);
         const std::vector<Queued> q = FromClient(2, record);
         EXPECT_EQ(players[2].pickup_counts[1], c.after);
         if (!c.relayed) {
@@ -616,9 +620,10 @@ TEST_F(ActionEffects, ShotsFromAClientAndOnAClient) {
     EXPECT_EQ(shots, 1);
 }
 
-// The shots of one player taken from a client: one for each game tick since
-// its previous datagram (one at the first), and the ticks without a shot
-// saved up to 140, since late datagrams and records sent again bring many at once.
+// The shots of one player: one at the level's first datagram, then one a
+// tick since, what a datagram leaves carried over to the next (two read in
+// the same tick share the ticks before them), saved up to 140, since late
+// datagrams and records sent again bring many at once.
 TEST_F(ActionEffects, ShotBurstsWithinTheTickBudget) {
     const std::string shot = "07 03 08 20 c8 00 5a 00 ";
     auto fired = [](const std::vector<Queued>& q) {
@@ -638,6 +643,10 @@ TEST_F(ActionEffects, ShotBurstsWithinTheTickBudget) {
     EXPECT_EQ(fired(FromClient(2, shots(3))), 2);
     game_ticks = 103;
     EXPECT_EQ(fired(FromClient(2, shots(3))), 1);
+    // Two datagrams read in one tick share the ticks before them.
+    game_ticks = 106;
+    EXPECT_EQ(fired(FromClient(2, shot)), 1);
+    EXPECT_EQ(fired(FromClient(2, shots(3))), 2);
     game_ticks = 113;
     EXPECT_EQ(fired(FromClient(2, shots(3))), 3);
     game_ticks = 2000;

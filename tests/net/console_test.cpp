@@ -77,6 +77,7 @@ protected:
         memcpy(saved_texts_, language_strings, sizeof saved_texts_);
         game_mode = kBattleMode;
         is_server = 0;
+        is_client = 0;
         own_client = 255;
         chat_target = 0;
         local_player_count = 1;
@@ -92,6 +93,7 @@ protected:
         memcpy(language_strings, saved_texts_, sizeof saved_texts_);
         game_mode = kSinglePlayerMode;
         is_server = 0;
+        is_client = 0;
         own_client = 255;
         chat_target = 0;
         text_call_observer = nullptr;
@@ -351,6 +353,7 @@ TEST_F(ConsoleTest, CaptureTheFlagRoutesTeamLines) {
         ConsoleClear();
         game_mode = c.mode;
         is_server = c.server;
+        is_client = 1;  // the server hosts players of its own
         own_client = c.own;
         const auto packet = ChatBytes(static_cast<uint8_t>(c.bits << 6 | 6), " team");
         char* text = ConsoleAddChatLine(packet.data());
@@ -360,6 +363,10 @@ TEST_F(ConsoleTest, CaptureTheFlagRoutesTeamLines) {
             EXPECT_EQ(console_lines[0][0], c.byte0);
         }
     }
+    // A server without players of its own shows both teams' lines.
+    ConsoleClear();
+    is_client = 0;
+    EXPECT_NE(ConsoleAddChatLine(ChatBytes(2 << 6 | 6, " team").data()), nullptr);
 }
 
 // --- Drawing ------------------------------------------------------------------------------

@@ -444,6 +444,7 @@ TEST_F(DatagramServer, StatisticsBlockNamesEveryClientWithAStreamAndReadsRightPa
                                                "- Packets Lost  3",
                                                "- Packets outoforder  0",
                                                "Refused Actions 7",
+                                               "Refused Requests 0",
                                                "Actions of client " + std::to_string(client) +
                                                    ": level 0, 0 unacknowledged, resend after 400 ms"};
     EXPECT_EQ(NetLogLines(), expected);
@@ -644,6 +645,70 @@ TEST_F(DatagramClient, StatusBroadcastAtMostOnceASecond) {
     EXPECT_GE(local_client.last_packet_time, now);
     // Whether the network lets a broadcast out is its own matter; a sent one counts.
     EXPECT_TRUE(local_client.stats.datagram_bytes_sent == 0 || local_client.stats.datagram_bytes_sent == 4 + 28);
+}
+
+// A network without a route to the broadcast address or to one server: its
+// loopback table with sends there failing.
+int SendToWithoutRoutes(int s, const void* data, uint32_t length, const HostNetEndpoint& to, int* error) {
+    if (to.address == 0xFFFFFFFF) *error = kHostNetNetworkUnreachable;
+    else if (to.address == 0x0A000009) *error = kHostNetHostUnreachable;
+    else return HostNetLoopback().send_to(s, data, length, to, error);
+    return -1;
+}
+
+// Each cause of failed sends is logged once, and its count when the browser
+// or the network game stops; a send that goes through between two failures
+// does not start the cause afresh.
+TEST(DatagramSendFailures, OneLinePerCauseThenItsCount) {
+    HostLoopbackReset();
+    HostNetOps no_routes = HostNetLoopback();
+    no_routes.send_to = SendToWithoutRoutes;
+    HostNetSelect(&no_routes);
+    NetLogLines().clear();
+    SetSpyLineSink([](const char* line) { NetLogLines().push_back(line); });
+    network_enabled = 1;
+    f_init_winsock();
+    ResetNetGameGlobals();
+    net_provider = kNetFamilyIp;
+    is_client = 1;
+    local_client.PacketHandle = netGetProviderHandle(kNetFamilyIp);
+    ASSERT_NE(local_client.PacketHandle, nullptr);
+
+    const NetAddress dead = NetIpAddress(0x0A000009, 10052), live = NetIpAddress(kNetTestHost, 10052);
+    for (int i = 0; i < 79; ++i) {
+        local_client.last_packet_time = f_ms_since_start() - 2000;
+        BroadcastStatusRequest();
+        uint8_t ping[12] = {0, 0, dg_PING, 0};
+        if (i < 3) {
+            EXPECT_FALSE(NetSendPacket(&dead, ping, sizeof ping, false));
+        }
+        EXPECT_TRUE(NetSendPacket(&live, ping, sizeof ping, false));
+    }
+    const auto lines = [] {
+        std::vector<std::string> out;
+        for (const std::string& l : NetLogLines())
+            if (l.rfind("NetSendPacket Error: ", 0) == 0) out.push_back(l);
+        return out;
+    };
+    ASSERT_EQ(lines().size(), 2u) << "one line for each cause so far";
+    const std::string unreachable = lines()[0].substr(21), host = lines()[1].substr(21);
+    EXPECT_NE(unreachable, host);
+    LogSendFailureCounts();
+    const std::vector<std::string> counted = lines();
+    ASSERT_EQ(counted.size(), 4u);
+    EXPECT_EQ(counted[2], "NetSendPacket Error: " + unreachable + ": 79 times in all");
+    EXPECT_EQ(counted[3], "NetSendPacket Error: " + host + ": 3 times in all");
+    // Counted once: the next stop has nothing to add; after it a cause is new again.
+    LogSendFailureCounts();
+    EXPECT_EQ(lines().size(), 4u);
+    local_client.last_packet_time = f_ms_since_start() - 2000;
+    BroadcastStatusRequest();
+    EXPECT_EQ(lines().size(), 5u);
+
+    netCloseSystem();
+    HostNetSelect(nullptr);
+    SetSpyLineSink(nullptr);
+    ResetNetGameGlobals();
 }
 
 TEST_F(DatagramClient, StatisticsBlockOfAClient) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "net/download_cache.h"
+#include "net/request_rates.h"
 #include "resources/resources.h"
 #include "tests/net/net_game_fixture.h"
 #include "tests/support/kept_value.h"
@@ -140,6 +141,13 @@ protected:
         });
     }
 
+    // As after a level change, for a client that asked for nothing before: a
+    // file goes once a level, and a few at once.
+    static void NewLevel(int32_t client) {
+        ForgetFilesSent();
+        ResetRequestRates(client);
+    }
+
     std::optional<ScopedWorkFolder> folder_;
 };
 
@@ -153,6 +161,7 @@ TEST_F(FileTransferServer, SendsTheRunningLevelInChunksOfAtMostEightAFrame) {
         SCOPED_TRACE(size);
         const std::string content = Content(size);
         WriteFile(Path("NETTEST.W7L"), content);
+        NewLevel(client);
         peer.received.clear();
         net_clients[client].upload_chunk = 0;
         ASSERT_TRUE(peer.Send(Request("nettest")));
@@ -186,6 +195,7 @@ TEST_F(FileTransferServer, SendsTheRunningLevelInChunksOfAtMostEightAFrame) {
     EXPECT_TRUE(ReadUpload(peer.Packets()).data == Content(300, 5));
     // A level hosted under a name without extension is served as its ".w7l" file.
     std::strcpy(level_state.current_level_file, "nettest");
+    NewLevel(client);
     peer.received.clear();
     net_clients[client].upload_chunk = 0;
     ASSERT_TRUE(peer.Send(Request("NETTEST.W7L")));
@@ -255,6 +265,36 @@ TEST_F(FileTransferServer, RefusedRequestsDropTheClientWithReasonSix) {
         EXPECT_FALSE(ReadUpload(peer.Packets()).header);
     }
     EXPECT_EQ(ReadFile(Path("real.w7l")), Content(200));
+}
+
+// A file sent in full goes once a level: asked again, it is refused and
+// counted; after a level change it goes again, and the eighth refusal drops
+// the client with reason 13.
+TEST_F(FileTransferServer, AFileSentInFullIsRefusedUntilTheNextLevel) {
+    WriteFile(Path("NETTEST.W7L"), Content(300));
+    int32_t client = 0;
+    RawPeer peer = Joined(&client);
+    ASSERT_GT(client, 0);
+    ASSERT_TRUE(peer.Send(Request("NETTEST.W7L")));
+    ASSERT_TRUE(ServeUpload(&peer, client));
+    ASSERT_TRUE(Serve({&peer}, [&] { return ReadUpload(peer.Packets()).data.size() == 300; }));
+    const uint32_t refused = net_requests_refused;
+    std::string again;
+    for (int i = 0; i < 7; ++i) again += Request("nettest.w7l");
+    ASSERT_TRUE(peer.Send(again));
+    ASSERT_TRUE(Serve({&peer}, [&] { return net_requests_refused == refused + 7; }));
+    for (int i = 0; i < 5; ++i) Frame();
+    peer.Poll();
+    EXPECT_EQ(peer.CountOf(st_SC_FILEDATA), 4);  // the header and three chunks, once
+    EXPECT_EQ(net_clients[client].upload_size, 0);
+    ForgetFilesSent();
+    ASSERT_TRUE(peer.Send(Request("NETTEST.W7L")));
+    ASSERT_TRUE(ServeUpload(&peer, client));
+    ASSERT_TRUE(Serve({&peer}, [&] { return peer.CountOf(st_SC_FILEDATA) == 8; }));
+    ASSERT_TRUE(peer.Send(Request("NETTEST.W7L")));
+    ASSERT_TRUE(Serve({&peer}, [&] { return peer.HasType(st_SC_DISCONNECT) || peer.closed; }));
+    EXPECT_EQ(peer.Packets().back(), Disconnect(kDropFlooding, static_cast<uint8_t>(client)));
+    EXPECT_TRUE(NetLogHas("Server: client " + std::to_string(client) + " sent file requests too often; dropped"));
 }
 
 TEST_F(FileTransferServer, ASecondRequestClosesTheFirstFile) {
@@ -346,6 +386,13 @@ protected:
             out.push_back(fs::relative(e.path(), folder_->path()).string());
         std::sort(out.begin(), out.end());
         return out;
+    }
+
+    // As after a level change, for a client that asked for nothing before: a
+    // file goes once a level, and a few at once.
+    static void NewLevel(int32_t client) {
+        ForgetFilesSent();
+        ResetRequestRates(client);
     }
 
     std::optional<ScopedWorkFolder> folder_;

@@ -67,6 +67,7 @@ TEST_F(GameSyncServer, StateRequestGetsABitPerSlotInBatchesOf256) {
     trigger_states[4] = 1;
     o.Put(9, Behaviour::GemCrateBehaviour, 17);
     o.Put(10, Behaviour::FlagBaseBehaviour, 8);
+    o.Put(11, Behaviour::KillAnimBehaviour);  // a pickup taken a moment ago
     o.Put(299, Behaviour::EjectedPickupBehaviour);
     peer.received.clear();
     ASSERT_TRUE(peer.Send(Packet(st_CS_STATEREQUEST)));

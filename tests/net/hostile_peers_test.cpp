@@ -1,10 +1,13 @@
 // Hostile clients against the server on the loopback network, each a raw
 // peer speaking the protocol byte by byte: joins that skip the ban list or
-// come again, a login that never joins, more client records than one address
-// may hold, a stream that is never read, addresses holding the login slots,
-// chat before the join or from a banned address, queries from many ports, and
-// actions and positions its players cannot have had. Beside each, the honest
-// join, chat, stomp and object hit still work.
+// come again, a login that never joins, more client records or places than
+// one address may hold, logins from many addresses that never join, a stream
+// that is never read, addresses holding the login slots, chat before the join
+// or from a banned address, past a person's pace or to the other team,
+// queries from many ports and ping floods, requests past their rate, and
+// actions and positions its players cannot have had (bursts of states,
+// starts at any time, gems out of touch, shots from afar). Beside each, the
+// honest join, chat, ping, stomp, pickup, shot and object hit still work.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -20,6 +23,7 @@
 #include "net/action_channel.h"
 #include "net/action_effects.h"
 #include "net/datagram_protocol.h"
+#include "net/request_rates.h"
 #include "objects/objects.h"
 #include "tests/net/net_game_fixture.h"
 #include "tests/support/object_level_fixture.h"
@@ -106,8 +110,10 @@ struct DatagramPeer {
 
 // The game's clock held still, moved only by the test.
 struct HeldClock {
+    // Held at the host's own reading, so that the game's clock goes on from
+    // where it was whatever base an earlier test started it from.
     HeldClock() {
-        now = f_ms_since_start();
+        now = HostGetTickCount();
         HostSetTimeSource([] { return now; });
     }
     ~HeldClock() { HostSetTimeSource(nullptr); }
@@ -115,13 +121,45 @@ struct HeldClock {
 };
 
 constexpr uint32_t Loopback(uint32_t last) { return 0x7F000000u | last; }
+// 203.0.113.0: addresses outside the server's local network.
+constexpr uint32_t kOutside = 0xCB007100u;
 
 // Packet 14 without players.
 const std::string kEmptyJoin = {3, st_CS_JOINPLAYERS, 0};
 
 // --- Joins and records --------------------------------------------------------------------------
 
-using HostilePeers = NetServerFixture;
+class HostilePeers : public NetServerFixture {
+protected:
+    // A login of count players from a loopback connection whose address the
+    // server is given as from (rewritten before its login is read), and, with
+    // join, its join; true when the login was answered (and, with join, when
+    // it plays).
+    bool LoginFrom(RawPeer* peer, uint32_t from, uint8_t count, bool join) {
+        *peer = Connect();
+        int32_t slot = -1;
+        if (!Serve({}, [&] {
+                for (int32_t s = 0; s < PENDING_CONNECTIONS; ++s)
+                    if (pending_connections[s].stream && pending_connections[s].received == 0 &&
+                        pending_connections[s].peer.ip.address != from)
+                        slot = s;
+                return slot >= 0;
+            }))
+            return false;
+        pending_connections[slot].peer.ip.address = from;
+        if (!peer->Send(Login(NextTestPort(), count)) ||
+            !Serve({peer}, [&] { return peer->HasType(st_SC_LOGINREPLY) || peer->closed; }))
+            return false;
+        const std::string reply = peer->First(st_SC_LOGINREPLY);
+        if (reply.empty()) return false;
+        if (!join) return true;
+        std::vector<std::string> descriptors;
+        for (uint8_t i = 0; i < count; ++i) descriptors.push_back(Descriptor(static_cast<uint8_t>(reply[3 + i]), "Kin"));
+        return peer->Send(Join(descriptors)) &&
+               Serve({peer}, [&] { return peer->HasType(st_SC_STARTPLAYING) || peer->closed; }) &&
+               peer->HasType(st_SC_STARTPLAYING);
+    }
+};
 
 // With the ban list holding the clients' address, a client refused for its
 // player logs in again and sends a join without players: it is dropped all
@@ -249,10 +287,12 @@ TEST_F(HostilePeers, ALoginThatNeverJoinsIsDroppedAtTheDeadline) {
 
 // Four records from one address, and a fifth login from it finds no record
 // while another address still gets one; and one address holds at most one
-// record whose players have not joined. (The logins' peers are given other
-// machines' addresses: copies on the server's own machine are spared.)
+// record whose players have not joined. (The logins' peers are given
+// addresses outside the local network: copies on the server's own machine
+// and its network are spared.)
 TEST_F(HostilePeers, OneAddressHoldsAtMostFourClientRecordsAndOneNotJoined) {
-    const NetAddress home = NetIpAddress(0x0A000005, 0), neighbour = NetIpAddress(0x0A000006, 0);
+    max_players = 32;  // a quarter of the places: 8 an address
+    const NetAddress home = NetIpAddress(kOutside + 5, 0), neighbour = NetIpAddress(kOutside + 6, 0);
     auto login_from = [&](RawPeer* peer, const NetAddress& from, bool join) {
         *peer = Connect();
         int32_t slot = -1;
@@ -457,6 +497,7 @@ using game_test::Px;
 // datagram port.
 class HostileActions : public NetServerFixtureOn<game_test::ObjectLevelFixture> {
 protected:
+    // 80 tiles wide with a floor, starts at (160, 64) and (1280, 64).
     std::string Level() const override {
         std::string level = "layer 3 80 8\n";
         for (int row = 0; row < 8; ++row) {
@@ -464,7 +505,7 @@ protected:
             for (int column = 0; column < 80; ++column) level += row == 5 ? " 1" : " .";
             level += "\n";
         }
-        return level;
+        return level + "event 5 2 31\nevent 40 2 31\n";
     }
     void BeforeTemplates() override { game_mode = kBattleMode; }
     void SetUp() override {
@@ -514,6 +555,15 @@ protected:
     bool Refused(const std::vector<uint8_t>& records, uint32_t refusals) {
         hostile_port_.Send(dg_CS_ACTIONS, records);
         return Serve({&hostile_, &watcher_}, [&] { return net_actions_refused == refusals; });
+    }
+    // The hostile client's player state at (x, y), read by the server.
+    bool StateAt(int32_t x, int32_t y = 100) {
+        std::vector<uint8_t> d = {1, static_cast<uint8_t>(game_ticks), 0, 0};
+        for (int32_t v : {x, y}) d.insert(d.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+        d.insert(d.end(), 4, 0);
+        hostile_port_.Send(dg_CS_PLAYERSTATE, d);
+        const uint32_t heard = net_clients[1].datagrams_counted;
+        return Serve({&hostile_, &watcher_}, [&] { return net_clients[1].datagrams_counted > heard; });
     }
 
     int32_t body_ = 0;
@@ -575,27 +625,24 @@ TEST_F(HostileActions, FarObjectActionsChangeNothingNearOnesApply) {
     EXPECT_EQ(net_actions_refused, 6);
 }
 
-// A joined peer asks for the object states over and over and never reads:
-// the game goes on at the pace of its clock (each frame here 20 ms of it),
-// the joined watcher hears the game at every interval, an honest client
-// joins meanwhile, and the reader of nothing is dropped once its stream
-// holds more than the send queue's limit, with one log line.
+// A joined peer never reads while the host chats on and on: the game goes
+// on at the pace of its clock (each frame here 20 ms of it), the joined
+// watcher hears the game at every interval, an honest client joins
+// meanwhile, and the reader of nothing is dropped once its stream holds more
+// than the send queue's limit, with one log line.
 TEST_F(HostileActions, APeerThatNeverReadsStallsNobody) {
     HeldClock clock;
-    const std::string requests = [] {
-        std::string r;
-        for (int i = 0; i < 20000; ++i) r += std::string("\x02\x1a", 2);
-        return r;
-    }();
-    ASSERT_TRUE(hostile_.Send(requests));
+    const std::string long_line = " " + std::string(240, 'x');
     const int32_t hostile_client = ClientOf(hostile_);
     uint32_t last_state = HeldClock::now, longest_gap = 0;
     RawPeer late;
     bool late_joined = false;
     for (int frame = 0; frame < 400 && (net_clients[hostile_client].stream || !late_joined); ++frame) {
         HeldClock::now += 20;
+        for (int i = 0; i < 8 && net_clients[hostile_client].stream; ++i) SendChatMessage(long_line.c_str());
         Frame();
         watcher_.Poll();
+        if (late_joined) late.Poll();
         const int before = watcher_port_.game_states;
         watcher_port_.Take();
         if (watcher_port_.game_states > before) {
@@ -708,6 +755,254 @@ TEST_F(HostileActions, AMadeUpGemIdChangesNoCount) {
     objects[gem].aux1 = 1;
     ASSERT_TRUE(Relayed({actOBJECTPICKUPGEM, 0x40, 0x06, 1, 1}, std::string("\x16\x40\x06\x01\x01", 5)));
     EXPECT_EQ(players[1].pickup_counts[1], 1);
+}
+
+// --- Trust rules: movement, pickups, shots, request rates ---------------------------------------
+
+// Four states 250 px apart sent back to back: the slack takes the first, the
+// rest are refused, and a stomp on a player 1,000 px from the start is
+// judged from where the server took the stomper to be: refused.
+TEST_F(HostileActions, ABurstOfStatesMovesNoFartherThanTheSlack) {
+    HeldClock clock;
+    players[0].x = Px(2300);
+    ASSERT_TRUE(StateAt(1300));
+    for (int32_t x = 1550; x <= 2300; x += 250) ASSERT_TRUE(StateAt(x));
+    EXPECT_EQ(players[1].net_x, Px(1550));
+    EXPECT_EQ(net_actions_refused, 3u);
+    ASSERT_TRUE(Refused({actPLAYERSTOMP, 0, 1}, 4));
+    EXPECT_EQ(players[0].energy, 5);
+    EXPECT_EQ(players[0].hurt, 0);
+}
+
+// A start is where a player shows up at once only after the server saw him
+// die: from across the level it is refused, after a death taken, once.
+TEST_F(HostileActions, AStartIsTakenOnlyAfterADeathTheServerSaw) {
+    HeldClock clock;
+    ASSERT_TRUE(StateAt(1300));
+    ASSERT_TRUE(StateAt(170));
+    EXPECT_EQ(players[1].net_x, Px(1300));
+    players[1].energy = 1;
+    players[1].blink = 0;  // the protection of his join has run out
+    HurtPlayer(1, CREATOR_PLAYER + 0);
+    ASSERT_EQ(players[1].energy, 0);
+    ASSERT_TRUE(StateAt(170));
+    EXPECT_EQ(players[1].net_x, Px(170));
+    ASSERT_TRUE(StateAt(1290));
+    EXPECT_EQ(players[1].net_x, Px(170));
+    EXPECT_EQ(net_actions_refused, 2u);
+}
+
+// An id each machine numbers for itself names a gem only where the player
+// touches one: away from every gem it changes nothing; beside one it takes
+// that gem, once.
+TEST_F(HostileActions, AnOwnMachineIdTakesOnlyATouchedGemOnce) {
+    game_mode = kTreasureHuntMode;
+    ASSERT_TRUE(StateAt(140));
+    const int gem = Object(0x0641, 600);
+    objects[gem].type = 63;
+    objects[gem].aux1 = 1;
+    ASSERT_TRUE(Refused({actOBJECTPICKUPGEM, 0x05, 0x80, 1, 1}, 1));
+    EXPECT_EQ(players[1].pickup_counts[1], 0);
+    EXPECT_NE(objects[gem].proc, Behaviour::KillAnimBehaviour);
+    objects[gem].x = Px(150);
+    ASSERT_TRUE(Relayed({actOBJECTPICKUPGEM, 0x05, 0x80, 1, 1}, std::string("\x16\x05\x80\x01\x01", 5)));
+    EXPECT_EQ(players[1].pickup_counts[1], 1);
+    EXPECT_EQ(objects[gem].proc, Behaviour::KillAnimBehaviour);
+    ASSERT_TRUE(Refused({actOBJECTPICKUPGEM, 0x06, 0x80, 1, 2}, 2));
+    EXPECT_EQ(players[1].pickup_counts[1], 1);
+}
+
+// A shot starts at its shooter's gun: one 1,000 px from where the server
+// took him to be is refused and reaches nobody; one beside him is fired and
+// goes to the other client.
+TEST_F(HostileActions, AShotFromAfarIsRefused) {
+    const auto shot = [](uint8_t number, int32_t x) {
+        return std::vector<uint8_t>{actADDBULLET, number, 0x04, 0x20, static_cast<uint8_t>(x),
+                                    static_cast<uint8_t>(x >> 8), 100, 0};
+    };
+    const auto shots = [&] {
+        int n = 0;
+        for (const std::string& a : watcher_port_.Actions()) n += a[0] == actADDBULLET;
+        return n;
+    };
+    ASSERT_TRUE(StateAt(140));
+    ASSERT_TRUE(Refused(shot(1, 1140), 1));
+    hostile_port_.Send(dg_CS_ACTIONS, shot(2, 150));
+    ASSERT_TRUE(Serve({&hostile_, &watcher_}, [&] { return shots() > 0; }));
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(shots(), 1);
+    EXPECT_EQ(net_actions_refused, 1u);
+}
+
+// Object states past the one a level start brings: two more at once, then
+// each request is refused and counted, and the eighth refusal drops the
+// client with reason 13; the server sent it no more than the two syncs.
+TEST_F(HostileActions, StateRequestsPastTheirRateAreRefusedThenDropped) {
+    HeldClock clock;
+    const int32_t client = ClientOf(hostile_);
+    const int syncs_at_join = hostile_.CountOf(st_SC_GAMESYNC);
+    const int batches = (object_capacity + 255) / 256;
+    std::string requests;
+    for (int i = 0; i < 9; ++i) requests += std::string("\x02\x1a", 2);
+    ASSERT_TRUE(hostile_.Send(requests));
+    ASSERT_TRUE(Serve({&hostile_}, [&] { return net_requests_refused == 7; }));
+    for (int i = 0; i < 5; ++i) Frame();
+    hostile_.Poll();
+    EXPECT_EQ(hostile_.CountOf(st_SC_GAMESYNC), syncs_at_join + 2 * batches);
+    EXPECT_NE(net_clients[client].stream, nullptr);
+    ASSERT_TRUE(hostile_.Send(std::string("\x02\x1a", 2)));
+    ASSERT_TRUE(Serve({&hostile_}, [&] { return hostile_.closed || hostile_.HasType(st_SC_DISCONNECT); }));
+    EXPECT_EQ(hostile_.Packets().back(), Disconnect(kDropFlooding, static_cast<uint8_t>(client)));
+    EXPECT_TRUE(NetLogHas("Server: client " + std::to_string(client) + " sent object-state requests too often; dropped"));
+    EXPECT_EQ(hostile_.CountOf(st_SC_GAMESYNC), syncs_at_join + 2 * batches);
+}
+
+// Chat past a person's pace: five lines at once reach the others, the rest
+// are refused; a line 1.5 s later goes through, and the twentieth refusal
+// drops the client with reason 13.
+TEST_F(HostilePeers, ChatPastAPersonsPaceIsRefusedThenDropped) {
+    HeldClock clock;
+    RawPeer watcher = Connect(), chatter = Connect(Loopback(7));
+    ASSERT_TRUE(JoinWith(&watcher, {"Wat"}));
+    ASSERT_TRUE(JoinWith(&chatter, {"Cha"}));
+    const int32_t client = ClientOf(chatter);
+    const std::string line = Packet(st_CHAT, std::string("\x00 spam", 6));
+    std::string lines;
+    for (int i = 0; i < 24; ++i) lines += line;
+    ASSERT_TRUE(chatter.Send(lines));
+    ASSERT_TRUE(Serve({&watcher, &chatter}, [&] { return net_requests_refused == 19; }));
+    for (int i = 0; i < 5; ++i) Frame();
+    watcher.Poll();
+    EXPECT_EQ(watcher.CountOf(st_CHAT), 5);
+    EXPECT_NE(net_clients[client].stream, nullptr);
+    HeldClock::now += 1500;
+    ASSERT_TRUE(chatter.Send(line));
+    ASSERT_TRUE(Serve({&watcher, &chatter}, [&] { return watcher.CountOf(st_CHAT) == 6; }));
+    ASSERT_TRUE(chatter.Send(line + line));
+    ASSERT_TRUE(Serve({&watcher, &chatter}, [&] { return chatter.HasType(st_SC_DISCONNECT) || chatter.closed; }));
+    EXPECT_EQ(chatter.Packets().back(), Disconnect(kDropFlooding, static_cast<uint8_t>(client)));
+    EXPECT_TRUE(NetLogHas("Server: client " + std::to_string(client) + " sent chat lines too often; dropped"));
+    EXPECT_EQ(watcher.CountOf(st_CHAT), 6);
+}
+
+// In capture the flag a team line goes only to its sender's team (the
+// clients whose number has the sender's lowest bit), whatever team its mode
+// names, with its control bytes masked; a server without players of its own
+// shows it.
+TEST_F(HostilePeers, ATeamLineReachesOnlyTheTeam) {
+    game_mode = kCaptureTheFlagMode;
+    std::vector<RawPeer> clients(3);
+    for (int i = 0; i < 3; ++i) {
+        clients[i] = Connect(Loopback(static_cast<uint32_t>(50 + i)));
+        ASSERT_TRUE(JoinWith(&clients[i], {i == 0 ? "Odd" : i == 1 ? "Even" : "Mate"}));
+        ASSERT_EQ(ClientOf(clients[i]), i + 1);
+    }
+    // Client 1 (team 1) names team 0 in its mode bits.
+    ASSERT_TRUE(clients[0].Send(Packet(st_CHAT, "\x41 TEAM SECRET:\x01" "flag run\x1b[2J")));
+    ASSERT_TRUE(Serve({&clients[1], &clients[2]}, [&] { return clients[2].HasType(st_CHAT); }));
+    EXPECT_EQ(clients[2].First(st_CHAT), Packet(st_CHAT, "\x81 TEAM SECRET:?flag run?[2J"));
+    for (int i = 0; i < 10; ++i) Frame();
+    clients[1].Poll();
+    EXPECT_FALSE(clients[1].HasType(st_CHAT));
+    bool shown = false;
+    for (int i = 0; i < CONSOLE_LINES; ++i)
+        shown |= std::strstr(reinterpret_cast<const char*>(console_lines[i] + 1), "TEAM SECRET") != nullptr;
+    EXPECT_TRUE(shown);
+}
+
+// Six addresses flooding pings leave the answers an honest browser needs:
+// its ping is answered in every second of the flood, and the flood gets no
+// more than the rest of the second's 50 answers.
+TEST_F(HostilePeers, AnHonestPingIsAnsweredDuringAFlood) {
+    HeldClock clock;
+    std::vector<DatagramPeer> flood(6);
+    for (size_t i = 0; i < flood.size(); ++i) ASSERT_TRUE(flood[i].Open(Loopback(static_cast<uint32_t>(30 + i))));
+    DatagramPeer browser;
+    ASSERT_TRUE(browser.Open(Loopback(40)));
+    const std::vector<uint8_t> ping = {0x10, 0x27, 0, 0, '2', '1', ' ', ' '};
+    int flood_answers = 0;
+    for (int second = 1; second <= 3; ++second) {
+        SCOPED_TRACE(second);
+        for (DatagramPeer& f : flood)
+            for (int i = 0; i < 30; ++i) f.Send(dg_PING, ping);
+        browser.Send(dg_PING, ping);
+        ASSERT_TRUE(Serve({}, [&] {
+            browser.Take();
+            return browser.received == second;
+        }));
+        for (int i = 0; i < 5; ++i) Frame();
+        int answers = 0;
+        for (DatagramPeer& f : flood) {
+            f.Take();
+            answers += f.received;
+        }
+        EXPECT_LE(answers - flood_answers, 49);
+        flood_answers = answers;
+        HeldClock::now += 1000;
+    }
+}
+
+// Two addresses outside the local network cannot fill a server of 32: each
+// holds 8 places (two clients of four players) and a third client of either
+// is refused, while a third address still joins. A machine of the server's
+// own network is not held to the share, nor an address the host gave more
+// places.
+TEST_F(HostilePeers, TwoAddressesCannotFillAServer) {
+    max_players = 32;
+    std::vector<RawPeer> peers;
+    peers.reserve(16);
+    const auto joins = [&](uint32_t from, uint8_t count) {
+        peers.emplace_back();
+        return LoginFrom(&peers.back(), from, count, true);
+    };
+    for (uint32_t address : {kOutside + 1, kOutside + 2}) {
+        EXPECT_TRUE(joins(address, 4));
+        EXPECT_TRUE(joins(address, 4));
+        EXPECT_FALSE(joins(address, 4));
+        EXPECT_EQ(peers.back().received, Disconnect(kDropServerFull, 255));
+    }
+    EXPECT_TRUE(joins(kOutside + 3, 1));
+    // 192.168.1.7: three clients of three players.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(joins(0xC0A80107, 3)) << i;
+    // The host gives an address ten places.
+    net_places_per_address = 10;
+    EXPECT_TRUE(joins(kOutside + 1, 2));
+    int32_t joined = 0;
+    for (const Player& p : players) joined += p.active == kPlayerJoined;
+    EXPECT_EQ(joined, 28);
+}
+
+// Fifteen addresses each hold a login that never joins: every record is
+// taken, and a newcomer is refused while none has waited 2 s; then an honest
+// login from a sixteenth takes the record of the one that waited longest
+// and joins, and the one pushed out, logging in again, pushes out the
+// next-oldest, never the honest newcomer.
+TEST_F(HostilePeers, NotJoinedLoginsCannotKeepAnHonestJoinOut) {
+    HeldClock clock;
+    max_players = 32;
+    std::vector<RawPeer> holders(15);
+    std::vector<int32_t> records;
+    for (uint32_t i = 0; i < holders.size(); ++i) {
+        ASSERT_TRUE(LoginFrom(&holders[i], kOutside + 10 + i, 1, false)) << i;
+        records.push_back(ClientOf(holders[i]));
+        HeldClock::now += 10;
+    }
+    RawPeer early;
+    EXPECT_FALSE(LoginFrom(&early, kOutside + 30, 1, false));
+    EXPECT_EQ(early.received, Disconnect(kDropServerFull, 255));
+
+    HeldClock::now += 2000;
+    RawPeer honest;
+    ASSERT_TRUE(LoginFrom(&honest, kOutside + 31, 1, false));
+    EXPECT_EQ(ClientOf(honest), records[0]);
+    ASSERT_TRUE(Serve({&holders[0]}, [&] { return holders[0].HasType(st_SC_DISCONNECT); }));
+    EXPECT_EQ(holders[0].First(st_SC_DISCONNECT), Disconnect(kDropServerFull, static_cast<uint8_t>(records[0])));
+    RawPeer again;
+    ASSERT_TRUE(LoginFrom(&again, kOutside + 10, 1, false));
+    EXPECT_EQ(ClientOf(again), records[1]);
+    ASSERT_TRUE(honest.Send(Join({Descriptor(static_cast<uint8_t>(honest.First(st_SC_LOGINREPLY)[3]), "Hon")})));
+    ASSERT_TRUE(Serve({&honest}, [&] { return honest.HasType(st_SC_STARTPLAYING) || honest.closed; }));
+    EXPECT_TRUE(honest.HasType(st_SC_STARTPLAYING));
 }
 
 } // namespace

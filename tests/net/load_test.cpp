@@ -192,13 +192,17 @@ TEST(LoadTestFixedPorts, FullHouse) {
            static_cast<unsigned long long>(b.loops > 0 ? b.loops - 1 : 0));
     // Written with the packet statistics as the server ends.
     const std::string log = server.process.Log();
-    const size_t refused_at = log.rfind("Refused Actions ");
-    const long refused = refused_at == std::string::npos ? -1 : std::atol(log.c_str() + refused_at + 16);
-    printf("server refused actions: %ld\n", refused);
+    const auto logged = [&log](const std::string& what) {
+        const size_t at = log.rfind(what + " ");
+        return at == std::string::npos ? -1L : std::atol(log.c_str() + at + what.size() + 1);
+    };
+    const long refused = logged("Refused Actions"), refused_requests = logged("Refused Requests");
+    printf("server refused actions: %ld, requests: %ld\n", refused, refused_requests);
 
     EXPECT_EQ(server_exit, 0);
     // Every copy plays honestly: the server's plausibility rules refuse nothing of it.
     EXPECT_EQ(refused, 0) << "the server refused honest actions or player states";
+    EXPECT_EQ(refused_requests, 0) << "the server refused honest requests or chat";
     EXPECT_GT(end_kb, 0) << "the server was gone before its last dump was read";
     EXPECT_LT(end_kb - joined_kb, kMemoryGrowthKb);
     EXPECT_TRUE(b.present) << "the server's dump has no figures";

@@ -1,70 +1,146 @@
-// The server's bound on a client's reported positions: as far as 16 px a tick
-// covers since the last one taken (and 320 px for a late state), or at a
-// place where the level puts players at once.
+// The server's bound on a client's reported positions: a movement budget on
+// the server's clock (16 px a tick since the last one taken, and a slack of
+// 320 px spent when used and refilled by the reach left unused), a start or
+// checkpoint only after a death the server saw, a warp target only from
+// beside its warp; and the way the player took, which his pickups and shots
+// are judged by.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "game/game.h"
+#include "net/action_effects.h"
 #include "net/frame_work.h"
 
 namespace {
 
-// A level of 100 by 20 tiles with a start, a warp target and a checkpoint.
+// A level of 100 by 20 tiles with a start, a checkpoint, warp 3 and the
+// targets of warps 3 and 4.
 class ReportedPositions : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = event_map;
         cells_.assign(100 * 20, 0);
         for (int row = 0; row < 20; ++row) rows_.push_back(cells_.data() + row * 100);
-        rows_[2][60] = 31;   // a start: (1920, 64)
-        rows_[18][5] = 240;  // a warp target: (160, 576)
-        rows_[10][30] = 83;  // a checkpoint: (960, 320)
+        rows_[2][60] = 31;                          // a start: (1920, 64)
+        rows_[10][30] = 83;                         // a checkpoint: (960, 320)
+        rows_[10][50] = 230 | 3 << EVENT_PARAM_SHIFT;  // warp 3: (1600, 320)
+        rows_[18][5] = 240 | 3 << EVENT_PARAM_SHIFT;   // its target: (160, 576)
+        rows_[18][90] = 240 | 4 << EVENT_PARAM_SHIFT;  // warp 4's target: (2880, 576)
         event_map = {rows_.data(), 100, 20};
-        ForgetReportedPositions();
+        ForgetReportedPositions(now_);
     }
     void TearDown() override {
         event_map = saved_;
-        ForgetReportedPositions();
+        ForgetReportedPositions(0);
+    }
+    ReportedPosition Report(int32_t player, int32_t x, int32_t y, uint8_t sequence_back = 0) {
+        ++sequence_;
+        return TakeReportedPosition(player, x, y, now_, static_cast<uint8_t>(sequence_ - sequence_back));
     }
     EventMapStorage saved_{};
     std::vector<uint32_t> cells_;
     std::vector<uint32_t*> rows_;
+    uint32_t now_ = 50000;
+    uint8_t sequence_ = 250;  // wraps on the way
 };
 
-TEST_F(ReportedPositions, FarOnlyToThePlacesTheLevelPutsPlayersAt) {
+constexpr ReportedPosition kTaken = ReportedPosition::taken, kRefused = ReportedPosition::refused,
+                           kStale = ReportedPosition::stale;
+
+TEST_F(ReportedPositions, EachStateWithinTheBudgetOnTheServersClock) {
     const struct {
         const char* what;
         int32_t x, y;
         uint32_t after_ms;
-        bool taken;
+        bool death_before;     // the server saw him die just before
+        uint8_t sequence_back; // sent this many datagrams before the last one
+        ReportedPosition result;
     } steps[] = {
-        {"a first state away from every place", 3000, 600, 0, false},
-        {"a first state by the start", 1930, 104, 0, true},
-        {"running 400 px in 100 ms (7 ticks and a late state's 320 px)", 1530, 104, 100, true},
-        {"800 px back in the next 100 ms", 2330, 104, 100, false},
-        {"the warp target at once", 160, 576, 0, true},
-        {"back beside the start at once", 1920, 64, 0, true},
-        {"the checkpoint at once", 980, 290, 0, true},
-        {"1,000 px off the checkpoint at once", 1980, 600, 0, false},
-        {"there a second later (70 ticks of 16 px)", 1980, 600, 1000, true},
+        {"a first state away from every start", 3000, 600, 0, false, 0, kRefused},
+        {"a first state by the start", 1930, 104, 0, false, 0, kTaken},
+        {"standing a second: the slack is full", 1930, 104, 1000, false, 0, kTaken},
+        {"250 px at once, from the slack", 1680, 104, 0, false, 0, kTaken},
+        {"250 px more at once: the slack is spent", 1430, 104, 0, false, 0, kRefused},
+        {"and 250 px more", 1180, 104, 0, false, 0, kRefused},
+        {"100 px on in 100 ms (7 ticks of 16 px)", 1580, 104, 100, false, 0, kTaken},
+        {"the checkpoint at once, nobody having died", 980, 290, 0, false, 0, kRefused},
+        {"the start at once", 1920, 64, 0, false, 0, kRefused},
+        {"the checkpoint at once after a death", 980, 290, 0, true, 0, kTaken},
+        {"the start at once: that death was used", 1920, 64, 0, false, 0, kRefused},
+        {"warp 3's target, far from warp 3", 160, 576, 0, false, 0, kRefused},
+        {"to warp 3 in 600 ms", 1610, 320, 600, false, 0, kTaken},
+        {"warp 4's target at once", 2880, 576, 0, false, 0, kRefused},
+        {"warp 3's target at once", 170, 560, 0, false, 0, kTaken},
+        {"a state sent before the last one, read after it", 1610, 320, 0, false, 2, kStale},
+        {"1,000 px off at once", 1170, 560, 0, false, 0, kRefused},
+        {"there a second later (70 ticks of 16 px)", 1170, 560, 1000, false, 0, kTaken},
+        {"a state sent before it, read 1.5 s on: old or new cannot be told", 1170, 560, 1500, false, 3, kTaken},
     };
-    uint32_t now = 50000;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
-        now += step.after_ms;
-        EXPECT_EQ(TakeReportedPosition(3, step.x, step.y, now), step.taken);
+        now_ += step.after_ms;
+        if (step.death_before) NoteServerSawDeath(3);
+        EXPECT_EQ(Report(3, step.x, step.y, step.sequence_back), step.result);
     }
-    // Each player is held to his own; a joined one starts afresh.
-    EXPECT_TRUE(TakeReportedPosition(4, 1920, 64, now));
-    EXPECT_FALSE(TakeReportedPosition(3, 1980, 3000, now));
-    ForgetReportedPosition(3);
-    EXPECT_TRUE(TakeReportedPosition(3, 260, 576, now));
+    // Each player is held to his own; one sent to a start again starts afresh,
+    // there or as far from it as he can have gone since.
+    EXPECT_EQ(Report(4, 1920, 64), kTaken);
+    ForgetReportedPosition(3, now_);
+    EXPECT_EQ(Report(3, 1170, 560), kRefused);
+    now_ += 500;
+    EXPECT_EQ(Report(3, 1920 - 320 - 35 * 16, 64), kTaken);
     // Where the actions' reach is measured from: the last one taken.
     int64_t x = 0, y = 0;
     PositionAsServerSees(3, &x, &y);
-    EXPECT_EQ(x, int64_t{260} << 16);
-    EXPECT_EQ(y, int64_t{576} << 16);
+    EXPECT_EQ(x, int64_t{1920 - 320 - 35 * 16} << 16);
+    EXPECT_EQ(y, int64_t{64} << 16);
+}
+
+// Sixteen states back to back move a player no farther than the slack,
+// however each is spaced; a level with a faster launcher gives more.
+TEST_F(ReportedPositions, BurstsCannotAddTheirSlackUp) {
+    ASSERT_EQ(Report(5, 1920, 64), kTaken);
+    int32_t x = 1920;
+    int taken = 0;
+    for (int i = 0; i < 16; ++i)
+        if (Report(5, x - 100, 64) == kTaken) {
+            x -= 100;
+            ++taken;
+        }
+    EXPECT_EQ(taken, 3);
+    EXPECT_EQ(MostPixelsPerTick(), 16);
+    rows_[3][3] = 206 | 30 << EVENT_PARAM_SHIFT;  // a launcher throwing 30 px a tick
+    ForgetReportedPositions(now_);
+    EXPECT_EQ(MostPixelsPerTick(), 30);
+}
+
+// The way a player took: the stretches between the states taken in the last
+// two seconds, but not a jump to a place he was sent to.
+TEST_F(ReportedPositions, TheWayTakenPassesOnlyWhereHeWent) {
+    ASSERT_EQ(Report(6, 1920, 64), kTaken);
+    now_ += 500;
+    ASSERT_EQ(Report(6, 1520, 64), kTaken);
+    NoteServerSawDeath(6);
+    ASSERT_EQ(Report(6, 960, 320), kTaken);  // respawned at the checkpoint
+    const struct {
+        const char* what;
+        int32_t left, top, right, bottom;
+        uint32_t after_ms;
+        bool passes;
+    } boxes[] = {
+        {"halfway between two states", 1700, 50, 1710, 80, 0, true},
+        {"beside that stretch", 1700, 120, 1710, 140, 0, false},
+        {"on the jump to the checkpoint", 1200, 150, 1220, 250, 0, false},
+        {"at the checkpoint", 950, 310, 970, 330, 0, true},
+        {"halfway, 2.5 s later", 1700, 50, 1710, 80, 2500, false},
+        {"the last one taken, however old", 950, 310, 970, 330, 0, true},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.what);
+        now_ += b.after_ms;
+        EXPECT_EQ(PathPassesBox(6, b.left, b.top, b.right, b.bottom, now_), b.passes);
+    }
 }
 
 } // namespace

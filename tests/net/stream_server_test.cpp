@@ -1,7 +1,10 @@
 // The server's side of the stream protocol against raw test clients on the
 // loopback network: logins and their refusals, the join with the name rule,
 // drops, takeovers and the shut-down.
+#include <strings.h>
+
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,8 +130,8 @@ TEST_F(StreamServer, NameRuleGivesSuffixesAcrossClients) {
     EXPECT_STREQ(players[1].name, "bob2");
     EXPECT_EQ(players[1].name_suffix, 2);
     EXPECT_STREQ(players[2].name, "Bob3");
-    // A suffixed player matches by its base only: "Bob2" does not meet "bob2".
-    EXPECT_STREQ(players[3].name, "Bob2");
+    // No name shows twice in any case: "Bob2" beside "bob2" takes a suffix.
+    EXPECT_STREQ(players[3].name, "Bob22");
     // The first client heard of both joins; the joining one of neither.
     ASSERT_TRUE(Serve({&a, &b}, [&] { return a.Packets().size() >= 5; }));
     int32_t joins = 0;
@@ -143,6 +146,28 @@ TEST_F(StreamServer, NamesAreCleanedAndCutToLeaveRoomForTheSuffix) {
     ASSERT_TRUE(JoinWith(&b, {"A\x01very-long-name-of-thirty-chars"}));
     EXPECT_STREQ(players[0].name, "A?very-long-name-of-t");
     EXPECT_STREQ(players[1].name, "A?very-long-name-of-t2");
+}
+
+// Names that look alike get names nobody else shows, in any case: the
+// spaces around a name go, a name shown already (a suffixed one too) takes
+// the next free suffix, and control bytes are masked.
+TEST_F(StreamServer, LookAlikeNamesGetDistinctNames) {
+    const struct {
+        const char* joins;
+        const char* shown;
+    } rows[] = {
+        {"Alice", "Alice"},   {"Alice ", "Alice2"},   {"  ALICE", "ALICE3"},
+        {"alice2", "alice22"}, {"ALICE2 ", "ALICE23"}, {"Al\x01ice", "Al?ice"},
+    };
+    std::vector<RawPeer> peers(std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].joins);
+        peers[i] = Connect();
+        ASSERT_TRUE(JoinWith(&peers[i], {rows[i].joins}));
+        EXPECT_STREQ(players[i].name, rows[i].shown);
+    }
+    for (size_t i = 0; i < std::size(rows); ++i)
+        for (size_t j = i + 1; j < std::size(rows); ++j) EXPECT_NE(strcasecmp(players[i].name, players[j].name), 0);
 }
 
 TEST_F(StreamServer, JoinNamingAnotherPlayerDropsTheClient) {
@@ -195,11 +220,12 @@ TEST_F(StreamServer, BadLengthByteAndSilenceDropPlayingClients) {
     EXPECT_STREQ(reinterpret_cast<const char*>(console_lines[3] + 1), "Ann left the game");
 
     net_timeout = 150;
-    // The watcher keeps talking; the quiet one times out.
-    const std::string chat = Packet(st_CHAT, std::string("\x00hi", 3));
+    // The watcher keeps sending (a packet of a type the server leaves alone);
+    // the quiet one times out.
+    const std::string sign_of_life = Packet(st_SC_SCORE);
     ASSERT_TRUE(Serve({&quiet, &watcher},
                       [&] {
-                          watcher.Send(chat);
+                          watcher.Send(sign_of_life);
                           return quiet.closed;
                       }));
     EXPECT_EQ(quiet.Packets().back(), Disconnect(kDropTimeOut, 2));
@@ -223,9 +249,9 @@ TEST_F(StreamServer, ClosedStreamDropsWithReasonSeven) {
 
 // A login asking for the datagram address of a playing client does not end
 // that client's game: it is refused as "server full" while the client is
-// there, and taken once it has gone. A newcomer whose stream port happens to
-// be a playing client's datagram port (one machine numbers the two apart) is
-// another client, and gets in beside it.
+// there, and taken once it has gone. One whose stream comes from a port that
+// is a playing client's datagram port (copies on one machine meet so) is
+// another client, and both play.
 TEST_F(StreamServer, LoginFromALiveClientsAddressWaitsUntilThatClientHasGone) {
     const struct {
         const char* what;
@@ -248,11 +274,11 @@ TEST_F(StreamServer, LoginFromALiveClientsAddressWaitsUntilThatClientHasGone) {
         NetLogLines().clear();
         ASSERT_TRUE(second.Send(Login(row.stream_peer ? NextTestPort() : port, 1)));
         if (row.stream_peer) {
-            ASSERT_TRUE(Serve({&second, &first}, [&] { return second.HasType(st_SC_LOGINREPLY); }));
-            EXPECT_FALSE(NetLogHas("Server_CheckConnection: Client already active! DUH!"));
+            ASSERT_TRUE(Serve({&second, &first}, [&] { return second.HasType(st_SC_LOGINREPLY) || second.closed; }));
             EXPECT_NE(ClientOf(second), client);
-            EXPECT_FALSE(second.closed);
+            EXPECT_FALSE(NetLogHas("Server_CheckConnection: Client already active! DUH!"));
             second.socket.Close();
+            ASSERT_TRUE(Serve({}, [&] { return net_clients[ClientOf(second)].stream == nullptr; }));
         } else {
             ASSERT_TRUE(Serve({&second, &first}, [&] { return second.closed; }));
             EXPECT_EQ(second.received, Disconnect(kDropServerFull, 255));

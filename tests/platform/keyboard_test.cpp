@@ -256,6 +256,24 @@ TEST_F(Keyboard, FullQueuesOverwriteTheOldestSlots) {
     EXPECT_EQ(GetTypedChar(), 0);
 }
 
+// A screen that starts keeps the presses still queued (made while the
+// screens changed) and drops the releases; a pause between films takes an Esc
+// press and leaves the keys around it.
+TEST_F(Keyboard, PressesOutlastReleasesAndAnEscIsTakenAlone) {
+    const uint32_t sequence[][2] = {{0x41, 0}, {0x41, kKeyFlagUp}, {0x1B, 0}, {0x28, kKeyFlagExtended},
+                                    {0x28, kKeyFlagExtended | kKeyFlagUp}, {0x1B, kKeyFlagUp}, {0x0D, 0}};
+    for (const auto& k : sequence) f_kbd_hook(0, k[0], k[1]);
+    EXPECT_TRUE(TakeKeyPress(0x1B));
+    EXPECT_FALSE(TakeKeyPress(0x1B)) << "its release is no press";
+    DropKeyReleases();
+    EXPECT_EQ(TakeKeyEvents(), (std::vector<uint16_t>{0x41, 0x128, 0x0D}));
+    EXPECT_FALSE(TakeKeyPress(0x0D));
+    // Past a full queue only the newest 256 events are left to keep.
+    for (uint32_t i = 0; i < 300; ++i) f_kbd_hook(0, 0x41 + (i % 20), i < 299 ? kKeyFlagUp : 0);
+    DropKeyReleases();
+    EXPECT_EQ(TakeKeyEvents(), (std::vector<uint16_t>{0x41 + 299 % 20}));
+}
+
 TEST_F(Keyboard, KeysPushTheIdleDeadlines) {
     FreezeClock();
     SetNow(5000);

@@ -220,8 +220,10 @@ TEST_F(DemoAnimsTest, FramesPlaceFeetEdgesCornersAndGunSpots) {
 }
 
 // The menu logo with its shadow ends above the episode list's first plate,
-// highlighted, at a quarter of the screen's height, on every screen size.
-TEST_F(DemoAnimsTest, TheMenuLogoEndsAboveTheEpisodeList) {
+// highlighted, at a quarter of the screen's height, and above the letters of
+// the video page's heading (at a third less an eighth of the height, in the
+// small menu font below 401 pixels of width), on every screen size.
+TEST_F(DemoAnimsTest, TheMenuLogoEndsAboveTheEpisodeListAndTheVideoHeading) {
     std::string error;
     ASSERT_TRUE(WriteDemoEpisodes(folder_.path().string(), &error)) << error;
     Bytes episode;
@@ -240,6 +242,10 @@ TEST_F(DemoAnimsTest, TheMenuLogoEndsAboveTheEpisodeList) {
         const int32_t logo_bottom = SpriteImageHeight(logo.image) + (wide ? 8 : 4);
         const int32_t plate_top = s.height / 4 - int32_t(128 * plate_height * uint32_t(s.height) / 51200) / 2;
         EXPECT_LE(logo_bottom, plate_top) << s.width << "x" << s.height;
+        // A glyph's picture starts 10 rows above the text's y; the rim of its capitals below their top rows.
+        const int32_t font_scale = s.width <= 400 ? 1 : 2;
+        const int32_t heading_top = s.height / 3 - s.height / 8 - 10 + demo::kGlyphBodyTop * font_scale;
+        EXPECT_LE(logo_bottom, heading_top) << s.width << "x" << s.height;
     }
 }
 

@@ -70,6 +70,33 @@ TEST(DemoCaptions, EveryTextSetFlushRightEndsClearOfTheEdge) {
                 ++checked;
             }
     }
+    // The player set-up's notes on why Done was refused are centred on the
+    // whole width: on the narrowest screen, in the small font, they fit it.
+    {
+        const int32_t small = static_cast<int32_t>(anim_set_first[kMenuFontSet]) + 1;
+        Bytes pixels(size_t(640) * 40);
+        render_target = RenderTarget{};
+        render_target.wSrc = 640;
+        render_target.hSrc = 40;
+        render_target.pitch = 640;
+        render_target.pixels = pixels.data();
+        for (size_t i = 0; i < kDemoTextCount; ++i) {
+            if (kDemoTexts[i].index != 22 && kDemoTexts[i].index != 70 && kDemoTexts[i].index != 71) continue;
+            for (int language = 0; language < 6; ++language) {
+                const char* utf8 = kDemoTexts[i].text[language] ? kDemoTexts[i].text[language] : kDemoTexts[i].text[0];
+                std::string text;
+                ASSERT_TRUE(Utf8ToWindows1252(utf8, &text, &error)) << error;
+                const size_t at = text.find("%d");
+                if (at != std::string::npos) text.replace(at, 2, "4");
+                std::fill(pixels.begin(), pixels.end(), 0);
+                DrawText(0, 20, text.c_str(), small);
+                int32_t right = -1;
+                for (size_t p = 0; p < pixels.size(); ++p)
+                    if (pixels[p]) right = std::max(right, int32_t(p % 640));
+                EXPECT_LT(right, 320 - 2) << "text " << kDemoTexts[i].index << " (" << text << ")";
+            }
+        }
+    }
     render_target = saved;
     bits_per_pixel = saved_bits;
     anim_set_first[kMenuFontSet] = 0;

@@ -149,11 +149,12 @@ AnimSetSource BuildMenuFontSet() {
     // The title logo for wide screens (2) and narrow ones (3), drawn at the
     // screen's top-left corner over its own shadow. With the shadow it stays
     // above the first entry of the lists that start at a quarter of the
-    // screen's height (the episode list's plate is a tenth of the height):
-    // 65 rows for 512 x 384, 35 for 320 x 200.
+    // screen's height (the episode list's plate is a tenth of the height),
+    // and on 320 x 200 above the letters of the video page's heading, 34 rows
+    // down: 65 rows for 512 x 384, 32 for the narrow one.
     for (int a = 2; a <= 3; ++a) {
         const bool wide = a == 2;
-        Canvas top = TextPicture("PELL", wide ? 5 : 3, kRampOrange, Shade(kRampBrick, 7));
+        Canvas top = TextPicture("PELL", wide ? 5 : 2, kRampOrange, Shade(kRampBrick, 7));
         Canvas bottom = TextPicture("HOBBLEFOOT 2", wide ? 2 : 1, kRampYellow, Shade(kRampBrown, 7));
         int pad = wide ? 4 : 1;
         Canvas logo(std::max(top.width, bottom.width) + 2 * pad, top.height + bottom.height + 3 * pad);

@@ -65,8 +65,10 @@ const DemoText kDemoTexts[] = {
     {21,
      {"Player Setup", "Spieler einrichten", "Spelers instellen", "Configurar jugadores", "Réglage des joueurs",
       "Impostazione giocatori"}},
-    // not read by the game
-    {22, {"Players", "Spieler", "Spelers", "Jugadores", "Joueurs", "Giocatori"}},
+    // player set-up: why Done was refused, the player without a name
+    {22,
+     {"Player %d needs a name", "Spieler %d braucht einen Namen", "Speler %d heeft een naam nodig",
+      "El jugador %d necesita un nombre", "Le joueur %d doit avoir un nom", "Il giocatore %d deve avere un nome"}},
     // player set-up title on the team and done rows
     {23,
      {"Ready to play", "Bereit zum Spielen", "Klaar om te spelen", "Listos para jugar", "Prêts à jouer",
@@ -185,14 +187,14 @@ const DemoText kDemoTexts[] = {
     {69,
      {"Press a Key", "Taste drücken", "Druk op een toets", "Pulsa una tecla", "Appuyez sur une touche",
       "Premi un tasto"}},
-    // not read by the game
+    // player set-up: why Done was refused, the player's joystick is missing
     {70,
-     {"Press a Button", "Knopf drücken", "Druk op een knop", "Pulsa un botón", "Appuyez sur un bouton",
-      "Premi un pulsante"}},
-    // not read by the game
+     {"This joystick is not plugged in", "Dieser Joystick ist nicht angeschlossen", "Deze joystick is niet aangesloten",
+      "Este joystick no está conectado", "Ce joystick n'est pas branché", "Questo joystick non è collegato"}},
+    // player set-up: why Done was refused, another player on the same controls
     {71,
-     {"Key already in use", "Taste schon belegt", "Toets al in gebruik", "Tecla ya en uso", "Touche déjà utilisée",
-      "Tasto già in uso"}},
+     {"Same controls as Player %d", "Gleiche Steuerung wie Spieler %d", "Zelfde besturing als speler %d",
+      "Mismos controles que el jugador %d", "Mêmes commandes que le joueur %d", "Stessi comandi del giocatore %d"}},
     // action 0
     {72, {"Up", "Hoch", "Omhoog", "Arriba", "Haut", "Su"}},
     // action 1

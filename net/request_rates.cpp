@@ -1,0 +1,118 @@
+// Per-client rates of the requests that cost the server: a bucket per kind
+// that holds a few requests and refills one at a time, and a count of
+// refusals that drops a client which keeps asking past it. An honest client
+// never comes near either: it asks for the object states once a level, for
+// each file once, and chats as fast as its player types.
+#include "net/request_rates.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "game/game.h"
+#include "net/net_game.h"
+#include "platform/platform.h"
+
+uint32_t net_requests_refused = 0;
+
+namespace {
+
+struct Rule {
+    int32_t at_once;    // requests the bucket holds
+    uint32_t refill_ms; // time for one more, and for one refusal to be forgiven
+    int32_t drop_after; // refusals that drop the client
+    const char* what;   // for the log line
+};
+constexpr Rule kRules[kRequestKinds] = {
+    {2, 20000, 8, "object-state requests"},
+    {4, 30000, 8, "file requests"},
+    {5, 1500, 20, "chat lines"},
+};
+
+struct Rate {
+    bool started;
+    int32_t left;      // requests the bucket holds now
+    int32_t refusals;  // not yet forgiven
+    uint32_t since;    // when the bucket last gained one
+};
+
+constexpr int kFilesPerLevel = 2;  // the level and its tileset
+struct ClientRates {
+    Rate rates[kRequestKinds];
+    char sent[kFilesPerLevel][TRANSFER_NAME_SIZE];
+};
+ClientRates client_rates[NET_CLIENT_RECORDS];
+
+// The bucket as it stands now: one more request, and one refusal forgiven, per refill time passed.
+void Refill(Rate& r, const Rule& rule, uint32_t now) {
+    if (!r.started) {
+        r = {true, rule.at_once, 0, now};
+        return;
+    }
+    const int32_t elapsed = std::max<int32_t>(static_cast<int32_t>(now - r.since), 0);
+    const int32_t periods = static_cast<int32_t>(static_cast<uint32_t>(elapsed) / rule.refill_ms);
+    if (periods == 0) return;
+    r.left = static_cast<int32_t>(std::min<int64_t>(int64_t{r.left} + periods, rule.at_once));
+    r.refusals = std::max(r.refusals - periods, 0);
+    r.since += static_cast<uint32_t>(periods) * rule.refill_ms;
+}
+
+bool Refuse(int32_t client, Rate& r, const Rule& rule) {
+    ++net_requests_refused;
+    if (++r.refusals >= rule.drop_after) {
+        f_log_msg("Server: client %i sent %s too often; dropped", client, rule.what);
+        DropClient(client, kDropFlooding);
+    }
+    return false;
+}
+
+bool Known(int32_t client) { return client >= 1 && client < NET_CLIENT_RECORDS; }
+
+} // namespace
+
+bool AllowRequest(int32_t client, Request kind, uint32_t now_ms) {
+    if (!Known(client)) return false;
+    const Rule& rule = kRules[static_cast<int>(kind)];
+    Rate& r = client_rates[client].rates[static_cast<int>(kind)];
+    Refill(r, rule, now_ms);
+    if (r.left <= 0) return Refuse(client, r, rule);
+    --r.left;
+    return true;
+}
+
+bool AllowFileRequest(int32_t client, const char* name, uint32_t now_ms) {
+    if (!Known(client)) return false;
+    for (const char* sent : client_rates[client].sent)
+        if (sent[0] && strcasecmp(sent, name) == 0) {
+            const Rule& rule = kRules[static_cast<int>(Request::file)];
+            Rate& r = client_rates[client].rates[static_cast<int>(Request::file)];
+            Refill(r, rule, now_ms);
+            return Refuse(client, r, rule);
+        }
+    return AllowRequest(client, Request::file, now_ms);
+}
+
+void NoteFileSent(int32_t client, const char* name) {
+    if (!Known(client)) return;
+    ClientRates& c = client_rates[client];
+    for (char* sent : c.sent)
+        if (sent[0] && strcasecmp(sent, name) == 0) return;
+    // A level has two files; a third name takes the older place.
+    if (c.sent[1][0]) std::memcpy(c.sent[0], c.sent[1], TRANSFER_NAME_SIZE);
+    char* place = c.sent[0][0] ? c.sent[1] : c.sent[0];
+    std::snprintf(place, TRANSFER_NAME_SIZE, "%s", name);
+}
+
+void ForgetFilesSent() {
+    for (ClientRates& c : client_rates) std::memset(c.sent, 0, sizeof c.sent);
+}
+
+void ResetRequestRates(int32_t client) {
+    if (Known(client)) client_rates[client] = {};
+}
+
+void ResetAllRequestRates() {
+    for (ClientRates& c : client_rates) c = {};
+    net_requests_refused = 0;
+}
