@@ -84,7 +84,11 @@ struct Arrivals {
 Arrivals server_arrivals[NET_CLIENT_RECORDS];
 Arrivals client_arrivals;
 
-// A number that leaves the window unseen never came.
+// The numbers a later one passed over count as missing at once, so a peer
+// that sends a few datagrams a second (a client whose view holds nobody
+// moving) shows its losses within a run; one that comes after all, while it
+// is still in the window, is taken off again. A number that leaves the window
+// unseen never came.
 void NoteArrival(Arrivals& a, uint8_t sequence) {
     if (!a.started) {
         a = {true, sequence, ~uint64_t{0}};
@@ -92,14 +96,14 @@ void NoteArrival(Arrivals& a, uint8_t sequence) {
     }
     const int32_t ahead = static_cast<int8_t>(sequence - static_cast<uint8_t>(a.newest));
     if (ahead > 0) {
-        for (int32_t i = 0; i < ahead; ++i) {
-            if (!(a.seen >> 63)) ++net_run_figures.datagrams_missing;
-            a.seen <<= 1;
-        }
+        net_run_figures.datagrams_missing += static_cast<uint32_t>(ahead - 1);
+        a.seen = ahead < 64 ? a.seen << ahead : 0;
         a.newest += static_cast<uint32_t>(ahead);
         a.seen |= 1;
     } else if (-ahead < 64) {
-        a.seen |= uint64_t{1} << -ahead;
+        const uint64_t bit = uint64_t{1} << -ahead;
+        if (!(a.seen & bit) && net_run_figures.datagrams_missing > 0) --net_run_figures.datagrams_missing;
+        a.seen |= bit;
     }
 }
 
