@@ -394,9 +394,13 @@ TEST(LoopbackFixedPorts, ActionsArriveOnceOverALossyLink) {
         EXPECT_LE(std::abs(seen->x - own->x), 64);
         EXPECT_LE(std::abs(seen->y - own->y), 64);
     }
-    // The faults were at work, and the server refused nothing.
+    // The faults were at work on client 2's own link (its stage dropped what
+    // carried his pickups, and the server found datagrams missing; what comes
+    // back to him is a few datagrams a second, too few to be sure of a loss),
+    // and the server refused nothing.
     EXPECT_GT(server_view.stats.faults_dropped, 0);
-    EXPECT_GT(own_view.stats.datagrams_missing, 0);
+    EXPECT_GT(own_view.stats.faults_dropped, 0);
+    EXPECT_GT(server_view.stats.datagrams_missing, 0);
     EXPECT_EQ(run.server.process.WaitExit(kStepMs), 0);
     EXPECT_TRUE(run.server.process.LogHas("Refused Actions 0"));
     EXPECT_TRUE(run.server.process.LogHas("NET: datagram faults out: loss 20.00%"));
