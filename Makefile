@@ -15,6 +15,8 @@
 # make soak     - the same full house for SOAK_MINUTES (default 60) in rounds to a score
 #                 of three; passes when nothing ends, leaks, drops or misses a level
 #                 change; not part of make test
+# Both take NET_FAULTS=loss=5,dup=1,reorder=2,delay=80,jitter=40,seed=7: the datagram
+# fault stage on what every copy sends (each key alone, % and ms)
 # make fuzz-long - each fuzz target for FUZZ_SECONDS (default 600 here), its corpus
 #                  kept in FUZZ_CORPUS between runs; before a release and after a
 #                  reader of files or network bytes changed
@@ -29,6 +31,7 @@ FUZZ_LONG_SECONDS = $(if $(filter undefined,$(FUZZ_SECONDS_ORIGIN)),600,$(FUZZ_S
 FUZZ_CORPUS ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/pell2-fuzz
 LOADTEST_SECONDS ?= 120
 SOAK_MINUTES ?= 60
+NET_FAULTS ?=
 # CI fails on any compiler warning of the project's own code.
 WERROR = -DPELL2_WERROR=$(if $(filter true,$(CI)),ON,OFF)
 
@@ -79,13 +82,13 @@ endif
 loadtest: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target pell2 pell2_tests
-	cd build/default && PELL2_LOADTEST=1 LOADTEST_SECONDS=$(LOADTEST_SECONDS) \
+	cd build/default && PELL2_LOADTEST=1 LOADTEST_SECONDS=$(LOADTEST_SECONDS) LOADTEST_NET_FAULTS=$(NET_FAULTS) \
 		SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./pell2_tests --gtest_filter='LoadTestFixedPorts.*'
 
 soak: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target pell2 pell2_tests
-	cd build/default && PELL2_SOAK=1 SOAK_MINUTES=$(SOAK_MINUTES) \
+	cd build/default && PELL2_SOAK=1 SOAK_MINUTES=$(SOAK_MINUTES) LOADTEST_NET_FAULTS=$(NET_FAULTS) \
 		SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./pell2_tests --gtest_filter='SoakTestFixedPorts.*'
 
 fuzz-build: deps-test

@@ -8,6 +8,10 @@
 //   stats clock_us <t> passes <n> pass_mean_us <t> pass_p99_us <t> pass_max_us <t> loops <n>
 //         loop_started_us <t> bytes_in <n> bytes_out <n> datagrams_in <n> datagrams_out <n>
 //         longest_missed_run <n>   (one line)
+//   loss missing <datagrams never arrived> faults_dropped <by this copy's fault stage>
+//   actions datagrams <n> ack_only <n> header_bytes <n> record_bytes <n> again_bytes <n> applied <n>
+//           duplicates <n>   (sent, then received)
+//   teams <score 0> <score 1> carriers <player or -1> <player or -1>   (capture the flag)
 //   level_sent <client> <t>         (server: when the client was last sent its level)
 //   end
 // Names and texts come from peers: they are written with every byte outside
@@ -24,8 +28,10 @@
 #include "game/game.h"
 #include "game/records.h"
 #include "host/host.h"
+#include "host/host_net.h"
 #include "net/console.h"
 #include "net/net.h"
+#include "net/net_actions.h"
 #include "net/net_game.h"
 #include "net/net_records.h"
 #include "platform/platform.h"
@@ -113,6 +119,8 @@ uint64_t PassPercentile99() {
 
 void AppendFigures(std::string* out) {
     const NetTraffic traffic = OwnNetTraffic();
+    const ActionChannelFigures actions = NetActionFigures();
+    const HostNetFaultCounts faults = HostNetGetFaultCounts();
     const unsigned long long mean = figures.passes ? figures.total_us / figures.passes : 0;
     AppendLine(out,
                "stats clock_us %llu passes %llu pass_mean_us %llu pass_p99_us %llu pass_max_us %llu loops %u "
@@ -123,6 +131,13 @@ void AppendFigures(std::string* out) {
                static_cast<unsigned long long>(figures.max_us), figures.loops,
                static_cast<unsigned long long>(figures.loop_started_us), traffic.bytes_received, traffic.bytes_sent,
                traffic.datagrams_received, traffic.datagrams_sent, net_run_figures.longest_missed_run);
+    AppendLine(out, "loss missing %u faults_dropped %u\n", net_run_figures.datagrams_missing,
+               faults.out_dropped + faults.in_dropped);
+    AppendLine(out,
+               "actions datagrams %u ack_only %u header_bytes %u record_bytes %u again_bytes %u applied %u "
+               "duplicates %u\n",
+               actions.datagrams, actions.ack_only, actions.header_bytes, actions.record_bytes,
+               actions.record_bytes_again, actions.records_applied, actions.duplicates);
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
         if (net_run_figures.level_sent_us[c])
             AppendLine(out, "level_sent %d %llu\n", c,
@@ -202,6 +217,12 @@ std::string TestDumpText(const char* when) {
                        static_cast<unsigned>(o.type), o.x >> 16, o.y >> 16);
         }
     }
+    // Who carries each flag in capture the flag: the players whose carried flag is that flag's object.
+    int32_t carriers[2] = {-1, -1};
+    for (int f = 0; f < 2 && game_mode == kCaptureTheFlagMode; ++f)
+        for (int i = 0; i < kMaxPlayers; ++i)
+            if (players[i].active && flag_slot[f] > 0 && players[i].carried_flag == flag_slot[f]) carriers[f] = i;
+    AppendLine(&text, "teams %d %d carriers %d %d\n", team_score[0], team_score[1], carriers[0], carriers[1]);
     AppendTail(&text);
     AppendFigures(&text);
     text += "end\n";

@@ -1,12 +1,14 @@
 // Action datagrams come from peers. Input: a selector byte (bit 0: the
-// server's type 7, else a client's type 8), then the actions; the header and
-// checksum are made around them. Each record a reader takes must write back
-// and read again as the same action, and the datagram as the same datagram.
-// Then the game's own handlers apply it to a small battle with live objects
-// and players (the same game again for every input): every handler must get a
-// whole record inside the datagram, the server must relay only what it
-// applied (and only about the sender's own players), and its buffers must
-// stay within 250 bytes.
+// server's type 7, else a client's type 8; bit 7: the action header comes
+// from the input too), then the actions; the header and checksum are made
+// around them (the action header so that the receiver reads every record:
+// level 0, first record 0, 255 records announced). Each record a reader takes
+// must write back and read again as the same action, and a datagram that
+// holds its header as the same datagram. Then the game's own handlers apply
+// it to a small battle with live objects and players (the same game again for
+// every input): every handler must get a whole record inside the datagram,
+// the server must relay only what it applied (and only about the sender's own
+// players), and its channels must keep what they hold within their bounds.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +29,7 @@ int32_t datagram_length;
 
 void CheckInside(const uint8_t* record) {
     int32_t at = static_cast<int32_t>(record - datagram_start);
-    if (at < DATAGRAM_HEADER_SIZE || at + net_action_size[record[0] & NET_ACTION_ID_MASK] > datagram_length) abort();
+    if (at < ACTION_HEADER_SIZE || at + net_action_size[record[0] & NET_ACTION_ID_MASK] > datagram_length) abort();
 }
 
 constexpr int32_t kSlots = 96;
@@ -121,7 +123,7 @@ bool Setup() {
     }
     for (int c : {1, 2, 7, 15}) net_clients[c].state = kClientJoined;
     net_action_sends = {[](int32_t, uint8_t*, int32_t n) { return n <= ACTION_DATAGRAM_MAX || (abort(), false); },
-                        [](uint8_t*, int32_t n) { return n <= ACTION_DATAGRAM_MAX || (abort(), false); }};
+                        [](uint8_t*, int32_t n) { return n <= ACTION_DATAGRAM_MAX || (abort(), false); }, nullptr};
     net_action_sink = Watch;
     sound_enabled = 0;
     MultiplayerConnection = 1;
@@ -201,16 +203,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > DATAGRAM_MAX_SIZE - DATAGRAM_HEADER_SIZE + 1) return 0;
-    uint8_t datagram[DATAGRAM_MAX_SIZE];
-    const int32_t length = static_cast<int32_t>(DATAGRAM_HEADER_SIZE + size - 1);
+    const bool own_header = (data[0] & 0x80) != 0;
+    const int32_t made = own_header ? DATAGRAM_HEADER_SIZE : ACTION_HEADER_SIZE;
+    if (size < 1 || static_cast<int32_t>(size) - 1 > DATAGRAM_MAX_SIZE - made) return 0;
+    uint8_t datagram[DATAGRAM_MAX_SIZE] = {};
+    const int32_t length = static_cast<int32_t>(made + size - 1);
     datagram[2] = (data[0] & 1) ? dg_SC_ACTIONS : dg_CS_ACTIONS;
-    datagram[3] = data[0] >> 1;
-    std::memcpy(datagram + DATAGRAM_HEADER_SIZE, data + 1, size - 1);
+    datagram[3] = (data[0] >> 1) & 0x3F;
+    if (!own_header) datagram[ACTION_COUNT_AT] = 255;
+    std::memcpy(datagram + made, data + 1, size - 1);
     StampDatagramChecksum(datagram, length);
 
     Datagram d;
-    if (DecodeDatagram(datagram, length, &d)) abort();
+    const char* fault = DecodeDatagram(datagram, length, &d);
+    // Only a datagram cut inside its action header is no datagram of its type.
+    if (fault && length >= ACTION_HEADER_SIZE) abort();
+    if (fault) d.actions = {};
     for (int32_t i = 0; i < d.actions.count; ++i) {
         const uint8_t* record = datagram + d.actions.offsets[i];
         int32_t size_of = net_action_size[record[0] & NET_ACTION_ID_MASK];
@@ -222,10 +230,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (DecodeNetAction(out, size_of, &second) || !SameNetAction(first, second)) abort();
     }
 
-    uint8_t once[DATAGRAM_MAX_SIZE];
-    int32_t n = EncodeDatagram(d, once);
-    Datagram again;
-    if (n == 0 || DecodeDatagram(once, n, &again) || !SameDatagram(d, again)) abort();
+    if (!fault) {
+        uint8_t once[DATAGRAM_MAX_SIZE];
+        int32_t n = EncodeDatagram(d, once);
+        Datagram again;
+        if (n == 0 || DecodeDatagram(once, n, &again) || !SameDatagram(d, again)) abort();
+    }
 
     Restore();
     datagram_start = datagram;
@@ -239,7 +249,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         is_server = 0;
         ApplyServerActions(datagram, length);
     }
-    for (const NetActionBuffer& b : server_action_buffers)
-        if (b.fill < DATAGRAM_HEADER_SIZE || b.fill > ACTION_DATAGRAM_MAX) abort();
+    for (const ActionChannel& c : server_action_channels) {
+        const int32_t kept = RecordsFrom(c.oldest, c.next);
+        if (kept < 0 || kept > ACTION_CHANNEL_RECORDS || RecordsFrom(c.oldest, c.send_from) < 0 ||
+            RecordsFrom(c.send_from, c.next) < 0)
+            abort();
+    }
     return 0;
 }

@@ -117,6 +117,49 @@ void HostNetSelect(const HostNetOps* ops);
 const HostNetOps& HostNetPosix();
 const HostNetOps& HostNetLoopback();
 
+// --- The datagram fault stage -----------------------------------------------------
+// A seeded stage between the socket layer and the table in use that loses,
+// doubles, holds back and delays datagrams, as a real link does: each
+// direction on its own, what this copy sends ("out") and what it receives
+// ("in"). Streams pass untouched. Held datagrams go on from the socket
+// thread's wait, which ends when the next one is due; none waits on the game.
+struct HostNetFaultSide {
+    uint32_t loss;       // per 10000 datagrams: dropped
+    uint32_t duplicate;  // per 10000: delivered twice, each copy delayed on its own
+    uint32_t reorder;    // per 10000: held a further 50 ms plus twice the jitter, so later ones overtake it
+    uint32_t delay_ms;   // every datagram, ...
+    uint32_t jitter_ms;  // ... give or take up to this (evenly spread)
+};
+struct HostNetFaults {
+    HostNetFaultSide out, in;
+    uint32_t seed;
+};
+// What the stage did so far (counted since HostNetSetFaults).
+struct HostNetFaultCounts {
+    uint32_t out_seen, out_dropped, out_doubled, out_reordered;
+    uint32_t in_seen, in_dropped, in_doubled, in_reordered;
+};
+constexpr uint32_t kHostNetFaultMostDelayMs = 10000;
+// The text of the PELL2_NET_FAULTS switch: comma-separated key=value items,
+// keys loss, dup, reorder (percent, up to two decimals), delay, jitter (ms,
+// up to kHostNetFaultMostDelayMs) and seed. A key alone sets both
+// directions, "in." or "out." before it one; "loss=5,in.loss=0" loses 5% of
+// what this copy sends only. False with the reason for a bad text.
+bool HostNetParseFaults(const char* text, HostNetFaults* faults, char* why, size_t why_size);
+// "out: loss 5% dup 1% reorder 2% delay 80+-40 ms; in: none; seed 7", for log lines and tables.
+void HostNetDescribeFaults(const HostNetFaults& faults, char* out, size_t size);
+// Puts the stage over every table HostNet returns (null takes it away; a
+// stage whose every figure is 0 is none). Only while the socket thread is stopped.
+void HostNetSetFaults(const HostNetFaults* faults);
+bool HostNetFaultsActive();
+// The faults set (all 0 when none).
+HostNetFaults HostNetCurrentFaults();
+HostNetFaultCounts HostNetGetFaultCounts();
+// The stage's clock in ms (a steady clock unless a test injects one; null puts it back).
+void HostNetSetFaultClock(uint32_t (*now_ms)());
+// The stage over a table: the table itself while no faults are set.
+const HostNetOps& HostNetWithFaults(const HostNetOps& base);
+
 // --- The loopback network ----------------------------------------------------------
 // One machine: 127.x.x.x and the any-address are its addresses (a socket
 // bound to 127.0.0.5 sends and connects from it, as another machine would);

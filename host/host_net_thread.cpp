@@ -57,7 +57,7 @@ void StopAtExit() { HostNetStopEvents(); }
 
 } // namespace
 
-const HostNetOps& HostNet() { return chosen ? *chosen : HostNetPosix(); }
+const HostNetOps& HostNet() { return HostNetWithFaults(chosen ? *chosen : HostNetPosix()); }
 
 void HostNetSelect(const HostNetOps* ops) { chosen = ops; }
 

@@ -42,8 +42,10 @@ constexpr int32_t kTouchModes[4] = {0, 1, -1, -101};
 // The client's previous action datagram and the shots each of its players
 // may still fire: one a game tick of the server's, carried over from
 // datagram to datagram (two that a stalled frame read together share the
-// ticks before them), and no more than kShotCredit at once.
-constexpr int32_t kShotCredit = 35;  // the most ticks a held-up game loop catches up in one pass
+// ticks before them), saved up to two seconds' worth, since a datagram that
+// waited in the network, or records sent again after a loss, bring the
+// shots of many ticks at once.
+constexpr int32_t kShotCredit = 140;
 struct ShotBudget {
     bool seen;
     int32_t last_tick;
@@ -70,6 +72,11 @@ bool OwnedBy(int32_t n, int32_t client) { return InUse(n) && players[n].client =
 } // namespace
 
 uint32_t net_actions_refused = 0;
+
+void NoteRefusal(const char* what, int32_t client) {
+    if (net_actions_refused <= kRefusalsLogged)
+        f_log_msg("Server: refused %s of client %i (%u refused so far)", what, client, net_actions_refused);
+}
 
 namespace {
 

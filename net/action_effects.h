@@ -44,6 +44,10 @@ constexpr int32_t kGemBurst = 32;
 // their player states that moved farther than a player can go; logged with
 // the packet statistics, reset at each network start.
 extern uint32_t net_actions_refused;
+// Logs the refusal just counted, "Server: refused <what> of client <n>", for
+// the first kRefusalsLogged of a network game: a hostile client cannot flood the log.
+constexpr uint32_t kRefusalsLogged = 32;
+void NoteRefusal(const char* what, int32_t client);
 
 // Puts the game's handlers back into server_action_handlers and
 // client_action_handlers (they are there from the start; tests that replace
@@ -52,7 +56,7 @@ void InstallNetActionHandlers();
 
 // ApplyClientActions calls it before the first record of each datagram from
 // the client: each of its players gains a shot for every game tick since
-// its previous datagram, carried over up to 35 (one a player at a level's
+// its previous datagram, carried over up to 140 (one a player at a level's
 // first datagram).
 void BeginClientActionDatagram(int32_t client);
 // Forgets every client's previous datagram (a new network game).

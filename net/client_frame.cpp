@@ -21,6 +21,15 @@ constexpr int32_t kPlayerStateHeader = 6;
 constexpr int32_t kMovingSpeed = 0x8000;
 constexpr int32_t kStandingFactor = 4;
 
+// The order of the server's game-state entries, per player (TakeGameStateEntryInOrder).
+struct EntryOrder {
+    bool known;
+    uint8_t sequence;
+    uint32_t time;
+};
+constexpr int32_t kOrderHeldMs = 1000;
+EntryOrder game_state_order[kMaxPlayers];
+
 bool OwnPlayer(const Player& p) { return p.active != kPlayerFree && p.local != 0; }
 
 bool AnyOwnPlayerMoving() {
@@ -52,7 +61,28 @@ void SendOwnPlayersState() {
 
 } // namespace
 
+bool TakeGameStateEntryInOrder(int32_t player, uint8_t sequence, uint32_t received_ms) {
+    if (player < 0 || player >= kMaxPlayers) return false;
+    EntryOrder& o = game_state_order[player];
+    if (o.known && static_cast<int8_t>(sequence - o.sequence) <= 0 && MsSince(received_ms, o.time) <= kOrderHeldMs)
+        return false;
+    o = {true, sequence, received_ms};
+    return true;
+}
+
+void ForgetGameStateOrder() {
+    for (EntryOrder& o : game_state_order) o = {};
+}
+
 void ClientSendState() {
+    // A server that kept sending actions this copy could not acknowledge for
+    // so long that they filled its channel: the link is gone.
+    if (ActionChannelOverflowed(-1)) {
+        f_log_msg("ClientSendState: the server acknowledged none of %i actions", ACTION_CHANNEL_RECORDS);
+        ClientDisconnect();
+        net_failure_reason = kDropTimeOut;
+        return;
+    }
     const uint32_t now = f_ms_since_start();
     // A level's first pass sends nothing: its states and actions follow the
     // request for the object states, which starts the level on the server, by
@@ -67,7 +97,7 @@ void ClientSendState() {
     // Actions go out right after a state of the same moment: the server judges
     // their reach from the position it took last, and a player who just
     // respawned or started the level, standing, would not be sent for a while.
-    const bool actions_waiting = client_action_buffer.fill > DATAGRAM_HEADER_SIZE;
+    const bool actions_waiting = ActionChannelHasRecords(client_action_channel);
     const int32_t factor = AnyOwnPlayerMoving() ? 1 : kStandingFactor;
     if (MsSince(now, local_client.last_state_sent) > factor * state_send_interval || (flush && actions_waiting)) {
         local_client.last_state_sent = now;
@@ -89,6 +119,7 @@ void ClientReadGameState(const NetDatagram* record) {
         const GameStateEntry& e = g.entries[i];
         // The server leaves our own players out; one naming them is not taken.
         if (players[e.player].local != 0) continue;
+        if (!TakeGameStateEntryInOrder(e.player, d.sequence, record->time)) continue;
         ApplyClientPlayerEntry(e.player, e.energy, reinterpret_cast<const uint8_t*>(&e.entry));
     }
 }

@@ -74,6 +74,39 @@ int32_t askers_in_window = 0, askers_in_last_window = 0;
 // Datagrams the server took from its queue, counted for the drop switch.
 uint32_t datagrams_read = 0;
 
+// The sequence numbers seen from one peer: the newest (counted on past 255)
+// and a bit for it and each of the 63 before it.
+struct Arrivals {
+    bool started;
+    uint32_t newest;
+    uint64_t seen;
+};
+Arrivals server_arrivals[NET_CLIENT_RECORDS];
+Arrivals client_arrivals;
+
+// The numbers a later one passed over count as missing at once, so a peer
+// that sends a few datagrams a second (a client whose view holds nobody
+// moving) shows its losses within a run; one that comes after all, while it
+// is still in the window, is taken off again. A number that leaves the window
+// unseen never came.
+void NoteArrival(Arrivals& a, uint8_t sequence) {
+    if (!a.started) {
+        a = {true, sequence, ~uint64_t{0}};
+        return;
+    }
+    const int32_t ahead = static_cast<int8_t>(sequence - static_cast<uint8_t>(a.newest));
+    if (ahead > 0) {
+        net_run_figures.datagrams_missing += static_cast<uint32_t>(ahead - 1);
+        a.seen = ahead < 64 ? a.seen << ahead : 0;
+        a.newest += static_cast<uint32_t>(ahead);
+        a.seen |= 1;
+    } else if (-ahead < 64) {
+        const uint64_t bit = uint64_t{1} << -ahead;
+        if (!(a.seen & bit) && net_run_figures.datagrams_missing > 0) --net_run_figures.datagrams_missing;
+        a.seen |= bit;
+    }
+}
+
 enum class Answer { query, password };
 
 // Queries and password guesses count per machine, whatever port they come
@@ -330,6 +363,7 @@ void ServerReadDatagram(NetDatagram* record) {
         NetClientRecord& r = net_clients[client];
         AccountSequence(&r.last_sequence_received, record->data[3], server_net_stats, &r.datagrams_lost,
                         &r.datagrams_out_of_order);
+        NoteArrival(server_arrivals[client], record->data[3]);
         ++server_net_stats.datagrams_counted;
         ++r.datagrams_counted;
         r.datagram_bytes_received += static_cast<uint32_t>(length + kDatagramOverhead);
@@ -352,7 +386,8 @@ void ServerReadDatagram(NetDatagram* record) {
             ServerSendStatus(record);
         break;
     case dg_CS_ACTIONS:
-        if (playing) ApplyClientActions(record->data, length, client);
+        // A client whose level change is held still acknowledges the last level's actions.
+        if (playing || (known && LevelChangeHeld(client))) ApplyClientActions(record->data, length, client);
         break;
     case dg_PASSWORD:
         if (MayAnswer(record->sender, Answer::password, now)) AnswerPasswordQuery(record, now);
@@ -384,6 +419,7 @@ void ClientReadDatagram(NetDatagram* record) {
     CountReceived(c.stats, length);
     if (!VerifyDatagramChecksum(record->data, length)) return;
     AccountSequence(&c.last_sequence_received, record->data[3], c.stats, nullptr, nullptr);
+    if (c.login_state >= LOGIN_CLIENT_CONNECTED && FromServer(record)) NoteArrival(client_arrivals, record->data[3]);
     // What the browser keeps is the server's game address, whatever port answered.
     if (record->sender.family == kNetFamilyIp) record->sender.ip.port = kGameDatagramPort;
     else record->sender.ipx.socket = kIpxDatagramSocket;
@@ -504,7 +540,13 @@ void ClientReadServerStatus(const NetDatagram* datagram) {
     }
 }
 
+void ForgetArrivals(int32_t client) {
+    if (client >= 0 && client < NET_CLIENT_RECORDS) server_arrivals[client] = {};
+}
+
 void ResetDatagramGuards() {
+    for (Arrivals& a : server_arrivals) a = {};
+    client_arrivals = {};
     std::memset(rate_slots, 0, sizeof rate_slots);
     answers_window_start = 0;
     answers_in_window = 0;

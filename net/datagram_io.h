@@ -20,3 +20,11 @@ NetAddress ServerGameAddress();
 // Forgets the answer counts of the per-address rate limit and the password
 // admissions (each network start).
 void ResetDatagramGuards();
+
+// The datagrams that never arrived from a peer, for the figures of test runs
+// (NetRunFigures::datagrams_missing): each sequence number a later one
+// passed over counts once, and is taken off again when it comes before 64
+// later ones have, however the rest were reordered or doubled: the figure is
+// what has not arrived so far. Forgotten for a client record taken by a new login, and for
+// every peer at each network start.
+void ForgetArrivals(int32_t client);

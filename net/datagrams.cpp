@@ -104,11 +104,20 @@ const char* DecodeDatagram(const uint8_t* bytes, int32_t length, Datagram* out) 
     case dg_SC_ACTIONS:
     case dg_CS_ACTIONS: {
         ActionDatagram& d = out->actions;
-        int32_t at = DATAGRAM_HEADER_SIZE;
-        while (ActionReadable(bytes, length, at, ReaderOf(out->type), &d.stop_reason)) {
+        d.ack = r.U16();
+        d.held_gap = r.U8();
+        d.held_count = r.U8();
+        d.first = r.U16();
+        d.level = r.U8();
+        d.declared = r.U8();
+        if (!r.ok) return "shorter than the action header";
+        int32_t at = r.at;
+        while (d.count < d.declared && ActionReadable(bytes, length, at, ReaderOf(out->type), &d.stop_reason)) {
             d.offsets[d.count++] = static_cast<uint16_t>(at);
             at += net_action_size[bytes[at] & NET_ACTION_ID_MASK];
         }
+        if (!d.stop_reason && d.count < d.declared) d.stop_reason = "fewer records than the header announces";
+        if (!d.stop_reason && at < length) d.stop_reason = "bytes after the records the header announces";
         d.stop_offset = at;
         break;
     }
@@ -175,7 +184,13 @@ int32_t EncodeDatagram(const Datagram& d, uint8_t out[DATAGRAM_MAX_SIZE]) {
         break;
     case dg_SC_ACTIONS:
     case dg_CS_ACTIONS:
-        if (d.actions.count < 0 || d.actions.count > MAX_DATAGRAM_ACTIONS) return 0;
+        if (d.actions.count < 0 || d.actions.count > MAX_DATAGRAM_ACTIONS || d.actions.count > 255) return 0;
+        w.U16(d.actions.ack);
+        w.U8(d.actions.held_gap);
+        w.U8(d.actions.held_count);
+        w.U16(d.actions.first);
+        w.U8(d.actions.level);
+        w.U8(static_cast<uint8_t>(d.actions.count));
         for (int32_t i = 0; i < d.actions.count; ++i) {
             const uint8_t* record = d.bytes + d.actions.offsets[i];
             w.Bytes(record, net_action_size[record[0] & NET_ACTION_ID_MASK]);
@@ -230,7 +245,10 @@ bool SameDatagram(const Datagram& a, const Datagram& b) {
     }
     case dg_SC_ACTIONS:
     case dg_CS_ACTIONS:
-        if (a.actions.count != b.actions.count) return false;
+        if (a.actions.count != b.actions.count || a.actions.ack != b.actions.ack ||
+            a.actions.held_gap != b.actions.held_gap || a.actions.held_count != b.actions.held_count ||
+            a.actions.first != b.actions.first || a.actions.level != b.actions.level)
+            return false;
         for (int32_t i = 0; i < a.actions.count; ++i) {
             // Both were read by the same rules, so each record is whole.
             const uint8_t* p = a.bytes + a.actions.offsets[i];

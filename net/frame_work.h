@@ -60,6 +60,18 @@ void ForgetReportedPositions(uint32_t now_ms);
 // fastest belt, wind or launcher pushes.
 int64_t MostPixelsPerTick();
 
+// A state datagram that left its sender before the last one taken from it
+// (the network let a later one overtake it) would move players back to where
+// they were: it is left unread. The order is the datagram's sequence number
+// (byte 3, counted per sender and receiver); one taken more than a second ago
+// no longer holds the next to it, so a number that came round again is read.
+// Server: per client; client: per player of the game states.
+bool TakeStateInOrder(int32_t client, uint8_t sequence, uint32_t received_ms);
+bool TakeGameStateEntryInOrder(int32_t player, uint8_t sequence, uint32_t received_ms);
+// A client record taken by a new login; the client's at its login and at each level change.
+void ForgetPlayerStateOrder(int32_t client);
+void ForgetGameStateOrder();
+
 // The player's entry of this tick in position_history (the trail effect):
 // whole pixels of y in the high half, of x in the low half.
 void RecordPositionHistory(int32_t player);

@@ -8,13 +8,17 @@
 #include "net/net_game.h"
 #include "platform/platform.h"
 
-NetActionBuffer server_action_buffers[NET_CLIENT_RECORDS];
-NetActionBuffer client_action_buffer;
-NetActionSends net_action_sends = {Server_SendPrivatePacket, Client_SendPrivatePacket};
+ActionChannel server_action_channels[NET_CLIENT_RECORDS];
+ActionChannel server_next_channels[NET_CLIENT_RECORDS];
+ActionChannel client_action_channel;
+NetActionSends net_action_sends = {Server_SendPrivatePacket, Client_SendPrivatePacket, f_ms_since_start};
 // The handler tables are filled where the handlers are (net/action_effects.cpp).
 NetActionSink net_action_sink = nullptr;
 
 namespace {
+
+// A flush sends at most this many datagrams; what is left goes at the next.
+constexpr int32_t kMostDatagramsPerFlush = 8;
 
 // The record a caller is filling after ReserveActionForClient; reported to
 // the sink once its payload is there, at the next call in here.
@@ -26,21 +30,36 @@ struct Reserved {
 Reserved reserved = {};
 // Where the payload of a reservation that goes nowhere is written.
 uint8_t scratch_record[16];
+// The figures of channels reset since the network started.
+ActionChannelFigures retired = {};
 
-void Reset(NetActionBuffer& b, uint8_t type) {
-    b.bytes[2] = type;
-    b.bytes[3] = 0;
-    b.fill = DATAGRAM_HEADER_SIZE;
+// The clients whose level change waits for the last level's records, and since when.
+struct HeldChange {
+    bool held;
+    uint32_t since;
+};
+HeldChange held_changes[NET_CLIENT_RECORDS];
+
+// Where the records for a client go: the next level's channel while its level change is held.
+ActionChannel& QueueChannelOf(int32_t client) {
+    return held_changes[client].held ? server_next_channels[client] : server_action_channels[client];
 }
 
-uint8_t TypeOf(const NetActionBuffer& b) { return &b == &client_action_buffer ? dg_CS_ACTIONS : dg_SC_ACTIONS; }
+uint32_t Now() { return net_action_sends.now_ms ? net_action_sends.now_ms() : 0; }
 
-void Send(NetActionBuffer& b) {
-    if (&b == &client_action_buffer) {
-        if (net_action_sends.to_server) net_action_sends.to_server(b.bytes, b.fill);
-    } else if (net_action_sends.to_client) {
-        net_action_sends.to_client(static_cast<int32_t>(&b - server_action_buffers), b.bytes, b.fill);
-    }
+void Add(ActionChannelFigures& to, const ActionChannelFigures& f) {
+    to.datagrams += f.datagrams;
+    to.ack_only += f.ack_only;
+    to.header_bytes += f.header_bytes;
+    to.record_bytes += f.record_bytes;
+    to.record_bytes_again += f.record_bytes_again;
+    to.records_applied += f.records_applied;
+    to.duplicates += f.duplicates;
+}
+
+void Retire(ActionChannel& c) {
+    Add(retired, c.figures);
+    ResetActionChannel(c);
 }
 
 void SettleReserved() {
@@ -54,38 +73,32 @@ void SettleReserved() {
 uint32_t SizeOf(const uint8_t* action) {
     uint8_t id = action[0] & NET_ACTION_ID_MASK;
     uint32_t size = net_action_size[id];
-    if (size + DATAGRAM_HEADER_SIZE > 249) f_log_msg_and_exit("Illegal Net Action. Action %i too large %u", id, size);
+    if (size + ACTION_HEADER_SIZE > ACTION_DATAGRAM_MAX)
+        f_log_msg_and_exit("Illegal Net Action. Action %i too large %u", id, size);
     return size;
 }
 
-// Makes room for size bytes, sending what the buffer holds when they would
-// not fit, and returns where they go. A buffer never passes 250 bytes.
-uint8_t* Room(NetActionBuffer& b, uint32_t size) {
-    if (b.fill + size > ACTION_DATAGRAM_MAX) {
-        if (b.fill > DATAGRAM_HEADER_SIZE) Send(b);
-        Reset(b, TypeOf(b));
-    }
-    uint8_t* at = b.bytes + b.fill;
-    b.fill += size;
-    return at;
-}
-
-void Append(NetActionBuffer& b, const uint8_t* action, uint32_t size) { std::memcpy(Room(b, size), action, size); }
-
-void Flush(NetActionBuffer& b) {
+// Sends the channel's datagrams through send (a null one drops them).
+template <class Send>
+void Flush(ActionChannel& c, uint8_t type, Send send) {
     SettleReserved();
-    if (b.fill > DATAGRAM_HEADER_SIZE) Send(b);
-    Reset(b, TypeOf(b));
+    const uint32_t now = Now();
+    uint8_t datagram[ACTION_DATAGRAM_MAX];
+    for (int32_t n = 0; n < kMostDatagramsPerFlush; ++n) {
+        const int32_t length = WriteActionDatagram(c, type, now, datagram);
+        if (length == 0) break;
+        send(datagram, length);
+    }
 }
 
 } // namespace
 
 void InitNetActions() {
     SettleReserved();
-    std::memset(server_action_buffers, 0, sizeof server_action_buffers);
-    std::memset(&client_action_buffer, 0, sizeof client_action_buffer);
-    for (NetActionBuffer& b : server_action_buffers) Reset(b, dg_SC_ACTIONS);
-    Reset(client_action_buffer, dg_CS_ACTIONS);
+    for (ActionChannel& c : server_action_channels) ResetActionChannel(c);
+    ResetActionChannel(client_action_channel);
+    for (HeldChange& h : held_changes) h = {};
+    retired = {};
     ResetClientActionBudgets();
     ForgetTakenGems();
     // What the clients' actions are held to starts afresh with them.
@@ -99,7 +112,7 @@ void QueueActionForClients(const uint8_t* action, int32_t skipped_client) {
     if ((action[0] & NET_ACTION_ID_MASK) == actOBJECTPICKUPGEM) NoteGemPickupSent(action);
     if (net_action_sink) net_action_sink(false, skipped_client, action, size);
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (ClientHasJoined(c) && c != skipped_client) Append(server_action_buffers[c], action, size);
+        if (ClientHasJoined(c) && c != skipped_client) QueueActionRecord(QueueChannelOf(c), action, size);
 }
 
 void QueueActionForServer(const uint8_t* action) {
@@ -107,60 +120,140 @@ void QueueActionForServer(const uint8_t* action) {
     uint32_t size = SizeOf(action);
     if (size == 0) return;
     if (net_action_sink) net_action_sink(true, 0, action, size);
-    Append(client_action_buffer, action, size);
+    QueueActionRecord(client_action_channel, action, size);
 }
 
 uint8_t* ReserveActionForClient(int32_t id, int32_t client) {
     SettleReserved();
     uint8_t record_id = static_cast<uint8_t>(id & NET_ACTION_ID_MASK);
     uint32_t size = SizeOf(&record_id);
-    uint8_t* at = scratch_record;
+    uint8_t* at = nullptr;
     if (size > 0 && client >= 1 && client < NET_CLIENT_RECORDS) {
-        at = Room(server_action_buffers[client], size);
-        reserved = {at, client, size};
+        const uint8_t blank[ACTION_RECORD_MAX] = {record_id};
+        at = QueueActionRecord(QueueChannelOf(client), blank, size);
+        if (at) reserved = {at, client, size};
     }
-    std::memset(at, 0, size ? size : 1);
-    at[0] = record_id;
+    if (!at) {
+        at = scratch_record;
+        std::memset(at, 0, size ? size : 1);
+        at[0] = record_id;
+    }
     return at;
 }
 
 void FlushActionsToClient(int32_t client) {
-    if (client >= 1 && client < NET_CLIENT_RECORDS) Flush(server_action_buffers[client]);
+    if (client < 1 || client >= NET_CLIENT_RECORDS) return;
+    Flush(server_action_channels[client], dg_SC_ACTIONS, [client](uint8_t* d, int32_t n) {
+        if (net_action_sends.to_client) net_action_sends.to_client(client, d, n);
+    });
 }
 
-void FlushActionsToServer() { Flush(client_action_buffer); }
+void FlushActionsToServer() {
+    Flush(client_action_channel, dg_CS_ACTIONS, [](uint8_t* d, int32_t n) {
+        if (net_action_sends.to_server) net_action_sends.to_server(d, n);
+    });
+}
 
-void DropQueuedActionsForClients() {
+bool HoldLevelChange(int32_t client) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS) return false;
     SettleReserved();
-    for (NetActionBuffer& b : server_action_buffers) Reset(b, dg_SC_ACTIONS);
+    // A change still held goes first: the client hears of both in order.
+    if (held_changes[client].held) ReleaseLevelChange(client);
+    ActionChannel& c = server_action_channels[client];
+    if (c.oldest == c.next) {
+        NextLevelActionChannel(c);
+        return false;
+    }
+    ActionChannel& next = server_next_channels[client];
+    next = {};
+    ResetActionChannel(next);
+    next.level = static_cast<uint8_t>(c.level + 1);
+    next.smoothed_ms = c.smoothed_ms;
+    next.spread_ms = c.spread_ms;
+    next.resend_ms = c.resend_ms;
+    held_changes[client] = {true, Now()};
+    return true;
+}
+
+bool LevelChangeHeld(int32_t client) {
+    return client >= 1 && client < NET_CLIENT_RECORDS && held_changes[client].held;
+}
+
+bool LevelChangeDue(int32_t client) {
+    if (!LevelChangeHeld(client)) return false;
+    const ActionChannel& c = server_action_channels[client];
+    return c.oldest == c.next || Now() - held_changes[client].since >= kLevelChangeHoldMs;
+}
+
+void ReleaseLevelChange(int32_t client) {
+    if (!LevelChangeHeld(client)) return;
+    SettleReserved();
+    ActionChannel& c = server_action_channels[client];
+    Add(retired, c.figures);
+    c = server_next_channels[client];
+    held_changes[client] = {};
 }
 
 void DropQueuedActionsForServer() {
     SettleReserved();
-    Reset(client_action_buffer, dg_CS_ACTIONS);
+    NextLevelActionChannel(client_action_channel);
+}
+
+void ResetActionChannelOf(int32_t client) {
+    if (client < 0 || client >= NET_CLIENT_RECORDS) return;
+    SettleReserved();
+    held_changes[client] = {};
+    Retire(server_action_channels[client]);
+}
+
+void ResetClientActionChannel() {
+    SettleReserved();
+    Retire(client_action_channel);
+}
+
+bool ActionChannelOverflowed(int32_t client) {
+    if (client < 0) return client_action_channel.overflowed;
+    return client < NET_CLIENT_RECORDS && server_action_channels[client].overflowed;
+}
+
+ActionChannelFigures NetActionFigures() {
+    ActionChannelFigures all = retired;
+    for (const ActionChannel& c : server_action_channels) Add(all, c.figures);
+    for (int32_t c = 0; c < NET_CLIENT_RECORDS; ++c)
+        if (held_changes[c].held) Add(all, server_next_channels[c].figures);
+    Add(all, client_action_channel.figures);
+    return all;
 }
 
 void ClearClientActionFlushTime() { local_client.last_action_flush = 0; }
 
 void ApplyClientActions(uint8_t* datagram, int32_t length, int32_t client) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS) return;
     SettleReserved();
-    BeginClientActionDatagram(client);
-    for (int32_t at = DATAGRAM_HEADER_SIZE; ActionReadable(datagram, length, at, ActionReader::server, nullptr);) {
-        uint8_t* record = datagram + at;
-        uint8_t id = record[0] & NET_ACTION_ID_MASK;
-        at += net_action_size[id];
-        ServerActionHandler apply = server_action_handlers[id];
-        // Relayed as the server left it after applying.
-        if (apply && apply(record, client)) QueueActionForClients(record, client);
+    // A client still in the level that ended here: its acknowledgements count,
+    // its records came too late for that level and are taken unread.
+    if (held_changes[client].held) {
+        ReceiveActionDatagram(server_action_channels[client], datagram, length, ActionReader::server, Now(),
+                              [](uint8_t*) {});
+        return;
     }
+    BeginClientActionDatagram(client);
+    ReceiveActionDatagram(server_action_channels[client], datagram, length, ActionReader::server, Now(),
+                          [client](uint8_t* record) {
+                              const uint8_t id = record[0] & NET_ACTION_ID_MASK;
+                              ServerActionHandler apply = server_action_handlers[id];
+                              const uint32_t refused = net_actions_refused;
+                              // Relayed as the server left it after applying.
+                              if (apply && apply(record, client)) QueueActionForClients(record, client);
+                              if (net_actions_refused != refused) NoteRefusal(net_action_name[id], client);
+                          });
 }
 
 void ApplyServerActions(const uint8_t* datagram, int32_t length) {
     SettleReserved();
-    for (int32_t at = DATAGRAM_HEADER_SIZE; ActionReadable(datagram, length, at, ActionReader::client, nullptr);) {
-        const uint8_t* record = datagram + at;
-        uint8_t id = record[0] & NET_ACTION_ID_MASK;
-        at += net_action_size[id];
-        if (client_action_handlers[id]) client_action_handlers[id](record);
-    }
+    ReceiveActionDatagram(client_action_channel, datagram, length, ActionReader::client, Now(),
+                          [](const uint8_t* record) {
+                              if (ClientActionHandler apply = client_action_handlers[record[0] & NET_ACTION_ID_MASK])
+                                  apply(record);
+                          });
 }

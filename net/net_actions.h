@@ -1,63 +1,87 @@
-// Net action buffers: the actions queued for each client (server) or for the
-// server (client), packed into action datagrams, and the reading of received
+// Net actions between the machines: the records queued for each client
+// (server) or for the server (client), carried by the action channels
+// (net/action_channel.h) until acknowledged, and the reading of received
 // action datagrams. The payloads are in net/net_wire.h.
 #pragma once
 #include <cstdint>
 
+#include "net/action_channel.h"
 #include "net/net_wire.h"
 
-constexpr int32_t NET_ACTION_BUFFER_SIZE = 256;
+// One per client record (record 0 is the host itself and is never sent to),
+// and the client's to its server. While a client's level change is held, its
+// channel carries the level that ended and the next level's records wait in
+// server_next_channels.
+extern ActionChannel server_action_channels[NET_CLIENT_RECORDS];
+extern ActionChannel server_next_channels[NET_CLIENT_RECORDS];
+extern ActionChannel client_action_channel;
 
-// A type-7 (server) or type-8 (client) datagram under construction: header,
-// then the queued records. A fill of 4 means header only.
-struct NetActionBuffer {
-    uint8_t bytes[NET_ACTION_BUFFER_SIZE];
-    int32_t fill;
-};
-// One per client record; record 0 is the host itself and is never sent to.
-extern NetActionBuffer server_action_buffers[NET_CLIENT_RECORDS];
-extern NetActionBuffer client_action_buffer;
-
-// Empties all 17 buffers (every byte cleared, the header's type set, fill 4).
+// Empties all 17 channels (a new network game).
 void InitNetActions();
-// Server: appends the record to the buffer of every joined client
-// (ClientHasJoined) but skipped_client (0 skips none).
+// Server: queues the record for every joined client (ClientHasJoined) but
+// skipped_client (0 skips none).
 void QueueActionForClients(const uint8_t* action, int32_t skipped_client);
-// Client: appends the record to the buffer for the server.
+// Client: queues the record for the server.
 void QueueActionForServer(const uint8_t* action);
-// Server: makes room for one record of id in client's buffer, writes the id
-// and returns where the caller writes the payload. A client outside 1..15 or
-// an id without a record gets a scratch record that is never sent.
+// Server: queues one record of id for client alone, writes the id and
+// returns where the caller writes the payload (before the next flush). A
+// client outside 1..15 or an id without a record gets a scratch record that
+// is never sent.
 uint8_t* ReserveActionForClient(int32_t id, int32_t client);
-// Send the buffer when it holds actions, then empty it.
+// Send what the channel has to send: the records not yet sent, those due
+// again, an acknowledgement owed. Called with every game state to the client
+// (server) and once per state interval (client).
 void FlushActionsToClient(int32_t client);
 void FlushActionsToServer();
-// Empties the buffers unsent: the actions of a level that ended mean nothing
-// in the next one (a kill there would count in the new round). The server
-// drops every client's at its level change, a client its own when told of it.
-void DropQueuedActionsForClients();
+// The actions of a level that ended mean nothing in the next one (a kill
+// there would count in the new round), but every copy must end the round as
+// the server did. At its level change the server moves each joined client's
+// channel on to the next level, and tells the client, once the records of
+// the level that ended are all acknowledged: until then (at most
+// kLevelChangeHoldMs) the channel keeps sending them and the client's new
+// records wait in a second channel, and HoldLevelChange returns true (the
+// client's level change packet then waits too). A client moves its own
+// channel on when told; what it had not sent is dropped, and what still
+// comes of the last level either way is left unread.
+constexpr uint32_t kLevelChangeHoldMs = 1500;
+bool HoldLevelChange(int32_t client);
+bool LevelChangeHeld(int32_t client);
+// The held level change may go: the old records are acknowledged, or the hold ran out.
+bool LevelChangeDue(int32_t client);
+// The next level's channel becomes the client's (its level change packet goes now).
+void ReleaseLevelChange(int32_t client);
 void DropQueuedActionsForServer();
-// Forgets when the client last flushed its buffer, which marks the next
+// A client record taken by a new login, and the client's channel when its
+// login is accepted: both ends start at level 0.
+void ResetActionChannelOf(int32_t client);
+void ResetClientActionChannel();
+// A channel whose peer left more than ACTION_CHANNEL_RECORDS records
+// unacknowledged: that peer has gone (the server drops it, a client ends).
+bool ActionChannelOverflowed(int32_t client);  // server, by client record; client: -1
+// Forgets when the client last flushed its channel, which marks the next
 // level's first pass (ClientSendState then starts the level's intervals).
-// ResetGameResources calls it between levels and games; the buffers
+// ResetGameResources calls it between levels and games; the channels
 // themselves stay as they are.
 void ClearClientActionFlushTime();
+// Everything the channels of this copy sent and took since the network
+// started (for the figures of test runs).
+ActionChannelFigures NetActionFigures();
 
-// Read an action datagram and apply each record through the handlers below:
-// the server a client's (the records it applies with success are relayed to
-// the other joined clients), a client the server's. A record must start at 4
-// or later and end inside the datagram; reading stops at the first that does
-// not, or whose action the reader does not take.
+// Read an action datagram and apply each record not yet applied through the
+// handlers below (ReceiveActionDatagram): the server a client's (the records
+// it applies with success are relayed to the other joined clients), a client
+// the server's.
 void ApplyClientActions(uint8_t* datagram, int32_t length, int32_t client);
 void ApplyServerActions(const uint8_t* datagram, int32_t length);
 
 // --- Seams to the neighbouring parts of the network game -----------------------------------
 
-// The datagram layer's sends (they stamp the sequence and checksum). A null
-// entry drops the datagram.
+// The datagram layer's sends (they stamp the sequence and checksum), and the
+// clock of the channels. A null send drops the datagram.
 struct NetActionSends {
     bool (*to_client)(int32_t client, uint8_t* datagram, int32_t length);  // Server_SendPrivatePacket
     bool (*to_server)(uint8_t* datagram, int32_t length);                  // Client_SendPrivatePacket
+    uint32_t (*now_ms)();                                                   // f_ms_since_start
 };
 extern NetActionSends net_action_sends;
 

@@ -11,6 +11,7 @@ void Server_Do() {
     Server_GetStream();
     // Every record with a stream times out, also one whose login never joined.
     ServerDropSilentClients();
+    ServerReleaseHeldLevelChanges();
     ServerServePendingConnections();
     ServerSendGameState();
 }

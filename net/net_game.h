@@ -93,12 +93,14 @@ struct NetRunFigures {
     // Server: f_monotonic_us when each client was last sent its level (the
     // login reply or a level change), 0 for none.
     uint64_t level_sent_us[NET_CLIENT_RECORDS];
+    uint32_t datagrams_missing;  // from the peers, never arrived (ForgetArrivals, net/datagram_io.h)
 };
 extern NetRunFigures net_run_figures;
 
 // This copy's traffic so far, datagrams and stream together, with the packet statistics' overheads.
 struct NetTraffic {
     uint32_t bytes_received, bytes_sent, datagrams_received, datagrams_sent;
+    uint32_t datagrams_lost;  // missing from what arrived, by the sequence numbers
 };
 NetTraffic OwnNetTraffic();
 
@@ -155,6 +157,9 @@ void Server_GetStream();
 void ServerHandleStreamPacket(int32_t client);
 void ServerSendPlayerInfo(int32_t client);
 void ServerSendLevelChange();
+// Sends each held level change whose client has the last level's actions now
+// (or whose hold ran out); Server_Do calls it every pass.
+void ServerReleaseHeldLevelChanges();
 // Player 32 stands for no player (a capture-the-flag round end).
 void ServerSendScore(int player);
 void ServerSendGameSync(int32_t client);

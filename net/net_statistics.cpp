@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "net/action_effects.h"
 #include "net/net.h"
+#include "net/net_actions.h"
 #include "net/net_game.h"
 #include "net/request_rates.h"
 #include "platform/platform.h"
@@ -52,7 +53,7 @@ void SampleRates(NetStats& s) {
 NetTraffic OwnNetTraffic() {
     const NetStats& s = OwnStats();
     return {s.datagram_bytes_received + StreamReceived(s), s.datagram_bytes_sent + StreamSent(s),
-            s.datagrams_counted, net_run_figures.datagrams_sent};
+            s.datagrams_counted, net_run_figures.datagrams_sent, s.datagrams_lost};
 }
 
 void LogPacketStats() {
@@ -80,9 +81,15 @@ void LogPacketStats() {
         f_log_msg("- Packets Lost %2u", r.datagrams_lost);
         f_log_msg("- Packets outoforder %2u", r.datagrams_out_of_order);
     }
-    // After the block, which keeps its form.
+    // After the block, which keeps its form: the refusals and each client's action channel.
     f_log_msg("Refused Actions %u", net_actions_refused);
     f_log_msg("Refused Requests %u", net_requests_refused);
+    for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
+        const ActionChannel& c = server_action_channels[client];
+        if (!net_clients[client].stream) continue;
+        f_log_msg("Actions of client %i: level %u, %i unacknowledged, resend after %i ms", client, c.level,
+                  RecordsFrom(c.oldest, c.next), c.resend_ms);
+    }
 }
 
 void DrawNetStatistics() {

@@ -20,6 +20,11 @@ void f_init_winsock() {
     HostNet().host_name(host_name, sizeof host_name);
     f_log_msg("NET: WinSock v%u.%u \"%s\", Status: %s, Host: %s", 1u, 1u, HostNet().description, "Running",
               host_name);
+    if (HostNetFaultsActive()) {
+        char faults[200];
+        HostNetDescribeFaults(HostNetCurrentFaults(), faults, sizeof faults);
+        f_log_msg("NET: datagram faults %s", faults);
+    }
     // One datagram endpoint per provider on the family's any-address; IPX has
     // no provider here, so its slot stays empty.
     for (uint16_t provider = kNetFamilyIpx; provider <= kNetFamilyIp; ++provider) {

@@ -298,8 +298,14 @@ struct StatusReplyDatagram {   // 6
     uint8_t max_players;
     NetBytes name;
 };
-struct ActionDatagram {        // 7, 8
-    int32_t count;              // records as the type's reader takes them
+struct ActionDatagram {        // 7, 8 (net/action_channel.h gives the header)
+    uint16_t ack;               // the next record the sender expects
+    uint8_t held_gap;           // the block it holds beyond a gap: ack + gap .. (0: none)
+    uint8_t held_count;         // and its length
+    uint16_t first;             // the number of the first record
+    uint8_t level;              // the sender's count of level changes
+    uint8_t declared;           // the records the header announces
+    int32_t count;              // records as the type's reader takes them (at most declared)
     uint16_t offsets[MAX_DATAGRAM_ACTIONS];
     int32_t stop_offset;        // where reading stopped short of the end, else the length
     const char* stop_reason;    // why, or nullptr

@@ -20,6 +20,15 @@ constexpr int32_t kFarPlayerInterval = 500;
 constexpr int32_t kFreshMs = 1000;
 constexpr int32_t kRecordZero = 0;
 
+// The order of the clients' state datagrams (TakeStateInOrder).
+struct StateOrder {
+    bool known;
+    uint8_t sequence;
+    uint32_t time;
+};
+constexpr int32_t kOrderHeldMs = 1000;
+StateOrder player_state_order[NET_CLIENT_RECORDS];
+
 // The player number at index i of a client record, or -1.
 int32_t PlayerOf(int32_t client, int32_t index) {
     const uint8_t p = net_clients[client].players[index];
@@ -47,7 +56,7 @@ void AdjustSendInterval() {
 
 // One game state under construction for a destination.
 struct GameState {
-    uint8_t bytes[NET_ACTION_BUFFER_SIZE];
+    uint8_t bytes[DATAGRAM_MAX_SIZE];
     int32_t length;
     int32_t count;
     bool sent;
@@ -136,10 +145,24 @@ void ServerSendGameState() {
     }
 }
 
+bool TakeStateInOrder(int32_t client, uint8_t sequence, uint32_t received_ms) {
+    if (client < 0 || client >= NET_CLIENT_RECORDS) return false;
+    StateOrder& o = player_state_order[client];
+    if (o.known && static_cast<int8_t>(sequence - o.sequence) <= 0 && MsSince(received_ms, o.time) <= kOrderHeldMs)
+        return false;
+    o = {true, sequence, received_ms};
+    return true;
+}
+
+void ForgetPlayerStateOrder(int32_t client) {
+    if (client >= 0 && client < NET_CLIENT_RECORDS) player_state_order[client] = {};
+}
+
 void ServerReadPlayerState(const NetDatagram* record, int32_t client) {
     if (!record || client < 1 || client >= NET_CLIENT_RECORDS) return;
     Datagram d;
     if (DecodeDatagram(record->data, record->length, &d) != nullptr || d.type != dg_CS_PLAYERSTATE) return;
+    if (!TakeStateInOrder(client, d.sequence, record->time)) return;
     net_clients[client].player_state_tick = static_cast<uint32_t>(game_ticks);
     int32_t entry = 0;
     for (int32_t i = 0; i < MAX_LOCAL_PLAYERS; ++i) {
@@ -152,7 +175,10 @@ void ServerReadPlayerState(const NetDatagram* record, int32_t client) {
         // one the network brought after a later one is left unread.
         const ReportedPosition taken = TakeReportedPosition(p, GetU16(bytes + 2) & 0x7FFF, GetU16(bytes + 4) & 0x7FFF,
                                                             record->time, record->data[3]);
-        if (taken == ReportedPosition::refused) ++net_actions_refused;
+        if (taken == ReportedPosition::refused) {
+            ++net_actions_refused;
+            NoteRefusal("a player state", client);
+        }
         if (taken != ReportedPosition::taken) continue;
         ApplyServerPlayerEntry(p, bytes);
     }

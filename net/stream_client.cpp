@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "net/console.h"
 #include "net/file_transfer.h"
+#include "net/frame_work.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
@@ -112,7 +113,9 @@ void HandleScore(const ScorePacket& score) {
         Player& p = players[winner];
         if (p.energy <= 0) p.energy = 1;
         p.mode_score = static_cast<int32_t>(score.kills);
-        p.pickup_counts[1] = level_state.score_limit;
+        // The server's count, not the score limit: the copies must agree on
+        // what the round ended with (in battle the limit counts kills, not gems).
+        p.pickup_counts[1] = static_cast<int32_t>(score.treasure);
         p.finish_tick = 0;
     }
     team_score[0] = static_cast<int32_t>(score.team_scores[0]);
@@ -190,6 +193,9 @@ void ClientHandleLoginReply(const uint8_t* packet) {
     }
     local_client.client_number = reply.client;
     local_client.login_state = LOGIN_CLIENT_CONNECTED;
+    // The server starts this client's channel afresh as it accepts the login.
+    ResetClientActionChannel();
+    ForgetGameStateOrder();
     // From the last to the first, so a record moves up before it is overwritten.
     for (int32_t i = count - 1; i >= 0; --i) {
         const int32_t number = reply.players[i];
@@ -242,6 +248,7 @@ void ClientHandleStreamPacket() {
         level_exit_code = kExitLoadLevel;
         // What this copy did in the level that ends stays there.
         DropQueuedActionsForServer();
+        ForgetGameStateOrder();
         break;
     }
     case st_SC_SCORE: HandleScore(packet.score); break;

@@ -9,6 +9,7 @@
 #include "game/player.h"
 #include "net/action_effects.h"
 #include "net/console.h"
+#include "net/datagram_io.h"
 #include "net/file_transfer.h"
 #include "net/frame_work.h"
 #include "net/net_actions.h"
@@ -321,9 +322,9 @@ void Server_CheckConnection(int32_t slot) {
     // A login asking for the datagram address of a known client replaces
     // that client only once it has gone: its stream ended or it fell silent
     // past the time-out. A live one keeps its place, so no newcomer can end
-    // another's game. (The stream's own port is a TCP port: that it equals a
-    // client's datagram port says nothing, and copies on one machine meet
-    // so now and then.)
+    // another's game. The new stream's own address is no sign of a known
+    // client: stream and datagram ports are numbered apart, so on one machine
+    // a newcomer's stream port may well be another copy's datagram port.
     const uint32_t now = f_ms_since_start();
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
         const NetClientRecord& known = net_clients[c];
@@ -384,6 +385,10 @@ void Server_CheckConnection(int32_t slot) {
 
     record.stream = pending.stream;
     record.address = datagram_address;
+    // Nothing of the record's last holder is sent to or taken from the newcomer.
+    ResetActionChannelOf(client);
+    ForgetPlayerStateOrder(client);
+    ForgetArrivals(client);
     const int32_t extra = pending.received - kLoginSize;
     std::memcpy(record.stream_buffer, pending.buffer + kLoginSize, static_cast<size_t>(extra));
     record.stream_fill = extra;
@@ -567,6 +572,13 @@ void ServerDropSilentClients() {
                       net_timeout / 1000, static_cast<int32_t>(now), static_cast<int32_t>(record.last_heard));
             DropClient(client, kDropTimeOut);
         }
+        // A client that acknowledged none of the actions sent it for so long
+        // that they filled its channel has gone, whatever else it sends.
+        if (record.stream && ActionChannelOverflowed(client)) {
+            f_log_msg("Server_Do: Disconnecting Client %i, it acknowledged none of %i actions", client,
+                      ACTION_CHANNEL_RECORDS);
+            DropClient(client, kDropTimeOut);
+        }
         // Datagrams keep a record heard; only the join makes it a player.
         if (record.stream && !ClientHasJoined(client) && MsSince(now, record.login_time) > net_join_deadline) {
             f_log_msg("Server_Do: Disconnecting Client %i, no join %ims after its login", client, net_join_deadline);
@@ -578,26 +590,47 @@ void ServerDropSilentClients() {
 
 // --- Packets to every client -------------------------------------------------------------------
 
+namespace {
+
+// The last level change, as it goes to each client (at once or once held actions arrived).
+uint8_t held_level_change[STREAM_PACKET_MAX];
+int32_t held_level_change_length = 0;
+
+void SendLevelChangeTo(int32_t client) {
+    SendToClient(client, held_level_change, held_level_change_length);
+    net_run_figures.level_sent_us[client] = f_monotonic_us();
+}
+
+} // namespace
+
 void ServerSendLevelChange() {
     // Every player shows up afresh at the new level's places, and nothing of
-    // the level that ended reaches the new one: neither the actions still
-    // queued here nor what the clients send before they start it.
+    // the level that ended reaches the new one: neither the actions queued
+    // here for it nor what the clients send before they start it.
     ForgetReportedPositions(f_ms_since_start());
     ForgetTakenGems();
     ForgetFilesSent();
-    DropQueuedActionsForClients();
     for (NetClientRecord& record : net_clients) record.level_started = 0;
-    uint8_t packet[STREAM_PACKET_MAX];
-    packet[1] = st_SC_LEVELCHANGE;
-    PutU32(packet + 2, level_state.level_crc);
-    PutU32(packet + 6, level_state.tileset_crc);
+    held_level_change[1] = st_SC_LEVELCHANGE;
+    PutU32(held_level_change + 2, level_state.level_crc);
+    PutU32(held_level_change + 6, level_state.tileset_crc);
     const char* level = level_state.current_level_file;
     const size_t name_length = strnlen(level, sizeof level_state.current_level_file - 1);
-    packet[10] = static_cast<uint8_t>(name_length);
-    std::memcpy(packet + 11, level, name_length);
-    SendToJoined(packet, 11 + static_cast<int32_t>(name_length));
+    held_level_change[10] = static_cast<uint8_t>(name_length);
+    std::memcpy(held_level_change + 11, level, name_length);
+    held_level_change_length = 11 + static_cast<int32_t>(name_length);
+    // A client still owed actions of the level that ended hears of the
+    // change once it has them (ServerReleaseHeldLevelChanges).
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (ClientHasJoined(c) && net_clients[c].stream) net_run_figures.level_sent_us[c] = f_monotonic_us();
+        if (ClientHasJoined(c) && !HoldLevelChange(c) && net_clients[c].stream) SendLevelChangeTo(c);
+}
+
+void ServerReleaseHeldLevelChanges() {
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
+        if (!LevelChangeHeld(c) || (ClientHasJoined(c) && !LevelChangeDue(c))) continue;
+        ReleaseLevelChange(c);
+        if (ClientHasJoined(c) && net_clients[c].stream) SendLevelChangeTo(c);
+    }
 }
 
 void ServerSendScore(int player) {

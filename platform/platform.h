@@ -471,6 +471,8 @@ extern uint8_t test_mode;
 // client n once that client plays (0: none).
 extern uint32_t test_drop_datagrams;
 extern uint8_t test_ignore_client;
+// PELL2_NET_FAULTS (the text of HostNetParseFaults, host/host_net.h) puts
+// the datagram fault stage under the network, test mode or not.
 // Reads the variables at the entry, before the clock starts; a bad value or
 // script line ends the process with code 2 and the reason on stderr.
 void StartTestMode();

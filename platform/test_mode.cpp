@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "host/host_display.h"
+#include "host/host_net.h"
 #include "platform/platform.h"
 
 uint8_t test_mode = 0;
@@ -79,6 +80,16 @@ void StartTestMode() {
         exit_after_ms = static_cast<uint32_t>(ms);
         exit_after_set = 1;
     }
+    // Faults on the network's datagrams hold for the whole run, test mode or not.
+    const char* net_faults = Variable("PELL2_NET_FAULTS");
+    HostNetFaults faults = {};
+    char why[160];
+    if (net_faults && !HostNetParseFaults(net_faults, &faults, why, sizeof why)) {
+        char reason[200];
+        snprintf(reason, sizeof reason, "PELL2_NET_FAULTS: %s", why);
+        StopTestRun(reason);
+    }
+    HostNetSetFaults(net_faults ? &faults : nullptr);
     // The script reports its own faults.
     if (script && !HostLoadTestScript(script)) HostExitProcess(2);
 }

@@ -172,7 +172,8 @@ void PrintDatagram(FILE* out, const Datagram& d) {
     }
     case dg_SC_ACTIONS:
     case dg_CS_ACTIONS:
-        fprintf(out, " seq=%u actions=%d\n", d.sequence, d.actions.count);
+        fprintf(out, " seq=%u ack=%u held=%u+%u first=%u level=%u actions=%d\n", d.sequence, d.actions.ack,
+                d.actions.held_gap, d.actions.held_count, d.actions.first, d.actions.level, d.actions.count);
         for (int i = 0; i < d.actions.count; ++i) PrintAction(out, d.bytes + d.actions.offsets[i]);
         if (d.actions.stop_reason) fprintf(out, "  stops at offset %d: %s\n", d.actions.stop_offset, d.actions.stop_reason);
         return;

@@ -91,10 +91,13 @@ TEST_F(TestDump, ListsPlayersConsoleGemsAndTheNetworksEnd) {
               "player 3 active 1 client 0 x 0 y 0 energy 0 score 0 treasure 0 speed_y 0 name Bo\n"
               "console 255 Ann joined the game\n"
               "gem 3 id 0x8801 proc 0xFFF4C810 type 63 x 12 y 34\n"
+              "teams 0 0 carriers -1 -1\n"
               "net_failure_reason 11\n"
               "login_state 5\n"
               "stats clock_us 5000000 passes 0 pass_mean_us 0 pass_p99_us 0 pass_max_us 0 loops 0 "
               "loop_started_us 0 bytes_in 0 bytes_out 0 datagrams_in 0 datagrams_out 0 longest_missed_run 0\n"
+              "loss missing 0 faults_dropped 0\n"
+              "actions datagrams 0 ack_only 0 header_bytes 0 record_bytes 0 again_bytes 0 applied 0 duplicates 0\n"
               "end\n")
         << text;
     local_client.login_state = login_state;
@@ -126,7 +129,7 @@ TEST_F(TestDump, FiguresTimeThePassesThatRanATick) {
     local_client.stats.datagram_bytes_sent = 300;
     local_client.stats.datagrams_counted = 9;
     local_client.stream_bytes_received = 50;
-    net_run_figures = {4, 2, {}};
+    net_run_figures = {4, 2, {}, 5};
     net_run_figures.level_sent_us[3] = 8500000;
     const std::string text = TestDumpText("figures");
     const size_t stats = text.find("stats ");
@@ -135,6 +138,8 @@ TEST_F(TestDump, FiguresTimeThePassesThatRanATick) {
               "stats clock_us 9001000 passes 102 pass_mean_us 2362 pass_p99_us 2010 pass_max_us 40000 loops 2 "
               "loop_started_us 9000000 bytes_in 750 bytes_out 300 datagrams_in 9 datagrams_out 4 "
               "longest_missed_run 2\n"
+              "loss missing 5 faults_dropped 0\n"
+              "actions datagrams 0 ack_only 0 header_bytes 0 record_bytes 0 again_bytes 0 applied 0 duplicates 0\n"
               "level_sent 3 8500000\n"
               "end\n");
 }

@@ -35,8 +35,10 @@ std::vector<Queued>& QueuedActions() {
     return q;
 }
 
-std::vector<uint8_t> Datagram(const std::string& records, uint8_t type) {
-    std::vector<uint8_t> d = {0, 0, type, 0};
+// An action datagram whose records are the next the receiving channel takes.
+std::vector<uint8_t> Datagram(const std::string& records, uint8_t type, const ActionChannel& receiver) {
+    std::vector<uint8_t> d = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, receiver.level, 255};
+    PutU16(d.data() + ACTION_FIRST_AT, receiver.expected);
     std::vector<uint8_t> r = Hex(records);
     d.insert(d.end(), r.begin(), r.end());
     return d;
@@ -116,13 +118,13 @@ protected:
     // The server reads a client's datagram; what it queued comes back.
     std::vector<Queued> FromClient(int client, const std::string& records) {
         QueuedActions().clear();
-        std::vector<uint8_t> d = Datagram(records, dg_CS_ACTIONS);
+        std::vector<uint8_t> d = Datagram(records, dg_CS_ACTIONS, server_action_channels[client]);
         ApplyClientActions(d.data(), static_cast<int32_t>(d.size()), client);
         return QueuedActions();
     }
     void FromServer(const std::string& records) {
         QueuedActions().clear();
-        std::vector<uint8_t> d = Datagram(records, dg_SC_ACTIONS);
+        std::vector<uint8_t> d = Datagram(records, dg_SC_ACTIONS, client_action_channel);
         ApplyServerActions(d.data(), static_cast<int32_t>(d.size()));
     }
     static std::string ConsoleText() {
@@ -179,8 +181,9 @@ TEST_F(ActionEffects, ObjectActionsOnBothSides) {
                     if (relays) {
                         EXPECT_EQ(q[0].skipped, 2);
                         EXPECT_EQ(q[0].bytes, record);
-                        EXPECT_EQ(server_action_buffers[2].fill, 4);
-                        EXPECT_EQ(server_action_buffers[1].fill, 4 + static_cast<int>(Hex(record).size()));
+                        EXPECT_FALSE(ActionChannelHasRecords(server_action_channels[2]));
+                        EXPECT_EQ(server_action_channels[1].next, 1);
+                        EXPECT_EQ(server_action_channels[1].slots[0].size, Hex(record).size());
                     }
                 } else {
                     FromServer(record);
@@ -619,7 +622,8 @@ TEST_F(ActionEffects, ShotsFromAClientAndOnAClient) {
 
 // The shots of one player: one at the level's first datagram, then one a
 // tick since, what a datagram leaves carried over to the next (two read in
-// the same tick share the ticks before them), no more than 35 at once.
+// the same tick share the ticks before them), saved up to 140, since late
+// datagrams and records sent again bring many at once.
 TEST_F(ActionEffects, ShotBurstsWithinTheTickBudget) {
     const std::string shot = "07 03 08 20 c8 00 5a 00 ";
     auto fired = [](const std::vector<Queued>& q) {
@@ -628,23 +632,27 @@ TEST_F(ActionEffects, ShotBurstsWithinTheTickBudget) {
             if (e.bytes.rfind("07", 0) == 0) ++n;
         return n;
     };
+    auto shots = [&shot](int n) {
+        std::string all;
+        for (int i = 0; i < n; ++i) all += shot;
+        return all;
+    };
     game_ticks = 100;
-    EXPECT_EQ(fired(FromClient(2, shot + shot)), 1);
+    EXPECT_EQ(fired(FromClient(2, shots(2))), 1);
     game_ticks = 102;
-    EXPECT_EQ(fired(FromClient(2, shot + shot + shot)), 2);
+    EXPECT_EQ(fired(FromClient(2, shots(3))), 2);
     game_ticks = 103;
-    EXPECT_EQ(fired(FromClient(2, shot + shot + shot)), 1);
+    EXPECT_EQ(fired(FromClient(2, shots(3))), 1);
     // Two datagrams read in one tick share the ticks before them.
     game_ticks = 106;
     EXPECT_EQ(fired(FromClient(2, shot)), 1);
-    EXPECT_EQ(fired(FromClient(2, shot + shot + shot)), 2);
-    // Each player has a budget of his own.
+    EXPECT_EQ(fired(FromClient(2, shots(3))), 2);
+    game_ticks = 113;
+    EXPECT_EQ(fired(FromClient(2, shots(3))), 3);
+    game_ticks = 2000;
+    EXPECT_EQ(fired(FromClient(2, shots(141))), 140);
+    // Each player has a budget of his own: player 3 saved up his.
     EXPECT_EQ(fired(FromClient(2, shot + "07 03 0c 20 c8 00 5a 00")), 1);
-    // Two seconds without a shot allow 35 at once.
-    game_ticks = 246;
-    std::string burst;
-    for (int i = 0; i < 40; ++i) burst += shot;
-    EXPECT_EQ(fired(FromClient(2, burst)), 35);
 }
 
 // A client retargets only a seeking shot: its player's own, or one within

@@ -177,15 +177,16 @@ TEST_F(DatagramServer, FourByteDatagramIsDispatched) {
 
 TEST_F(DatagramServer, ActionsAndPlayerStatesOnlyFromKnownClients) {
     server_action_handlers[actRESTART] = RecordRestart;
-    Read(stranger_, {0, 0, dg_CS_ACTIONS, 0, actRESTART, 0});
+    // The action header: ack 0, nothing held, the first record 0, level 0, one record.
+    Read(stranger_, {0, 0, dg_CS_ACTIONS, 0, 0, 0, 0, 0, 0, 0, 0, 1, actRESTART, 0});
     EXPECT_EQ(recorded_calls, 0);
-    Read(client_, {0, 0, dg_CS_ACTIONS, 0, actRESTART, 0});
+    Read(client_, {0, 0, dg_CS_ACTIONS, 0, 0, 0, 0, 0, 0, 0, 0, 1, actRESTART, 0});
     EXPECT_EQ(recorded_calls, 1);
     EXPECT_EQ(recorded_client, 3);
     // From a level change until the client asks for the new level's object
     // states, what it sends is of the level it leaves.
     ServerSendLevelChange();
-    Read(client_, {0, 0, dg_CS_ACTIONS, 1, actRESTART, 0});
+    Read(client_, {0, 0, dg_CS_ACTIONS, 1, 0, 0, 0, 0, 0, 0, 1, 1, actRESTART, 0});
     EXPECT_EQ(recorded_calls, 1);
     EXPECT_EQ(net_clients[3].datagrams_counted, 2);
     net_clients[3].level_started = 1;
@@ -443,7 +444,9 @@ TEST_F(DatagramServer, StatisticsBlockNamesEveryClientWithAStreamAndReadsRightPa
                                                "- Packets Lost  3",
                                                "- Packets outoforder  0",
                                                "Refused Actions 7",
-                                               "Refused Requests 0"};
+                                               "Refused Requests 0",
+                                               "Actions of client " + std::to_string(client) +
+                                                   ": level 0, 0 unacknowledged, resend after 400 ms"};
     EXPECT_EQ(NetLogLines(), expected);
     EXPECT_FALSE(NetLogHas("CLIENT 3"));  // a datagram address alone is no client
 }
@@ -506,7 +509,8 @@ TEST_F(DatagramClient, SequenceAndCountsOfEveryDatagram) {
 
 TEST_F(DatagramClient, GameDatagramsOnlyFromTheServerWhilePlaying) {
     client_action_handlers[actOBJECTCOLLISION] = RecordCollision;
-    const std::vector<uint8_t> actions = {0, 0, dg_SC_ACTIONS, 0, actOBJECTCOLLISION, 1, 2, 3};
+    // Each time the next record of the channel: the server sends it again until acknowledged.
+    std::vector<uint8_t> actions = {0, 0, dg_SC_ACTIONS, 0, 0, 0, 0, 0, 0, 0, 0, 1, actOBJECTCOLLISION, 1, 2, 3};
     local_client.login_state = LOGIN_CLIENT_CONNECTED;
     Read(server_, actions);
     EXPECT_EQ(recorded_calls, 0);

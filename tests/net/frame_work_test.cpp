@@ -58,7 +58,7 @@ protected:
                                 [](uint8_t* d, int32_t n) { return RecordToClient(false, -1, d, n); },
                                 [] { return iconic; }};
         net_action_sends = {[](int32_t c, uint8_t* d, int32_t n) { return RecordToClient(true, c, d, n); },
-                            [](uint8_t* d, int32_t n) { return RecordToClient(true, -1, d, n); }};
+                            [](uint8_t* d, int32_t n) { return RecordToClient(true, -1, d, n); }, nullptr};
         net_action_sink = [](bool, int32_t, const uint8_t* a, uint32_t size) { queued.push_back({a, a + size}); };
         for (NetClientRecord& r : net_clients) {
             std::memset(&r, 0, sizeof r);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -134,6 +135,38 @@ inline void RoguePeer(const std::atomic<bool>* stop) {
     if (udp >= 0) close(udp);
 }
 
+// The datagram faults of a run (LOADTEST_NET_FAULTS, make loadtest's
+// NET_FAULTS: the text of PELL2_NET_FAULTS) as each copy takes them: on what
+// it sends, so every datagram of every link meets them once, each copy with
+// a seed of its own drawn from the run's. Items that name a side stay as given.
+inline std::string CopyFaults(const std::string& run_faults, int copy) {
+    if (run_faults.empty()) return "";
+    std::string out;
+    unsigned long seed = 0;
+    std::istringstream items(run_faults);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        if (item.rfind("seed=", 0) == 0) {
+            seed = std::strtoul(item.c_str() + 5, nullptr, 10);
+            continue;
+        }
+        if (item.rfind("in.", 0) != 0 && item.rfind("out.", 0) != 0) item = "out." + item;
+        out += item + ",";
+    }
+    return out + "seed=" + std::to_string((seed * 1000 + static_cast<unsigned long>(copy)) & 0xFFFFFFFFul);
+}
+
+inline std::string RunFaults() {
+    const char* text = std::getenv("LOADTEST_NET_FAULTS");
+    return text ? text : "";
+}
+
+// The environment entry that gives a copy its faults (none without).
+inline std::vector<std::string> FaultsEnvironment(const std::string& run_faults, int copy) {
+    if (run_faults.empty()) return {};
+    return {"PELL2_NET_FAULTS=" + CopyFaults(run_faults, copy)};
+}
+
 // How a process ended, as the table shows it: its exit code, "signal n", or
 // "ended" for one the driver had to end.
 inline std::string Ending(Pell2Process& process, bool ended_by_driver) {
@@ -159,6 +192,46 @@ inline void ExpectNobodyDropped(const std::vector<Dump>& last) {
         EXPECT_EQ(d.login_state, kLoginPlaying) << "client " << c << " no longer plays";
         EXPECT_EQ(d.net_failure_reason, 0) << "client " << c << " was dropped";
     }
+}
+
+// The dumps a copy wrote as its levels ended, in order.
+inline std::vector<Dump> LevelEnds(const Peer& peer) {
+    std::vector<Dump> ends;
+    for (const Dump& d : ReadDumps(peer.dump))
+        if (d.when == "level end") ends.push_back(d);
+    return ends;
+}
+
+// Every round that ended with a level change, as each client saw it end
+// against the server: each player's kills (score), treasure, the team scores
+// and the flags' carriers. Returns the rounds compared; each difference fails.
+inline int ExpectRoundEndsAgree(const std::vector<std::unique_ptr<Peer>>& peers, uint64_t server_loops) {
+    const std::vector<Dump> server_ends = LevelEnds(*peers[0]);
+    const size_t rounds = server_loops > 0 ? static_cast<size_t>(server_loops - 1) : 0;
+    EXPECT_GE(server_ends.size(), rounds) << "the server dumped fewer level ends than it changed levels";
+    for (size_t i = 1; i < peers.size(); ++i) {
+        const std::vector<Dump> ends = LevelEnds(*peers[i]);
+        EXPECT_GE(ends.size(), std::min(rounds, server_ends.size())) << peers[i]->role << " missed a round's end";
+        for (size_t k = 0; k < rounds && k < ends.size() && k < server_ends.size(); ++k) {
+            const Dump& s = server_ends[k];
+            const Dump& c = ends[k];
+            const std::string where = peers[i]->role + " at the end of round " + std::to_string(k + 1);
+            for (int t = 0; t < 2; ++t) {
+                EXPECT_EQ(c.team_scores[t], s.team_scores[t]) << where << ", team " << t;
+                EXPECT_EQ(c.flag_carriers[t], s.flag_carriers[t]) << where << ", flag " << t + 1;
+            }
+            for (const DumpPlayer& sp : s.players) {
+                const DumpPlayer* cp = c.Player(sp.number);
+                if (!cp) {
+                    ADD_FAILURE() << where << " lacks player " << sp.number;
+                    continue;
+                }
+                EXPECT_EQ(cp->score, sp.score) << where << ", player " << sp.number << "'s kills";
+                EXPECT_EQ(cp->treasure, sp.treasure) << where << ", player " << sp.number << "'s treasure";
+            }
+        }
+    }
+    return static_cast<int>(std::min(rounds, server_ends.size()));
 }
 
 // The copies of a full house and the rogue peer. The rogue stops, and every
@@ -192,7 +265,8 @@ struct House {
         std::vector<std::string> args = {"-SERVER", "-PLAYER", "2", "-BATTLE", "-MAXPLAYERS", "32"};
         args.insert(args.end(), server_arguments.begin(), server_arguments.end());
         args.push_back("NETTEST");
-        if (!server().Start(name + "_server", args, PlayScript(plan, 0))) {
+        const std::string faults = RunFaults();
+        if (!server().Start(name + "_server", args, PlayScript(plan, 0), {}, FaultsEnvironment(faults, 0))) {
             ADD_FAILURE() << "the server does not start";
             return false;
         }
@@ -218,11 +292,13 @@ struct House {
                 dir = PrepareProcessFolder(folder);
                 for (const char* file : {"NETTEST.W7L", "Demo.w7t"}) std::filesystem::remove(dir / file);
             }
-            EXPECT_TRUE(c.Start(folder, {"-CONNECT", "127.0.0.1", "-PLAYER", "2"}, PlayScript(plan, n), dir));
+            EXPECT_TRUE(c.Start(folder, {"-CONNECT", "127.0.0.1", "-PLAYER", "2"}, PlayScript(plan, n), dir,
+                                FaultsEnvironment(faults, n)));
             EXPECT_TRUE(c.Logs("***gameloop started***", kStartMs));
         }
         Peer extra("client 16");
-        EXPECT_TRUE(extra.Start(name + "_client16", {"-CONNECT", "127.0.0.1", "-PLAYER", "2"}, ""));
+        EXPECT_TRUE(extra.Start(name + "_client16", {"-CONNECT", "127.0.0.1", "-PLAYER", "2"}, "", {},
+                                FaultsEnvironment(faults, kClients + 1)));
         EXPECT_TRUE(extra.Logs("Killed by Server. Server version ", kStepMs));
         EXPECT_FALSE(extra.process.LogHas("***gameloop started***"));
         extra.process.Stop();

@@ -6,22 +6,27 @@
 // release build); in make test it is skipped.
 //
 // It prints one table: each process's exit, peak memory and processor share,
-// each client's longest run of missed datagrams and the time from the server
-// sending it its level (the login reply, or the last level change when a
-// round ended) to its game loop's start, and the server's frame times, traffic
-// and refused actions. It fails when a process crashes or ends by itself, a
-// player is dropped, the dumps disagree, the server refuses anything of the
-// honest copies, or the server's 99th-percentile frame passes one tick.
+// the datagrams its fault stage dropped and those it found missing from what
+// arrived, each client's longest run of missed datagrams and the time from
+// the server sending it its level (the login reply, or the last level change
+// when a round ended) to its game loop's start, and the server's frame times,
+// traffic, what the action channels sent and refused actions. It fails when a
+// process crashes or ends by itself, a player is dropped, the dumps disagree
+// (at the end, and at the end of every round: kills, treasure, team scores,
+// flags), the server refuses anything of the honest copies, or the server's
+// 99th-percentile frame passes one tick.
+//
+// LOADTEST_NET_FAULTS (make loadtest NET_FAULTS=...) puts the datagram fault
+// stage into every copy, on what it sends: loss=5,dup=1,reorder=2,delay=80,
+// jitter=40,seed=7 loses 5% of the datagrams each way of every link, and so on.
 //
 // With LOADTEST_SERVER_MINIMISED=1 the server minimises its window once all
 // 32 players are in: it then draws nothing and its own two players are away,
 // so their places are not compared.
 //
 // The server takes the fault switches from the environment it inherits:
-// with PELL2_TEST_DROP_DATAGRAMS=10 positions must stay in step (a lost
-// action datagram can still part a score or treasure count: actions are
-// never sent again), and PELL2_TEST_IGNORE_CLIENT=n must make the run fail
-// naming client n.
+// with PELL2_TEST_DROP_DATAGRAMS=10 everything must stay in step, and
+// PELL2_TEST_IGNORE_CLIENT=n must make the run fail naming client n.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -44,6 +49,26 @@ namespace {
 using namespace full_house;
 
 constexpr long kMemoryGrowthKb = 8 * 1024;
+
+// What the action channels of a copy sent per second, the 28 bytes of IP and
+// UDP headers a datagram counted with the headers.
+struct ActionRates {
+    double datagrams = 0, ack_only = 0, headers = 0, records = 0, again = 0;
+    ActionRates& operator+=(const ActionRates& o) {
+        datagrams += o.datagrams;
+        ack_only += o.ack_only;
+        headers += o.headers;
+        records += o.records;
+        again += o.again;
+        return *this;
+    }
+};
+
+ActionRates Rates(const DumpStats& s, uint64_t us) {
+    return {PerSecond(s.action_datagrams, us), PerSecond(s.action_ack_only, us),
+            PerSecond(s.action_datagrams * 28 + s.action_header_bytes, us), PerSecond(s.action_record_bytes, us),
+            PerSecond(s.action_again_bytes, us)};
+}
 
 TEST(LoadTestFixedPorts, FullHouse) {
     if (!std::getenv("PELL2_LOADTEST")) GTEST_SKIP() << "make loadtest runs it";
@@ -97,7 +122,11 @@ TEST(LoadTestFixedPorts, FullHouse) {
 
     // The table.
     const Dump& end = last[0];
-    printf("\n%-10s %9s %10s %7s %7s %9s\n", "process", "exit", "peak kB", "CPU %", "missed", "level ms");
+    const std::string faults = RunFaults();
+    printf("\nfaults: %s\n", faults.empty() ? "none" : ("each copy's outgoing datagrams: " + faults).c_str());
+    printf("%-10s %9s %10s %7s %8s %7s %7s %9s\n", "process", "exit", "peak kB", "CPU %", "dropped", "lost", "missed",
+           "level ms");
+    ActionRates clients_rates;
     for (size_t i = 0; i < peers.size(); ++i) {
         Peer& p = *peers[i];
         // Clients stay in their menus after the game; the driver ends them.
@@ -111,8 +140,13 @@ TEST(LoadTestFixedPorts, FullHouse) {
         p.process.Stop();
         const double cpu = cpu_at_end[&p];
         std::string missed = "-", level = "-";
+        const DumpStats& own = last[i].stats;
+        const std::string dropped = own.present ? std::to_string(own.faults_dropped) : "-";
+        const std::string lost = own.present ? std::to_string(own.datagrams_missing) : "-";
         if (i > 0 && last[i].stats.present) {
             const DumpStats& s = last[i].stats;
+            // A client's figures run from its start to its last dump; the server's dump after the joins is near its start.
+            clients_rates += Rates(s, s.clock_us > joined.stats.clock_us ? s.clock_us - joined.stats.clock_us : 0);
             missed = std::to_string(s.longest_missed_run);
             // Client n holds the server's record n; the level it was sent
             // last reaches it when its game loop starts.
@@ -125,8 +159,8 @@ TEST(LoadTestFixedPorts, FullHouse) {
                 ADD_FAILURE() << p.role << " never started the level the server sent it last";
             }
         }
-        printf("%-10s %9s %10ld %6.1f%% %7s %9s\n", p.role.c_str(), shown.c_str(), p.peak_kb,
-               cpu < 0 ? 0.0 : 100.0 * cpu / wall, missed.c_str(), level.c_str());
+        printf("%-10s %9s %10ld %6.1f%% %8s %7s %7s %9s\n", p.role.c_str(), shown.c_str(), p.peak_kb,
+               cpu < 0 ? 0.0 : 100.0 * cpu / wall, dropped.c_str(), lost.c_str(), missed.c_str(), level.c_str());
     }
     // The frame times are the whole run's; the traffic is taken over the server's play alone.
     const DumpStats& a = joined.stats;
@@ -140,6 +174,20 @@ TEST(LoadTestFixedPorts, FullHouse) {
            span / 1e6, PerSecond(play.bytes_in - a.bytes_in, span), PerSecond(play.bytes_out - a.bytes_out, span),
            PerSecond(play.datagrams_in - a.datagrams_in, span),
            PerSecond(play.datagrams_out - a.datagrams_out, span));
+    // What the action channels put on the wire, 28 bytes of IP and UDP headers a datagram included.
+    const auto actions = [](const char* who, const ActionRates& r) {
+        printf("actions sent by %s: %.0f B/s in %.0f datagrams/s (%.0f/s acknowledgement alone): headers %.0f B/s, "
+               "records %.0f B/s, records again %.0f B/s\n",
+               who, r.headers + r.records + r.again, r.datagrams, r.ack_only, r.headers, r.records, r.again);
+    };
+    DumpStats server_play = play;
+    server_play.action_datagrams -= a.action_datagrams;
+    server_play.action_ack_only -= a.action_ack_only;
+    server_play.action_header_bytes -= a.action_header_bytes;
+    server_play.action_record_bytes -= a.action_record_bytes;
+    server_play.action_again_bytes -= a.action_again_bytes;
+    actions("the server", Rates(server_play, span));
+    actions("the clients together", clients_rates);
     printf("server memory: %ld kB after the joins, %ld kB at the end; level changes: %llu\n", joined_kb, end_kb,
            static_cast<unsigned long long>(b.loops > 0 ? b.loops - 1 : 0));
     // Written with the packet statistics as the server ends.
@@ -161,6 +209,8 @@ TEST(LoadTestFixedPorts, FullHouse) {
     EXPECT_LE(b.pass_p99_us, kTickUs) << "the server's 99th-percentile frame passes one tick";
 
     ExpectNobodyDropped(last);
+    const int rounds = ExpectRoundEndsAgree(peers, b.loops);
+    printf("round ends compared on every copy: %d\n", rounds);
 
     // A player left standing on a spring bounces for good: each copy dumps him
     // at another height of his bounce. One that any copy shows rising or

@@ -358,22 +358,78 @@ TEST(LoopbackFixedPorts, LostDatagramsLeaveTheGameInStep) {
     client.process.Stop();
 }
 
+// A link that loses a fifth of the datagrams each way, doubles and reorders
+// some and delays them all (the fault stage in every copy, on what it sends):
+// client 2 runs over a row of gems, and every copy counts his treasure
+// alike, as it holds a player who stands still where he stands. Without
+// actions sent again until acknowledged, a lost pickup parts the counts.
+TEST(LoopbackFixedPorts, ActionsArriveOnceOverALossyLink) {
+    Loopback run;
+    const auto faults = [](int copy) {
+        return std::vector<std::string>{"PELL2_NET_FAULTS=out.loss=20,out.dup=5,out.reorder=5,out.delay=20,"
+                                        "out.jitter=15,seed=" + std::to_string(31 + copy)};
+    };
+    const std::vector<std::string> treasure = {"-SERVER", "-TREASURE", "-MAXPLAYERS", "4", "TREASUR1"};
+    const std::string watch = "screen PLAY\nplayers 3\nsleep 14000\ndump\n";
+    ASSERT_TRUE(run.server.Start("lossy_link_server", treasure, watch + "sleep 500\nquit\n", {}, faults(0)));
+    ASSERT_TRUE(run.server.Logs("***gameloop started***", kStartMs));
+    ASSERT_TRUE(run.client1.Start("lossy_link_client1", kClientArgs, watch, {}, faults(1)));
+    ASSERT_TRUE(run.client1.Logs("***gameloop started***", kStartMs));
+    // As in the run above: past the spawn protection, over the gems, then still.
+    ASSERT_TRUE(run.client2.Start("lossy_link_client2", kClientArgs,
+                                  "screen PLAY\nplayers 3\nticks 370\nkey Right down\nticks 175\nkey Right up\n"
+                                  "sleep 4000\ndump\n",
+                                  {}, faults(2)));
+    Dump own_view, server_view, other_view;
+    ASSERT_TRUE(run.client2.Dumped("script line 8", &own_view, kStartMs + kStepMs));
+    ASSERT_TRUE(run.server.Dumped("script line 4", &server_view, kStepMs));
+    ASSERT_TRUE(run.client1.Dumped("script line 4", &other_view, kStepMs));
+    const DumpPlayer* own = own_view.Player(2);
+    ASSERT_NE(own, nullptr);
+    EXPECT_GT(own->treasure, 2) << "client 2 ran over too few gems for the run to show anything";
+    for (const Dump* d : {&server_view, &other_view}) {
+        const DumpPlayer* seen = d->Player(2);
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->treasure, own->treasure);
+        EXPECT_LE(std::abs(seen->x - own->x), 64);
+        EXPECT_LE(std::abs(seen->y - own->y), 64);
+    }
+    // The faults were at work on client 2's own link (its stage dropped what
+    // carried his pickups, and the server found datagrams missing; what comes
+    // back to him is a few datagrams a second, too few to be sure of a loss),
+    // and the server refused nothing.
+    EXPECT_GT(server_view.stats.faults_dropped, 0);
+    EXPECT_GT(own_view.stats.faults_dropped, 0);
+    EXPECT_GT(server_view.stats.datagrams_missing, 0);
+    EXPECT_EQ(run.server.process.WaitExit(kStepMs), 0);
+    EXPECT_TRUE(run.server.process.LogHas("Refused Actions 0"));
+    EXPECT_TRUE(run.server.process.LogHas("NET: datagram faults out: loss 20.00%"));
+}
+
 // Run A: clients download the arena, play, and see each other move; the
 // server leaves first.
 TEST(LoopbackFixedPorts, JoinDownloadPlayLeave) {
     Loopback run;
     const std::filesystem::path c1 = PrepareProcessFolder("a_client1"), c2 = PrepareProcessFolder("a_client2");
     for (const auto& dir : {c1, c2}) std::filesystem::remove(dir / "NETTEST.W7L");
+    // No step waits on the clock of another process: client 1 runs, stops and
+    // dumps, then says so in chat; client 2 dumps once it heard that and a
+    // second of client 1 standing still went by; the server ends the game
+    // once it heard both, so no copy is cut off before its dump however
+    // slowly a loaded machine runs any of them.
     ASSERT_TRUE(run.server.Start("a_server", kServerArgs,
-                                 "screen PLAY\nplayers 3\nsleep 3000\ndump\nsleep 1000\nquit\n"));
+                                 "screen PLAY\nplayers 3\nconsole \"one done\"\nconsole \"two done\"\ndump\n"
+                                 "ticks 35\nquit\n"));
     ASSERT_TRUE(run.server.Logs("***gameloop started***", kStartMs));
     ASSERT_TRUE(run.client1.Start("", kClientArgs,
-                                  "screen PLAY\nplayers 3\nkey Right down\nkey Ctrl down\nsleep 800\nkey Ctrl up\n"
-                                  "key Right up\nsleep 2200\ndump\n",
+                                  "screen PLAY\nplayers 3\nkey Right down\nkey Ctrl down\nticks 56\nkey Ctrl up\n"
+                                  "key Right up\nticks 70\ndump\nkey T\nticks 2\ntext \"one done\"\nkey Enter\n",
                                   c1));
     ASSERT_TRUE(run.client1.Logs("***gameloop started***", kStartMs));
     ASSERT_TRUE(run.client2.Start("", kClientArgs,
-                                  "screen PLAY\nplayers 3\nkey Up\nsleep 500\nkey Up\nsleep 2500\ndump\n", c2));
+                                  "screen PLAY\nplayers 3\nkey Up\nticks 35\nkey Up\nconsole \"one done\"\nticks 70\n"
+                                  "dump\nkey T\nticks 2\ntext \"two done\"\nkey Enter\n",
+                                  c2));
     ASSERT_TRUE(run.client2.Logs("***gameloop started***", kStartMs));
     for (Peer* c : {&run.client1, &run.client2}) {
         EXPECT_TRUE(c->process.LogHas("Downloading [NETTEST.W7L]")) << c->role;
@@ -383,9 +439,9 @@ TEST(LoopbackFixedPorts, JoinDownloadPlayLeave) {
             << c->role;
     }
     Dump s, d1, d2;
-    ASSERT_TRUE(run.server.Dumped("script line 4", &s));
+    ASSERT_TRUE(run.server.Dumped("script line 5", &s));
     ASSERT_TRUE(run.client1.Dumped("script line 9", &d1));
-    ASSERT_TRUE(run.client2.Dumped("script line 7", &d2));
+    ASSERT_TRUE(run.client2.Dumped("script line 8", &d2));
     for (const Dump* d : {&s, &d1, &d2}) EXPECT_EQ(JoinedCount(*d), 3);
     const DumpPlayer* own = d1.Player(1);
     const DumpPlayer* seen = d2.Player(1);

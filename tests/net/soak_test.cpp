@@ -8,9 +8,12 @@
 // at the end is within a few percent of its memory after the first level
 // change, every copy started every level the server started (each level
 // change completed everywhere) and there was at least one a minute, and
-// nobody was dropped. Every copy dumps its state each minute, which gives the
-// level-change times (from the server sending a client its level to that
-// client's game loop starting) of the changes the dumps catch.
+// nobody was dropped, and every copy agrees with the server at the end of
+// every round (kills, treasure, team scores, flags). Every copy dumps its
+// state each minute, which gives the level-change times (from the server
+// sending a client its level to that client's game loop starting) of the
+// changes the dumps catch. LOADTEST_NET_FAULTS puts the load test's datagram
+// faults into every copy.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +202,7 @@ TEST(SoakTestFixedPorts, FullHouse) {
     EXPECT_EQ(CountOf(server.process.Log(), "***gameloop started***"), static_cast<int>(server_loops));
 
     ExpectNobodyDropped(last);
+    printf("round ends compared on every copy: %d\n", ExpectRoundEndsAgree(house.peers, server_loops));
     for (int c = 1; c <= kClients; ++c)
         EXPECT_EQ(JoinedCount(last[static_cast<size_t>(c)]), kPlayersInGame) << "client " << c;
 }

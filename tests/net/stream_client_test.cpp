@@ -125,11 +125,13 @@ TEST_F(StreamClient, ALevelChangeDropsTheActionsOfTheLevelThatEnds) {
     Playing();
     const uint8_t kill[] = {actOBJECTKILL, 0x0A, 0x06};
     QueueActionForServer(kill);
-    ASSERT_EQ(client_action_buffer.fill, 7);
+    ASSERT_TRUE(ActionChannelHasRecords(client_action_channel));
+    const uint8_t level = client_action_channel.level;
     const std::string change = Packet(st_SC_LEVELCHANGE, std::string("\x01\x00\x00\x00\x02\x00\x00\x00\x08NEXT.W7L", 17));
     EXPECT_EQ(Deliver(change), 6);
-    EXPECT_EQ(client_action_buffer.fill, 4);
-    EXPECT_EQ(client_action_buffer.bytes[2], dg_CS_ACTIONS);
+    EXPECT_FALSE(ActionChannelHasRecords(client_action_channel));
+    // The next level's actions are counted in that level's number.
+    EXPECT_EQ(client_action_channel.level, level + 1);
 }
 
 struct BadReplyRow {
@@ -224,7 +226,8 @@ TEST_F(StreamClient, ScoreForNoPlayerSetsOnlyTheSharedFields) {
     Deliver(Packet(st_SC_SCORE, winner));
     EXPECT_EQ(players[7].energy, 1);
     EXPECT_EQ(players[7].mode_score, 9);
-    EXPECT_EQ(players[7].pickup_counts[1], 10);
+    // The server's treasure count, whatever the score limit (10 here).
+    EXPECT_EQ(players[7].pickup_counts[1], 9);
     EXPECT_EQ(players[7].finish_tick, 0);
     EXPECT_EQ(players[6].finish_tick, 65535);
 }

@@ -255,7 +255,7 @@ TEST_F(StreamServer, ClosedStreamDropsWithReasonSeven) {
 TEST_F(StreamServer, LoginFromALiveClientsAddressWaitsUntilThatClientHasGone) {
     const struct {
         const char* what;
-        bool stream_peer;  // the known address is the new stream's peer, as the old takeover compared
+        bool stream_peer;  // the known datagram address is the new stream's peer address
     } rows[] = {{"its datagram address", false}, {"the new stream's peer address", true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -290,6 +290,9 @@ TEST_F(StreamServer, LoginFromALiveClientsAddressWaitsUntilThatClientHasGone) {
 
         first.socket.Close();
         ASSERT_TRUE(Serve({}, [&] { return net_clients[client].stream == nullptr; }));
+        if (row.stream_peer) {
+            ASSERT_TRUE(Serve({}, [&] { return net_clients[ClientOf(second)].stream == nullptr; }));
+        }
         RawPeer third = Connect();
         ASSERT_TRUE(JoinWith(&third, {"Bea"}, port));
         EXPECT_EQ(ClientOf(third), client);

@@ -46,6 +46,10 @@ struct DumpStats {
     uint64_t clock_us = 0, passes = 0, pass_mean_us = 0, pass_p99_us = 0, pass_max_us = 0;
     uint64_t loops = 0, loop_started_us = 0;
     int64_t bytes_in = 0, bytes_out = 0, datagrams_in = 0, datagrams_out = 0, longest_missed_run = 0;
+    int64_t datagrams_missing = 0, faults_dropped = 0;
+    // What the action channels sent: datagrams, those with no record, header bytes, records first and again.
+    int64_t action_datagrams = 0, action_ack_only = 0, action_header_bytes = 0, action_record_bytes = 0,
+            action_again_bytes = 0;
     uint64_t level_sent_us[16] = {};  // the server's, by client record
 };
 
@@ -56,6 +60,8 @@ struct Dump {
     std::vector<DumpGem> gems;
     int net_failure_reason = -1;
     int login_state = -1;
+    int team_scores[2] = {0, 0};
+    int flag_carriers[2] = {-1, -1};
     DumpStats stats;
 
     const DumpPlayer* Player(int number) const {
@@ -125,6 +131,17 @@ inline std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
                 s.pass_max_us >> key >> s.loops >> key >> s.loop_started_us >> key >> s.bytes_in >> key >>
                 s.bytes_out >> key >> s.datagrams_in >> key >> s.datagrams_out >> key >> s.longest_missed_run;
             s.present = !words.fail();
+        } else if (word == "loss") {
+            std::string key;
+            words >> key >> d->stats.datagrams_missing >> key >> d->stats.faults_dropped;
+        } else if (word == "actions") {
+            DumpStats& s = d->stats;
+            std::string key;
+            words >> key >> s.action_datagrams >> key >> s.action_ack_only >> key >> s.action_header_bytes >> key >>
+                s.action_record_bytes >> key >> s.action_again_bytes;
+        } else if (word == "teams") {
+            std::string key;
+            words >> d->team_scores[0] >> d->team_scores[1] >> key >> d->flag_carriers[0] >> d->flag_carriers[1];
         } else if (word == "level_sent") {
             int client = -1;
             uint64_t us = 0;

@@ -41,17 +41,17 @@ TEST(NetDump, StreamPackets) {
 }
 
 TEST(NetDump, Datagrams) {
-    std::vector<uint8_t> d = StampedDatagram("07 01 11 0a 06 16 03 8c 02 09 1f 03 0a");
+    std::vector<uint8_t> d = StampedDatagram("07 01 04 00 00 00 02 00 01 03 11 0a 06 16 03 8c 02 09 1f 03 0a");
     ToolRun r = NetDump({"--datagram", ToHex(d)});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out,
-              "dg_SC_ACTIONS seq=1 actions=2\n"
+              "dg_SC_ACTIONS seq=1 ack=4 held=0+0 first=2 level=1 actions=2\n"
               "  actOBJECTKILL object=060a\n"
               "  actOBJECTPICKUPGEM object=8c03 player=2 treasure=9\n"
-              "  stops at offset 12: action the client stops at\n");
+              "  stops at offset 20: action the client stops at\n");
 
     // One byte from offset 2 on changed by anything but 251, or a checksum byte changed.
-    for (size_t at : {0u, 1u, 2u, 5u, 12u}) {
+    for (size_t at : {0u, 1u, 2u, 5u, 20u}) {
         std::vector<uint8_t> changed = d;
         changed[at] ^= 0x10;
         r = NetDump({"--datagram", ToHex(changed)});
