@@ -251,8 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const ActionChannel& c : server_action_channels) {
         const int32_t kept = RecordsFrom(c.oldest, c.next);
-        if (kept < 0 || kept > ACTION_CHANNEL_RECORDS || RecordsFrom(c.oldest, c.send_from) < 0 ||
-            RecordsFrom(c.send_from, c.next) < 0)
+        if (kept < 0 || kept > ACTION_CHANNEL_RECORDS || RecordsFrom(c.oldest, c.unsent) < 0 ||
+            RecordsFrom(c.unsent, c.next) < 0)
             abort();
     }
     return 0;
