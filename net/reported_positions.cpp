@@ -43,7 +43,8 @@ constexpr int64_t kWarpSourcePixels = 320;
 constexpr uint32_t kReorderMs = 1000;
 // A first state from a start may have been sent in the level that ended
 // and held by the network, and lie near a start by chance: for this time
-// after it a state from a start takes its place, as a first state.
+// after it the first state that lies beyond the budget but near a start
+// takes its place, once.
 constexpr uint32_t kFirstStateMs = 500;
 // The way a player took as the server saw it, for the touches of his pickups
 // and the start of his shots: a resent action may come this late.
@@ -92,7 +93,7 @@ struct Taken {
     uint8_t sequence;   // its sequence number
     int64_t slack;      // pixels
     uint32_t due_ms;    // when he was last sent to a start (a level start, a death)
-    bool first_taken;   // a first state from a start was taken since he was sent there,
+    bool first_taken;   // a first state from a start was taken since he was sent there (once, in its place),
     uint32_t first_ms;  // at this time
     Step path[kPathLength];
     int path_next, path_count;
@@ -260,6 +261,7 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
             // takes its place, and the way starts afresh here.
             t.path_count = 0;
             t.slack = kSlackPixels;
+            t.first_taken = false;
             jumped = true;
         } else {
             return ReportedPosition::refused;
