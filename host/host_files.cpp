@@ -266,29 +266,30 @@ bool HostListPlainFiles(const char* folder, std::vector<HostPlainFile>* files) {
     return true;
 }
 
-bool HostTouchPlainFile(const char* folder, const char* name) {
+// Runs act on the regular file of the plain name (matched ignoring case) in
+// the folder of files from peers, never through a link; false when there is
+// no such file or act fails.
+static bool ActOnPlainFile(const char* folder, const char* name, bool (*act)(int dir, const char* entry)) {
     if (!IsPlainName(name)) return false;
     const int dir = OpenPlainFolder(folder);
     if (dir < 0 && dir != AT_FDCWD) return false;
     const std::string entry = PlainEntryName(dir, name);
     struct stat st;
     bool ok = fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-    const struct timespec now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    if (ok) ok = utimensat(dir, entry.c_str(), now, AT_SYMLINK_NOFOLLOW) == 0;
+    if (ok) ok = act(dir, entry.c_str());
     ClosePlainFolder(dir);
     return ok;
 }
 
+bool HostTouchPlainFile(const char* folder, const char* name) {
+    return ActOnPlainFile(folder, name, [](int dir, const char* entry) {
+        const struct timespec now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+        return utimensat(dir, entry, now, AT_SYMLINK_NOFOLLOW) == 0;
+    });
+}
+
 bool HostDeletePlainFile(const char* folder, const char* name) {
-    if (!IsPlainName(name)) return false;
-    const int dir = OpenPlainFolder(folder);
-    if (dir < 0 && dir != AT_FDCWD) return false;
-    const std::string entry = PlainEntryName(dir, name);
-    struct stat st;
-    bool ok = fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-    if (ok) ok = unlinkat(dir, entry.c_str(), 0) == 0;
-    ClosePlainFolder(dir);
-    return ok;
+    return ActOnPlainFile(folder, name, [](int dir, const char* entry) { return unlinkat(dir, entry, 0) == 0; });
 }
 
 bool HostDropFileCache(const char* path) {
