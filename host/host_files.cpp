@@ -121,14 +121,24 @@ static void ClosePlainFolder(int dir) {
     if (dir != AT_FDCWD && dir >= 0) close(dir);
 }
 
-int HostOpenPlainFile(const char* folder, const char* name, bool create) {
+// Opens the folder of files from peers and finds the entry of the plain name
+// in it (matched ignoring case); false, with nothing left open, for a name
+// that is not plain (errno EINVAL) or a folder that cannot be opened.
+static bool OpenPlainEntry(const char* folder, const char* name, int* dir, std::string* entry) {
     if (!IsPlainName(name)) {
         errno = EINVAL;
-        return -1;
+        return false;
     }
-    const int dir = OpenPlainFolder(folder);
-    if (dir < 0 && dir != AT_FDCWD) return -1;
-    const std::string entry = PlainEntryName(dir, name);
+    *dir = OpenPlainFolder(folder);
+    if (*dir < 0 && *dir != AT_FDCWD) return false;
+    *entry = PlainEntryName(*dir, name);
+    return true;
+}
+
+int HostOpenPlainFile(const char* folder, const char* name, bool create) {
+    int dir = AT_FDCWD;
+    std::string entry;
+    if (!OpenPlainEntry(folder, name, &dir, &entry)) return -1;
     // Non-blocking, so that a FIFO or device never holds the open; it is refused below.
     const int flags = (create ? O_WRONLY | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = openat(dir, entry.c_str(), flags, 0644);
@@ -270,10 +280,9 @@ bool HostListPlainFiles(const char* folder, std::vector<HostPlainFile>* files) {
 // the folder of files from peers, never through a link; false when there is
 // no such file or act fails.
 static bool ActOnPlainFile(const char* folder, const char* name, bool (*act)(int dir, const char* entry)) {
-    if (!IsPlainName(name)) return false;
-    const int dir = OpenPlainFolder(folder);
-    if (dir < 0 && dir != AT_FDCWD) return false;
-    const std::string entry = PlainEntryName(dir, name);
+    int dir = AT_FDCWD;
+    std::string entry;
+    if (!OpenPlainEntry(folder, name, &dir, &entry)) return false;
     struct stat st;
     bool ok = fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
     if (ok) ok = act(dir, entry.c_str());

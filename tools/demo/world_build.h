@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/object_types.h"
+#include "game/records.h"
 #include "game/tile_events.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -32,7 +33,6 @@ constexpr uint32_t kLevelText = tile_event::LEVEL_TEXT;   // parameter: the text
 constexpr uint32_t kWaterLevel = tile_event::WATER_LEVEL; // parameter: the target row; bit 8 of it: at once
 constexpr uint32_t kLightLevel = tile_event::LIGHT_LEVEL; // parameter: percent of full light
 constexpr uint32_t kLightReset = tile_event::LIGHT_RESET;
-constexpr uint32_t EventWord(uint32_t type, uint32_t parameter) { return type | parameter << 12; }
 
 // The animated tiles, in slot order.
 enum Animated { kTorch, kCrystal, kPondSurface, kPondBody, kWaterfall, kFlowers, kAnimatedCount };

@@ -126,11 +126,6 @@ void ResetShown() {
     shown_scores[1] = team_score[1];
 }
 
-// Event words: the type and the parameter above bit 12.
-constexpr uint32_t Event(uint32_t type, uint32_t param) { return type | param << 12; }
-std::string EventLine(int column, int row, uint32_t word) {
-    return "event " + std::to_string(column) + " " + std::to_string(row) + " " + std::to_string(word) + "\n";
-}
 std::string Flat(const std::string& events) { return FlatLevelText(events.c_str(), false); }
 
 void AddSecondPlayer(int local) {
@@ -163,15 +158,15 @@ void SnowAct(int tick) { ActivateAt(tick, Px(200)); }
 constexpr uint32_t kSignBit = 1u << 17, kLapBit = 1u << 16;
 // The sign stands at column 8; targets of id 1 at columns 30 and 40.
 std::string WarpFreeLevel() {
-    return Flat(EventLine(8, 11, Event(COIN_WARP, 1 | kSignBit)) +
-                EventLine(30, 11, Event(tile_event::WARP_TARGET, 1)));
+    return Flat(EventLine(8, 11, EventWord(COIN_WARP, 1 | kSignBit)) +
+                EventLine(30, 11, EventWord(tile_event::WARP_TARGET, 1)));
 }
 std::string WarpCycleLevel() {
-    return Flat(EventLine(8, 11, Event(COIN_WARP, 1 | 10 << 8 | kSignBit | kLapBit)) +
-                EventLine(30, 11, Event(tile_event::WARP_TARGET, 1)) +
-                EventLine(40, 11, Event(tile_event::WARP_TARGET, 1)));
+    return Flat(EventLine(8, 11, EventWord(COIN_WARP, 1 | 10 << 8 | kSignBit | kLapBit)) +
+                EventLine(30, 11, EventWord(tile_event::WARP_TARGET, 1)) +
+                EventLine(40, 11, EventWord(tile_event::WARP_TARGET, 1)));
 }
-std::string PlainWarpLevel() { return Flat(EventLine(8, 11, Event(COIN_WARP, 1 | 10 << 8))); }
+std::string PlainWarpLevel() { return Flat(EventLine(8, 11, EventWord(COIN_WARP, 1 | 10 << 8))); }
 void WarpPrepare() {
     players[0].pickup_counts[0] = 25;
     ResetShown();
@@ -192,7 +187,7 @@ void WarpPoke(int tick) {
 
 // Team 0's flag at column 10, team 1's at column 30 (slots 1 and 2).
 std::string FlagLevel() {
-    return Flat(EventLine(10, 11, Event(FLAG_BASE, 0)) + EventLine(30, 11, Event(FLAG_BASE, 3)));
+    return Flat(EventLine(10, 11, EventWord(FLAG_BASE, 0)) + EventLine(30, 11, EventWord(FLAG_BASE, 3)));
 }
 void FlagPrepare() {
     game_mode = kCaptureTheFlagMode;
@@ -252,8 +247,8 @@ void GemRingAct(int tick) { ActivateAt(tick, Px(200)); }
 // A generator of five-coin pieces every 70 ticks at column 10 (slot 1), one
 // of the empty CODE_MADE type at column 12.
 std::string GeneratorLevel() {
-    return Flat(EventLine(10, 11, Event(OBJECT_GENERATOR, COIN_OF_FIVE | 1 << 8)) +
-                EventLine(12, 11, Event(OBJECT_GENERATOR, CODE_MADE)));
+    return Flat(EventLine(10, 11, EventWord(OBJECT_GENERATOR, COIN_OF_FIVE | 1 << 8)) +
+                EventLine(12, 11, EventWord(OBJECT_GENERATOR, CODE_MADE)));
 }
 void GeneratorPoke(int tick) {
     // The made piece is gone on tick 10.
@@ -279,8 +274,8 @@ void PickupGeneratorPoke(int tick) {
 // Volume field 120 (40); the second adds the non-positional and wavering
 // bits, which lie inside the volume field as the levels have it.
 std::string AmbientLevel() {
-    return Flat(EventLine(14, 10, Event(AMBIENT_SOUND, 2 | 120u << 8)) +
-                EventLine(22, 10, Event(AMBIENT_SOUND, 1 | 120u << 8 | 1u << 16 | 1u << 17)));
+    return Flat(EventLine(14, 10, EventWord(AMBIENT_SOUND, 2 | 120u << 8)) +
+                EventLine(22, 10, EventWord(AMBIENT_SOUND, 1 | 120u << 8 | 1u << 16 | 1u << 17)));
 }
 void AmbientPoke(int tick) {
     if (tick == 6) PlacePlayer(0, Px(860), kFloorY);
@@ -288,7 +283,7 @@ void AmbientPoke(int tick) {
 
 // The water surface at 300 px: the bubbler on row 10 is under it, the one on row 3 above.
 std::string BubblerLevel() {
-    return Flat(EventLine(14, 10, Event(BUBBLER, 15)) + EventLine(17, 3, Event(BUBBLER, 15)));
+    return Flat(EventLine(14, 10, EventWord(BUBBLER, 15)) + EventLine(17, 3, EventWord(BUBBLER, 15)));
 }
 void BubblerPrepare() {
     ResetShown();
@@ -299,7 +294,7 @@ void BubblerPrepare() {
 // a fire sound switched on and one switched off.
 std::string LightsLevel() {
     return Flat(EventLine(14, 10, STATIC_LIGHT) + EventLine(15, 10, PULSING_LIGHT) +
-                EventLine(16, 10, Event(PULSING_LIGHT, 4 << 8)) + EventLine(17, 10, Event(FIRE_SOUND, 1)) +
+                EventLine(16, 10, EventWord(PULSING_LIGHT, 4 << 8)) + EventLine(17, 10, EventWord(FIRE_SOUND, 1)) +
                 EventLine(18, 10, FIRE_SOUND));
 }
 
@@ -321,7 +316,7 @@ void HalfViewPrepare() {
 // The cage at column 12 (slot 1); a CHUCK cage when the parameter's bit 0 is set.
 // An enemy's event far off at column 60 has the level load its set.
 std::string CageLevel() { return Flat(EventLine(12, 11, BIRD_CAGE) + EventLine(60, 11, GREL_TURTLE)); }
-std::string ChuckCageLevel() { return Flat(EventLine(12, 11, Event(BIRD_CAGE, 1)) + EventLine(60, 11, GREL_TURTLE)); }
+std::string ChuckCageLevel() { return Flat(EventLine(12, 11, EventWord(BIRD_CAGE, 1)) + EventLine(60, 11, GREL_TURTLE)); }
 // The damage rules open the cage for player 0.
 void OpenCage(int cage) {
     objects[cage].state = STATE_ACTIVATED;
