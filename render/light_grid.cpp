@@ -230,16 +230,38 @@ void ApplyDarkness(int32_t radius) {
 
 // Top to bottom and left to right, each cell from its neighbours above and to
 // the left as already smoothed; the left one is carried along the row.
+//
+// Each cell waits on the one to its left, so the rows are walked four at a
+// time, each a column behind the one above it: a cell's upper neighbour is
+// then already smoothed and its lower one not yet, as row by row, and the
+// four chains of look-ups overlap.
 void SmoothCells() {
     const int32_t W = light_grid_width, H = light_grid_height;
-    for (int32_t i = 1; i < H; ++i) {
-        uint8_t* row = light_grid + i * kLightGridPitch;
-        const uint8_t* up = row - kLightGridPitch;
-        const uint8_t* down = row + kLightGridPitch;
-        uint8_t left = row[0];
-        for (int32_t j = 1; j < W - 1; ++j) {
-            left = light_smooth_table[up[j] + down[j] + left + row[j] + row[j + 1]];
-            row[j] = left;
+    constexpr int32_t kRows = 4;
+    for (int32_t i = 1; i < H; i += kRows) {
+        const int32_t rows = std::min(kRows, H - i);
+        uint8_t* row[kRows];
+        uint8_t left[kRows];
+        for (int32_t k = 0; k < rows; ++k) {
+            row[k] = light_grid + (i + k) * kLightGridPitch;
+            left[k] = row[k][0];
+        }
+        const auto smooth = [&](int32_t k, int32_t j) {
+            uint8_t* r = row[k];
+            left[k] = light_smooth_table[r[j - kLightGridPitch] + r[j + kLightGridPitch] + left[k] + r[j] + r[j + 1]];
+            r[j] = left[k];
+        };
+        // t is the top row's column; row k is at t - k.
+        for (int32_t t = 1; t < W - 1 + rows - 1; ++t) {
+            if (rows == kRows && t >= kRows && t < W - 1) {
+                smooth(0, t);
+                smooth(1, t - 1);
+                smooth(2, t - 2);
+                smooth(3, t - 3);
+                continue;
+            }
+            for (int32_t k = 0; k < rows; ++k)
+                if (t - k >= 1 && t - k < W - 1) smooth(k, t - k);
         }
     }
 }
