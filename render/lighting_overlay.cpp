@@ -224,11 +224,9 @@ bool BandLeftAlone(int32_t band, int32_t width) {
 }
 
 // Whether a band's corners, n on its top edge and n on its bottom, are all one value.
+// (Each equal to the next, and the bottom to the top.)
 bool UniformBand(const uint8_t* top, const uint8_t* bottom, int32_t n) {
-    const uint8_t c = top[0];
-    uint8_t differ = 0;
-    for (int32_t i = 0; i < n; ++i) differ |= static_cast<uint8_t>((top[i] ^ c) | (bottom[i] ^ c));
-    return differ == 0;
+    return memcmp(top, top + 1, static_cast<size_t>(n - 1)) == 0 && memcmp(top, bottom, static_cast<size_t>(n)) == 0;
 }
 
 void ReadBand(Band* b, int32_t band, int32_t width, int32_t height, FlatCounts* flats) {
@@ -399,6 +397,16 @@ void LightFlatRowPairs(uint8_t* p, int32_t n, const uint16_t* pairs, const uint8
     if (x < n) p[x] = even[p[x]];
 }
 
+// A run of n pixels of flat level c, its rows of the band from the top.
+void LightFlatRun8(uint8_t* p, int32_t n, int32_t h, int32_t pitch, int32_t c, int32_t paired_level) {
+    for (int32_t y = 0; y < h; ++y, p += pitch) {
+        const bool even_left = ((h - y) & 1) == 0;
+        const FlatRows r = FlatRowsOf(c, even_left);
+        if (c == paired_level) LightFlatRowPairs(p, n, pair_rows.pairs[even_left ? 0 : 1], brightness_table[r.even]);
+        else LightFlatRow8(p, n, brightness_table[r.even], brightness_table[r.odd]);
+    }
+}
+
 void LightBand8(const Band& b, uint8_t* row, int32_t pitch, int32_t paired_level) {
     ClearBlackRuns(b, row, pitch, 1);
     for (int32_t col = 0; col < b.blocks;) {
@@ -418,13 +426,7 @@ void LightBand8(const Band& b, uint8_t* row, int32_t pitch, int32_t paired_level
             RunEnd(b, col, [&](int32_t k) { return b.kind[k] == BlockKind::kFlat && b.corners[k].tl == c; });
         int32_t n = 0;
         for (int32_t k = col; k < end; ++k) n += b.width[k];
-        uint8_t* p = row + kBlock * col;
-        for (int32_t y = 0; y < b.h; ++y, p += pitch) {
-            const bool even_left = ((b.h - y) & 1) == 0;
-            const FlatRows r = FlatRowsOf(c, even_left);
-            if (c == paired_level) LightFlatRowPairs(p, n, pair_rows.pairs[even_left ? 0 : 1], brightness_table[r.even]);
-            else LightFlatRow8(p, n, brightness_table[r.even], brightness_table[r.odd]);
-        }
+        LightFlatRun8(row + kBlock * col, n, b.h, pitch, c, paired_level);
         col = end;
     }
 }
@@ -604,8 +606,23 @@ void LightViewFast(int32_t width, int32_t height, HostVectorLevel level) {
                 flats.blocks += (width + kBlock - 1) / kBlock;
                 continue;
             }
+            uint8_t* row = render_target.pixels + kBlock * k * pitch;
+            const uint8_t* top = light_grid + (k + 2) * kLightGridPitch + 2;
+            const int32_t blocks = (width + kBlock - 1) / kBlock;
+            if (UniformBand(top, top + kLightGridPitch, blocks + 1)) {
+                // One level from end to end (a dusk band away from the lights):
+                // one run of the whole width, or cleared.
+                const int32_t c = std::min<int32_t>(top[0], 127), h = std::min(kBlock, height - kBlock * k);
+                flats.blocks += blocks;
+                flats.count[c] += blocks;
+                if (c == 0)
+                    for (int32_t y = 0; y < h; ++y) memset(row + y * pitch, 0, static_cast<size_t>(width));
+                else if (c != kUnchanged)
+                    LightFlatRun8(row, width, h, pitch, c, paired);
+                continue;
+            }
             ReadBand(&band, k, width, height, &flats);
-            LightBand8(band, render_target.pixels + kBlock * k * pitch, pitch, paired);
+            LightBand8(band, row, pitch, paired);
         }
     } else {
 #ifdef PELL2_X86
@@ -656,6 +673,7 @@ void DrawLightingOverlay() {
     const int32_t first_col = static_cast<int32_t>(origin % kLightGridPitch);
     const int32_t width = std::min(render_target.wSrc, (kLightGridPitch - 3 - first_col) * 8);
     const int32_t height = std::min(render_target.hSrc, (kLightGridRows - 3 - first_row) * 8);
+    if (width <= 0 || height <= 0) return;
     if (bits_per_pixel == 8)
         LightView<8, false>(width, height);
     else if (pixel_format.green_bits == 5)
