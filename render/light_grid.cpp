@@ -237,32 +237,38 @@ void ApplyDarkness(int32_t radius) {
 // four chains of look-ups overlap.
 void SmoothCells() {
     const int32_t W = light_grid_width, H = light_grid_height;
-    constexpr int32_t kRows = 4;
-    for (int32_t i = 1; i < H; i += kRows) {
-        const int32_t rows = std::min(kRows, H - i);
-        uint8_t* row[kRows];
-        uint8_t left[kRows];
-        for (int32_t k = 0; k < rows; ++k) {
-            row[k] = light_grid + (i + k) * kLightGridPitch;
-            left[k] = row[k][0];
-        }
-        const auto smooth = [&](int32_t k, int32_t j) {
-            uint8_t* r = row[k];
-            left[k] = light_smooth_table[r[j - kLightGridPitch] + r[j + kLightGridPitch] + left[k] + r[j] + r[j + 1]];
-            r[j] = left[k];
-        };
+    constexpr int32_t P = kLightGridPitch;
+    // One cell of a row: from the row above (smoothed), below (not yet), the
+    // cell before it (carried) and itself and the one after it.
+    const auto smooth = [](uint8_t* r, int32_t j, uint8_t left) {
+        const uint8_t v = light_smooth_table[r[j - P] + r[j + P] + left + r[j] + r[j + 1]];
+        r[j] = v;
+        return v;
+    };
+    int32_t i = 1;
+    for (; i + 4 <= H; i += 4) {
+        uint8_t* r0 = light_grid + i * P;
+        uint8_t *r1 = r0 + P, *r2 = r1 + P, *r3 = r2 + P;
+        uint8_t l0 = r0[0], l1 = r1[0], l2 = r2[0], l3 = r3[0];
         // t is the top row's column; row k is at t - k.
-        for (int32_t t = 1; t < W - 1 + rows - 1; ++t) {
-            if (rows == kRows && t >= kRows && t < W - 1) {
-                smooth(0, t);
-                smooth(1, t - 1);
-                smooth(2, t - 2);
-                smooth(3, t - 3);
+        for (int32_t t = 1; t < W - 1 + 3; ++t) {
+            if (t >= 4 && t < W - 1) {
+                l0 = smooth(r0, t, l0);
+                l1 = smooth(r1, t - 1, l1);
+                l2 = smooth(r2, t - 2, l2);
+                l3 = smooth(r3, t - 3, l3);
                 continue;
             }
-            for (int32_t k = 0; k < rows; ++k)
-                if (t - k >= 1 && t - k < W - 1) smooth(k, t - k);
+            if (t < W - 1) l0 = smooth(r0, t, l0);
+            if (t - 1 >= 1 && t - 1 < W - 1) l1 = smooth(r1, t - 1, l1);
+            if (t - 2 >= 1 && t - 2 < W - 1) l2 = smooth(r2, t - 2, l2);
+            if (t - 3 >= 1 && t - 3 < W - 1) l3 = smooth(r3, t - 3, l3);
         }
+    }
+    for (; i < H; ++i) {
+        uint8_t* row = light_grid + i * P;
+        uint8_t left = row[0];
+        for (int32_t j = 1; j < W - 1; ++j) left = smooth(row, j, left);
     }
 }
 
