@@ -366,9 +366,17 @@ void DrawViewLighting(int32_t n) {
         e = StepAmbientLevel(viewer);
         if (e != decay_map_level) BuildDecayMap(e);
         const int32_t W = light_grid_width, H = light_grid_height;
+        const auto e8 = static_cast<uint8_t>(e);
         for (int32_t i = 0; i <= H; ++i) {
             uint8_t* row = light_grid + i * kLightGridPitch;
-            for (int32_t j = 0; j <= W; ++j) row[j] = light_decay_map[std::min<uint8_t>(row[j], 127)];
+            // light_decay_map's rule worked out, which the compiler can do
+            // many cells a step: up by 4 to e, down by 6 to it, e within that.
+            for (int32_t j = 0; j <= W; ++j) {
+                const uint8_t c = std::min<uint8_t>(row[j], 127);
+                const uint8_t up = std::min<uint8_t>(static_cast<uint8_t>(c + 4), e8);
+                const uint8_t down = c > 6 ? static_cast<uint8_t>(c - 6) : 0;
+                row[j] = std::max(up, down);
+            }
         }
         LightObjects(n, e);
         bool any_active = false;
