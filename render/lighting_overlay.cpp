@@ -349,7 +349,7 @@ void LightFlatRow8(uint8_t* p, int32_t n, const uint8_t* even, const uint8_t* od
 }
 
 // Eight pixels (four pairs, from an even one) looked up.
-uint64_t LightEight(uint64_t v, const uint16_t* pairs) {
+[[gnu::always_inline]] inline uint64_t LightEight(uint64_t v, const uint16_t* pairs) {
     return uint64_t{pairs[v & 0xFFFF]} | uint64_t{pairs[(v >> 16) & 0xFFFF]} << 16 |
            uint64_t{pairs[(v >> 32) & 0xFFFF]} << 32 | uint64_t{pairs[v >> 48]} << 48;
 }
