@@ -193,11 +193,13 @@ int main(int argc, char** argv) {
         benchmark::Shutdown();
         return 0;
     }
+    // Read before the run: the benchmarks move the working folder, so a
+    // relative path would not be found after it.
+    const std::vector<ShareRow> shares = shares_file.empty() ? std::vector<ShareRow>{} : ReadShares(shares_file);
     const double load_start = LoadAverage();
     SummaryReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
                                                    : benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::vector<ShareRow> shares = shares_file.empty() ? std::vector<ShareRow>{} : ReadShares(shares_file);
     if (!reporter.Empty() || !shares.empty()) PrintSummary(reporter, shares, load_start, LoadAverage());
     benchmark::Shutdown();
     return 0;

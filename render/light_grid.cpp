@@ -230,17 +230,45 @@ void ApplyDarkness(int32_t radius) {
 
 // Top to bottom and left to right, each cell from its neighbours above and to
 // the left as already smoothed; the left one is carried along the row.
+//
+// Each cell waits on the one to its left, so the rows are walked four at a
+// time, each a column behind the one above it: a cell's upper neighbour is
+// then already smoothed and its lower one not yet, as row by row, and the
+// four chains of look-ups overlap.
 void SmoothCells() {
     const int32_t W = light_grid_width, H = light_grid_height;
-    for (int32_t i = 1; i < H; ++i) {
-        uint8_t* row = light_grid + i * kLightGridPitch;
-        const uint8_t* up = row - kLightGridPitch;
-        const uint8_t* down = row + kLightGridPitch;
-        uint8_t left = row[0];
-        for (int32_t j = 1; j < W - 1; ++j) {
-            left = light_smooth_table[up[j] + down[j] + left + row[j] + row[j + 1]];
-            row[j] = left;
+    constexpr int32_t P = kLightGridPitch;
+    // One cell of a row: from the row above (smoothed), below (not yet), the
+    // cell before it (carried) and itself and the one after it.
+    const auto smooth = [](uint8_t* r, int32_t j, uint8_t left) {
+        const uint8_t v = light_smooth_table[r[j - P] + r[j + P] + left + r[j] + r[j + 1]];
+        r[j] = v;
+        return v;
+    };
+    int32_t i = 1;
+    for (; i + 4 <= H; i += 4) {
+        uint8_t* r0 = light_grid + i * P;
+        uint8_t *r1 = r0 + P, *r2 = r1 + P, *r3 = r2 + P;
+        uint8_t l0 = r0[0], l1 = r1[0], l2 = r2[0], l3 = r3[0];
+        // t is the top row's column; row k is at t - k.
+        for (int32_t t = 1; t < W - 1 + 3; ++t) {
+            if (t >= 4 && t < W - 1) {
+                l0 = smooth(r0, t, l0);
+                l1 = smooth(r1, t - 1, l1);
+                l2 = smooth(r2, t - 2, l2);
+                l3 = smooth(r3, t - 3, l3);
+                continue;
+            }
+            if (t < W - 1) l0 = smooth(r0, t, l0);
+            if (t - 1 >= 1 && t - 1 < W - 1) l1 = smooth(r1, t - 1, l1);
+            if (t - 2 >= 1 && t - 2 < W - 1) l2 = smooth(r2, t - 2, l2);
+            if (t - 3 >= 1 && t - 3 < W - 1) l3 = smooth(r3, t - 3, l3);
         }
+    }
+    for (; i < H; ++i) {
+        uint8_t* row = light_grid + i * P;
+        uint8_t left = row[0];
+        for (int32_t j = 1; j < W - 1; ++j) left = smooth(row, j, left);
     }
 }
 
@@ -338,9 +366,17 @@ void DrawViewLighting(int32_t n) {
         e = StepAmbientLevel(viewer);
         if (e != decay_map_level) BuildDecayMap(e);
         const int32_t W = light_grid_width, H = light_grid_height;
+        const auto e8 = static_cast<uint8_t>(e);
         for (int32_t i = 0; i <= H; ++i) {
             uint8_t* row = light_grid + i * kLightGridPitch;
-            for (int32_t j = 0; j <= W; ++j) row[j] = light_decay_map[std::min<uint8_t>(row[j], 127)];
+            // light_decay_map's rule worked out, which the compiler can do
+            // many cells a step: up by 4 to e, down by 6 to it, e within that.
+            for (int32_t j = 0; j <= W; ++j) {
+                const uint8_t c = std::min<uint8_t>(row[j], 127);
+                const uint8_t up = std::min<uint8_t>(static_cast<uint8_t>(c + 4), e8);
+                const uint8_t down = c > 6 ? static_cast<uint8_t>(c - 6) : 0;
+                row[j] = std::max(up, down);
+            }
         }
         LightObjects(n, e);
         bool any_active = false;

@@ -223,12 +223,31 @@ bool BandLeftAlone(int32_t band, int32_t width) {
     return memcmp(top, unchanged, corners) == 0 && memcmp(top + kLightGridPitch, unchanged, corners) == 0;
 }
 
+// Whether a band's corners, n on its top edge and n on its bottom, are all one value.
+// (Each equal to the next, and the bottom to the top.)
+bool UniformBand(const uint8_t* top, const uint8_t* bottom, int32_t n) {
+    return memcmp(top, top + 1, static_cast<size_t>(n - 1)) == 0 && memcmp(top, bottom, static_cast<size_t>(n)) == 0;
+}
+
 void ReadBand(Band* b, int32_t band, int32_t width, int32_t height, FlatCounts* flats) {
     b->h = std::min(kBlock, height - kBlock * band);
     b->blocks = (width + kBlock - 1) / kBlock;
     flats->blocks += b->blocks;
     const uint8_t* top = light_grid + (band + 2) * kLightGridPitch + 2;
     const uint8_t* bottom = top + kLightGridPitch;
+    if (b->blocks > 0 && UniformBand(top, bottom, b->blocks + 1)) {
+        // Away from the lights a dusk band is one level from end to end.
+        const int32_t c = std::min<int32_t>(top[0], 127);
+        const BlockKind kind = c == kUnchanged ? BlockKind::kLeft : c == 0 ? BlockKind::kBlack : BlockKind::kFlat;
+        for (int32_t col = 0; col < b->blocks; ++col) {
+            b->corners[col] = Corners{c, c, c, c};
+            b->width[col] = kBlock;
+            b->kind[col] = kind;
+        }
+        b->width[b->blocks - 1] = width - kBlock * (b->blocks - 1);
+        flats->count[c] += b->blocks;
+        return;
+    }
     // Flat blocks are counted a run of one level at a time.
     int32_t run_level = 0, run = 0;
     for (int32_t col = 0; col < b->blocks; ++col) {
@@ -329,8 +348,34 @@ void LightFlatRow8(uint8_t* p, int32_t n, const uint8_t* even, const uint8_t* od
     if (x < n) p[x] = even[p[x]];
 }
 
+// Eight pixels (four pairs, from an even one) looked up.
+[[gnu::always_inline]] inline uint64_t LightEight(uint64_t v, const uint16_t* pairs) {
+    return uint64_t{pairs[v & 0xFFFF]} | uint64_t{pairs[(v >> 16) & 0xFFFF]} << 16 |
+           uint64_t{pairs[(v >> 32) & 0xFFFF]} << 32 | uint64_t{pairs[v >> 48]} << 48;
+}
+
 void LightFlatRowPairs(uint8_t* p, int32_t n, const uint16_t* pairs, const uint8_t* even) {
     int32_t x = 0;
+#ifdef PELL2_X86
+    // Sixteen pixels as the sixteen before them (the dark runs of a dusk
+    // frame) come out as those did, tested in one compare.
+    {
+        __m128i last_in = _mm_setzero_si128(), last_out = _mm_set1_epi16(static_cast<int16_t>(pairs[0]));
+        for (; x + 16 <= n; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, last_in)) != 0xFFFF) {
+                uint64_t lo, hi;
+                memcpy(&lo, p + x, 8);
+                memcpy(&hi, p + x + 8, 8);
+                const uint64_t lo_out = LightEight(lo, pairs);
+                const uint64_t hi_out = hi == lo ? lo_out : LightEight(hi, pairs);
+                last_in = v;
+                last_out = _mm_set_epi64x(static_cast<int64_t>(hi_out), static_cast<int64_t>(lo_out));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), last_out);
+        }
+    }
+#endif
     // Eight pixels as the eight before them (a run of one colour, a pattern)
     // come out as those did.
     uint64_t last_in = 0, last_out = uint64_t{pairs[0]} * 0x0001000100010001u;
@@ -339,8 +384,7 @@ void LightFlatRowPairs(uint8_t* p, int32_t n, const uint16_t* pairs, const uint8
         memcpy(&v, p + x, 8);
         if (v != last_in) {
             last_in = v;
-            last_out = uint64_t{pairs[v & 0xFFFF]} | uint64_t{pairs[(v >> 16) & 0xFFFF]} << 16 |
-                       uint64_t{pairs[(v >> 32) & 0xFFFF]} << 32 | uint64_t{pairs[v >> 48]} << 48;
+            last_out = LightEight(v, pairs);
         }
         memcpy(p + x, &last_out, 8);
     }
@@ -351,6 +395,16 @@ void LightFlatRowPairs(uint8_t* p, int32_t n, const uint16_t* pairs, const uint8
         memcpy(p + x, &v, 2);
     }
     if (x < n) p[x] = even[p[x]];
+}
+
+// A run of n pixels of flat level c, its rows of the band from the top.
+void LightFlatRun8(uint8_t* p, int32_t n, int32_t h, int32_t pitch, int32_t c, int32_t paired_level) {
+    for (int32_t y = 0; y < h; ++y, p += pitch) {
+        const bool even_left = ((h - y) & 1) == 0;
+        const FlatRows r = FlatRowsOf(c, even_left);
+        if (c == paired_level) LightFlatRowPairs(p, n, pair_rows.pairs[even_left ? 0 : 1], brightness_table[r.even]);
+        else LightFlatRow8(p, n, brightness_table[r.even], brightness_table[r.odd]);
+    }
 }
 
 void LightBand8(const Band& b, uint8_t* row, int32_t pitch, int32_t paired_level) {
@@ -372,13 +426,7 @@ void LightBand8(const Band& b, uint8_t* row, int32_t pitch, int32_t paired_level
             RunEnd(b, col, [&](int32_t k) { return b.kind[k] == BlockKind::kFlat && b.corners[k].tl == c; });
         int32_t n = 0;
         for (int32_t k = col; k < end; ++k) n += b.width[k];
-        uint8_t* p = row + kBlock * col;
-        for (int32_t y = 0; y < b.h; ++y, p += pitch) {
-            const bool even_left = ((b.h - y) & 1) == 0;
-            const FlatRows r = FlatRowsOf(c, even_left);
-            if (c == paired_level) LightFlatRowPairs(p, n, pair_rows.pairs[even_left ? 0 : 1], brightness_table[r.even]);
-            else LightFlatRow8(p, n, brightness_table[r.even], brightness_table[r.odd]);
-        }
+        LightFlatRun8(row + kBlock * col, n, b.h, pitch, c, paired_level);
         col = end;
     }
 }
@@ -558,8 +606,23 @@ void LightViewFast(int32_t width, int32_t height, HostVectorLevel level) {
                 flats.blocks += (width + kBlock - 1) / kBlock;
                 continue;
             }
+            uint8_t* row = render_target.pixels + kBlock * k * pitch;
+            const uint8_t* top = light_grid + (k + 2) * kLightGridPitch + 2;
+            const int32_t blocks = (width + kBlock - 1) / kBlock;
+            if (UniformBand(top, top + kLightGridPitch, blocks + 1)) {
+                // One level from end to end (a dusk band away from the lights):
+                // one run of the whole width, or cleared.
+                const int32_t c = std::min<int32_t>(top[0], 127), h = std::min(kBlock, height - kBlock * k);
+                flats.blocks += blocks;
+                flats.count[c] += blocks;
+                if (c == 0)
+                    for (int32_t y = 0; y < h; ++y) memset(row + y * pitch, 0, static_cast<size_t>(width));
+                else if (c != kUnchanged)
+                    LightFlatRun8(row, width, h, pitch, c, paired);
+                continue;
+            }
             ReadBand(&band, k, width, height, &flats);
-            LightBand8(band, render_target.pixels + kBlock * k * pitch, pitch, paired);
+            LightBand8(band, row, pitch, paired);
         }
     } else {
 #ifdef PELL2_X86
@@ -610,6 +673,7 @@ void DrawLightingOverlay() {
     const int32_t first_col = static_cast<int32_t>(origin % kLightGridPitch);
     const int32_t width = std::min(render_target.wSrc, (kLightGridPitch - 3 - first_col) * 8);
     const int32_t height = std::min(render_target.hSrc, (kLightGridRows - 3 - first_row) * 8);
+    if (width <= 0 || height <= 0) return;
     if (bits_per_pixel == 8)
         LightView<8, false>(width, height);
     else if (pixel_format.green_bits == 5)

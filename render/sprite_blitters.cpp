@@ -21,6 +21,18 @@ const uint8_t* SkipRow(const uint8_t* p) {
     }
 }
 
+// out[n - 1 - j] = in[j], eight bytes a step as reversed words.
+void CopyReversed(uint8_t* out, const uint8_t* in, int32_t n) {
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        uint64_t w;
+        memcpy(&w, in + j, 8);
+        w = __builtin_bswap64(w);
+        memcpy(out + n - j - 8, &w, 8);
+    }
+    for (; j < n; ++j) out[n - 1 - j] = in[j];
+}
+
 struct Plain8;
 // Whether a rule leaves each image byte as it is in an 8-bit frame.
 template <class Pixel, class Rule>
@@ -77,7 +89,10 @@ void DrawSprite(const uint8_t* image, int32_t x, int32_t y, const Rule& rule) {
                         for (int32_t j = 0; j < b - a; ++j) dst[j] = rule(src[j], dst[j]);
                 } else {
                     Pixel* dst = row + (x - a);
-                    for (int32_t j = 0; j < b - a; ++j) *(dst - j) = rule(src[j], *(dst - j));
+                    // A plain 8-bit run is the image's bytes in reverse.
+                    if constexpr (kCopiesBytes<Pixel, Rule>) CopyReversed(dst - (b - a - 1), src, b - a);
+                    else
+                        for (int32_t j = 0; j < b - a; ++j) *(dst - j) = rule(src[j], *(dst - j));
                 }
                 p += n;
                 k += n;
