@@ -74,7 +74,7 @@ std::vector<Include> IncludesOf(const std::string& folder) {
         for (std::string line; std::getline(in, line);) {
             ++line_number;
             std::smatch m;
-            if (std::regex_search(line, m, kInclude)) {
+            if (line.find("include") != std::string::npos && std::regex_search(line, m, kInclude)) {
                 found.push_back({fs::relative(entry.path(), kRoot).generic_string(), line_number, m[1].str() + "/" + m[2].str()});
             }
         }
