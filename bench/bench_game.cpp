@@ -6,9 +6,9 @@
 #include "game/object_grid.h"
 #include "host/host.h"
 #include "net/net_records.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "resources/resources.h"
 
 namespace {

@@ -40,6 +40,7 @@
 #include "bench/bench_frame.h"
 #include "bench/bench_game.h"
 #include "bench/bench_reference.h"
+#include "frontend/game_init.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "host/host.h"

@@ -23,6 +23,7 @@
 #include "bench/bench_demo_folder.h"
 #include "bench/bench_display.h"
 #include "bench/bench_game.h"
+#include "frontend/game_init.h"
 #include "frontend/play_sequence.h"
 #include "frontend/screens.h"
 #include "game/game.h"

@@ -29,6 +29,7 @@
 
 #include "bench/bench_demo_folder.h"
 #include "bench/bench_game.h"
+#include "frontend/game_init.h"
 #include "game/game.h"
 #include "game/object_grid.h"
 #include "game/player.h"

@@ -13,9 +13,6 @@
 #include "net/net.h"
 #include "platform/platform.h"
 
-uint8_t net_private_game = 0;
-char net_password[kNetPasswordSize] = {};
-char net_server_name[kServerNameSize] = {};
 
 namespace {
 

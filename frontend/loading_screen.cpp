@@ -10,9 +10,9 @@
 #include "game/game.h"
 #include "net/net.h"
 #include "net/net_records.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "resources/resources.h"
 
 char loading_title[64] = {};

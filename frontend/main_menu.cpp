@@ -8,7 +8,9 @@
 
 #include "frontend/frontend.h"
 #include "frontend/overlay_menus.h"
+#include "frontend/save_games.h"
 #include "frontend/screens.h"
+#include "frontend/setup_menu.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frontend/frontend.h"
+#include "frontend/game_init.h"
 #include "frontend/main_program.h"
 #include "frontend/screens.h"
 #include "frontend/settings.h"

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "net/net.h"
+
 // --- New-game flow --------------------------------------------------------------------------
 
 // One frame of new-game screen 1 to 6 with the highlighted value; start_ms
@@ -32,15 +34,8 @@ int32_t StepConnection(int32_t value, int32_t vertical, bool ip, bool ipx);
 // Screen 6's standard level of a multiplayer mode (2 to 5); null for others.
 const char* StandardLevelOfMode(int32_t mode);
 
-// --- What the host settings keep (frontend/host_settings.cpp) -------------------------------
-
-// 1 IP, 0 IPX: the provider of the network game being set up.
-extern int32_t net_provider;
-// 1 when the hosted game wants a password.
-extern uint8_t net_private_game;
-// The hosted game's name as the list servers and the browser show it.
-constexpr uint32_t kServerNameSize = 64;
-extern char net_server_name[kServerNameSize];
+// What the host settings keep (frontend/host_settings.cpp) is the network
+// game's: net_provider, net_private_game and net_server_name in net/net.h.
 
 // --- Local player set-up ----------------------------------------------------------------------
 

@@ -30,3 +30,12 @@ extern const uint8_t glass_ramp[32];
 void DrawGlassPanel(uint32_t t);
 // Fills a rectangle of the locked frame with 0, clipped to the frame.
 void FillBlackRect(int32_t x, int32_t y, int32_t width, int32_t height);
+
+// The pause menu and the yes/no prompt as the game loop calls them.
+// The prompt value after this tick's input.
+int32_t HandleConfirmPromptInput();
+// 2 while the menu stays open, 4 once it closed (also left in camera_reset_count).
+int32_t HandlePauseMenuInput();
+void DrawPauseMenu();
+// Esc in play: opens the in-game pause menu.
+void OpenPauseMenu();

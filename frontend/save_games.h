@@ -1,8 +1,7 @@
 // Save games: the slot files "SAVEGAME.%03u", the secret level's return
 // snapshot "SAVEGAME.666" and the running game's preview "SAVEGAME.TMP".
 // f_savegame_save, f_savegame_load and RestoreReturnSnapshot are declared in
-// frontend/screens.h; WriteSavePreview, SaveLoadMenu and SaveReturnSnapshot
-// in game/game.h.
+// frontend/screens.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -105,3 +104,10 @@ bool ReadSaveThumbnail(const char* name);
 // ends (level_exit_code 3) rather than playing on with a mix of two games;
 // false then. pending_save_load and save_menu_request end at 0.
 bool FinishPendingSaveLoad();
+
+// The running game's preview "SAVEGAME.TMP", written on the loop's request.
+void WriteSavePreview();
+void SaveLoadMenu();
+// A player warps into the secret level: keeps the game in "SAVEGAME.666"
+// and names the secret level; 0, or -1 when the snapshot could not be written.
+int32_t SaveReturnSnapshot();

@@ -62,3 +62,9 @@ int32_t f_savegame_load(int32_t id);
 // The secret level's way back: the play sequence restores it when
 // pending_save_load is 512. The load's result: 0, or -1 (nothing changed).
 int32_t RestoreReturnSnapshot();
+
+// --- Screens the game loop opens ---------------------------------------------------------------
+
+void ShowHelpScreen();
+// After the single player's last life: play the level again, or game over.
+void ShowContinueScreen();

@@ -1,4 +1,4 @@
-// The setup menu (SetupMenu, declared with the game's screens in game/game.h):
+// The setup menu:
 // its pages, the binding rules of the controls page, the video mode list and
 // the value steps of the sound pages.
 #pragma once
@@ -68,3 +68,6 @@ struct SetupMenuCalls {
     void (*report_video_mode_failure)(const VideoModeRecord& request);
 };
 extern SetupMenuCalls setup_menu_calls;
+
+// The setup menu over a running game or the main menu.
+void SetupMenu();

@@ -147,3 +147,22 @@ void f_ingame_upd_camera(int player) {
 
 int32_t* PlayerCameraX(int player) { return &players[player & (kMaxPlayers - 1)].camera_x; }
 int32_t* PlayerCameraY(int player) { return &players[player & (kMaxPlayers - 1)].camera_y; }
+
+// The camera step the loop calls: with the smoothed camera on (config bit 0),
+// player 0's camera glides once per drawn frame.
+void ext_ingame_upd_camera_w(int player) {
+    if (!(config & 1) || player != 0) {
+        f_ingame_upd_camera(player);
+        return;
+    }
+    // Later ticks of the batch follow; smooth once per drawn frame.
+    if (more_ticks_left) return;
+
+    int32_t* x = PlayerCameraX(0);
+    int32_t* y = PlayerCameraY(0);
+    const int32_t kept_x = *x;
+    const int32_t kept_y = *y;
+    f_ingame_upd_camera(0);
+    *x = SmoothCameraAxis(kept_x, *x, &camera_smoothing[0]);
+    *y = SmoothCameraAxis(kept_y, *y, &camera_smoothing[1]);
+}

@@ -13,10 +13,10 @@
 #include "game/player.h"
 #include "game/player_movement.h"
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "resources/resources.h"
 
 namespace {
@@ -541,11 +541,6 @@ const char* const cheat_words[kCheatWordCount] = {
     "phlomp", "phj",    "phm",      "phzod",   "phq",     "phbrisk", "phvarnu",
 };
 
-PlayerInputCalls DefaultPlayerInputCalls() {
-    return {OpenPauseMenu,   SendChatMessage, DropClient,           AddPlayerToBanList,
-            LogPacketStats,  SetVideoMode,    ReportVideoModeFailure, LayoutViewports};
-}
-PlayerInputCalls player_input_calls = DefaultPlayerInputCalls();
 
 void BanListNameOf(int player, char* out) {
     size_t n = 0;

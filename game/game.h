@@ -6,7 +6,10 @@
 
 #include "game/game_constants.h"
 #include "game/records.h"
-#include "net/net_actions.h"
+#include "render/view_effects.h"
+
+// The network game's connection record (net/net_socket.h).
+struct NET_HANDLE;
 
 // --- Game-wide state -------------------------------------------------------------------
 
@@ -18,8 +21,6 @@ extern int32_t game_ticks;
 extern int32_t more_ticks_left;
 
 extern Player players[kMaxPlayers];
-// The renderer's per-player state, beside the records (not saved).
-extern PlayerViewEffects player_view_effects[kMaxPlayers];
 extern LevelState level_state;
 // Copies a level's next-level or return name (at most size bytes) into
 // current_level_file; a name that is not a bare file name leaves it empty.
@@ -79,22 +80,9 @@ extern int32_t cheat_mode;
 // 1 when a level named on the command line was started directly.
 extern int32_t direct_level;
 
-// The front end's screens the game loop opens and draws.
-// The prompt value after this tick's input.
-int32_t HandleConfirmPromptInput();
-// 2 while the menu stays open, 4 once it closed (also left in camera_reset_count).
-int32_t HandlePauseMenuInput();
-void DrawPauseMenu();
-void WriteSavePreview();
-void SaveLoadMenu();
-// A player warps into the secret level: keeps the game in "SAVEGAME.666"
-// and names the secret level; 0, or -1 when the snapshot could not be written.
-int32_t SaveReturnSnapshot();
-void SetupMenu();
-void ShowHelpScreen();
-void ShowContinueScreen();
-// Esc in play: opens the in-game pause menu.
-void OpenPauseMenu();
+// The front end's screens the game loop opens and draws are in frontend/; the
+// loop reaches them through game_loop_calls, the in-game commands through
+// player_input_calls and the secret level's warp through game_service_calls.
 
 // --- Game loop -------------------------------------------------------------------------
 
@@ -629,6 +617,8 @@ void DrawMuzzleFlash(int player);
 
 // The camera step of the player's movement tick.
 void f_ingame_upd_camera(int player);
+// The same, smoothed for player 0 while config bit 0 is set (PELL2_HACK_SCROLL).
+void ext_ingame_upd_camera_w(int player);
 // The player's camera position (16.16 world position of the view's top-left).
 int32_t* PlayerCameraX(int player);
 int32_t* PlayerCameraY(int player);
@@ -646,28 +636,14 @@ extern uint8_t& own_client;
 // The client's stream to the server; null while there is none.
 extern NET_HANDLE*& client_stream;
 
-void Server_Do();
-void Client_Do();
-void ServerSendLevelChange();
-// Sends one length-prefixed stream packet; false when it could not.
-bool NetSendPrivateSecurePacket(void* stream, uint8_t* packet, uint32_t length);
-void ServerGameModeTick();
-void RecordRemotePlayerPositions();
-void DrawNetStatistics();
-void DrawConsole();
-// Sends the chat line (from its leading blank on) to the other machines and shows it.
-void SendChatMessage(const char* text);
-// Server: disconnects the client with the reason (11 kicked, 12 banned).
-void DropClient(int32_t client, int32_t reason);
-// Appends the player to the ban list (file and memory).
-void AddPlayerToBanList(int32_t player);
-void LogPacketStats();
-// Queues actADDBULLET for a local player's shot, so that the other machines
-// fire it too (FireWeapon, game/weapons.h).
-void QueueAddBulletAction(int32_t player, int32_t weapon, int32_t x, int32_t y);
-
-// Tells the peers which target a seeking shot follows (a network id, or
-// 0x8000 + player): the server of every shot, a client of its own players' shots.
-void QueueChangeTargetAction(int slot, int32_t target);
-// The network id of a new object.
-uint16_t MakeNetObjectId(int32_t creator, int32_t type, int32_t x, int32_t y);
+// What game and object code asks of the network game and the front end, the
+// tiers above (weapon_calls and shot_service_calls have the shots' own);
+// program/game_calls.cpp points the entries at them.
+struct GameServiceCalls {
+    // The network id of a new object.
+    uint16_t (*make_net_object_id)(int32_t creator, int32_t type, int32_t x, int32_t y);
+    // A player warps into the secret level: keeps the game in "SAVEGAME.666"
+    // and names the secret level; 0, or -1 when the snapshot could not be written.
+    int32_t (*save_return_snapshot)();
+};
+extern GameServiceCalls game_service_calls;

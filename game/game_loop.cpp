@@ -16,43 +16,6 @@ int32_t frames_drawn = 0;
 int32_t music_paused = 0;
 int32_t info_display = 0;
 
-GameLoopCalls DefaultGameLoopCalls() {
-    return {
-        f_lock_surfaces,
-        f_unlock_surfaces,
-        f_do_blit_flip,
-        PrepareInputAssignments,
-        ResetPlayerMessages,
-        ProcessPlayerInput,
-        ApplyPlayerInput,
-        UpdatePlayer,
-        ActivateEventsAsPlayerMoves,
-        f_ingame_upd_char_anim,
-        f_ingame_draw,
-        DrawSplitDividers,
-        DrawConfirmPrompt,
-        SaveMacro,
-        [] { HandleConfirmPromptInput(); },
-        [] { HandlePauseMenuInput(); },
-        DrawPauseMenu,
-        WriteSavePreview,
-        SaveLoadMenu,
-        SetupMenu,
-        ShowHelpScreen,
-        ShowContinueScreen,
-        Server_Do,
-        Client_Do,
-        ServerSendLevelChange,
-        NetSendPrivateSecurePacket,
-        ServerGameModeTick,
-        RecordRemotePlayerPositions,
-        DrawNetStatistics,
-        DrawConsole,
-        f_wait_for_tick,
-    };
-}
-
-GameLoopCalls game_loop_calls = DefaultGameLoopCalls();
 GameLoopObserver game_loop_observer = {};
 
 namespace {

@@ -9,6 +9,7 @@
 #include "game/object_types.h"
 #include "game/player.h"
 #include "net/action_effects.h"
+#include "net/net_actions.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

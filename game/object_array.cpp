@@ -54,7 +54,7 @@ int SpawnObject(int32_t x, int32_t y, int type, int32_t creator) {
     o.x = o.origin_x = x;
     o.y = o.origin_y = y;
     o.creator = creator;
-    if (NetworkGameRunning()) object_net_ids[slot] = MakeNetObjectId(creator, type, x, y);
+    if (NetworkGameRunning()) object_net_ids[slot] = game_service_calls.make_net_object_id(creator, type, x, y);
     if (slot >= object_high_water) object_high_water = slot + 1;
     ObjectGridSpawned(slot);
     LowestSlotSpawned(slot);

@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "game/object_grid.h"
 #include "game/player.h"
+#include "net/net_actions.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "game/player_movement.h"
 #include "game/player.h"
 #include "game/tile_events.h"
+#include "net/net_actions.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "resources/resources.h"

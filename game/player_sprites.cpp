@@ -7,7 +7,6 @@
 
 #include "game/anim_sets.h"
 #include "game/views.h"
-#include "net/net_records.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
@@ -17,7 +16,6 @@ namespace {
 
 constexpr int32_t kPlayersLayer = 3, kFrontLayer = 4;
 constexpr int32_t kPellForm = 54, kRuskForm = 85, kFrogForm = 46;
-constexpr uint32_t kFreshMs = 1000;
 
 // When the capture-the-flag pointer shows: one timer for every player.
 int32_t flag_pointer_timer = 0;
@@ -68,19 +66,6 @@ void SubmitTrail(int player) {
     if (players[player].invulnerable > 0) SubmitSpriteCommand(0, 0, kPlayersLayer, kSpritePlayerTrail, 0, player);
 }
 
-// A remote player counts as fresh while its updates keep coming: on the
-// server while its own client is heard (a host is a client too, so this is
-// asked first), on a client while the server vouches for it and is heard.
-bool Fresh(const Player& p) {
-    const uint32_t now = f_ms_since_start();
-    if (is_server) {
-        if (p.client < 1 || p.client >= NET_CLIENT_RECORDS) return false;
-        return now - net_clients[p.client].last_heard < kFreshMs;
-    }
-    if (is_client) return (p.input[1] & 0x01) != 0 && now - local_client.last_packet_time < kFreshMs;
-    return true;
-}
-
 void DrawRemotePlayer(int player) {
     Player& p = players[player];
     if (p.hidden) return;
@@ -88,7 +73,7 @@ void DrawRemotePlayer(int player) {
         SubmitSprite(p.x, p.y, kPlayersLayer, p.direction, kSpriteFrozen, 0, p.frame);
         return;
     }
-    const bool shown = Visible(p) && (Fresh(p) || (frames_drawn & 1) != 0);
+    const bool shown = Visible(p) && (remote_player_fresh(p) || (frames_drawn & 1) != 0);
     SubmitNameTag(player);
     if (shown) SubmitBody(player, p.y);
     if (p.muzzle_flash) DrawMuzzleFlash(player);

@@ -564,21 +564,8 @@ PELL2_SHARED(direction);
 // While above 0 the invulnerability count is also the length of the glowing trail.
 inline int32_t PlayerTrailLength(const Player& p) { return p.invulnerable > 0 ? p.invulnerable : 0; }
 
-// What the renderer keeps per player beside the record. It is not saved, so
-// save games and peers keep the 1444-byte layout.
-struct PlayerViewEffects {
-    int32_t palette_fx_counter;  // the single-player palette effect runs while non-zero
-    int32_t palette_fx_end;
-    int32_t darkness_radius;
-    int32_t light_kind;          // 4 = sparkle ring
-    int32_t light_strength;
-    int32_t shield_end_x;        // where a collapsing shield effect stays, 16.16
-    int32_t shield_end_y;
-    int32_t effect_stretch_flag;
-    int32_t effect_row_units;
-    int32_t wobble_time;
-    int32_t wobble_end;          // the screen wobble runs while above 0
-};
+// What the renderer keeps per player beside the record: PlayerViewEffects,
+// render/view_effects.h.
 
 // --- LevelState ------------------------------------------------------------------------
 

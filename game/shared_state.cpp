@@ -4,7 +4,6 @@ int32_t game_mode = kSinglePlayerMode;
 int32_t game_ticks = 0;
 
 Player players[kMaxPlayers];
-PlayerViewEffects player_view_effects[kMaxPlayers];
 // No level has water until one is loaded.
 LevelState level_state = [] {
     LevelState s{};

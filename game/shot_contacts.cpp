@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/object_grid.h"
 #include "game/player.h"
+#include "net/net_actions.h"
 #include "objects/objects.h"
 
 namespace {

@@ -43,7 +43,7 @@ void LevelExit(int player, int column, int row, bool second) {
         pending_save_load = 512;
         SetCurrentLevelFile(return_level_name, sizeof return_level_name);
     } else if (!second && GetEventParam(column, row, 0, 1)) {
-        SaveReturnSnapshot();
+        game_service_calls.save_return_snapshot();
     } else {
         NextLevelName();
     }
@@ -259,7 +259,7 @@ void HandleCentreEvent(int player) {
             f_log_msg_and_exit("Secret level cannot warp to another secret level");
         if (return_snapshot_active == 0) {
             if (p.pickup_counts[0] >= GetEventParam(column, row, 0, 10) && level_state.level_end_mode == 0) {
-                SaveReturnSnapshot();
+                game_service_calls.save_return_snapshot();
                 level_state.level_end_mode = 2;
                 level_state.level_end_counter = 1;
             }

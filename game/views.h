@@ -49,3 +49,7 @@ void CopyName(char* out, const char* name, int32_t field_size);
 void FormatLapTime(char* out, size_t size, int32_t t);
 // The tally's counting sound plays on phase 0 of 0..3.
 extern int32_t tally_sound_phase;
+
+// Whether a remote player's updates keep coming, so that the view draws it
+// steadily instead of blinking (net/; program/game_calls.cpp sets it).
+extern bool (*remote_player_fresh)(const Player& p);

@@ -140,8 +140,6 @@ void MakeBubble(GameObject& o) {
 
 } // namespace
 
-WeaponCalls DefaultWeaponCalls() { return {QueueAddBulletAction, nullptr}; }
-WeaponCalls weapon_calls = DefaultWeaponCalls();
 
 void FireFromGunSpot(int player, int32_t net_id) {
     if (player < 0 || player >= kMaxPlayers) return;

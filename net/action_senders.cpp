@@ -2,6 +2,7 @@
 // and a seeking shot's new target.
 #include "game/game.h"
 #include "net/net_actions.h"
+#include "net/net_game.h"
 
 namespace {
 

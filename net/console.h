@@ -1,7 +1,6 @@
 // The message console of network games, chat with its word filter, and the
 // server's ban list. ConsoleAddLine and ConsoleAddKillMessage are declared in
-// game/contacts.h; SendChatMessage, DrawConsole and AddPlayerToBanList in
-// game/game.h, where their callers look for them.
+// game/contacts.h, where their callers look for them.
 #pragma once
 #include <cstdint>
 
@@ -81,3 +80,11 @@ void ClearBanList();
 // Reduces a name as the ban list and the chat filter compare it: upper case,
 // letters A to Z only, at most out_size - 1 of them. Returns the letter count.
 int32_t NameLetters(const char* text, int32_t length, char* out, int32_t out_size);
+
+// --- What the game loop and the in-game commands call ------------------------------------------
+
+void DrawConsole();
+// Sends the chat line (from its leading blank on) to the other machines and shows it.
+void SendChatMessage(const char* text);
+// Appends the player to the ban list (file and memory).
+void AddPlayerToBanList(int32_t player);

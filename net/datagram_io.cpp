@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/new_game.h"
 #include "game/game.h"
 #include "net/datagram_protocol.h"
+#include "net/net.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/new_game.h"
 #include "game/game.h"
+#include "net/net.h"
 #include "net/net_game.h"
 #include "net/password_admission.h"
 #include "platform/platform.h"

@@ -4,11 +4,22 @@
 
 #include "net/net_socket.h"
 
+// --- What the host settings keep (frontend/host_settings.cpp) -------------------------------
+
+// 1 IP, 0 IPX: the provider of the network game being set up.
+extern int32_t net_provider;
+// 1 when the hosted game wants a password.
+extern uint8_t net_private_game;
+// The hosted game's name as the list servers and the browser show it.
+constexpr uint32_t kServerNameSize = 64;
+extern char net_server_name[kServerNameSize];
+
 // Counts the network ids of objects made by other objects (MakeNetObjectId).
 extern int32_t net_object_id_counter;
+// The network id of a new object.
+uint16_t MakeNetObjectId(int32_t creator, int32_t type, int32_t x, int32_t y);
 
-// 1 while a network game (or the server browser) runs: net_active.
-extern int32_t net_game_running;
+// net_game_running, the network game's mark the renderer reads, is in platform/platform.h.
 
 // --- What the command line sets up for a network game --------------------------------------
 struct ServerListEntry;

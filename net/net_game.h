@@ -189,3 +189,23 @@ void RegisterWithListServer();
 void UpdateListServerPlayers();
 void CloseListServer();
 
+// --- The network game's steps the game loop and the in-game commands call ---------------------
+
+void Server_Do();
+void Client_Do();
+void ServerGameModeTick();
+void RecordRemotePlayerPositions();
+void DrawNetStatistics();
+// Server: disconnects the client with the reason (11 kicked, 12 banned).
+void DropClient(int32_t client, int32_t reason);
+void LogPacketStats();
+// A remote player counts as fresh while its updates keep coming (the view
+// draws a stale one blinking).
+struct Player;
+bool RemotePlayerFresh(const Player& p);
+// Queues actADDBULLET for a local player's shot, so that the other machines
+// fire it too (FireWeapon, game/weapons.h).
+void QueueAddBulletAction(int32_t player, int32_t weapon, int32_t x, int32_t y);
+// Tells the peers which target a seeking shot follows (a network id, or
+// 0x8000 + player): the server of every shot, a client of its own players' shots.
+void QueueChangeTargetAction(int slot, int32_t target);

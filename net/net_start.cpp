@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "frontend/screens.h"
 #include "game/game.h"
 #include "net/action_effects.h"
 #include "net/console.h"
@@ -19,8 +18,10 @@
 int32_t MultiplayerConnection = 0;
 int32_t is_server = 0;
 int32_t is_client = 0;
-NetStartScreens net_start_screens = {ShowLoadingScreen, EndLoadingScreen};
 int32_t net_provider = kNetFamilyIp;
+uint8_t net_private_game = 0;
+char net_password[kNetPasswordSize] = {};
+char net_server_name[kServerNameSize] = {};
 int32_t net_timeout = kNetTimeoutAtLoad;
 int32_t net_join_deadline = kJoinDeadlineMs;
 int32_t net_login_deadline = kLoginDeadlineMs;

@@ -3,8 +3,6 @@
 #include "net/net_internal.h"
 #include "platform/platform.h"
 
-int32_t net_game_running = 0;
-
 namespace {
 // The machine's name as start-up read it (127 characters at most).
 char host_name[128];

@@ -1,11 +1,11 @@
 // The join password: the server compares a query with the hosted game's
 // password and remembers, for a minute, the machines whose query passed; a
 // login from such a machine takes its pass.
+#include "net/net.h"
 #include "net/password_admission.h"
 
 #include <cstring>
 
-#include "frontend/new_game.h"
 #include "net/datagram_protocol.h"
 #include "net/net_wire.h"
 

@@ -9,10 +9,10 @@
 #include "game/tile_events.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "resources/resources.h"
 
 int32_t snow_last_tick = -1;

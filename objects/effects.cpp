@@ -4,10 +4,10 @@
 #include "game/game.h"
 #include "game/tile_events.h"
 #include "objects/objects.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "resources/resources.h"
 
 namespace {

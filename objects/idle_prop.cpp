@@ -5,10 +5,10 @@
 #include "game/weapons.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "resources/resources.h"
 
 namespace {

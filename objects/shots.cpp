@@ -51,8 +51,6 @@ void ScatterPieces(const GameObject& o, int type, uint16_t anim) {
 
 } // namespace
 
-ShotServiceCalls DefaultShotServiceCalls() { return {BlastPlayers, BlastPlayersAndObjects, QueueChangeTargetAction}; }
-ShotServiceCalls shot_service_calls = DefaultShotServiceCalls();
 
 // --- Shared steps ------------------------------------------------------------------------------
 

@@ -1,9 +1,8 @@
 // Time and machine services: the millisecond clock, dialog time, the game's
-// tick clock, the processor report, the random table and the smoothed camera.
+// tick clock, the processor report, the random table and the smoothed camera's step.
 #include <cstdio>
 #include <cstring>
 
-#include "game/game.h"
 #include "host/host.h"
 #include "platform/platform.h"
 
@@ -212,21 +211,4 @@ int32_t SmoothCameraAxis(int32_t kept, int32_t wanted, int32_t* previous_step) {
     if (static_cast<int32_t>(abs_s) < (static_cast<int32_t>(abs_d) >> 1)) s = d >> 1;
     *previous_step = s;
     return static_cast<int32_t>(static_cast<uint32_t>(kept) + static_cast<uint32_t>(s));
-}
-
-void ext_ingame_upd_camera_w(int player) {
-    if (!(config & 1) || player != 0) {
-        f_ingame_upd_camera(player);
-        return;
-    }
-    // Later ticks of the batch follow; smooth once per drawn frame.
-    if (more_ticks_left) return;
-
-    int32_t* x = PlayerCameraX(0);
-    int32_t* y = PlayerCameraY(0);
-    const int32_t kept_x = *x;
-    const int32_t kept_y = *y;
-    f_ingame_upd_camera(0);
-    *x = SmoothCameraAxis(kept_x, *x, &camera_smoothing[0]);
-    *y = SmoothCameraAxis(kept_y, *y, &camera_smoothing[1]);
 }

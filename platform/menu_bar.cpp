@@ -7,10 +7,10 @@
 #include "host/host.h"
 #include "host/host_menu.h"
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "platform/startup_hooks.h"
-#include "render/render.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // suspension uses.
 #include "host/host.h"
 #include "host/host_menu.h"
-#include "net/net.h"
 #include "platform/platform.h"
+#include "platform/platform_hooks.h"
 #include "platform/spy_window.h"
 #include "platform/startup_hooks.h"
 
@@ -105,7 +105,7 @@ void f_msg_cb_handler1() {
     // A window message may lead back here; the background work never nests.
     if (in_message_pump) return;
     in_message_pump = 1;
-    netRunAcceptCallbacks();
+    platform_hooks.run_accept_callbacks();
     PeriodicStep();
     HostMessage m;
     while (PeekWindowMessage(0, &m)) DispatchWindowMessage(m);
@@ -148,7 +148,7 @@ void DispatchQueuedMessages() {
 void WaitForWindowMessage(uint32_t msg, uint32_t wp_value, uint32_t wp_mask, uint32_t lp_value, uint32_t lp_mask,
                           bool until_restored) {
     for (;;) {
-        netRunAcceptCallbacks();
+        platform_hooks.run_accept_callbacks();
         PeriodicStep();
         if (until_restored && !HostIsIconic()) return;
         HostMessage m;

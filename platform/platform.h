@@ -34,6 +34,9 @@ extern int16_t spy_setting;
 extern uint8_t sound_enabled;
 extern int16_t use_directsound;
 extern uint8_t network_enabled;
+// 1 while a network game (or the server browser) runs: net_active. The
+// network game sets it; the window and the renderer keep running for it.
+extern int32_t net_game_running;
 extern int16_t ddraw_window_enabled;
 extern int16_t ddraw_enabled;
 extern uint8_t ddraw_memcheck;
@@ -59,8 +62,6 @@ struct WindowPlacement {
 extern WindowPlacement window_placement;
 
 // --- Start-up and shut-down -------------------------------------------------------
-int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show);
-int f_WinMain(void* instance, void* prev_instance, const char* cmd_line, int show);
 void f_do_exit();
 // The code the orderly shut-down ends the process with: 0, or kFatalExitCode
 // once a fatal error has been reported (the early ends of the start-up use
@@ -361,7 +362,6 @@ void f_get_cpu_feats();
 void SeedRandom(uint32_t seed);
 // One draw of the game's generator, for code that wants it as a call.
 uint32_t RandomDraw();
-void ext_ingame_upd_camera_w(int player);
 // One axis of the smoothed camera; returns the position to keep.
 int32_t SmoothCameraAxis(int32_t kept, int32_t wanted, int32_t* previous_step);
 
@@ -708,6 +708,8 @@ extern MenuUpdateCallback menu_update_callback;
 // The game's option bytes that the "&Video" menu toggles.
 extern uint8_t textured_background_option;
 extern uint8_t mmx_support_option;
+// The "Hardware Acceleration" setting (render/frame.cpp).
+extern uint8_t hardware_acceleration_setting;
 extern uint8_t ambient_lighting_option;
 extern uint8_t low_detail_option;
 
@@ -739,12 +741,7 @@ uint32_t RateButtonOfRate(uint32_t rate); // 0 for another rate
 intptr_t SoundPropertiesDialogProc(Dialog* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void ShowSoundPropertiesDialog();
 
-// --- One-time game initialisation ----------------------------------------------------------
-// Builds the game-wide tables once, after the first video mode is set.
-void InitGame();
-// Keeps "Use &MMX Capabilities", "Use &Hardware Acceleration" and "Ambient
-// &Lighting" in step with the display; the menu calls it before each build.
-void UpdateGameMenuItems();
+// --- One-time game initialisation (frontend/game_init.h) ----------------------------------
 // Filled from "Shield.Plasma" when the library has it; zero otherwise.
 constexpr uint32_t kShieldPlasmaSize = 16384;
 extern uint8_t shield_plasma[kShieldPlasmaSize];

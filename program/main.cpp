@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "program/startup.h"
 #include "resources/resources.h"
 
 // Size and CRC of the animation library the build wrote beside the program

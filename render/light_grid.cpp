@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "game/game.h"
-#include "net/net.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"

@@ -5,7 +5,7 @@
 
 #include "game/game_constants.h"
 #include "platform/display/display_palette.h"
-#include "render/render_target.h"
+#include "platform/display/render_target.h"
 
 // --- Shared constant tables -----------------------------------------------------------------
 
@@ -406,8 +406,6 @@ void LayoutViewports();
 // How the last lock was taken: 0 none (or it failed), 1 the back buffer,
 // 2 work surface 0 of the full screen, 3 work surface 0 of any other display.
 extern int32_t frame_lock_mode;
-// The "Hardware Acceleration" setting.
-extern uint8_t hardware_acceleration_setting;
 // 1 from the beginning to the end of a menu frame.
 extern int32_t menu_frame_active;
 // Palette index ClearScreenAndFlip fills with.

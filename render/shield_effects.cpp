@@ -11,6 +11,8 @@
 #include "render/render.h"
 
 uint8_t plasma_table[128 * 128];
+// InitGame fills it from the library.
+uint8_t shield_plasma[kShieldPlasmaSize];
 
 namespace {
 

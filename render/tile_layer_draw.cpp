@@ -13,7 +13,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "game/game.h"
 #include "host/host_vector.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -3,9 +3,9 @@
 // and the textured background's texture.
 #include <cstring>
 
-#include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 #include "resources/resources.h"
 
 uint8_t layer_wrap_x[kLayerCount];

@@ -1,7 +1,6 @@
 // The game's side of the display: which modes may be listed, setting a mode
 // with the game's full-screen and triple-buffering rules, Alt+Enter and menu
 // choices, and the mode kept aside while a film plays.
-#include "net/net.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "render/render.h"

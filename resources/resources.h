@@ -552,7 +552,7 @@ struct AnimSampleHooks {
 extern AnimSampleHooks anim_sample_hooks;
 
 // What ResetGameResources asks of other subsystems; each points at the
-// service (resources/resource_hooks.cpp), and a null entry is skipped.
+// service (program/resource_hooks.cpp), and a null entry is skipped.
 struct GameResourceResetHooks {
     void (*free_section_cache)();      // FreeSectionCache
     void (*discard_tile16_copies)();   // the renderer's 16-bit tile copies

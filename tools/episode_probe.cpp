@@ -22,10 +22,12 @@
 
 #include "frontend/episodes.h"
 #include "frontend/frontend.h"
+#include "frontend/game_init.h"
 #include "frontend/screens.h"
 #include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
+#include "program/startup.h"
 #include "render/render.h"
 #include "resources/resources.h"
 

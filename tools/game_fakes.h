@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "net/net_actions.h"
 #include "render/render.h"
 
 // The game clock under f_get_timer_ticks, through the host's time source: it

@@ -28,12 +28,14 @@
 #include <vector>
 
 #include "frontend/frontend.h"
+#include "frontend/game_init.h"
 #include "game/game.h"
 #include "host/host.h"
 #include "host/sound_kit.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
+#include "program/startup.h"
 #include "render/render.h"
 #include "resources/resources.h"
 

@@ -14,10 +14,12 @@
 #include <string>
 
 #include "frontend/frontend.h"
+#include "frontend/game_init.h"
 #include "host/host.h"
 #include "platform/display/display.h"
 #include "platform/display/display_palette.h"
 #include "platform/platform.h"
+#include "program/startup.h"
 #include "render/render.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "frontend/frontend.h"
 #include "host/host.h"
 #include "platform/platform.h"
+#include "program/startup.h"
 
 void MainProg() {
     // Shown as a window display shows it.

@@ -22,6 +22,7 @@
 #include "host/sound_kit.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
+#include "program/startup.h"
 #include "resources/resources.h"
 #include "tools/writer.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/host_display.h"
-#include "render/render_target.h"
+#include "platform/display/render_target.h"
 
 // --- Display kinds and video modes --------------------------------------------------
 // DisplayKind: the same numbers name a sort of mode in a request and what a

@@ -7,6 +7,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/player.h"
+#include "net/net_actions.h"
 #include "objects/objects.h"
 #include "tests/support/object_level_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "game/anim_sets.h"
+#include "platform/display/render_target.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "tests/game/game_level_fixture.h"
 
 namespace {

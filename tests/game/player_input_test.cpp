@@ -14,10 +14,10 @@
 #include "game/player_movement.h"
 #include "host/host.h"
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "tests/game/game_level_fixture.h"
 #include "tools/game_fakes.h"
 

@@ -15,6 +15,7 @@
 #include "net/action_effects.h"
 #include "net/datagram_io.h"
 #include "net/datagram_protocol.h"
+#include "net/net_actions.h"
 #include "net/password_admission.h"
 #include "render/render.h"
 #include "resources/resources.h"

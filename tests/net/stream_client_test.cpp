@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/screens.h"
+#include "net/net_actions.h"
 #include "tests/net/net_game_fixture.h"
 
 namespace net_game_test {

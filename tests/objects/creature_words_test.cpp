@@ -9,7 +9,7 @@
 #include "game/game.h"
 #include "objects/creatures.h"
 #include "objects/objects.h"
-#include "render/render_target.h"
+#include "platform/display/render_target.h"
 #include "tests/support/object_level_fixture.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "objects/enemies.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "resources/resources.h"
 #include "tests/support/object_level_fixture.h"
 

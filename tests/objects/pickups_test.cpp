@@ -10,10 +10,10 @@
 #include "game/game.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "tests/support/object_level_fixture.h"
 
 namespace {

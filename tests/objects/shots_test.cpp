@@ -13,13 +13,13 @@
 #include "game/game.h"
 #include "objects/objects.h"
 #include "objects/shots.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "tests/support/object_level_fixture.h"
-#include "tests/support/run_tool.h"
 #include "tests/support/run_objsim.h"
+#include "tests/support/run_tool.h"
 #include "tools/objsim/objsim.h"
 
 namespace {

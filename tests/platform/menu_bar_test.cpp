@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/game_init.h"
 #include "host/host_menu.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"

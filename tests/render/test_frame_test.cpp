@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "render/render_target.h"
+#include "platform/display/render_target.h"
 #include "tests/support/test_frame.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "resources/resources.h"
 #include "tests/game/game_level_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/render_target.h"
+#include "platform/display/render_target.h"
 
 class TestFrame {
 public:

@@ -8,15 +8,15 @@
 #include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
+#include "game/player_movement.h"
 #include "game/tile_events.h"
 #include "game/weapons.h"
-#include "game/player_movement.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
-#include "render/render_target.h"
 #include "tools/objsim/scenarios.h"
 
 namespace objsim {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/game_init.h"
 #include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/player.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/frontend.h"
+#include "frontend/game_init.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "frontend/frontend.h"
+#include "frontend/game_init.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -15,8 +16,6 @@ constexpr uint16_t kGreyedPlainItem = 4128; // 0x1020
 void SetItem(uint16_t tag, bool active) { SetMenuItemWord(FindMenuEntry(tag), active ? kActiveCheckItem : kGreyedPlainItem); }
 
 } // namespace
-
-uint8_t shield_plasma[kShieldPlasmaSize];
 
 void UpdateGameMenuItems() {
     SetItem(2, have_mmx != 0);

@@ -1,4 +1,4 @@
-#include "render/render_target.h"
+#include "platform/display/render_target.h"
 
 RenderTarget render_target = {};
 int32_t bits_per_pixel = 8;
