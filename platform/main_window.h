@@ -31,6 +31,15 @@ extern uint32_t poweroff_timeout_ms;
 extern uint32_t screensaver_deadline;
 extern uint32_t poweroff_deadline;
 
+// Start-up and shut-down steps of the window.
+bool CheckDisplayDepth(); // false: fewer than 8 bits per pixel
+void InitIdleDeadlines();
+void RegisterWindowClassesAndMenu();
+bool CreateMainWindow();
+void HideMainWindow();
+void StoreMainWindowPlacement();
+void DestroyMainWindowAndMenu();
+
 void RegisterWindowClasses();
 void ComputeFrameSize();
 // The display opener calls this with false before it shows a window display and

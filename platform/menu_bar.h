@@ -40,3 +40,13 @@ void SetMenuItemWord(MenuEntry* entry, uint16_t word);
 // selection has no menu bar.
 struct HostMenuItem;
 void BuildMenuItems(std::vector<HostMenuItem>* items);
+
+// BuildMenuBar fills and shows the bar (windowed style, and each time a menu
+// opens), RemoveMenuBar takes it off (full-screen style); MenuBarHeight is the
+// height it takes above the frame when shown; HandleMenuCommand runs a
+// WM_COMMAND of it.
+void DestroyMainMenuItems();
+void BuildMenuBar();
+void RemoveMenuBar();
+int32_t MenuBarHeight();
+intptr_t HandleMenuCommand(uintptr_t wParam, intptr_t lParam);
