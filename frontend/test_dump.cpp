@@ -24,8 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/records.h"
 #include "host/host.h"
 #include "host/host_net.h"
@@ -41,12 +43,18 @@ namespace {
 std::string dump_path;
 bool exit_hook_set = false;
 
-constexpr uint8_t kFirstGemType = 63, kLastGemType = 66;
+// The index of Player::pickup_counts that counts the gems a treasure hunt scores.
+constexpr int kTreasureCount = 1;
+// The bytes written as they are; every other is written '?'.
+constexpr unsigned char kFirstPrintable = 0x20, kLastPrintable = 0x7E;
+
+// A 16.16 position in whole pixels, rounded down.
+int32_t Pixels(int32_t position) { return position >> 16; }
 
 void AppendPrintable(std::string* out, const char* text, size_t size) {
     for (size_t i = 0; i < size && text[i]; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        out->push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+        out->push_back(c >= kFirstPrintable && c <= kLastPrintable ? static_cast<char>(c) : '?');
     }
 }
 
@@ -196,8 +204,8 @@ std::string TestDumpText(const char* when) {
         const Player& p = players[i];
         if (!p.active) continue;
         AppendLine(&text, "player %d active %d client %d x %d y %d energy %d score %d treasure %d speed_y %d name ",
-                   i, p.active, p.client, p.x >> 16, p.y >> 16, p.energy, p.mode_score, p.pickup_counts[1],
-                   p.speed_y);
+                   i, p.active, p.client, Pixels(p.x), Pixels(p.y), p.energy, p.mode_score,
+                   p.pickup_counts[kTreasureCount], p.speed_y);
         AppendPrintable(&text, p.name, sizeof p.name);
         text += '\n';
     }
@@ -211,15 +219,16 @@ std::string TestDumpText(const char* when) {
     if (objects) {
         for (int32_t s = 1; s < object_high_water && s < object_capacity; ++s) {
             const GameObject& o = objects[s];
-            if (o.proc == Behaviour::None || o.type < kFirstGemType || o.type > kLastGemType) continue;
+            const bool gem = o.type >= object_type::RED_GEM && o.type <= object_type::PURPLE_GEM;
+            if (o.proc == Behaviour::None || !gem) continue;
             AppendLine(&text, "gem %d id 0x%04X proc 0x%08X type %u x %d y %d\n", s,
                        object_net_ids ? static_cast<unsigned>(object_net_ids[s]) : 0u, static_cast<uint32_t>(o.proc),
-                       static_cast<unsigned>(o.type), o.x >> 16, o.y >> 16);
+                       static_cast<unsigned>(o.type), Pixels(o.x), Pixels(o.y));
         }
     }
     // Who carries each flag in capture the flag: the players whose carried flag is that flag's object.
-    int32_t carriers[2] = {-1, -1};
-    for (int f = 0; f < 2 && game_mode == kCaptureTheFlagMode; ++f)
+    int32_t carriers[std::size(flag_slot)] = {-1, -1};
+    for (size_t f = 0; f < std::size(flag_slot) && game_mode == kCaptureTheFlagMode; ++f)
         for (int i = 0; i < kMaxPlayers; ++i)
             if (players[i].active && flag_slot[f] > 0 && players[i].carried_flag == flag_slot[f]) carriers[f] = i;
     AppendLine(&text, "teams %d %d carriers %d %d\n", team_score[0], team_score[1], carriers[0], carriers[1]);

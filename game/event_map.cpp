@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "game/object_grid.h"
+#include "game/object_types.h"
 #include "game/tile_events.h"
 #include "platform/platform.h"
 
@@ -32,7 +33,9 @@ void ActivateEvent(int column, int row) {
     if (!InMap(column, row)) return;
     uint32_t& word = event_map.rows[row][column];
     const uint32_t type = word & EVENT_TYPE_MASK;
-    if (type < 32 || (word & EVENT_SPAWNED) || ObjectTypeTable[type].proc == Behaviour::None) return;
+    if (type < object_type::FIRST_SPAWNING_EVENT || (word & EVENT_SPAWNED) ||
+        ObjectTypeTable[type].proc == Behaviour::None)
+        return;
     const int slot = SpawnObject(column * kTile + 0xF0000, row * kTile + 0xF0000, static_cast<int>(type),
                                  CREATOR_EVENT_MAP);
     if (slot == 0) return; // the array is full: the event stays eligible

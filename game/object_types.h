@@ -235,6 +235,9 @@ enum Number : int {
     FLAG_BASE = 244,
 };
 
+// Event types from this one up spawn the object type of their number.
+constexpr int FIRST_SPAWNING_EVENT = 32;
+
 constexpr bool IsDrink(int type) { return type >= FIRST_DRINK && type <= LAST_DRINK; }
 constexpr bool IsFood(int type) {
     return (type >= FOOD_1_FIRST && type <= FOOD_1_LAST) || (type >= FOOD_2_FIRST && type <= FOOD_2_LAST) ||

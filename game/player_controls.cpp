@@ -491,8 +491,13 @@ void ApplyPlayerInput(int player, uint8_t* input) {
         p.invulnerable = -1;
     }
 
-    // A pending level exit goes ahead on fire or jump.
-    if ((level_exit_code & 0x8000) && (in[1] & (kInputFire | kInputJump))) level_exit_code &= ~0x8000;
+    // A pending level exit goes ahead on fire or jump; a network client's
+    // goes with the server's level change, which comes once every action of
+    // the round has reached it (actions still on the way when it left the
+    // round early would never count in its result).
+    const bool network_client = NetworkGameRunning() && !is_server;
+    if ((level_exit_code & 0x8000) && (in[1] & (kInputFire | kInputJump)) && !network_client)
+        level_exit_code &= ~0x8000;
 
     bool cleared = false;
     if (game_mode != kSinglePlayerMode) {

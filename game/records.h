@@ -655,6 +655,8 @@ constexpr uint32_t EVENT_DIFFICULTY_MASK = 0x300;
 constexpr uint32_t EVENT_LIGHT_FLAG = 0x400;  // handed to the spawned object
 constexpr uint32_t EVENT_SPAWNED = 0x800;     // set while the event's object lives
 constexpr int EVENT_PARAM_SHIFT = 12;
+// The word of an event of the type with the parameter.
+constexpr uint32_t EventWord(uint32_t type, uint32_t parameter) { return type | parameter << EVENT_PARAM_SHIFT; }
 
 struct EventMapStorage {
     uint32_t** rows; // one pointer per tile row, `width` words each; null without a level

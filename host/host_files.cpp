@@ -121,14 +121,24 @@ static void ClosePlainFolder(int dir) {
     if (dir != AT_FDCWD && dir >= 0) close(dir);
 }
 
-int HostOpenPlainFile(const char* folder, const char* name, bool create) {
+// Opens the folder of files from peers and finds the entry of the plain name
+// in it (matched ignoring case); false, with nothing left open, for a name
+// that is not plain (errno EINVAL) or a folder that cannot be opened.
+static bool OpenPlainEntry(const char* folder, const char* name, int* dir, std::string* entry) {
     if (!IsPlainName(name)) {
         errno = EINVAL;
-        return -1;
+        return false;
     }
-    const int dir = OpenPlainFolder(folder);
-    if (dir < 0 && dir != AT_FDCWD) return -1;
-    const std::string entry = PlainEntryName(dir, name);
+    *dir = OpenPlainFolder(folder);
+    if (*dir < 0 && *dir != AT_FDCWD) return false;
+    *entry = PlainEntryName(*dir, name);
+    return true;
+}
+
+int HostOpenPlainFile(const char* folder, const char* name, bool create) {
+    int dir = AT_FDCWD;
+    std::string entry;
+    if (!OpenPlainEntry(folder, name, &dir, &entry)) return -1;
     // Non-blocking, so that a FIFO or device never holds the open; it is refused below.
     const int flags = (create ? O_WRONLY | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = openat(dir, entry.c_str(), flags, 0644);
@@ -266,29 +276,29 @@ bool HostListPlainFiles(const char* folder, std::vector<HostPlainFile>* files) {
     return true;
 }
 
-bool HostTouchPlainFile(const char* folder, const char* name) {
-    if (!IsPlainName(name)) return false;
-    const int dir = OpenPlainFolder(folder);
-    if (dir < 0 && dir != AT_FDCWD) return false;
-    const std::string entry = PlainEntryName(dir, name);
+// Runs act on the regular file of the plain name (matched ignoring case) in
+// the folder of files from peers, never through a link; false when there is
+// no such file or act fails.
+static bool ActOnPlainFile(const char* folder, const char* name, bool (*act)(int dir, const char* entry)) {
+    int dir = AT_FDCWD;
+    std::string entry;
+    if (!OpenPlainEntry(folder, name, &dir, &entry)) return false;
     struct stat st;
     bool ok = fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-    const struct timespec now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    if (ok) ok = utimensat(dir, entry.c_str(), now, AT_SYMLINK_NOFOLLOW) == 0;
+    if (ok) ok = act(dir, entry.c_str());
     ClosePlainFolder(dir);
     return ok;
 }
 
+bool HostTouchPlainFile(const char* folder, const char* name) {
+    return ActOnPlainFile(folder, name, [](int dir, const char* entry) {
+        const struct timespec now[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+        return utimensat(dir, entry, now, AT_SYMLINK_NOFOLLOW) == 0;
+    });
+}
+
 bool HostDeletePlainFile(const char* folder, const char* name) {
-    if (!IsPlainName(name)) return false;
-    const int dir = OpenPlainFolder(folder);
-    if (dir < 0 && dir != AT_FDCWD) return false;
-    const std::string entry = PlainEntryName(dir, name);
-    struct stat st;
-    bool ok = fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-    if (ok) ok = unlinkat(dir, entry.c_str(), 0) == 0;
-    ClosePlainFolder(dir);
-    return ok;
+    return ActOnPlainFile(folder, name, [](int dir, const char* entry) { return unlinkat(dir, entry, 0) == 0; });
 }
 
 bool HostDropFileCache(const char* path) {

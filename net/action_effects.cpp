@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/game_constants.h"
+#include "game/object_types.h"
 #include "game/player.h"
 #include "game/weapons.h"
 #include "net/frame_work.h"
@@ -23,8 +26,49 @@
 
 namespace {
 
-constexpr int kGemType = 63, kCrateGemType = 25;
+constexpr int kGemType = object_type::RED_GEM, kCrateGemType = object_type::TIMED_GEM;
+// What a gem's aux1 makes it worth: 5 and 10 for kinds 2 and 3, 1 for any other.
+constexpr int32_t kGemWorth[] = {1, 1, 5, 10};
+// The treasure hunter's gems in Player::pickup_counts.
+constexpr int kTreasure = 1;
+constexpr int32_t kMostTreasure = 255;  // the records carry the count in a byte
+// Ticks before a gem out of a crate can be picked up.
+constexpr int32_t kCrateGemWait = 17;
+// A shattered frozen object's flash, in ticks.
+constexpr int32_t kUnfreezeFlash = 5;
+// A flag put back rests 16 px below its place.
+constexpr int32_t kFlagRestDrop = 16 << 16;
+
+// The records' fields. A player number takes 5 bits; an object id of a
+// player's (a shot, a gem he drops) is CREATOR_PLAYER + kPlayerIdStep *
+// player + an id of 10 bits.
+constexpr int32_t kPlayerMask = 31;
 constexpr int32_t kPlayerIdStep = 0x400;
+constexpr int32_t kPlayerIdShift = 10;
+constexpr uint32_t kOwnIdMask = 0x3FF;
+constexpr uint16_t kPlayerIdsMask = 0xFC00;  // the ids of one player's: CREATOR_PLAYER for player 0
+// The ids of the shots a client reports, as the server numbers them, and as the clients do.
+constexpr int32_t kServerShotIds = CREATOR_PLAYER + 0x12, kClientShotIds = CREATOR_PLAYER;
+// actADDBULLET's bits: the weapon, facing right, firing up, powered (of the
+// first kPoweredWeapons weapons).
+constexpr uint8_t kShotWeaponMask = 31, kShotRight = 0x20, kShotUp = 0x40;
+constexpr int kShotPoweredShift = 7;
+constexpr int32_t kPoweredWeapons = 9;
+// actCOPTERSTATE's bits: the holder, the change (bits 5-6: let go, gone,
+// held) and whether the holder is named.
+constexpr uint8_t kCopterHeld = 0x80;
+constexpr int kChangeShift = 5;  // also the hit mode of actOBJECTCOLLISION and a player's energy
+constexpr uint8_t kChangeMask = 3;
+constexpr uint8_t kEnergyMask = 7;   // a player's energy above his number, from bit kChangeShift
+constexpr uint8_t kFlagCarried = 1;  // actCAPTURETHEFLAG: a carrier byte's top bits while carried
+// actPLAYERADDTREASUREDIAMONDS's word: the player (bits 0-4), the random
+// seed (5-15), the first gem's id (16-25) and the count (26-30).
+constexpr int kTreasureSeedShift = 5, kTreasureIdShift = 16, kTreasureCountShift = 26;
+constexpr uint32_t kTreasureSeedMask = 0x7FF;
+// The random draws that scatter gems: 15 bits, centred on kRandomHalf.
+constexpr uint32_t kRandomMask = 0x7FFF;
+constexpr int32_t kRandomHalf = 0x3FFF;
+constexpr uint32_t kTreasureSpeedMask = 0x3F;
 constexpr int32_t kFiringUp = 8;
 constexpr int32_t kFastGem = 0x2000;
 constexpr int32_t kProtectTicks = -210;
@@ -72,6 +116,22 @@ bool OwnedBy(int32_t n, int32_t client) { return InUse(n) && players[n].client =
 } // namespace
 
 uint32_t net_actions_refused = 0;
+uint32_t net_refusals_by_rule[kRefusalRules] = {};
+
+const char* RefusalRuleName(RefusalRule rule) {
+    static constexpr const char* kNames[kRefusalRules] = {
+        "other player", "object reach", "shot start", "shot count", "stomp reach", "gem untouched",
+        "gem counted",  "gem rate",     "copter",     "target",     "first state", "state moved",
+    };
+    const int32_t i = static_cast<int32_t>(rule);
+    return i >= 0 && i < kRefusalRules ? kNames[i] : "?";
+}
+
+void CountRefusal(RefusalRule rule) {
+    ++net_actions_refused;
+    const int32_t i = static_cast<int32_t>(rule);
+    if (i >= 0 && i < kRefusalRules) ++net_refusals_by_rule[i];
+}
 
 void NoteRefusal(const char* what, int32_t client) {
     if (net_actions_refused <= kRefusalsLogged)
@@ -82,8 +142,8 @@ namespace {
 
 // What the server refuses as something the client cannot have done: counted,
 // neither applied nor relayed.
-bool Refuse() {
-    ++net_actions_refused;
+bool Refuse(RefusalRule rule) {
+    CountRefusal(rule);
     return false;
 }
 
@@ -108,7 +168,7 @@ bool NearClientPlayer(int slot, int32_t client) {
 // The objects that other objects make count their ids on each machine for
 // itself, in the numbers of player 0's: such an id can name another object
 // here, or two at once.
-bool IdOfEachMachine(uint16_t id) { return (id & 0xFC00) == 0x8000; }
+bool IdOfEachMachine(uint16_t id) { return (id & kPlayerIdsMask) == CREATOR_PLAYER; }
 
 // The live object with the network id that one of the client's players can
 // reach, else the first with the id (refused as out of reach), or 0.
@@ -128,7 +188,7 @@ int FindObjectFor(uint16_t id, int32_t client) {
 // seeking shot): refused, unless its id is one each machine numbers for
 // itself, which here may name another object than the client's: then nothing
 // is done, as for an id not here.
-bool NotTheClientsObject(uint16_t id) { return IdOfEachMachine(id) ? false : Refuse(); }
+bool NotTheClientsObject(uint16_t id) { return IdOfEachMachine(id) ? false : Refuse(RefusalRule::object_reach); }
 
 // A client's change to the object the record names by network id: nothing
 // when the object is gone here (not relayed), refused when none of the
@@ -142,24 +202,28 @@ bool ClientChangesObject(const uint8_t* r, int32_t client, Change change) {
     return true;
 }
 
-int32_t PlayerOfWireId(uint16_t value) { return (value - 0x8000) >> 10; }
+int32_t PlayerOfWireId(uint16_t value) { return (value - CREATOR_PLAYER) >> kPlayerIdShift; }
 
 int32_t LevelX(uint16_t px) { return std::clamp<int32_t>(px, 0, std::max(level_state.level_max_px_x, 0)); }
 int32_t LevelY(uint16_t px) { return std::clamp<int32_t>(px, 0, std::max(level_state.level_max_px_y, 0)); }
 int32_t Fixed(int32_t px) { return static_cast<int32_t>(static_cast<uint32_t>(px) << 16); }
 
-uint8_t EnergyBits(int32_t energy) { return static_cast<uint8_t>(energy > 0 ? (energy & 7) << 5 : 0); }
+uint8_t EnergyBits(int32_t energy) {
+    return static_cast<uint8_t>(energy > 0 ? (energy & kEnergyMask) << kChangeShift : 0);
+}
 
 bool IsGemType(int type) {
+    using namespace object_type;
     switch (type) {
-    case 25: case 63: case 64: case 65: case 66: case 97: case 98: case 99: return true;
+    case TIMED_GEM: case RED_GEM: case GREEN_GEM: case BLUE_GEM: case PURPLE_GEM: case RED_GEM_2: case GREEN_GEM_2:
+    case BLUE_GEM_2: return true;
     default: return false;
     }
 }
 // What picking the gem up adds to a treasure hunter's count (PlayerTouchesObject).
 int32_t GemValue(const GameObject& o) {
     if (!IsGemType(o.type)) return 0;
-    return o.aux1 == 2 ? 5 : o.aux1 == 3 ? 10 : 1;
+    return o.aux1 >= 0 && o.aux1 < static_cast<int32_t>(std::size(kGemWorth)) ? kGemWorth[o.aux1] : kGemWorth[0];
 }
 
 void StartKillAnim(GameObject& o) {
@@ -186,7 +250,7 @@ void StompObject(int slot) {
 
 void UnfreezeObject(int slot) {
     ShatterFrozenObject(slot, 1);
-    objects[slot].hit_flash = 5;
+    objects[slot].hit_flash = kUnfreezeFlash;
     objects[slot].state = STATE_EXPLODE;
 }
 
@@ -197,18 +261,18 @@ void FireRemoteShot(const uint8_t* r, int32_t n, int32_t id_base) {
     Player& p = players[n];
     if (p.local != 0) return;
     const uint8_t bits = r[3];
-    const int32_t weapon = bits & 31;
+    const int32_t weapon = bits & kShotWeaponMask;
     int32_t powered = 0;
-    p.fire_pose = (bits & 0x40) ? kFiringUp : 0;
-    p.direction = (bits & 0x20) ? 1 : -1;
-    if (weapon < 9) {
-        powered = bits >> 7;
+    p.fire_pose = (bits & kShotUp) ? kFiringUp : 0;
+    p.direction = (bits & kShotRight) ? 1 : -1;
+    if (weapon < kPoweredWeapons) {
+        powered = bits >> kShotPoweredShift;
         p.weapon = weapon;
         p.powered[weapon] = static_cast<uint8_t>(powered);
     } else {
         p.weapon = 0;
     }
-    const int32_t id = (id_base + kPlayerIdStep * n + (GetU16(r + 1) & 0x3FF)) & 0xFFFF;
+    const int32_t id = static_cast<uint16_t>(id_base + kPlayerIdStep * n + (GetU16(r + 1) & kOwnIdMask));
     FireWeapon(Fixed(LevelX(GetU16(r + 4))), Fixed(LevelY(GetU16(r + 6))), n, id, weapon, powered);
 }
 
@@ -216,7 +280,7 @@ void FireRemoteShot(const uint8_t* r, int32_t n, int32_t id_base) {
 void ChangeTarget(int slot, const uint8_t* r, bool set_procedure) {
     GameObject& o = objects[slot];
     const uint16_t target = GetU16(r + 3);
-    if (target >= 0x8000) {
+    if (target >= CREATOR_PLAYER) {
         o.aux1 = CREATOR_PLAYER + PlayerOfWireId(target);
         if (set_procedure) o.aux2 = 0;
     } else if (const int t = FindObject(target)) {
@@ -235,9 +299,9 @@ int32_t RecordedHolder(const GameObject& o) {
 // names nobody (the sender cleared its holder before sending).
 void ApplyCopterState(int slot, uint8_t bits) {
     GameObject& o = objects[slot];
-    const int32_t holder = bits & 31;
-    const bool held = (bits & 0x80) != 0;
-    switch ((bits >> 5) & 3) {
+    const int32_t holder = bits & kPlayerMask;
+    const bool held = (bits & kCopterHeld) != 0;
+    switch ((bits >> kChangeShift) & kChangeMask) {
     case 0:
         if (const int32_t h = RecordedHolder(o); h >= 0 && players[h].carrier == slot + 1) players[h].carrier = 0;
         o.aux1 = 0;
@@ -258,43 +322,43 @@ void ApplyCopterState(int slot, uint8_t bits) {
 // --- Server: a client's actions -----------------------------------------------------------------
 
 bool ServerObjectCollision(uint8_t* r, int32_t client) {
-    const int32_t n = r[3] & 31;
-    if (!OwnedBy(n, client)) return Refuse();
-    const int32_t mode = kTouchModes[(r[3] >> 5) & 3];
+    const int32_t n = r[3] & kPlayerMask;
+    if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
+    const int32_t mode = kTouchModes[(r[3] >> kChangeShift) & kChangeMask];
     return ClientChangesObject(r, client, [n, mode](int slot) { PlayerTouchesObject(slot, n, mode); });
 }
 
 // A shot starts at the shooter's gun: within kGunReach of the way he took
 // as the server took his states.
 bool ServerAddBullet(uint8_t* r, int32_t client) {
-    const int32_t n = (GetU16(r + 1) >> 10) & 31;
-    if (!OwnedBy(n, client)) return Refuse();
+    const int32_t n = (GetU16(r + 1) >> kPlayerIdShift) & kPlayerMask;
+    if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
     const int32_t x = GetU16(r + 4), y = GetU16(r + 6);
     if (!PathPassesBox(n, x - kGunReach, y - kGunReach, x + kGunReach, y + kGunReach, f_ms_since_start()))
-        return Refuse();
+        return Refuse(RefusalRule::shot_start);
     ShotBudget& b = shot_budgets[client];
-    if (b.credit[n] < 1) return Refuse();
+    if (b.credit[n] < 1) return Refuse(RefusalRule::shot_count);
     --b.credit[n];
     // FireWeapon queues the shot for the other clients itself.
-    FireRemoteShot(r, n, 0x8012);
+    FireRemoteShot(r, n, kServerShotIds);
     return false;
 }
 
 bool ServerChangeCharacter(uint8_t* r, int32_t client) {
-    const int32_t n = r[1] & 31;
-    if (!OwnedBy(n, client)) return Refuse();
-    players[n].form = kActionCharacterSets[(r[1] >> 5) & 3];
+    const int32_t n = r[1] & kPlayerMask;
+    if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
+    players[n].form = kActionCharacterSets[(r[1] >> kChangeShift) & kChangeMask];
     return false;
 }
 
 // Only a player in the game whom the client's player can have landed on.
 bool ServerPlayerStomp(uint8_t* r, int32_t client) {
-    const int32_t victim = r[1] & 31, stomper = r[2];
-    if (!OwnedBy(stomper, client) || !InUse(victim) || victim == stomper) return Refuse();
+    const int32_t victim = r[1] & kPlayerMask, stomper = r[2];
+    if (!OwnedBy(stomper, client) || !InUse(victim) || victim == stomper) return Refuse(RefusalRule::other_player);
     int64_t sx = 0, sy = 0, vx = 0, vy = 0;
     PositionAsServerSees(stomper, &sx, &sy);
     PositionAsServerSees(victim, &vx, &vy);
-    if (!WithinBox(sx, sy, vx, vy, kStompReach, kStompReach)) return Refuse();
+    if (!WithinBox(sx, sy, vx, vy, kStompReach, kStompReach)) return Refuse(RefusalRule::stomp_reach);
     HurtPlayer(victim, CREATOR_PLAYER + stomper);
     r[1] = static_cast<uint8_t>(victim | EnergyBits(players[victim].energy));
     return true;
@@ -315,7 +379,7 @@ bool ServerObjectUnfreezeKill(uint8_t* r, int32_t client) {
 
 bool ServerObjectPickup(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
-    if (!OwnedBy(n, client)) return Refuse();
+    if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
     const int slot = FindObjectFor(ObjectIdAt(r), client);
     if (!slot) return false;
     if (!NearClientPlayer(slot, client)) return NotTheClientsObject(ObjectIdAt(r));
@@ -456,13 +520,14 @@ GemRate gem_rates[kMaxPlayers];
 
 bool GemRateAllows(int32_t n, uint32_t now) {
     GemRate& g = gem_rates[n];
-    constexpr int64_t kFull = int64_t{kGemBurst} * 1000;
+    constexpr int64_t kMilli = 1000;
+    constexpr int64_t kFull = int64_t{kGemBurst} * kMilli;
     if (!g.started) g = {kFull, now, true};
     const int64_t elapsed = std::max<int32_t>(static_cast<int32_t>(now - g.time), 0);
     g.milli_gems = std::min(kFull, g.milli_gems + elapsed * kGemsPerSecond);
     g.time = now;
-    if (g.milli_gems < 1000) return false;
-    g.milli_gems -= 1000;
+    if (g.milli_gems < kMilli) return false;
+    g.milli_gems -= kMilli;
     return true;
 }
 
@@ -477,7 +542,7 @@ bool GemRateAllows(int32_t n, uint32_t now) {
 // second (after a burst of kGemBurst); anything else is refused.
 bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
-    if (!OwnedBy(n, client)) return Refuse();
+    if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
     const uint32_t now = f_ms_since_start();
     const uint16_t id = ObjectIdAt(r);
     bool elsewhere = false;
@@ -492,14 +557,16 @@ bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     } else if (IdOfEachMachine(id)) {
         if ((take = NearestTouchedGem(n, now)) != 0) gem = &NoteTaken(take, now);
     }
-    if (!gem || (gem->counted & (1u << n)) || !GemRateAllows(n, now)) return Refuse();
+    if (!gem) return Refuse(RefusalRule::gem_untouched);
+    if (gem->counted & (1u << n)) return Refuse(RefusalRule::gem_counted);
+    if (!GemRateAllows(n, now)) return Refuse(RefusalRule::gem_rate);
     if (take) StartKillAnim(objects[take]);
     gem->counted |= 1u << n;
     Player& p = players[n];
-    const int64_t most = int64_t{p.pickup_counts[1]} + gem->value;
-    if (r[4] <= most) p.pickup_counts[1] = r[4];
-    else p.pickup_counts[1] = static_cast<int32_t>(std::clamp<int64_t>(most, 0, 255));
-    r[4] = static_cast<uint8_t>(std::clamp(p.pickup_counts[1], 0, 255));
+    const int64_t most = int64_t{p.pickup_counts[kTreasure]} + gem->value;
+    if (r[4] <= most) p.pickup_counts[kTreasure] = r[4];
+    else p.pickup_counts[kTreasure] = static_cast<int32_t>(std::clamp<int64_t>(most, 0, kMostTreasure));
+    r[4] = static_cast<uint8_t>(std::clamp(p.pickup_counts[kTreasure], 0, kMostTreasure));
     return true;
 }
 
@@ -507,7 +574,7 @@ bool ServerObjectExplode(uint8_t* r, int32_t client) { return ClientChangesObjec
 
 bool ServerObjectHitExplode(uint8_t* r, int32_t client) {
     const int32_t n = r[3];
-    if (!OwnedBy(n, client)) return Refuse();
+    if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
     return ClientChangesObject(r, client, [n](int slot) {
         HurtPlayer(n, slot);
         ExplodeObject(slot);
@@ -534,42 +601,46 @@ bool ServerChangeTarget(uint8_t* r, int32_t client) {
         (!fired_by_client(slot) && !NearClientPlayer(slot, client)))
         return NotTheClientsObject(id);
     const uint16_t target = GetU16(r + 3);
-    if (target >= 0x8000 && !InUse(PlayerOfWireId(target))) return Refuse();
+    if (target >= CREATOR_PLAYER && !InUse(PlayerOfWireId(target))) return Refuse(RefusalRule::target_player);
     ChangeTarget(slot, r, false);
     return true;
 }
 
 bool ServerCopterState(uint8_t* r, int32_t client) {
     const uint8_t bits = r[3];
-    if ((bits & 0x80) && !OwnedBy(bits & 31, client)) return Refuse();
+    if ((bits & kCopterHeld) && !OwnedBy(bits & kPlayerMask, client)) return Refuse(RefusalRule::other_player);
     const int slot = FindObject(ObjectIdAt(r));
     if (!slot) return false;
     // Only the client whose player hangs from it (or anybody, when nobody
     // does) may let the copter go.
-    if (((bits >> 5) & 3) == 0) {
+    if (((bits >> kChangeShift) & kChangeMask) == 0) {
         const int32_t h = RecordedHolder(objects[slot]);
-        if (h >= 0 && players[h].client != client) return Refuse();
+        if (h >= 0 && players[h].client != client) return Refuse(RefusalRule::copter_holder);
     }
     ApplyCopterState(slot, bits);
     return false;
 }
 
 bool ServerTreasureFinish(uint8_t* r, int32_t client) {
-    const int32_t n = r[1] & 31;
-    if (!OwnedBy(n, client)) return Refuse();
-    if (r[2] <= players[n].pickup_counts[1]) players[n].pickup_counts[1] = r[2];
+    const int32_t n = r[1] & kPlayerMask;
+    if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
+    if (r[2] <= players[n].pickup_counts[kTreasure]) players[n].pickup_counts[kTreasure] = r[2];
     return false;
 }
 
 // --- Client: the server's actions -----------------------------------------------------------------
 
 void ClientObjectCollision(const uint8_t* r) {
-    if (const int slot = FindObject(ObjectIdAt(r))) PlayerTouchesObject(slot, r[3] & 31, kTouchModes[(r[3] >> 5) & 3]);
+    if (const int slot = FindObject(ObjectIdAt(r))) PlayerTouchesObject(slot, r[3] & kPlayerMask, kTouchModes[(r[3] >> kChangeShift) & kChangeMask]);
 }
 
-void ClientAddBullet(const uint8_t* r) { FireRemoteShot(r, (GetU16(r + 1) >> 10) & 31, 0x8000); }
+void ClientAddBullet(const uint8_t* r) {
+    FireRemoteShot(r, (GetU16(r + 1) >> kPlayerIdShift) & kPlayerMask, kClientShotIds);
+}
 
-void ClientChangeCharacter(const uint8_t* r) { players[r[1] & 31].form = kActionCharacterSets[(r[1] >> 5) & 3]; }
+void ClientChangeCharacter(const uint8_t* r) {
+    players[r[1] & kPlayerMask].form = kActionCharacterSets[(r[1] >> kChangeShift) & kChangeMask];
+}
 
 void ClientPlayerFreeze(const uint8_t* r) {
     if (r[1] < kMaxPlayers) players[r[1]].freeze = r[2];
@@ -584,22 +655,22 @@ void ClientPlayerHit(const uint8_t* r) {
     const uint16_t from = ObjectIdAt(r);
     int attacking = 0;
     int32_t attacker;
-    if (from < 0x8000) {
+    if (from < CREATOR_PLAYER) {
         attacking = FindObject(from);
         attacker = attacking;
     } else {
         attacker = CREATOR_PLAYER + PlayerOfWireId(from);
     }
-    const int32_t victim = r[3] & 31;
+    const int32_t victim = r[3] & kPlayerMask;
     Player& p = players[victim];
     if (r[4] & 2) p.freeze = 0;
     HurtPlayer(victim, attacker);
-    p.energy = static_cast<int8_t>(r[3] >> 5);
+    p.energy = static_cast<int8_t>(r[3] >> kChangeShift);
     if (attacking && (r[4] & 1)) objects[attacking].state = STATE_EXPLODE;
 }
 
 void ClientPlayerHitShield(const uint8_t* r) {
-    Player& p = players[r[1] & 31];
+    Player& p = players[r[1] & kPlayerMask];
     if (p.shield_ticks <= 0) return;
     p.shield_ticks -= kShieldHitCost;
     p.invulnerable = p.blink = kProtectTicks;
@@ -625,10 +696,10 @@ void ClientPlayerKill(const uint8_t* r) {
 }
 
 void ClientPlayerStomp(const uint8_t* r) {
-    const int32_t victim = r[1] & 31, stomper = r[2];
+    const int32_t victim = r[1] & kPlayerMask, stomper = r[2];
     if (!InUse(stomper)) return;
     HurtPlayer(victim, CREATOR_PLAYER + stomper);
-    players[victim].energy = static_cast<int8_t>(r[1] >> 5);
+    players[victim].energy = static_cast<int8_t>(r[1] >> kChangeShift);
 }
 
 void ClientObjectKill(const uint8_t* r) { ChangeNamedObject(r, RemoveObject); }
@@ -652,7 +723,7 @@ void ClientObjectPickup(const uint8_t* r) {
 void ClientObjectPickupGem(const uint8_t* r) {
     if (!InUse(r[3])) return;
     if (const int slot = FindObject(ObjectIdAt(r))) StartKillAnim(objects[slot]);
-    players[r[3]].pickup_counts[1] = r[4];
+    players[r[3]].pickup_counts[kTreasure] = r[4];
 }
 
 void ClientObjectExplode(const uint8_t* r) { ChangeNamedObject(r, ExplodeObject); }
@@ -676,8 +747,9 @@ void ClientTriggerGenerator(const uint8_t* r) {
 void ClientPlayerAddTreasure(const uint8_t* r) {
     const uint32_t word = GetU32(r + 1);
     const auto nibble = [](uint32_t v) { return static_cast<int32_t>(v & 7) - static_cast<int32_t>(v & 8); };
-    DropTreasureGemsFromAction(static_cast<int32_t>(word & 31), (word >> 5) & 0x7FF, (word >> 16) & 0x3FF,
-                               static_cast<int32_t>((word >> 26) & 31), LevelX(GetU16(r + 5)), LevelY(GetU16(r + 7)),
+    DropTreasureGemsFromAction(static_cast<int32_t>(word & kPlayerMask), (word >> kTreasureSeedShift) & kTreasureSeedMask,
+                               (word >> kTreasureIdShift) & kOwnIdMask,
+                               static_cast<int32_t>((word >> kTreasureCountShift) & kPlayerMask), LevelX(GetU16(r + 5)), LevelY(GetU16(r + 7)),
                                nibble(r[9]), nibble(r[9] >> 4));
 }
 
@@ -685,25 +757,25 @@ void ClientObjectAddTreasure(const uint8_t* r) {
     const int crate = FindObject(ObjectIdAt(r));
     if (!crate) return;
     const uint16_t owner = GetU16(r + 3), ids = GetU16(r + 5);
-    const int32_t player = owner & 31;
-    uint32_t id = ids & 0x3FF;
-    const int32_t count = (ids >> 10) & 31;
+    const int32_t player = owner & kPlayerMask;
+    uint32_t id = ids & kOwnIdMask;
+    const int32_t count = (ids >> kPlayerIdShift) & kPlayerMask;
     const int32_t x = Fixed(LevelX(GetU16(r + 7))), y = Fixed(LevelY(GetU16(r + 9)));
-    SeedRandom(owner >> 5);
+    SeedRandom(owner >> kTreasureSeedShift);
     PlaySoundAt(x, y, sound_id::COMMON_GEMSMSH1, 0, 0);
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t r1 = RandomDraw(), r2 = RandomDraw();
-        const int gem = SpawnObject(WrapAdd(x, (static_cast<int32_t>(r2 & 0x7FFF) - 0x3FFF) * 16),
-                                    WrapSub(y, static_cast<int32_t>(r1 & 0x7FFF) * 16), kCrateGemType,
+        const int gem = SpawnObject(WrapAdd(x, (static_cast<int32_t>(r2 & kRandomMask) - kRandomHalf) * 16),
+                                    WrapSub(y, static_cast<int32_t>(r1 & kRandomMask) * 16), kCrateGemType,
                                     CREATOR_PLAYER + player);
         if (!gem) continue;
         GameObject& g = objects[gem];
-        g.speed_x = (static_cast<int32_t>(RandomDraw() & 0x7FFF) - 0x3FFF) * 32;
-        g.speed_y = -static_cast<int32_t>(RandomDraw() & 0x7FFF) * 16;
-        g.aux3 = 17;
+        g.speed_x = (static_cast<int32_t>(RandomDraw() & kRandomMask) - kRandomHalf) * 32;
+        g.speed_y = -static_cast<int32_t>(RandomDraw() & kRandomMask) * 16;
+        g.aux3 = kCrateGemWait;
         g.kind = CLASS_PICKUP_NOT_YET;
         if (game_mode == kTreasureHuntMode) g.proc = Behaviour::EjectedPickupBehaviour;
-        if (object_net_ids) object_net_ids[gem] = static_cast<uint16_t>(CREATOR_PLAYER + kPlayerIdStep * player + (id & 0x3FF));
+        if (object_net_ids) object_net_ids[gem] = static_cast<uint16_t>(CREATOR_PLAYER + kPlayerIdStep * player + (id & kOwnIdMask));
         ++id;
     }
     objects[crate].state = STATE_DONE;
@@ -713,7 +785,7 @@ void ClientCopterState(const uint8_t* r) {
     const int slot = FindObject(ObjectIdAt(r));
     if (!slot) return;
     ApplyCopterState(slot, r[3]);
-    if (!(r[3] & 0x80)) objects[slot].aux1 = 0;
+    if (!(r[3] & kCopterHeld)) objects[slot].aux1 = 0;
 }
 
 bool IsFlag(int32_t slot) {
@@ -753,8 +825,8 @@ void ClientCaptureTheFlag(const uint8_t* r) {
         for (Player& p : players)
             if (p.carried_flag == slot) p.carried_flag = 0;
         const uint8_t carrier = r[1 + f];
-        if ((carrier >> 5) == 1) {
-            const int32_t n = carrier & 31;
+        if ((carrier >> kChangeShift) == kFlagCarried) {
+            const int32_t n = carrier & kPlayerMask;
             flag.state = STATE_STILL;
             players[n].carried_flag = slot;
             if (flag.aux1 != CREATOR_PLAYER + n) {
@@ -764,7 +836,7 @@ void ClientCaptureTheFlag(const uint8_t* r) {
         } else {
             flag.state = STATE_REST;
             flag.x = flag.origin_x;
-            flag.y = WrapAdd(flag.origin_y, 0x100000);
+            flag.y = WrapAdd(flag.origin_y, kFlagRestDrop);
             flag.aux1 = 0;
         }
     }
@@ -890,6 +962,11 @@ void NoteClientStartedLevel(int32_t client, uint32_t now) {
     if (client >= 0 && client < NET_CLIENT_RECORDS) level_starts[client] = {true, now};
 }
 
+uint32_t MsSinceClientStartedLevel(int32_t client, uint32_t now) {
+    if (client < 0 || client >= NET_CLIENT_RECORDS || !level_starts[client].known) return UINT32_MAX;
+    return static_cast<uint32_t>(std::max(MsSince(now, level_starts[client].time), 0));
+}
+
 void NoteGemPickupSent(const uint8_t* action) {
     const int slot = FindObject(ObjectIdAt(action));
     if (!slot || !IsGemType(objects[slot].type) || action[3] >= kMaxPlayers) return;
@@ -920,13 +997,13 @@ void DropTreasureGemsFromAction(int32_t player, uint32_t seed, uint32_t first_id
         const int slot = SpawnObject(Fixed(x_px), Fixed(y_px), kGemType, CREATOR_PLAYER + player);
         if (!slot) break;
         GameObject& g = objects[slot];
-        g.speed_x = WrapMul(WrapMul(static_cast<int32_t>(RandomDraw() & 0x3F), x_factor), 0x1000);
-        g.speed_y = WrapSub(WrapMul(y_factor, 0x20000), static_cast<int32_t>((RandomDraw() & 0x7FFF) * 16));
+        g.speed_x = WrapMul(WrapMul(static_cast<int32_t>(RandomDraw() & kTreasureSpeedMask), x_factor), 0x1000);
+        g.speed_y = WrapSub(WrapMul(y_factor, 0x20000), static_cast<int32_t>((RandomDraw() & kRandomMask) * 16));
         g.kind = CLASS_PICKUP_NOT_YET;
         g.proc = Behaviour::EjectedPickupBehaviour;
-        if (object_net_ids) object_net_ids[slot] = static_cast<uint16_t>(CREATOR_PLAYER + kPlayerIdStep * player + (id & 0x3FF));
+        if (object_net_ids) object_net_ids[slot] = static_cast<uint16_t>(CREATOR_PLAYER + kPlayerIdStep * player + (id & kOwnIdMask));
         ++id;
-        p.pickup_counts[1] = WrapSub(p.pickup_counts[1], 1);
+        p.pickup_counts[kTreasure] = WrapSub(p.pickup_counts[kTreasure], 1);
     }
-    if (p.pickup_counts[1] < 0) p.pickup_counts[1] = 0;
+    if (p.pickup_counts[kTreasure] < 0) p.pickup_counts[kTreasure] = 0;
 }

@@ -44,6 +44,29 @@ constexpr int32_t kGemBurst = 32;
 // their player states that moved farther than a player can go; logged with
 // the packet statistics, reset at each network start.
 extern uint32_t net_actions_refused;
+// The rule each refusal broke, counted beside net_actions_refused and logged
+// with it ("Refused by rule: ..."), so a run that refuses can tell which rule
+// judged too strictly.
+enum class RefusalRule : uint8_t {
+    other_player,    // an action about a player the client does not play
+    object_reach,    // an object none of its players is near
+    shot_start,      // a shot starting away from the shooter's way
+    shot_count,      // more shots than ticks
+    stomp_reach,     // a stomp of a player too far off
+    gem_untouched,   // a gem pickup of no gem the player touched
+    gem_counted,     // a gem counted for the player already
+    gem_rate,        // more gems than the pace allows
+    copter_holder,   // letting go of another client's copter
+    target_player,   // a seeking shot aimed at a player not in the game
+    state_first,     // a first state of a level away from every start
+    state_moved,     // a state farther than the player can have gone
+    count
+};
+constexpr int32_t kRefusalRules = static_cast<int32_t>(RefusalRule::count);
+extern uint32_t net_refusals_by_rule[kRefusalRules];
+const char* RefusalRuleName(RefusalRule rule);
+// Counts one refusal under its rule (net_actions_refused and net_refusals_by_rule).
+void CountRefusal(RefusalRule rule);
 // Logs the refusal just counted, "Server: refused <what> of client <n>", for
 // the first kRefusalsLogged of a network game: a hostile client cannot flood the log.
 constexpr uint32_t kRefusalsLogged = 32;
@@ -72,6 +95,9 @@ void ForgetTakenGems();
 // for the object states) at now: a gem taken here before it, which its player
 // touched where it lay, still counts for him once.
 void NoteClientStartedLevel(int32_t client, uint32_t now);
+// How long before now the client started the level the server plays, or
+// UINT32_MAX when it has not.
+uint32_t MsSinceClientStartedLevel(int32_t client, uint32_t now);
 // Server: its game saw the player die (his energy gone): his next state may
 // come from a start or a checkpoint (net/reported_positions.cpp).
 void NoteServerSawDeath(int32_t player);

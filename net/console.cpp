@@ -13,6 +13,7 @@
 #include "net/net_wire.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/language_formats.h"
 #include "resources/resources.h"
 
 uint8_t console_lines[CONSOLE_LINES][CONSOLE_LINE_SIZE];
@@ -29,6 +30,8 @@ constexpr int kTextLocalKilledBy = 310;    // killer
 constexpr int kTextLocalKilled = 311;
 constexpr int kTextKilled = 312;           // victim
 constexpr int kTextKilledItself = 313;     // victim
+constexpr int kTextJoined = 314;           // player
+constexpr int kTextLeft = 315;             // player
 
 // The text drawer's codes: "§1" one pixel tighter, each "|" the next colour offset.
 constexpr char kTighter[] = {static_cast<char>(kTextSpacingCode), '1', 0};
@@ -147,6 +150,13 @@ void ConsoleAddLine(const char* text) {
     // The log keeps what the console showed, for servers without a screen.
     f_log_msg("Console: %s", text ? text : "");
     AddPlainLine(text ? text : "");
+}
+
+void ConsoleAddPlayerLine(PlayerLine kind, int32_t player) {
+    char line[CONSOLE_LINE_SIZE];
+    const FormatArg args[] = {FormatArg(players[player].name)};
+    FormatLanguageText(line, sizeof line, kind == PlayerLine::joined ? kTextJoined : kTextLeft, args, 1);
+    ConsoleAddLine(line);
 }
 
 void ConsoleAddKillMessage(int killer, int victim) {

@@ -25,6 +25,10 @@ void ConsoleClear();
 // bytes readable) as a chat line. Returns the stored text, or null when this
 // machine does not show it (capture-the-flag team routing) or it is empty.
 char* ConsoleAddChatLine(const uint8_t* packet);
+// The line of a player who joined or left (the player's name in the language
+// text), shown and logged as ConsoleAddLine does; player is 0..31.
+enum class PlayerLine { joined, left };
+void ConsoleAddPlayerLine(PlayerLine line, int32_t player);
 
 // --- Chat -------------------------------------------------------------------------------
 

@@ -58,8 +58,12 @@ constexpr int32_t kAnswersPerWindow = 50;
 constexpr int32_t kFirstAnswersKept = 10;
 constexpr int32_t kRateSlots = 64;
 
+// The two kinds keep apart slots: a machine's queries never use up its guesses.
+enum class Answer : uint8_t { query, password };
+
 struct RateSlot {
-    NetAddress host;  // the sender without its port; password queries apart
+    NetAddress host;  // the sender without its port
+    Answer kind;
     uint32_t window_start;  // the window its counts belong to
     uint8_t queries;
     uint8_t passwords;
@@ -107,8 +111,6 @@ void NoteArrival(Arrivals& a, uint8_t sequence) {
     }
 }
 
-enum class Answer { query, password };
-
 // Queries and password guesses count per machine, whatever port they come
 // from, and all answers together per second.
 bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
@@ -119,12 +121,10 @@ bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
         answers_in_window = 0;
         askers_in_window = 0;
     }
-    NetAddress host = NetHostOf(sender);
-    // The two kinds keep apart slots: a machine's queries never use up its guesses.
-    if (kind == Answer::password) host.family = static_cast<uint16_t>(host.family | 0x8000);
+    const NetAddress host = NetHostOf(sender);
     RateSlot* slot = nullptr;
     for (RateSlot& s : rate_slots)
-        if (s.used && NetAddressEqual(s.host, host)) slot = &s;
+        if (s.used && s.kind == kind && NetAddressEqual(s.host, host)) slot = &s;
     if (!slot) {
         // A free slot, else one that has not asked in this window, else the first.
         slot = &rate_slots[0];
@@ -135,7 +135,7 @@ bool MayAnswer(const NetAddress& sender, Answer kind, uint32_t now) {
             }
             if (s.window_start != answers_window_start) slot = &s;
         }
-        *slot = {host, answers_window_start - kRateWindowMs, 0, 0, true};
+        *slot = {host, kind, answers_window_start - kRateWindowMs, 0, 0, true};
     }
     if (slot->window_start != answers_window_start) {
         slot->window_start = answers_window_start;
@@ -161,12 +161,7 @@ int32_t StatusAnswerSize() {
 // An address has shown that it receives what is sent to it once it holds a
 // stream to this server: the connection's handshake went both ways.
 bool ShownItReceives(const NetAddress& sender) {
-    const NetAddress host = NetHostOf(sender);
-    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (net_clients[c].stream && NetAddressEqual(NetHostOf(net_clients[c].address), host)) return true;
-    for (const PendingConnection& pending : pending_connections)
-        if (pending.stream && NetAddressEqual(NetHostOf(pending.peer), host)) return true;
-    return false;
+    return ClientRecordsOfHost(sender) > 0 || PendingLoginsOfHost(sender) > 0;
 }
 
 // An answer larger than its request goes only to an address that has shown

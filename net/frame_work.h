@@ -41,8 +41,10 @@ void ApplyAwaySign();
 // one taken and read within a second after it is stale: left unread.
 // A taken position becomes the one the next is held to.
 enum class ReportedPosition { taken, refused, stale };
+enum class RefusalRule : uint8_t;  // net/action_effects.h
+// A refusal counts under *rule: RefusalRule::state_first or state_moved.
 ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms,
-                                      uint8_t sequence);
+                                      uint8_t sequence, RefusalRule* rule = nullptr);
 // The player's position in 16.16 as the server holds it for the reach of
 // actions: the last reported position it took, or (none taken since the
 // level started) the player's own.

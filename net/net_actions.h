@@ -43,7 +43,10 @@ void FlushActionsToServer();
 // client's level change packet then waits too). A client moves its own
 // channel on when told; what it had not sent is dropped, and what still
 // comes of the last level either way is left unread.
-constexpr uint32_t kLevelChangeHoldMs = 1500;
+// Five seconds: a record lost twice on a slow link (a resend time of up to
+// 1 s, doubled) still arrives; 1.5 s let a loaded three-core run end rounds
+// with records of the last second missing on a client.
+constexpr uint32_t kLevelChangeHoldMs = 5000;
 bool HoldLevelChange(int32_t client);
 bool LevelChangeHeld(int32_t client);
 // The held level change may go: the old records are acknowledged, or the hold ran out.

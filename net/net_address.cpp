@@ -22,6 +22,8 @@ NetAddress NetHostOf(const NetAddress& address) {
     return host;
 }
 
+bool NetSameHost(const NetAddress& a, const NetAddress& b) { return NetAddressEqual(NetHostOf(a), NetHostOf(b)); }
+
 bool NetParseDottedAddress(const char* text, uint32_t* address) {
     if (!text) return false;
     uint32_t value = 0;

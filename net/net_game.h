@@ -150,6 +150,10 @@ void MakeNameUnique(int32_t player, const char* name);
 // --- Server ------------------------------------------------------------------------------------
 
 void ServerAcceptConnection(NET_HANDLE* handle);
+// The client records held by the machine of the address (all, or only those
+// whose players have not joined yet), and its logins in progress.
+int32_t ClientRecordsOfHost(const NetAddress& address, bool not_joined_only = false);
+int32_t PendingLoginsOfHost(const NetAddress& address);
 void Server_CheckConnection(int32_t slot);
 void RejectPendingConnection(int32_t slot, uint8_t reason);
 // Reads every client's stream once and hands out its packets.

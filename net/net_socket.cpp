@@ -22,6 +22,10 @@ constexpr int kListenBacklog = 3;
 constexpr int kDatagramsPerEvent = 64;
 // How long one wait of netConnect lasts between two message pumps.
 constexpr uint32_t kConnectPollMs = 5;
+// The socket netConnect waits on (the game thread's only connect at a time).
+int connecting_socket = -1;
+// Whether its connection has been made or has failed, after a wait of kConnectPollMs at the most.
+bool ConnectDone() { return HostNetWaitWritable(connecting_socket, kConnectPollMs); }
 
 // The sentinel heads the list; handles follow by ascending socket number.
 NET_HANDLE list_head = [] {
@@ -338,12 +342,12 @@ NET_HANDLE* NetOpenDatagramHandle(const NetAddress* local, bool keep_given) {
 }
 
 NET_HANDLE* netOpenDatagram(const NetAddress* local) {
-    if (!net_initialised) return FailOpen(-1, 10093);
+    if (!net_initialised) return FailOpen(-1, kNetSystemNotStarted);
     return NetOpenDatagramHandle(local, true);
 }
 
 NET_HANDLE* netListen(const NetAddress* local, NetAcceptCallback callback) {
-    if (!net_initialised) return FailOpen(-1, 10093);
+    if (!net_initialised) return FailOpen(-1, kNetSystemNotStarted);
     const HostNetOps& net = HostNet();
     int error = 0;
     const int socket = net.open(FamilyOf(local), kHostNetStream, &error);
@@ -361,7 +365,7 @@ NET_HANDLE* netListen(const NetAddress* local, NetAcceptCallback callback) {
 }
 
 NET_HANDLE* netConnect(const NetAddress* remote) {
-    if (!net_initialised) return FailOpen(-1, 10093);
+    if (!net_initialised) return FailOpen(-1, kNetSystemNotStarted);
     const HostNetOps& net = HostNet();
     int error = 0;
     const int socket = net.open(FamilyOf(remote), kHostNetStream, &error);
@@ -370,12 +374,9 @@ NET_HANDLE* netConnect(const NetAddress* remote) {
     if (!Convert(remote, &target, &error) || !net.bind(socket, any, false, &error)) return FailOpen(socket, error);
     if (!net.connect(socket, target, &error)) {
         if (error != kHostNetWouldBlock) return FailOpen(socket, error);
-        const uint32_t limit = net_provider_times[remote->family].connect_ms;
-        const uint32_t started = f_ms_since_start();
-        while (!HostNetWaitWritable(socket, kConnectPollMs)) {
-            f_msg_cb_handler1();
-            if (f_ms_since_start() - started >= limit) return FailOpen(socket, kHostNetTimedOut);
-        }
+        connecting_socket = socket;
+        if (!ConnectDone() && PumpUntilDeadline(net_provider_times[remote->family].connect_ms, ConnectDone))
+            return FailOpen(socket, kHostNetTimedOut);
         error = net.pending_error(socket);
         if (error) return FailOpen(socket, error == kHostNetWouldBlock ? kHostNetTimedOut : error);
     }

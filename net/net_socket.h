@@ -49,6 +49,8 @@ NetAddress NetIpAddress(uint32_t address, uint16_t port);
 bool NetAddressEqual(const NetAddress& a, const NetAddress& b);
 // The address without its port (IP) or socket (IPX): one machine.
 NetAddress NetHostOf(const NetAddress& address);
+// Two addresses of one machine, whatever their ports or sockets.
+bool NetSameHost(const NetAddress& a, const NetAddress& b);
 // "a.b.c.d" with four decimal numbers 0 to 255 and nothing else; false otherwise.
 bool NetParseDottedAddress(const char* text, uint32_t* address);
 // IP "%u.%u.%u.%u" (with " port %u"), IPX network ":" node in hexadecimal
@@ -145,6 +147,9 @@ constexpr uint32_t kNetErrorFamily = 5;
 constexpr uint32_t kNetErrorIllegalHandle = 22;
 constexpr uint32_t kNetErrorHandleClosed = 23;
 constexpr uint32_t kNetErrorIllegalHostName = 24;
+// The system error number an opening operation records before the socket
+// layer is started (the table's "WSAStartup() not called" row).
+constexpr int kNetSystemNotStarted = 10093;
 
 // One row of the error table: the own code, the system error it stands for
 // (-1 for the own errors), whether it shows that a stream has ended, and its text.

@@ -1,6 +1,8 @@
 // Starting and stopping a network game: the provider's handles, the reset of
 // every network record, the client's connect loop and the orderly shut-down.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "frontend/screens.h"
 #include "game/game.h"
@@ -137,6 +139,7 @@ int32_t NetProviderInit() {
     }
     net_run_figures = {};
     net_actions_refused = 0;
+    std::fill(std::begin(net_refusals_by_rule), std::end(net_refusals_by_rule), 0u);
     ResetAllRequestRates();
     net_places_per_address = is_server ? ReadRegistryInt(kPlacesKey, kPlacesValue, 0) : 0;
     net_timeout = kNetTimeoutInGame;

@@ -84,6 +84,14 @@ void LogPacketStats() {
     // After the block, which keeps its form: the refusals and each client's action channel.
     f_log_msg("Refused Actions %u", net_actions_refused);
     f_log_msg("Refused Requests %u", net_requests_refused);
+    // Which rules refused them, those that did.
+    std::string by_rule;
+    for (int32_t r = 0; r < kRefusalRules; ++r) {
+        if (net_refusals_by_rule[r] == 0) continue;
+        by_rule += (by_rule.empty() ? " " : ", ") + std::string(RefusalRuleName(static_cast<RefusalRule>(r))) + " " +
+                   std::to_string(net_refusals_by_rule[r]);
+    }
+    if (!by_rule.empty()) f_log_msg("Refused by rule:%s", by_rule.c_str());
     for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
         const ActionChannel& c = server_action_channels[client];
         if (!net_clients[client].stream) continue;

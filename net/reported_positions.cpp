@@ -11,6 +11,9 @@
 #include <iterator>
 
 #include "game/game.h"
+#include "game/game_constants.h"
+#include "game/object_types.h"
+#include "game/tile_events.h"
 #include "net/action_effects.h"
 #include "net/frame_work.h"
 #include "platform/platform.h"
@@ -38,11 +41,15 @@ constexpr int64_t kWarpSourcePixels = 320;
 // reordered them), is left unread within this time; later, a sequence number
 // cannot tell old from new any more.
 constexpr uint32_t kReorderMs = 1000;
+// A first state from a start may have been sent in the level that ended
+// and held by the network, and lie near a start by chance: for this time
+// after it the first state that lies beyond the budget but near a start
+// takes its place, once.
+constexpr uint32_t kFirstStateMs = 500;
 // The way a player took as the server saw it, for the touches of his pickups
 // and the start of his shots: a resent action may come this late.
 constexpr uint32_t kPathMs = 2000;
 constexpr int kPathLength = 64;  // 2 s of states at the 42 ms interval, and more
-constexpr int64_t kTicksPerSecond = 70;
 constexpr int kMostRespawnsDue = 4;
 // How long after a level start or a death the server saw a player may act
 // from a start before it heard a state from there: his death's animation and
@@ -50,11 +57,20 @@ constexpr int kMostRespawnsDue = 4;
 constexpr uint32_t kSentMs = 4000;
 constexpr int kTilePixels = 32;
 
-constexpr uint32_t kStartEvents[] = {29, 30, 31};  // Pell, Rusk, any
-constexpr uint32_t kCheckpointEvent = 83;
-constexpr uint32_t kWarpEvent = 230;
-constexpr uint32_t kWarpTargetEvent = 240;
-constexpr uint32_t kBeltFirst = 10, kBeltLast = 13, kWindLeft = 15, kWindRight = 16, kLauncher = 206;
+// The events the level lists: where players are put, and what pushes them.
+constexpr uint32_t kStartEvents[] = {tile_event::START_PELL, tile_event::START_RUSK, tile_event::START_ANY};
+constexpr uint32_t kCheckpointEvent = object_type::CHECKPOINT;
+constexpr uint32_t kWarpEvent = tile_event::COIN_WARP;
+constexpr uint32_t kWarpTargetEvent = tile_event::WARP_TARGET;
+constexpr uint32_t kBeltFirst = tile_event::BELT_RIGHT, kBeltLast = tile_event::CARRYING_BELT_LEFT;
+constexpr uint32_t kWindLeft = tile_event::WIND_LEFT, kWindRight = tile_event::WIND_RIGHT;
+constexpr uint32_t kLauncher = tile_event::LAUNCHER;
+// The event parameters read: a belt's or wind's speed (signed, 8 bits), a
+// launcher's throw (signed, 7 bits) and a warp's number (8 bits), all the
+// first parameter; a belt of speed 0 moves 2 px a tick, a wind of speed 0
+// 1 px, and a wind's speed is in quarter pixels.
+constexpr int kSpeedBits = -8, kThrowBits = -7, kWarpIdBits = 8;
+constexpr int64_t kStillBeltPixels = 2, kStillWindPixels = 1, kWindQuarters = 4;
 constexpr int kMostPlaces = 512;
 
 enum class Place : uint8_t { start, checkpoint, warp, warp_target };
@@ -77,6 +93,8 @@ struct Taken {
     uint8_t sequence;   // its sequence number
     int64_t slack;      // pixels
     uint32_t due_ms;    // when he was last sent to a start (a level start, a death)
+    bool first_taken;   // a first state from a start was taken since he was sent there (once, in its place),
+    uint32_t first_ms;  // at this time
     Step path[kPathLength];
     int path_next, path_count;
 };
@@ -107,13 +125,14 @@ void ListLevel() {
         for (int column = 0; column < event_map.width; ++column) {
             const uint32_t type = event_map.rows[row][column] & EVENT_TYPE_MASK;
             if (type >= kBeltFirst && type <= kBeltLast) {
-                const int32_t v = GetEventParam(column, row, 0, -8);
-                belt = std::max<int64_t>(belt, v == 0 ? 2 : std::abs(v));
+                const int32_t v = GetEventParam(column, row, 0, kSpeedBits);
+                belt = std::max<int64_t>(belt, v == 0 ? kStillBeltPixels : std::abs(v));
             } else if (type == kWindLeft || type == kWindRight) {
-                const int32_t v = GetEventParam(column, row, 0, -8);
-                wind = std::max<int64_t>(wind, v == 0 ? 1 : (std::abs(v) + 3) / 4);
+                const int32_t v = GetEventParam(column, row, 0, kSpeedBits);
+                wind = std::max<int64_t>(wind, v == 0 ? kStillWindPixels
+                                                      : (std::abs(v) + kWindQuarters - 1) / kWindQuarters);
             } else if (type == kLauncher) {
-                launcher = std::max<int64_t>(launcher, std::abs(GetEventParam(column, row, 0, -7)));
+                launcher = std::max<int64_t>(launcher, std::abs(GetEventParam(column, row, 0, kThrowBits)));
             }
             Place kind;
             if (IsStart(type)) kind = Place::start;
@@ -125,7 +144,7 @@ void ListLevel() {
             level.x[level.count] = column * kTilePixels;
             level.y[level.count] = row * kTilePixels;
             level.kind[level.count] = kind;
-            level.id[level.count] = static_cast<uint8_t>(GetEventParam(column, row, 0, 8));
+            level.id[level.count] = static_cast<uint8_t>(GetEventParam(column, row, 0, kWarpIdBits));
             level.has_starts = level.has_starts || kind == Place::start;
             ++level.count;
         }
@@ -169,7 +188,15 @@ int WarpedTo(const Taken& t, int32_t x, int32_t y) {
     return -1;
 }
 
-int64_t TicksIn(int64_t ms) { return ms * kTicksPerSecond / 1000; }
+constexpr int64_t kMsPerSecond = 1000;
+int64_t TicksIn(int64_t ms) { return ms * kGameTicksPerSecond / kMsPerSecond; }
+
+// The start a first state since he was sent to one may come from: within
+// reach of it for the time since he was sent, or -1.
+int FirstPlace(const Taken& t, int32_t x, int32_t y, uint32_t received_ms) {
+    const int64_t since = std::max<int32_t>(static_cast<int32_t>(received_ms - t.due_ms), 0);
+    return NearestPlace(x, y, kArrivalPixels + level.most_per_tick * TicksIn(since), StartPlace);
+}
 
 void Remember(Taken& t, int32_t x, int32_t y, uint32_t time_ms, bool jumped, int place) {
     t.path[t.path_next] = {x, y, time_ms, jumped || t.path_count == 0, jumped ? place : -1};
@@ -202,7 +229,8 @@ bool SegmentMeetsBox(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t lef
 } // namespace
 
 ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms,
-                                      uint8_t sequence) {
+                                      uint8_t sequence, RefusalRule* rule) {
+    if (rule) *rule = RefusalRule::state_moved;
     if (player < 0 || player >= kMaxPlayers) return ReportedPosition::refused;
     if (level.rows != event_map.rows) ListLevel();
     Taken& t = taken[player];
@@ -226,18 +254,31 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
         } else if ((place = WarpedTo(t, x_px, y_px)) >= 0) {
             // Sent there by a warp beside him.
             jumped = true;
+        } else if (t.first_taken && static_cast<uint32_t>(received_ms - t.first_ms) < kFirstStateMs &&
+                   (place = FirstPlace(t, x_px, y_px, received_ms)) >= 0) {
+            // The first state taken was sent in the level that ended, late
+            // (it happened to lie near a start): this one, from a start,
+            // takes its place, and the way starts afresh here.
+            t.path_count = 0;
+            t.slack = kSlackPixels;
+            t.first_taken = false;
+            jumped = true;
         } else {
             return ReportedPosition::refused;
         }
     } else if (level.has_starts) {
         // The first state since he was sent to a start comes from a start, or as
         // far from one as he can have gone since (a first state lost on the way).
-        const int64_t since = std::max<int32_t>(static_cast<int32_t>(received_ms - t.due_ms), 0);
-        place = NearestPlace(x_px, y_px, kArrivalPixels + level.most_per_tick * TicksIn(since), StartPlace);
-        if (place < 0) return ReportedPosition::refused;
+        place = FirstPlace(t, x_px, y_px, received_ms);
+        if (place < 0) {
+            if (rule) *rule = RefusalRule::state_first;
+            return ReportedPosition::refused;
+        }
         jumped = true;
         t.respawns_due = 0;
         t.slack = kSlackPixels;
+        t.first_taken = true;
+        t.first_ms = received_ms;
     } else {
         // A level without starts (none loaded) has nothing to hold the first to.
         t.slack = kSlackPixels;

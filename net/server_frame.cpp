@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "game/game_constants.h"
 #include "net/action_effects.h"
 #include "net/datagram_protocol.h"
 #include "net/frame_work.h"
@@ -112,6 +113,21 @@ void ServeDestination(int32_t d, uint32_t now, bool minimised) {
     FlushActionsToClient(d);
 }
 
+// A client's tick count starts again with each level, and its state datagram
+// carries it (the low byte): a state read soon after the client started the
+// level whose count is ahead of the ticks it can have played since was sent
+// in the level that ended (the network held it), from where the player
+// stood there. It is left unread, as a state overtaken by a later one is.
+constexpr uint32_t kOldLevelStatesMs = 1000;
+constexpr int64_t kTickMargin = kGameTicksPerSecond / 4;
+constexpr int32_t kStateTickAt = 5;
+
+bool SentInTheLevelThatEnded(int32_t client, const NetDatagram* record) {
+    const uint32_t since = MsSinceClientStartedLevel(client, record->time);
+    if (since >= kOldLevelStatesMs || record->length <= kStateTickAt) return false;
+    return record->data[kStateTickAt] > int64_t{since} * kGameTicksPerSecond / 1000 + kTickMargin;
+}
+
 } // namespace
 
 StateDatagramCalls DefaultStateDatagramCalls() { return {Server_SendPrivatePacket, Client_SendPrivatePacket, f_is_iconic}; }
@@ -162,6 +178,7 @@ void ServerReadPlayerState(const NetDatagram* record, int32_t client) {
     if (!record || client < 1 || client >= NET_CLIENT_RECORDS) return;
     Datagram d;
     if (DecodeDatagram(record->data, record->length, &d) != nullptr || d.type != dg_CS_PLAYERSTATE) return;
+    if (SentInTheLevelThatEnded(client, record)) return;
     if (!TakeStateInOrder(client, d.sequence, record->time)) return;
     net_clients[client].player_state_tick = static_cast<uint32_t>(game_ticks);
     int32_t entry = 0;
@@ -173,10 +190,11 @@ void ServerReadPlayerState(const NetDatagram* record, int32_t client) {
         if (p < 0) continue;
         // A state that moves the player farther than he can go is not taken;
         // one the network brought after a later one is left unread.
+        RefusalRule rule = RefusalRule::state_moved;
         const ReportedPosition taken = TakeReportedPosition(p, GetU16(bytes + 2) & 0x7FFF, GetU16(bytes + 4) & 0x7FFF,
-                                                            record->time, record->data[3]);
+                                                            record->time, record->data[3], &rule);
         if (taken == ReportedPosition::refused) {
-            ++net_actions_refused;
+            CountRefusal(rule);
             NoteRefusal("a player state", client);
         }
         if (taken != ReportedPosition::taken) continue;

@@ -13,25 +13,15 @@
 #include "net/net_wire.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "resources/language_formats.h"
 
 namespace {
 
 constexpr int32_t kClientReadMax = 128;
 constexpr int32_t kReadOverhead = 40;
-constexpr int32_t kJoinedText = 314;
-constexpr int32_t kLeftText = 315;
 constexpr uint8_t kNoClient = 255;
 constexpr int32_t kExitLoadLevel = 6;
 constexpr int32_t kExitNetworkEnded = 8;
 constexpr int32_t kNoFinish = 65535;
-
-void AddPlayerLine(int32_t text, int32_t player) {
-    char line[CONSOLE_LINE_SIZE];
-    const FormatArg args[] = {FormatArg(players[player].name)};
-    FormatLanguageText(line, sizeof line, text, args, 1);
-    ConsoleAddLine(line);
-}
 
 // Ends the connection over a packet this client cannot take.
 void Refuse(uint8_t reason) {
@@ -70,7 +60,7 @@ void HandleDisconnect(const DisconnectPacket& packet) {
                           players[p].name);
             ConsoleAddLine(line);
         } else {
-            AddPlayerLine(kLeftText, p);
+            ConsoleAddPlayerLine(PlayerLine::left, p);
         }
     }
 }
@@ -92,7 +82,7 @@ void HandleJoiningPlayers(const PlayerListPacket& list) {
         p.client_slot = i;
         p.local = 0;
         BuildPlayerColourRemap(d.player);
-        AddPlayerLine(kJoinedText, d.player);
+        ConsoleAddPlayerLine(PlayerLine::joined, d.player);
     }
 }
 

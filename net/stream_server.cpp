@@ -19,7 +19,6 @@
 #include "net/request_rates.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "resources/language_formats.h"
 
 namespace {
 
@@ -45,15 +44,7 @@ constexpr int32_t kFewestPlacesPerAddress = 4;
 // is never pushed out, and logins that never join cannot push out each
 // other's newcomers in a chain.
 constexpr uint32_t kNotJoinedGraceMs = 2000;
-constexpr int32_t kJoinedText = 314;
-constexpr int32_t kLeftText = 315;
 constexpr uint8_t kNoClient = 255;
-
-bool SameHost(const NetAddress& a, const NetAddress& b) {
-    if (a.family != b.family) return false;
-    if (a.family == kNetFamilyIp) return a.ip.address == b.ip.address;
-    return std::memcmp(a.ipx.network, b.ipx.network, 4) == 0 && std::memcmp(a.ipx.node, b.ipx.node, 6) == 0;
-}
 
 // 127.x.x.x: a copy of the game on the server's own machine (a host running
 // several, the tests); and the private ranges, machines of the server's own
@@ -66,22 +57,17 @@ bool LocalNetwork(const NetAddress& a) {
            (ip >> 16) == 0xA9FE;
 }
 
-// Client records held by the host of the address (all, or only those whose
-// players have not joined yet).
+// Client records of the host of the address that count against its limit:
+// none on the local network.
 int32_t RecordsOf(const NetAddress& host, bool not_joined_only = false) {
-    if (LocalNetwork(host)) return 0;
-    int32_t held = 0;
-    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
-        if (net_clients[c].stream && SameHost(net_clients[c].address, host) && !(not_joined_only && ClientHasJoined(c)))
-            ++held;
-    return held;
+    return LocalNetwork(host) ? 0 : ClientRecordsOfHost(host, not_joined_only);
 }
 
 // Player places (reserved or joined) held by the client records of the host of the address.
 int32_t PlacesOf(const NetAddress& host) {
     int32_t held = 0;
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
-        if (!net_clients[c].stream || !SameHost(net_clients[c].address, host)) continue;
+        if (!net_clients[c].stream || !NetSameHost(net_clients[c].address, host)) continue;
         for (uint8_t p : net_clients[c].players) held += p < kMaxPlayers;
     }
     return held;
@@ -90,14 +76,6 @@ int32_t PlacesOf(const NetAddress& host) {
 int32_t PlacesPerAddress() {
     if (net_places_per_address > 0) return net_places_per_address;
     return std::max<int32_t>(kFewestPlacesPerAddress, max_players / kPlacesShareDivisor);
-}
-
-// Pending logins from the host of the address.
-int32_t PendingOf(const NetAddress& host) {
-    int32_t held = 0;
-    for (const PendingConnection& pending : pending_connections)
-        if (pending.stream && SameHost(pending.peer, host)) ++held;
-    return held;
 }
 
 // When every pending slot is taken, a newcomer takes the slot of the oldest
@@ -109,7 +87,7 @@ int32_t PendingSlotToFree(const NetAddress& newcomer) {
     int32_t victim = -1, victim_held = 0;
     for (int32_t slot = 0; slot < PENDING_CONNECTIONS; ++slot) {
         const PendingConnection& pending = pending_connections[slot];
-        const int32_t held = PendingOf(pending.peer) + (SameHost(pending.peer, newcomer) ? 1 : 0);
+        const int32_t held = PendingLoginsOfHost(pending.peer) + (NetSameHost(pending.peer, newcomer) ? 1 : 0);
         if (victim < 0 || held > victim_held ||
             (held == victim_held &&
              static_cast<int32_t>(pending.accept_time - pending_connections[victim].accept_time) < 0)) {
@@ -151,13 +129,6 @@ bool PushOutNotJoined(uint32_t now, int32_t records, int32_t places, uint8_t out
 bool ClientIsLive(int32_t client, uint32_t now) {
     const NetClientRecord& record = net_clients[client];
     return record.stream && !netIsClosed(record.stream) && MsSince(now, record.last_heard) <= net_timeout;
-}
-
-void AddPlayerLine(int32_t text, int32_t player) {
-    char line[CONSOLE_LINE_SIZE];
-    const FormatArg args[] = {FormatArg(players[player].name)};
-    FormatLanguageText(line, sizeof line, text, args, 1);
-    ConsoleAddLine(line);
 }
 
 // A freed slot forgets its holder's name, so nothing of it passes to the next.
@@ -235,7 +206,7 @@ void HandleJoin(int32_t client, const uint8_t* bytes) {
     }
     for (int32_t i = 0; i < packet.players.count; ++i) {
         BuildPlayerColourRemap(packet.players.players[i].player);
-        AddPlayerLine(kJoinedText, packet.players.players[i].player);
+        ConsoleAddPlayerLine(PlayerLine::joined, packet.players.players[i].player);
         ForgetReportedPosition(packet.players.players[i].player, f_ms_since_start());
     }
 
@@ -265,10 +236,26 @@ void HandleJoin(int32_t client, const uint8_t* bytes) {
 
 // --- Logins ------------------------------------------------------------------------------------
 
+int32_t ClientRecordsOfHost(const NetAddress& address, bool not_joined_only) {
+    int32_t held = 0;
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (net_clients[c].stream && NetSameHost(net_clients[c].address, address) &&
+            !(not_joined_only && ClientHasJoined(c)))
+            ++held;
+    return held;
+}
+
+int32_t PendingLoginsOfHost(const NetAddress& address) {
+    int32_t held = 0;
+    for (const PendingConnection& pending : pending_connections)
+        if (pending.stream && NetSameHost(pending.peer, address)) ++held;
+    return held;
+}
+
 void ServerAcceptConnection(NET_HANDLE* handle) {
     const NetAddress* peer_address = netGetPeerAddress(handle);
     const NetAddress peer = peer_address ? *peer_address : NetAddress{};
-    if (PendingOf(peer) + RecordsOf(peer) >= kConnectionsPerAddress) {
+    if (PendingLoginsOfHost(peer) + RecordsOf(peer) >= kConnectionsPerAddress) {
         netClose(handle);
         return;
     }
@@ -302,81 +289,80 @@ void RejectPendingConnection(int32_t slot, uint8_t reason) {
     ClearPending(slot);
 }
 
-void Server_CheckConnection(int32_t slot) {
-    PendingConnection& pending = pending_connections[slot];
-    const uint8_t* login = pending.buffer;
-    if (pending.received < kLoginSize) {
-        if (pending.received > 0 && login[0] > kLoginSize) RejectPendingConnection(slot, kDropBadLogin);
-        return;
-    }
-    if (login[0] != kLoginSize || login[1] != st_CS_LOGIN) {
-        RejectPendingConnection(slot, kDropBadLogin);
-        return;
-    }
+namespace {
 
-    // The datagram address the login asks for: the stream's peer with the announced port.
-    const uint16_t port = GetU16(login + 2);
-    NetAddress datagram_address = pending.peer;
-    if (datagram_address.family == kNetFamilyIp) datagram_address.ip.port = port;
-    else datagram_address.ipx.socket = port;
-    // A login asking for the datagram address of a known client replaces
-    // that client only once it has gone: its stream ended or it fell silent
-    // past the time-out. A live one keeps its place, so no newcomer can end
-    // another's game. The new stream's own address is no sign of a known
-    // client: stream and datagram ports are numbered apart, so on one machine
-    // a newcomer's stream port may well be another copy's datagram port.
-    const uint32_t now = f_ms_since_start();
+// A complete login as its checks read it, and what admitting it takes.
+struct LoginPlan {
+    NetAddress datagram_address;  // the stream's peer with the port the login announces
+    uint16_t port;
+    int32_t wanted;  // players asked for
+    int32_t client;  // a free client record; 0 when one given up below is taken
+    uint8_t pushed_out[NET_CLIENT_RECORDS];  // clients that waited too long without joining give way
+    uint32_t now;
+};
+
+// A login asking for the datagram address of a known client replaces that
+// client only once it has gone: its stream ended or it fell silent past the
+// time-out; false when a live one keeps its place, so no newcomer can end
+// another's game. The new stream's own address is no sign of a known client:
+// stream and datagram ports are numbered apart, so on one machine a
+// newcomer's stream port may well be another copy's datagram port.
+bool ReplaceGoneClient(const NetAddress& datagram_address, uint32_t now) {
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
         const NetClientRecord& known = net_clients[c];
         if (!known.stream || !NetAddressEqual(known.address, datagram_address)) continue;
         f_log_msg("Server_CheckConnection: Client already active! DUH!");
-        if (ClientIsLive(c, now)) {
-            RejectPendingConnection(slot, kDropServerFull);
-            return;
-        }
+        if (ClientIsLive(c, now)) return false;
         DropClient(c, netIsClosed(known.stream) ? kDropStreamClosed : kDropTimeOut);
     }
-    int32_t client = 0;
-    for (int32_t c = 1; c < NET_CLIENT_RECORDS && !client; ++c)
-        if (!net_clients[c].stream) client = c;
-    const int32_t wanted = login[8];
-    // No record for this address either, when it holds its share of records
-    // or places, or already holds one whose players have not joined: a few
-    // addresses cannot hold the records and places others need.
-    const bool outside = !LocalNetwork(pending.peer);
-    if (RecordsOf(pending.peer) >= kConnectionsPerAddress || RecordsOf(pending.peer, true) > 0 ||
-        (outside && PlacesOf(pending.peer) + wanted > PlacesPerAddress())) {
-        RejectPendingConnection(slot, kDropServerFull);
-        return;
-    }
-    // With every record or the places taken, the clients that waited longest
-    // without joining give theirs up.
-    uint8_t pushed_out[NET_CLIENT_RECORDS] = {};
-    int32_t room = FreePlayerSlots();
-    if (!client && !PushOutNotJoined(now, 1, 0, pushed_out, &room)) {
-        RejectPendingConnection(slot, kDropServerFull);
-        return;
-    }
-    if (std::memcmp(login + 4, net_version_tag, 4) != 0) {
-        RejectPendingConnection(slot, kDropWrongVersion);
-        return;
-    }
-    if (wanted < 1 || wanted > MAX_LOCAL_PLAYERS || port == 0 ||
-        (room < wanted && !PushOutNotJoined(now, 0, wanted - room, pushed_out, &room))) {
-        RejectPendingConnection(slot, kDropNoRoom);
-        return;
-    }
+    return true;
+}
 
+// No record either for an address that holds its share of records or
+// places, or already holds one whose players have not joined: a few
+// addresses cannot hold the records and places others need.
+bool HoldsItsShare(const NetAddress& peer, int32_t wanted) {
+    return RecordsOf(peer) >= kConnectionsPerAddress || RecordsOf(peer, true) > 0 ||
+           (!LocalNetwork(peer) && PlacesOf(peer) + wanted > PlacesPerAddress());
+}
+
+// The checks of a complete login, in the order their refusals are given: 0
+// when it may have a client record, else the reason it is refused. With
+// every record or the places taken, the clients that waited longest without
+// joining are marked to give theirs up.
+uint8_t CheckLogin(const PendingConnection& pending, LoginPlan* plan) {
+    const uint8_t* login = pending.buffer;
+    if (login[0] != kLoginSize || login[1] != st_CS_LOGIN) return kDropBadLogin;
+    plan->port = GetU16(login + 2);
+    plan->datagram_address = pending.peer;
+    if (plan->datagram_address.family == kNetFamilyIp) plan->datagram_address.ip.port = plan->port;
+    else plan->datagram_address.ipx.socket = plan->port;
+    plan->now = f_ms_since_start();
+    if (!ReplaceGoneClient(plan->datagram_address, plan->now)) return kDropServerFull;
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS && !plan->client; ++c)
+        if (!net_clients[c].stream) plan->client = c;
+    plan->wanted = login[8];
+    if (HoldsItsShare(pending.peer, plan->wanted)) return kDropServerFull;
+    int32_t room = FreePlayerSlots();
+    if (!plan->client && !PushOutNotJoined(plan->now, 1, 0, plan->pushed_out, &room)) return kDropServerFull;
+    if (std::memcmp(login + 4, net_version_tag, 4) != 0) return kDropWrongVersion;
+    if (plan->wanted < 1 || plan->wanted > MAX_LOCAL_PLAYERS || plan->port == 0 ||
+        (room < plan->wanted && !PushOutNotJoined(plan->now, 0, plan->wanted - room, plan->pushed_out, &room)))
+        return kDropNoRoom;
     // A game with a password admits only a machine that passed the password
     // query; each pass is good for one login.
-    if (NetGameHasPassword() && !TakePasswordAdmission(pending.peer, f_ms_since_start())) {
-        RejectPendingConnection(slot, kDropBadLogin);
-        return;
-    }
+    if (NetGameHasPassword() && !TakePasswordAdmission(pending.peer, f_ms_since_start())) return kDropBadLogin;
+    return 0;
+}
+
+// Drops the clients that give way and hands a record the login's stream and
+// the bytes that came after the login; returns the record's client number.
+int32_t AdmitLogin(const PendingConnection& pending, const LoginPlan& plan) {
+    int32_t client = plan.client;
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
-        if (!pushed_out[c]) continue;
+        if (!plan.pushed_out[c]) continue;
         f_log_msg("Server_CheckConnection: client %i has not joined %ums after its login; a newcomer takes its place",
-                  c, static_cast<unsigned>(now - net_clients[c].login_time));
+                  c, static_cast<unsigned>(plan.now - net_clients[c].login_time));
         DropClient(c, kDropServerFull);
         if (!client) client = c;
     }
@@ -384,7 +370,7 @@ void Server_CheckConnection(int32_t slot) {
     ResetRequestRates(client);
 
     record.stream = pending.stream;
-    record.address = datagram_address;
+    record.address = plan.datagram_address;
     // Nothing of the record's last holder is sent to or taken from the newcomer.
     ResetActionChannelOf(client);
     ForgetPlayerStateOrder(client);
@@ -392,7 +378,14 @@ void Server_CheckConnection(int32_t slot) {
     const int32_t extra = pending.received - kLoginSize;
     std::memcpy(record.stream_buffer, pending.buffer + kLoginSize, static_cast<size_t>(extra));
     record.stream_fill = extra;
+    return client;
+}
 
+// Reserves the free player places the client asked for and sends it the
+// login reply: its number, its players, the level with its checksums, the
+// game mode and the score limit.
+void ReplyToLogin(int32_t client, int32_t wanted) {
+    NetClientRecord& record = net_clients[client];
     uint8_t reply[STREAM_PACKET_MAX];
     reply[1] = st_SC_LOGINREPLY;
     reply[2] = static_cast<uint8_t>(client);
@@ -419,7 +412,25 @@ void Server_CheckConnection(int32_t slot) {
     length += 10;
     SendToClient(client, reply, length);
     net_run_figures.level_sent_us[client] = f_monotonic_us();
-    record.last_heard = record.login_time = f_ms_since_start();
+}
+
+} // namespace
+
+void Server_CheckConnection(int32_t slot) {
+    PendingConnection& pending = pending_connections[slot];
+    if (pending.received < kLoginSize) {
+        // The rest may come yet, unless the length byte already says this is no login.
+        if (pending.received > 0 && pending.buffer[0] > kLoginSize) RejectPendingConnection(slot, kDropBadLogin);
+        return;
+    }
+    LoginPlan plan = {};
+    if (const uint8_t refusal = CheckLogin(pending, &plan)) {
+        RejectPendingConnection(slot, refusal);
+        return;
+    }
+    const int32_t client = AdmitLogin(pending, plan);
+    ReplyToLogin(client, plan.wanted);
+    net_clients[client].last_heard = net_clients[client].login_time = f_ms_since_start();
     ClearPending(slot);
 }
 
@@ -547,7 +558,7 @@ void DropClient(int32_t client, int32_t reason) {
     if (!record.stream) return;
     for (uint8_t p : record.players) {
         if (p >= kMaxPlayers) continue;
-        if (ClientHasJoined(client)) AddPlayerLine(kLeftText, p);
+        if (ClientHasJoined(client)) ConsoleAddPlayerLine(PlayerLine::left, p);
         FreePlayer(p);
     }
     uint8_t packet[8] = {8, st_SC_DISCONNECT, static_cast<uint8_t>(reason), static_cast<uint8_t>(client)};

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "game/game.h"
+#include "game/object_types.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -402,7 +403,9 @@ bool BuildLevelFile(const LevelDescription& d, Bytes* out, std::string* error) {
         if (layer != kMainLayer || !events_fit) return false;
         for (uint32_t k = 0; k < 4 && x + k < main_layer.width; ++k) {
             const uint32_t type = d.events[uint64_t{y} * main_layer.width + x + k] & 0xFF;
-            if ((type >= 185 && type <= 188) || type == 234) return true;
+            if ((type >= object_type::SHOT_SCENERY && type <= object_type::ATTACK_SCENERY) ||
+                type == object_type::TRIGGER_SCENERY)
+                return true;
         }
         return false;
     };

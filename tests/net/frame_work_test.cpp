@@ -11,6 +11,7 @@
 
 #include "game/player.h"
 #include "host/host.h"
+#include "net/action_effects.h"
 #include "net/datagram_protocol.h"
 #include "net/frame_work.h"
 #include "net/net_actions.h"
@@ -262,6 +263,34 @@ TEST_F(FrameWork, TypeOneAppliesEachMaskBitToItsIndex) {
     const NetDatagram cut = Received(d);
     ServerReadPlayerState(&cut, 1);
     EXPECT_EQ(players[4].net_x, 0);
+}
+
+// A state read soon after the client started the level, whose tick count
+// (which starts again with each level) is ahead of the ticks the client can
+// have played since, was sent in the level that ended: left unread and
+// uncounted. One of this level is taken.
+TEST_F(FrameWork, AStateOfTheLevelThatEndedIsLeftUnread) {
+    Joined(3, 1, 0, 10, 10);
+    const uint32_t start = f_ms_since_start();
+    NoteClientStartedLevel(1, start);
+    const auto state = [start](uint8_t tick, uint8_t sequence, int x) {
+        std::vector<uint8_t> d = {0, 0, dg_CS_PLAYERSTATE, sequence, 0x01, tick};
+        uint8_t e[PLAYER_ENTRY_SIZE] = {};
+        PutU16(e + 2, static_cast<uint32_t>(x));
+        PutU16(e + 4, 10);
+        d.insert(d.end(), e, e + PLAYER_ENTRY_SIZE);
+        NetDatagram r = Received(d);
+        r.time = start + 200;  // 14 ticks after the start
+        return r;
+    };
+    net_actions_refused = 0;
+    const NetDatagram old = state(200, 7, 900);
+    ServerReadPlayerState(&old, 1);
+    EXPECT_NE(players[3].net_x, Px(900));
+    const NetDatagram fresh = state(12, 8, 100);
+    ServerReadPlayerState(&fresh, 1);
+    EXPECT_EQ(players[3].net_x, Px(100));
+    EXPECT_EQ(net_actions_refused, 0u);
 }
 
 TEST_F(FrameWork, AnEntryMovesAnEighthAtOnceAndTheRestOverSevenTicks) {

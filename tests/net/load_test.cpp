@@ -198,6 +198,9 @@ TEST(LoadTestFixedPorts, FullHouse) {
     };
     const long refused = logged("Refused Actions"), refused_requests = logged("Refused Requests");
     printf("server refused actions: %ld, requests: %ld\n", refused, refused_requests);
+    // Which of the server's rules refused them.
+    if (const size_t at = log.rfind("Refused by rule:"); at != std::string::npos)
+        printf("%s\n", log.substr(at, log.find('\n', at) - at).c_str());
 
     EXPECT_EQ(server_exit, 0);
     // Every copy plays honestly: the server's plausibility rules refuse nothing of it.

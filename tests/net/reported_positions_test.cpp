@@ -97,6 +97,40 @@ TEST_F(ReportedPositions, EachStateWithinTheBudgetOnTheServersClock) {
     EXPECT_EQ(y, int64_t{64} << 16);
 }
 
+// What a delaying, reordering, doubling link does to honest states, beside
+// cheats among them: a state of the level that ended, read after the player
+// was sent to a start and lying near it by chance, is taken as his first,
+// and the next from the start takes its place; states held up and read
+// together spend the slack; one overtaken is left unread; a doubled one is
+// the same state again.
+TEST_F(ReportedPositions, LateReorderedAndDoubledStatesAreTaken) {
+    const struct {
+        const char* what;
+        int32_t x, y;
+        uint32_t after_ms;
+        uint8_t sequence_back;
+        ReportedPosition result;
+    } steps[] = {
+        {"a state of the level that ended, 420 px from the start", 1500, 64, 100, 0, kTaken},
+        {"the first from the start, 500 px on, 60 ms later: it takes its place", 2000, 64, 60, 0, kTaken},
+        {"1,000 px off at once, from no start: a cheat", 3000, 64, 0, 0, kRefused},
+        {"held up, then read together: 40 px", 2040, 64, 0, 0, kTaken},
+        {"80 px", 2080, 64, 0, 0, kTaken},
+        {"120 px", 2120, 64, 0, 0, kTaken},
+        {"160 px", 2160, 64, 0, 0, kTaken},
+        {"one sent before the last, read after it", 2100, 64, 0, 2, kStale},
+        {"the last one again, doubled on the way", 2160, 64, 0, 2, kTaken},
+        {"200 px more at once: beyond what is left of the slack", 2360, 64, 0, 0, kRefused},
+        {"back to the start, 240 px in 440 ms", 1920, 64, 440, 0, kTaken},
+        {"then 1,000 px off in 100 ms", 2920, 64, 100, 0, kRefused},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        now_ += step.after_ms;
+        EXPECT_EQ(Report(7, step.x, step.y, step.sequence_back), step.result);
+    }
+}
+
 // Sixteen states back to back move a player no farther than the slack,
 // however each is spaced; a level with a faster launcher gives more.
 TEST_F(ReportedPositions, BurstsCannotAddTheirSlackUp) {

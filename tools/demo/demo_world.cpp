@@ -1,8 +1,10 @@
 // The demo world: its tileset and its levels, written into the set's folder.
 #include <cstring>
+#include <iterator>
 #include <set>
 
 #include "game/game.h"
+#include "game/object_types.h"
 #include "platform/platform.h"
 #include "tools/demo/demo_data.h"
 #include "tools/demo/net_test_level.h"
@@ -15,12 +17,12 @@ bool EveryObjectTypePlaced(const std::vector<const LevelDescription*>& levels, s
     for (const LevelDescription* level : levels)
         for (uint32_t word : level->events) placed.insert(word & 0xFF);
     // The templates as the game builds them; the game's own table is left as it was.
-    static GameObject saved[256];
+    static GameObject saved[std::size(ObjectTypeTable)];
     memcpy(saved, ObjectTypeTable, sizeof saved);
     InitShotTypes();
     InitObjectTypes();
     std::string missing;
-    for (uint32_t type = 32; type < 256; ++type)
+    for (uint32_t type = object_type::FIRST_SPAWNING_EVENT; type < std::size(ObjectTypeTable); ++type)
         if (ObjectTypeTable[type].proc != Behaviour::None && !placed.count(type))
             missing += (missing.empty() ? "" : ", ") + std::to_string(type);
     memcpy(ObjectTypeTable, saved, sizeof saved);

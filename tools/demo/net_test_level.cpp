@@ -4,6 +4,9 @@
 // team, so treasure and capture-the-flag games can be played on it too.
 #include <cstring>
 
+#include "game/object_types.h"
+#include "game/records.h"
+#include "game/tile_events.h"
 #include "tools/demo/demo_data.h"
 #include "tools/demo/net_test_level.h"
 
@@ -11,7 +14,6 @@ namespace {
 
 // The mode levels' ground row (the field's surface lies on it).
 constexpr uint32_t kArenaGround = 30;
-constexpr uint32_t kFirstExit = 17, kSecondExit = 18, kFlagBase = 244;
 
 // An event in a free cell of the event layer; a taken cell keeps its event.
 void AddEvent(LevelDescription* level, uint32_t x, uint32_t y, uint32_t word) {
@@ -22,16 +24,17 @@ void AddEvent(LevelDescription* level, uint32_t x, uint32_t y, uint32_t word) {
 
 void AddModeEvents(LevelDescription* level) {
     // A row of gems of every colour above the ground, left of the middle.
-    const uint32_t gems[] = {63, 64, 65, 66};
+    const uint32_t gems[] = {object_type::RED_GEM, object_type::GREEN_GEM, object_type::BLUE_GEM,
+                              object_type::PURPLE_GEM};
     for (uint32_t x = 26, n = 0; x < 90; x += 3, ++n) AddEvent(level, x, kArenaGround - 2, gems[n % 4]);
     // The exits at the far right, where a treasure hunt's winner ends it.
     for (uint32_t y : {kArenaGround - 1, kArenaGround - 2}) {
-        AddEvent(level, 184, y, kFirstExit);
-        AddEvent(level, 185, y, kSecondExit);
+        AddEvent(level, 184, y, tile_event::LEVEL_EXIT);
+        AddEvent(level, 185, y, tile_event::SECOND_EXIT);
     }
     // The flag bases: bit 0 of the parameter the team, bit 1 a base facing right.
-    AddEvent(level, 12, kArenaGround - 1, kFlagBase | (0u | 2u) << 12);
-    AddEvent(level, 179, kArenaGround - 1, kFlagBase | 1u << 12);
+    AddEvent(level, 12, kArenaGround - 1, EventWord(object_type::FLAG_BASE, 0u | 2u));
+    AddEvent(level, 179, kArenaGround - 1, EventWord(object_type::FLAG_BASE, 1u));
 }
 
 } // namespace

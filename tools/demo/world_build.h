@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "game/object_types.h"
+#include "game/records.h"
+#include "game/tile_events.h"
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tools/demo/demo_data.h"
@@ -20,17 +23,16 @@ constexpr uint16_t M = static_cast<uint16_t>(kMirroredTile);
 constexpr int32_t kUnit = 65536; // 16.16
 
 // Tile events of the event map: type in the low byte, parameter from bit 12.
-constexpr uint32_t kLevelExit = 17;
-constexpr uint32_t kExitSign = 81;    // the exit's signpost: an object; a shot at it ends the level too
+constexpr uint32_t kLevelExit = tile_event::LEVEL_EXIT;
+constexpr uint32_t kExitSign = object_type::EXIT_SIGN; // the exit's signpost: a shot at it ends the level too
 constexpr int kExitRows = 8;          // as high as a running jump lifts a player's centre
-constexpr uint32_t kStartFirstHero = 29;
-constexpr uint32_t kStartSecondHero = 30;
-constexpr uint32_t kStartAnyPlayer = 31;
-constexpr uint32_t kLevelText = 207;  // parameter: the text's slot
-constexpr uint32_t kWaterLevel = 208; // parameter: the target row; bit 8 of it: at once
-constexpr uint32_t kLightLevel = 23;  // parameter: percent of full light
-constexpr uint32_t kLightReset = 25;
-constexpr uint32_t EventWord(uint32_t type, uint32_t parameter) { return type | parameter << 12; }
+constexpr uint32_t kStartFirstHero = tile_event::START_PELL;
+constexpr uint32_t kStartSecondHero = tile_event::START_RUSK;
+constexpr uint32_t kStartAnyPlayer = tile_event::START_ANY;
+constexpr uint32_t kLevelText = tile_event::LEVEL_TEXT;   // parameter: the text's slot
+constexpr uint32_t kWaterLevel = tile_event::WATER_LEVEL; // parameter: the target row; bit 8 of it: at once
+constexpr uint32_t kLightLevel = tile_event::LIGHT_LEVEL; // parameter: percent of full light
+constexpr uint32_t kLightReset = tile_event::LIGHT_RESET;
 
 // The animated tiles, in slot order.
 enum Animated { kTorch, kCrystal, kPondSurface, kPondBody, kWaterfall, kFlowers, kAnimatedCount };

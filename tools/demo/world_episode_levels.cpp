@@ -8,21 +8,13 @@
 
 namespace demo_world {
 using namespace build;
+using namespace object_type;
 namespace {
 
-// Object events carry the object type in the low byte.
-constexpr uint32_t kRedGem = 63, kGreenGem = 64, kBlueGem = 65;
-constexpr uint32_t kBlasterAmmo = 33, kBouncerAmmo = 34;
-constexpr uint32_t kGemCrate = 67;
-constexpr uint32_t kExtraLife = 80;
-constexpr uint32_t kCarrot = 72;
-constexpr uint32_t kCheckpoint = 83;
-constexpr uint32_t kSpringUp = 86;      // launches 24 px a tick upward
-constexpr uint32_t kLizard = 104;       // one hit, walks slowly
-constexpr uint32_t kTurtle = 117;       // one hit
-constexpr uint32_t kSkeleton = 115;     // three hits
-constexpr uint32_t kBat = 108;
-constexpr uint32_t kApple = 154;        // food: 50 points each
+// Object events carry the object type in the low byte. The spring
+// (SPRING_UP_24) launches 24 px a tick upward; a lizard or a turtle takes
+// one hit (the lizard walks slowly), a skeleton three; food (from
+// FOOD_2_FIRST) is worth 50 points each, ENERGY is a carrot.
 
 // An object standing on the ground of column x (its event one row above
 // it), or floating rows above it.
@@ -107,44 +99,44 @@ LevelDescription BuildMeadowTrail(const DemoTiles& t, int level, const std::stri
 
     Signs(t, &w, {6, 14, 36, 78, 90, 200});
     // Gems in the open: an arc to walk under, a row to jump for.
-    for (int i = 0; i < 7; ++i) Object(&w, 16 + i, kRedGem, i == 0 || i == 6 ? 2 : 3);
-    PickupRow(&w, 27, 4, 1, kRedGem, 2);
+    for (int i = 0; i < 7; ++i) Object(&w, 16 + i, RED_GEM, i == 0 || i == 6 ? 2 : 3);
+    PickupRow(&w, 27, 4, 1, RED_GEM, 2);
     // Slow walkers, one at a time, then two.
-    Object(&w, 40, kLizard);
-    Object(&w, 51, kLizard);
-    Object(&w, 56, kLizard);
-    Object(&w, 48, kBouncerAmmo, 2);
-    Object(&w, 49, kBouncerAmmo, 2);
-    PickupRow(&w, 61, 4, 1, kRedGem, 3);
-    PickupRow(&w, 68, 4, 1, kGreenGem, 3);
-    Object(&w, 76, kApple, 2);
+    Object(&w, 40, LIZARD);
+    Object(&w, 51, LIZARD);
+    Object(&w, 56, LIZARD);
+    Object(&w, 48, BOUNCING_AMMO, 2);
+    Object(&w, 49, BOUNCING_AMMO, 2);
+    PickupRow(&w, 61, 4, 1, RED_GEM, 3);
+    PickupRow(&w, 68, 4, 1, GREEN_GEM, 3);
+    Object(&w, 76, FOOD_2_FIRST, 2);
     // The spring, and over the plateau's edge a checkpoint.
-    Object(&w, 82, kSpringUp);
-    PickupRow(&w, 82, 1, 1, kRedGem, 6);
-    PickupRow(&w, 82, 1, 1, kRedGem, 9);
-    Object(&w, 88, kCheckpoint);
+    Object(&w, 82, SPRING_UP_24);
+    PickupRow(&w, 82, 1, 1, RED_GEM, 6);
+    PickupRow(&w, 82, 1, 1, RED_GEM, 9);
+    Object(&w, 88, CHECKPOINT);
     // The plateau: gems, food and turtles.
-    PickupRow(&w, 92, 5, 1, kRedGem, 2);
-    Object(&w, 102, kTurtle);
-    Object(&w, 108, kApple + 1, 2);
-    Object(&w, 118, kTurtle);
+    PickupRow(&w, 92, 5, 1, RED_GEM, 2);
+    Object(&w, 102, TURTLE);
+    Object(&w, 108, FOOD_2_FIRST + 1, 2);
+    Object(&w, 118, TURTLE);
     // In the cave: gems, a crate of gems and an extra life.
-    for (int x = 88; x < 112; x += 2) w.Event(x, x < 93 ? 25 : 23, kRedGem);
-    w.Event(106, 25, kGemCrate);
-    w.Event(112, 25, kExtraLife);
+    for (int x = 88; x < 112; x += 2) w.Event(x, x < 93 ? 25 : 23, RED_GEM);
+    w.Event(106, 25, GEM_CRATE);
+    w.Event(112, 25, EXTRA_LIFE);
     // Down the slopes, over the hollow.
-    Object(&w, 130, kLizard);
-    PickupRow(&w, 139, 4, 1, kRedGem, 2);
-    PickupRow(&w, 150, 6, 1, kBlueGem, 2);
-    Object(&w, 162, kCarrot, 2);
-    Object(&w, 172, kTurtle);
-    Object(&w, 176, kLizard);
-    PickupRow(&w, 186, 5, 2, kRedGem, 3);
-    Object(&w, 194, kLizard);
+    Object(&w, 130, LIZARD);
+    PickupRow(&w, 139, 4, 1, RED_GEM, 2);
+    PickupRow(&w, 150, 6, 1, BLUE_GEM, 2);
+    Object(&w, 162, ENERGY, 2);
+    Object(&w, 172, TURTLE);
+    Object(&w, 176, LIZARD);
+    PickupRow(&w, 186, 5, 2, RED_GEM, 3);
+    Object(&w, 194, LIZARD);
 
     // Secret: a ledge high above the spring, reached by steering left in the air.
     w.PutRect(73, 13, 6, 1, t.plank, false);
-    for (int x = 73; x < 79; ++x) w.Event(x, 12, x == 75 ? kExtraLife : kGreenGem);
+    for (int x = 73; x < 79; ++x) w.Event(x, 12, x == 75 ? EXTRA_LIFE : GREEN_GEM);
 
     w.Exit(206);
     w.StartAt(5, kStartFirstHero);
@@ -218,39 +210,39 @@ LevelDescription BuildCastleClimb(const DemoTiles& t, int level, const std::stri
     for (int x : {44, 118, 126, 134}) Torch(&w, x, 24);
 
     Signs(t, &w, {6, 38, 108, 150, 196});
-    PickupRow(&w, 8, 5, 1, kRedGem, 2);
-    PickupRow(&w, 23, 6, 1, kRedGem, 2);   // down in the moat
-    Object(&w, 36, kTurtle);
-    Object(&w, 40, kBouncerAmmo, 2);
+    PickupRow(&w, 8, 5, 1, RED_GEM, 2);
+    PickupRow(&w, 23, 6, 1, RED_GEM, 2);   // down in the moat
+    Object(&w, 36, TURTLE);
+    Object(&w, 40, BOUNCING_AMMO, 2);
     // Up the ramp and along the battlements (their walk is row 18).
-    for (int k = 0; k < 12; k += 2) w.Event(48 + k, kGround - 3 - k, kRedGem);
-    w.Event(64, 17, kCheckpoint);
-    w.Event(72, 17, kLizard);
-    for (int x = 76; x < 80; ++x) w.Event(x, 16, kGreenGem);
-    w.Event(86, 17, kSkeleton);
-    for (int x = 92; x < 96; ++x) w.Event(x, 16, kRedGem);
+    for (int k = 0; k < 12; k += 2) w.Event(48 + k, kGround - 3 - k, RED_GEM);
+    w.Event(64, 17, CHECKPOINT);
+    w.Event(72, 17, LIZARD);
+    for (int x = 76; x < 80; ++x) w.Event(x, 16, GREEN_GEM);
+    w.Event(86, 17, SKELETON);
+    for (int x = 92; x < 96; ++x) w.Event(x, 16, RED_GEM);
     // In the dungeon.
-    for (int x = 85; x < 99; x += 2) w.Event(x, 27, kBlueGem);
-    w.Event(88, 29, kGemCrate);
-    w.Event(94, 29, kExtraLife);
+    for (int x = 85; x < 99; x += 2) w.Event(x, 27, BLUE_GEM);
+    w.Event(88, 29, GEM_CRATE);
+    w.Event(94, 29, EXTRA_LIFE);
     // The courtyard.
-    Object(&w, 112, kBlasterAmmo, 2);
-    Object(&w, 114, kBlasterAmmo, 2);
-    for (int x : {120, 127, 133}) w.Event(x, 23, kBat);
-    Object(&w, 124, kSkeleton);
-    PickupRow(&w, 128, 4, 1, kApple + 2, 2);
-    Object(&w, 140, kTurtle);
-    Object(&w, 146, kCarrot, 2);
+    Object(&w, 112, FREEZE_AMMO, 2);
+    Object(&w, 114, FREEZE_AMMO, 2);
+    for (int x : {120, 127, 133}) w.Event(x, 23, BAT);
+    Object(&w, 124, SKELETON);
+    PickupRow(&w, 128, 4, 1, FOOD_2_FIRST + 2, 2);
+    Object(&w, 140, TURTLE);
+    Object(&w, 146, ENERGY, 2);
     // The spring up the keep.
-    Object(&w, 152, kSpringUp);
-    for (int x = 160; x < 172; x += 2) w.Event(x, 20, kGreenGem);
-    w.Event(172, 21, kLizard);
+    Object(&w, 152, SPRING_UP_24);
+    for (int x = 160; x < 172; x += 2) w.Event(x, 20, GREEN_GEM);
+    w.Event(172, 21, LIZARD);
     // Secret: a ledge high over the spring, reached by steering left in the air.
     w.PutRect(145, 19, 5, 1, t.plank, false);
-    for (int x = 145; x < 150; ++x) w.Event(x, 18, x == 147 ? kExtraLife : kBlueGem);
+    for (int x = 145; x < 150; ++x) w.Event(x, 18, x == 147 ? EXTRA_LIFE : BLUE_GEM);
     // The last stretch.
-    Object(&w, 186, kSkeleton);
-    PickupRow(&w, 190, 5, 2, kRedGem, 3);
+    Object(&w, 186, SKELETON);
+    PickupRow(&w, 190, 5, 2, RED_GEM, 3);
 
     w.Exit(206);
     w.StartAt(5, kStartFirstHero);

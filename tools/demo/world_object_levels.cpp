@@ -6,25 +6,19 @@
 
 namespace demo_world {
 using namespace build;
+using namespace object_type;
 namespace {
 
 // Object events carry the object type in the low byte and their own
-// parameter from bit 12, as tile events do.
-constexpr uint32_t kBossArea = 28;     // parameter bit 0: the second boss tune
-constexpr uint32_t kHorizontalPole = 6;
-constexpr uint32_t kVerticalPole = 7;
-constexpr uint32_t kBeltRight = 10;    // parameter: signed speed in px per tick
-constexpr uint32_t kRockTrigger = 21;  // parameter: the rocks' id
-constexpr uint32_t kLauncher = 206;    // parameter: x speed (0, -7), y speed (7, -7)
-constexpr uint32_t kCoinWarp = 230;
-constexpr uint32_t kWarpTarget = 240;  // parameter: the warp id
-constexpr uint32_t kWaypoint = 242;    // the rock turtle's path
-constexpr uint32_t kTriggerSwitch = 246;
+// parameter from bit 12, as tile events do. Parameters of the tile events
+// used here: BOSS_MUSIC bit 0, the second boss tune; BELT_RIGHT, a signed
+// speed in px per tick; ROCK_TRIGGER, the rocks' id; LAUNCHER, x speed
+// (0, -7) and y speed (7, -7); WARP_TARGET, the warp id.
 
 // Seven bits of a signed value, as the launcher's speeds are read.
 constexpr uint32_t Signed7(int v) { return static_cast<uint32_t>(v) & 0x7F; }
 constexpr uint32_t LauncherWord(int speed_x, int speed_y) {
-    return EventWord(kLauncher, Signed7(speed_x) | Signed7(speed_y) << 7);
+    return EventWord(tile_event::LAUNCHER, Signed7(speed_x) | Signed7(speed_y) << 7);
 }
 // A chain: start quarter, signed speed (0: a pendulum), links, swinging.
 constexpr uint32_t ChainWord(uint32_t type, uint32_t quarter, int speed, uint32_t links, bool swing = false,
@@ -35,7 +29,8 @@ constexpr uint32_t ChainWord(uint32_t type, uint32_t quarter, int speed, uint32_
 // A coin warp: its id (the target's parameter), its price, whether it counts
 // a race lap, and whether an object with a price sign stands on it.
 constexpr uint32_t WarpWord(uint32_t id, uint32_t price, bool lap, bool sign) {
-    return EventWord(kCoinWarp, (id & 0xFF) | (price & 0xFF) << 8 | uint32_t{lap} << 16 | uint32_t{sign} << 17);
+    return EventWord(tile_event::COIN_WARP,
+                     (id & 0xFF) | (price & 0xFF) << 8 | uint32_t{lap} << 16 | uint32_t{sign} << 17);
 }
 
 // The extra animated tiles of the object levels, before the common ones:
@@ -160,11 +155,13 @@ LevelDescription Creatures(const DemoTiles& t, int level, const std::string& nex
 
     // Creatures on the ground, six columns apart, and flyers above them.
     const std::vector<uint32_t> walkers =
-        woods ? std::vector<uint32_t>{111, 112, 110, 191, 217, 225, 111, 110}
-              : std::vector<uint32_t>{100, 102, 104, 109, 113, 115, 116, 117, 41, 118, 120,
-                                      124, 184, 125, 126, 103, 226, 100, 116, 117};
+        woods ? std::vector<uint32_t>{CAT, CARRIER_CAT, CATERPILLAR, TUBE_TURTLE, UNA, STILL_BEE, CAT, CATERPILLAR}
+              : std::vector<uint32_t>{GREL_TURTLE, LAB_RAT, LIZARD, SUCKER, HATTER, SKELETON, DOG,
+                                      TURTLE, TURTLE_SHELL, HELMO, DEMON, MONKEY, STANDING_MONKEY,
+                                      FATCHK, FENCER, DRAGON, COPTER, GREL_TURTLE, DOG, TURTLE};
     const std::vector<uint32_t> flyers =
-        woods ? std::vector<uint32_t>{105, 107, 123, 190, 236, 237, 105, 123} : std::vector<uint32_t>{152, 183, 152};
+        woods ? std::vector<uint32_t>{BUMBLE_BEE, SPARK, DRAGONFLY, RAVEN, BUTTERFLY, BEE_SWARM, BUMBLE_BEE, DRAGONFLY}
+              : std::vector<uint32_t>{FLOAT_SUCKER, FLOAT_LIZARD, FLOAT_SUCKER};
     int x = 14;
     for (uint32_t type : walkers) {
         Object(&w, x, type);
@@ -178,16 +175,16 @@ LevelDescription Creatures(const DemoTiles& t, int level, const std::string& nex
     }
     if (woods) {
         // Moths of each colour (bits 0-1 of their parameter).
-        for (uint32_t colour = 0; colour < 4; ++colour) Object(&w, 130 + 3 * int(colour), EventWord(128, colour));
-        for (int bx : {205, 215, 225}) w.Event(bx, 23, 108); // bats under the roof
-        for (int fx : {156, 164, 172}) w.Event(fx, 38, 127); // swimmers in the pond
-        w.Event(168, 36, 106);
+        for (uint32_t colour = 0; colour < 4; ++colour) Object(&w, 130 + 3 * int(colour), EventWord(MOTH, colour));
+        for (int bx : {205, 215, 225}) w.Event(bx, 23, BAT); // bats under the roof
+        for (int fx : {156, 164, 172}) w.Event(fx, 38, FISH); // swimmers in the pond
+        w.Event(168, 36, RAPIER);
         // The witch, far from the start and from the exit: her spell turns a
         // hero into a frog, and a frog never walks out through an exit.
-        Object(&w, 266, 197);
+        Object(&w, 266, WITCH);
     }
     // A few gems along the way.
-    for (int gx = 20; gx < 140; gx += 10) Object(&w, gx, 63, 3);
+    for (int gx = 20; gx < 140; gx += 10) Object(&w, gx, RED_GEM, 3);
 
     // The woods warn of the witch before she comes.
     if (woods)
@@ -227,90 +224,99 @@ LevelDescription Works(const DemoTiles& t, int level, const std::string& next, s
     w.Finish();
 
     // Pickups in two rows over the first stretch.
-    std::vector<uint32_t> pickups = {33, 34, 35, 36, 37, 38, 39, 40, 44, 45, 61, 63, 64, 65, 66, 72, 73,
-                                     79, 80, 88, 89, 90, 96, 97, 98, 99, 228, 243};
-    for (uint32_t type = 141; type <= 147; ++type) pickups.push_back(type);
-    for (uint32_t type = 154; type <= 182; ++type) pickups.push_back(type);
+    std::vector<uint32_t> pickups;
+    for (uint32_t type = FREEZE_AMMO; type <= RING_AMMO; ++type) pickups.push_back(type);
+    pickups.insert(pickups.end(), {COIN, COIN_OF_FIVE, FAST_FIRE, RED_GEM, GREEN_GEM, BLUE_GEM, PURPLE_GEM, ENERGY,
+                                   FULL_ENERGY, PICKUP_79, EXTRA_LIFE, INVINCIBILITY, PICKUP_89, FREEZING_PICKUP,
+                                   FLIGHT, RED_GEM_2, GREEN_GEM_2, BLUE_GEM_2, SHIELD_TIME, AIRBOARD});
+    for (uint32_t type = FOOD_1_FIRST; type <= FOOD_1_LAST; ++type) pickups.push_back(type);
+    for (uint32_t type = FOOD_2_FIRST; type <= FOOD_3_LAST; ++type) pickups.push_back(type);
     for (size_t i = 0; i < pickups.size(); ++i)
         Object(&w, 12 + int(i / 2), pickups[i], i % 2 ? 5 : 3);
-    Object(&w, 50, 59); // the pickup generator keeps a floating pickup coming
+    Object(&w, 50, PICKUP_GENERATOR); // keeps a floating pickup coming
     // Containers and monitors on the ground.
-    const uint32_t boxes[] = {46, 47, 48, 49, 50, 51, 52, 62, 69, 70, 53, 54, 55, 56, 57, 67, 68,
-                              71, 74, 75, 76, 94, 95, 131, 132, 133, 134, 135, 136, 219, 220, 221};
+    const uint32_t boxes[] = {CRATE_OF_AMMO, CRATE_OF_ENERGY, CRATE_OF_LIFE, BARREL_OF_GEMS, BARREL_OF_ENERGY,
+                              BARREL_OF_LIFE, CRATE_OF_BOMB, CRATE_OF_SPRING, BARREL_OF_AMMO, CRATE_OF_GEMS,
+                              FREEZE_AMMO_CRATE, BOUNCING_AMMO_CRATE, SEEKER_AMMO_CRATE, MISSILE_AMMO_CRATE,
+                              FLAME_AMMO_CRATE, GEM_CRATE, BIRD_CAGE, SWAP_MONITOR, FIRE_SHIELD_MONITOR,
+                              BUBBLE_SHIELD_MONITOR, LIGHTNING_SHIELD_MONITOR, BIRD_MONITOR, TRIGGER_CRATE,
+                              BLASTER_MONITOR, BOUNCING_MONITOR, FREEZE_MONITOR, SEEKER_MONITOR, MISSILE_MONITOR,
+                              FLAME_MONITOR, TNT_MONITOR, SPRAY_MONITOR, RING_MONITOR};
     int x = 56;
     for (uint32_t type : boxes) {
         Object(&w, x, type);
         x += 2;
     }
-    Object(&w, 124, 231);               // pushable blocks
-    Object(&w, 128, 232);
+    Object(&w, 124, BIG_ROCK); // pushable blocks
+    Object(&w, 128, BIG_BOX);
     // Springs up and sideways, the checkpoint, the bonus sign, the odd ones.
-    const uint32_t springs[] = {60, 85, 86, 87, 91, 92, 93};
+    const uint32_t springs[] = {FROZEN_SPRING,  SPRING_UP_16,   SPRING_UP_24,  SPRING_UP_32,
+                                SPRING_SIDE_16, SPRING_SIDE_24, SPRING_SIDE_32};
     x = 134;
     for (uint32_t type : springs) {
         Object(&w, x, type);
         x += 3;
     }
-    Object(&w, 156, 83);
-    Object(&w, 160, 84);
-    Object(&w, 163, 81);
-    Object(&w, 166, 192, 3);                        // the gem ring
-    Object(&w, 170, 189);                           // the gem stash
-    Object(&w, 174, EventWord(216, 63 | 2u << 8));  // a generator of red gems every two seconds
-    Object(&w, 178, EventWord(194, 1 | 40u << 8));  // the fire's crackle
-    Object(&w, 180, 148, 3);                        // lights: still, pulsing, and the fire's sound
-    Object(&w, 182, EventWord(149, 16), 3);
-    Object(&w, 184, EventWord(150, 1), 2);
-    Object(&w, 186, 238, 6);                        // snow
-    Object(&w, 190, 58);                            // TNT and a bomb
-    Object(&w, 194, 43, 4);
+    Object(&w, 156, CHECKPOINT);
+    Object(&w, 160, BONUS_SIGN);
+    Object(&w, 163, EXIT_SIGN);
+    Object(&w, 166, GEM_RING, 3);
+    Object(&w, 170, GEM_STASH);
+    Object(&w, 174, EventWord(OBJECT_GENERATOR, RED_GEM | 2u << 8)); // every two seconds
+    Object(&w, 178, EventWord(AMBIENT_SOUND, 1 | 40u << 8));         // the fire's crackle
+    Object(&w, 180, STATIC_LIGHT, 3);
+    Object(&w, 182, EventWord(PULSING_LIGHT, 16), 3);
+    Object(&w, 184, EventWord(FIRE_SOUND, 1), 2);
+    Object(&w, 186, SNOW_GENERATOR, 6);
+    Object(&w, 190, TNT);
+    Object(&w, 194, BOMB, 4);
     // The bridge over the gap, pinball parts, steam, a rolling rock.
-    w.Event(199, kGround - 1, EventWord(153, 12 | 7u << 4));
-    Object(&w, 214, 139);
-    Object(&w, 216, 140);
-    Object(&w, 218, 137);
-    Object(&w, 220, 138);
-    Object(&w, 224, 129);
-    Object(&w, 226, EventWord(130, 1));
-    w.GroundEvent(212, 1, EventWord(kRockTrigger, 1));
+    w.Event(199, kGround - 1, EventWord(BRIDGE, 12 | 7u << 4));
+    Object(&w, 214, BUMPER);
+    Object(&w, 216, DROPPING_BUMPER);
+    Object(&w, 218, LEFT_PADDLE);
+    Object(&w, 220, RIGHT_PADDLE);
+    Object(&w, 224, STEAM_JET);
+    Object(&w, 226, EventWord(ROLLING_ROCK, 1));
+    w.GroundEvent(212, 1, EventWord(tile_event::ROCK_TRIGGER, 1));
     // The basin's bubbler and fish.
-    w.Event(234, 38, EventWord(218, 4));
-    w.Event(244, 37, 127);
+    w.Event(234, 38, EventWord(BUBBLER, 4));
+    w.Event(244, 37, FISH);
     w.GroundEvent(8, 4, EventWord(kWaterLevel, 32 | 0x100));
     // Scenery: three breakable kinds, one that collapses, and a gate opened
     // by the switch before it.
-    w.Event(270, kGround - 3, 185);
-    w.Event(270, kGround - 2, 186);
-    w.Event(270, kGround - 1, 188);
-    w.Event(278, kGround - 1, EventWord(185, 1u << 10));
-    w.Event(282, kGround - 1, EventWord(186, 1u << 10));
-    w.Event(290, kGround - 4, EventWord(187, 4 | 5u << 10));
-    for (int y = kGround - 3; y < kGround; ++y) w.Event(296, y, 234);
-    w.GroundEvent(292, 2, EventWord(kTriggerSwitch, 0 | 1u << 5));
+    w.Event(270, kGround - 3, SHOT_SCENERY);
+    w.Event(270, kGround - 2, BOMB_SCENERY);
+    w.Event(270, kGround - 1, ATTACK_SCENERY);
+    w.Event(278, kGround - 1, EventWord(SHOT_SCENERY, 1u << 10));
+    w.Event(282, kGround - 1, EventWord(BOMB_SCENERY, 1u << 10));
+    w.Event(290, kGround - 4, EventWord(COLLAPSING_SCENERY, 4 | 5u << 10));
+    for (int y = kGround - 3; y < kGround; ++y) w.Event(296, y, TRIGGER_SCENERY);
+    w.GroundEvent(292, 2, EventWord(tile_event::TRIGGER_SWITCH, 0 | 1u << 5));
     // Falling poles: shoot them down and walk up.
     int px = 302;
-    for (uint32_t type : {193u, 203u, 204u, 205u, 229u}) {
+    for (uint32_t type : {SMALL_TREE, CARROT_POLE, PSYCH_POLE, DIAMOND_POLE, JUNGLE_POLE}) {
         Object(&w, px, type);
         px += 5;
     }
     // Chains: platforms turning, swinging and hanging, spike balls, a vine.
     int cx = 130;
-    for (uint32_t type = 209; type <= 215; ++type) {
-        w.Event(cx, kGround - 9, ChainWord(type, type & 3, type == 211 ? 0 : 3, 4, type == 212));
+    for (uint32_t type = FRUIT_PLATFORM; type <= SPIKE_BALL; ++type) {
+        w.Event(cx, kGround - 9, ChainWord(type, type & 3, type == GRASS_PLATFORM ? 0 : 3, 4, type == PINK_PLATFORM));
         cx += 10;
     }
-    w.Event(332, kGround - 9, ChainWord(223, 0, 4, 5, false, true));
-    w.Event(340, kGround - 6, 42);
+    w.Event(332, kGround - 9, ChainWord(SPIKE_BALL_3D, 0, 4, 5, false, true));
+    w.Event(340, kGround - 6, VINE);
     // Poles to swing on, a launcher, a belt, and a coin warp with its target.
-    for (int y = kGround - 6; y < kGround - 1; ++y) w.Event(346, y, kVerticalPole);
-    for (int px2 = 350; px2 < 356; ++px2) w.Event(px2, kGround - 5, kHorizontalPole);
+    for (int y = kGround - 6; y < kGround - 1; ++y) w.Event(346, y, tile_event::VERTICAL_POLE);
+    for (int px2 = 350; px2 < 356; ++px2) w.Event(px2, kGround - 5, tile_event::HORIZONTAL_POLE);
     w.GroundEvent(358, 1, LauncherWord(6, -24));
-    for (int bx = 362; bx < 368; ++bx) w.Event(bx, kGround, EventWord(kBeltRight, 3));
+    for (int bx = 362; bx < 368; ++bx) w.Event(bx, kGround, EventWord(tile_event::BELT_RIGHT, 3));
     Object(&w, 370, WarpWord(1, 10, false, true));
-    Object(&w, 20, EventWord(kWarpTarget, 1), 2);
+    Object(&w, 20, EventWord(tile_event::WARP_TARGET, 1), 2);
     // A free warp up in the air over the springs, to the far side of the scenery.
     for (int y = kGround - 8; y < kGround - 5; ++y) w.Event(140, y, WarpWord(2, 0, false, false));
-    Object(&w, 330, EventWord(kWarpTarget, 2), 2);
+    Object(&w, 330, EventWord(tile_event::WARP_TARGET, 2), 2);
 
     Signs(t, &w, {6, 52, 196, 266});
     w.Exit(kWidth - 6);
@@ -351,15 +357,15 @@ LevelDescription Lair(const DemoTiles& t, int level, const std::string& title, c
     w.Finish();
     for (size_t i = 0; i < bosses.size(); ++i) {
         const int entry = kLead + kArena * static_cast<int>(i);
-        for (int y = kGround - 5; y < kGround; ++y) w.Event(entry + 1, y, kBossArea);
+        for (int y = kGround - 5; y < kGround; ++y) w.Event(entry + 1, y, tile_event::BOSS_MUSIC);
         const BossPlace& b = bosses[i];
         Object(&w, entry + 24, EventWord(b.type, b.parameter), b.rows_up);
-        if (b.type == 198) // the rock turtle's path, a loop over the arena
-            for (int k = 0; k < 8; ++k) w.Event(entry + 28 + 2 * k, kGround - 6 - (k & 3), kWaypoint);
-        if (b.type == 195) Object(&w, entry + 32, 196); // one of the uterus' walkers, placed
+        if (b.type == ROCK_TURTLE) // the rock turtle's path, a loop over the arena
+            for (int k = 0; k < 8; ++k) w.Event(entry + 28 + 2 * k, kGround - 6 - (k & 3), tile_event::WAYPOINT);
+        if (b.type == UTERUS) Object(&w, entry + 32, UTERUS_WALKER); // one of the uterus' walkers, placed
         // Ammunition before each fight.
-        Object(&w, entry + 4, 34, 2);
-        Object(&w, entry + 6, 35, 2);
+        Object(&w, entry + 4, BOUNCING_AMMO, 2);
+        Object(&w, entry + 6, SEEKER_AMMO, 2);
     }
     Signs(t, &w, {8});
     w.Exit(width - 6);
@@ -415,11 +421,11 @@ void PlaceBattle(World* w, int ground) {
     w->StartAt(7, kStartSecondHero);
     for (int x : {20, 48, 75, 96, 120, 150, 172, 186}) w->StartAt(x, kStartAnyPlayer);
     int x = 32;
-    for (uint32_t type = 33; type <= 40; ++type, x += 2) w->Event(x, ground - 8, type);
-    for (int k = 0; k < 5; ++k) w->Event(52 + 2 * k, ground - 14, 53 + k);
-    for (int sx : {24, 100, 166}) w->Event(sx, ground - 1, 86);
-    w->Event(140, ground - 1, 46);
-    w->Event(94, ground - 14, 61);
+    for (uint32_t type = FREEZE_AMMO; type <= RING_AMMO; ++type, x += 2) w->Event(x, ground - 8, type);
+    for (int k = 0; k < 5; ++k) w->Event(52 + 2 * k, ground - 14, FREEZE_AMMO_CRATE + k);
+    for (int sx : {24, 100, 166}) w->Event(sx, ground - 1, SPRING_UP_24);
+    w->Event(140, ground - 1, CRATE_OF_AMMO);
+    w->Event(94, ground - 14, FAST_FIRE);
 }
 
 void PlaceRace(World* w, int ground) {
@@ -429,11 +435,11 @@ void PlaceRace(World* w, int ground) {
     // Each pass through the warp at the far end is a lap; it brings the
     // runner back to the start line.
     w->GroundEvent(186, 2, WarpWord(1, 0, true, false));
-    w->Event(3, ground - 2, EventWord(kWarpTarget, 1));
-    for (int x : {40, 120}) w->Event(x, ground - 1, 91);
+    w->Event(3, ground - 2, EventWord(tile_event::WARP_TARGET, 1));
+    for (int x : {40, 120}) w->Event(x, ground - 1, SPRING_SIDE_16);
     w->GroundEvent(100, 1, LauncherWord(10, -16));
-    for (int x = 150; x < 160; ++x) w->Event(x, ground, EventWord(kBeltRight, 4));
-    for (int x = 60; x < 140; x += 8) w->Event(x, ground - 3, 141);
+    for (int x = 150; x < 160; ++x) w->Event(x, ground, EventWord(tile_event::BELT_RIGHT, 4));
+    for (int x = 60; x < 140; x += 8) w->Event(x, ground - 3, FOOD_1_FIRST);
 }
 
 void PlaceTreasure(World* w, int ground) {
@@ -441,14 +447,14 @@ void PlaceTreasure(World* w, int ground) {
     w->StartAt(7, kStartSecondHero);
     for (int x : {40, 95, 150, 180}) w->StartAt(x, kStartAnyPlayer);
     // Gems worth well over the hundred the exit asks for.
-    const uint32_t gems[] = {63, 64, 65, 66};
+    const uint32_t gems[] = {RED_GEM, GREEN_GEM, BLUE_GEM, PURPLE_GEM};
     int n = 0;
     for (int x = 12; x < 180; x += 3) w->Event(x, ground - 2 - (x % 2), gems[n++ % 4]);
     for (int x0 : {30, 70, 110, 150})
-        for (int k = 0; k < 8; k += 2) w->Event(x0 + k, ground - 8, 65);
-    w->Event(72, ground + 4, 67); // a gem crate in the cave
-    w->Event(80, ground + 4, 192);
-    w->Event(56, ground - 14, 67);
+        for (int k = 0; k < 8; k += 2) w->Event(x0 + k, ground - 8, BLUE_GEM);
+    w->Event(72, ground + 4, GEM_CRATE); // in the cave
+    w->Event(80, ground + 4, GEM_RING);
+    w->Event(56, ground - 14, GEM_CRATE);
     w->Exit(186);
 }
 
@@ -457,12 +463,13 @@ void PlaceCapture(World* w, int ground) {
     w->StartAt(100, kStartSecondHero);
     // Each team's starts by its own flag (bit 0 of the parameter: the team;
     // bit 1: the base faces right).
-    w->Event(10, ground - 1, EventWord(244, 0 | 2));
-    w->Event(181, ground - 1, EventWord(244, 1));
+    w->Event(10, ground - 1, EventWord(FLAG_BASE, 0 | 2));
+    w->Event(181, ground - 1, EventWord(FLAG_BASE, 1));
     for (int x : {4, 14, 18, 24}) w->StartAt(x, EventWord(kStartAnyPlayer, 0));
     for (int x : {168, 174, 178, 187}) w->StartAt(x, EventWord(kStartAnyPlayer, 1));
-    for (uint32_t type = 33; type <= 36; ++type) w->Event(60 + 20 * int(type - 33), ground - 8, type);
-    for (int x : {40, 150}) w->Event(x, ground - 1, 86);
+    for (uint32_t type = FREEZE_AMMO; type <= MISSILE_AMMO; ++type)
+        w->Event(60 + 20 * int(type - FREEZE_AMMO), ground - 8, type);
+    for (int x : {40, 150}) w->Event(x, ground - 1, SPRING_UP_24);
 }
 
 } // namespace
@@ -474,11 +481,13 @@ std::vector<LevelDescription> BuildDemoObjectLevels(const DemoTiles& t, std::str
     levels.push_back(Creatures(t, 3, "Demo5", true, clashes));
     levels.push_back(Works(t, 4, "Demo6", clashes));
     levels.push_back(Lair(t, 5, "Demo Lair", "Demo7",
-                          {{198, 1, 5}, {241, 2, 1}, {151, 3, 1}, {101, 4, 1}, {195, 5, 1}, {199, 6, 1}}, 0xDE305,
-                          clashes));
+                          {{ROCK_TURTLE, 1, 5}, {TWILL, 2, 1}, {QUEEN, 3, 1}, {GREL_BOSS, 4, 1}, {UTERUS, 5, 1},
+                           {BROM, 6, 1}},
+                          0xDE305, clashes));
     levels.push_back(Lair(t, 6, "Demo Keep", "Demo1",
-                          {{114, 1, 1}, {202, 2, 1}, {201, 3 | 4u << 4, 1}, {200, 5, 1}, {235, 6, 4}}, 0xDE306,
-                          clashes));
+                          {{GORT_BOSS, 1, 1}, {ROBOT, 2, 1}, {MOROV, 3 | 4u << 4, 1}, {DEVIL_MOROV, 5, 1},
+                           {SONIC_SHIP, 6, 4}},
+                          0xDE306, clashes));
     levels.push_back(ModeLevel(t, 7, "Demo Battle", "BATTLE1", 0xDE307, PlaceBattle, clashes));
     levels.push_back(ModeLevel(t, 8, "Demo Race", "RACE1", 0xDE308, PlaceRace, clashes));
     levels.push_back(ModeLevel(t, 9, "Demo Treasure", "TREASUR1", 0xDE309, PlaceTreasure, clashes));

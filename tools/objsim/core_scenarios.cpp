@@ -5,6 +5,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
@@ -13,8 +14,8 @@
 namespace objsim {
 namespace {
 
-constexpr int kEnemyType = 100; // a walking enemy: GRELTURT +0, killed into AMMO +81
-constexpr int kCoinType = 44;
+using namespace object_type;
+// The walking enemy of these scenarios is a GREL_TURTLE (GRELTURT +0, killed into AMMO +81).
 constexpr int kKillAnimFrames = 2; // AMMO +81, the walking enemy's kill animation
 
 constexpr SetSize kSets[] = {{anim_set::AMMO, 82}, {anim_set::PICKUPS, 93}, {anim_set::COMMON, 2},
@@ -98,7 +99,7 @@ void DeactivateAct(int tick) {
     if (tick == 1) {
         PlacePlayer(0, Px(300), kFloorY);
         ActivateEventsAroundPlayer(0);
-        SpawnObject(Px(310), kFloorY, kEnemyType, CREATOR_PLAYER);
+        SpawnObject(Px(310), kFloorY, GREL_TURTLE, CREATOR_PLAYER);
     }
     ActivateEventsAsPlayerMoves(0);
 }
@@ -130,8 +131,8 @@ void ShatterPlayerAct(int tick) {
 void CoinAct(int tick) {
     if (tick == 1) {
         PlacePlayer(0, Px(200), kFloorY);
-        SpawnObject(Px(240), WrapSub(kFloorY, Px(150)), kCoinType, 0);
-        SpawnObject(Px(280), WrapSub(kFloorY, Px(20)), kCoinType, 0);
+        SpawnObject(Px(240), WrapSub(kFloorY, Px(150)), COIN, 0);
+        SpawnObject(Px(280), WrapSub(kFloorY, Px(20)), COIN, 0);
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
+#include "game/tile_events.h"
 #include "game/weapons.h"
 #include "game/player_movement.h"
 #include "objects/devices.h"
@@ -20,8 +22,9 @@
 namespace objsim {
 namespace {
 
-constexpr int kEnemyType = 100; // a homing target: GRELTURT +0
-constexpr int kFillerType = 20; // an empty template, given a do-nothing procedure
+using namespace object_type;
+// The enemy of these scenarios (a homing target) is a GREL_TURTLE; the array
+// is filled with CODE_MADE objects, an empty template given a do-nothing procedure.
 
 constexpr SetSize kSets[] = {{anim_set::AMMO, 82},   {anim_set::PICKUPS, 93}, {anim_set::COMMON, 2},
                              {anim_set::GRELTURT, 1}, {anim_set::GEMRING, 1},  {anim_set::SNOW, 1},
@@ -123,11 +126,6 @@ void ResetShown() {
     shown_scores[1] = team_score[1];
 }
 
-// Event words: the type and the parameter above bit 12.
-constexpr uint32_t Event(uint32_t type, uint32_t param) { return type | param << 12; }
-std::string EventLine(int column, int row, uint32_t word) {
-    return "event " + std::to_string(column) + " " + std::to_string(row) + " " + std::to_string(word) + "\n";
-}
 std::string Flat(const std::string& events) { return FlatLevelText(events.c_str(), false); }
 
 void AddSecondPlayer(int local) {
@@ -146,7 +144,7 @@ void ActivateAt(int tick, int32_t x) {
 
 // --- Snow --------------------------------------------------------------------------------------
 
-std::string SnowLevel() { return Flat(EventLine(5, 5, 238) + EventLine(6, 5, 238)); }
+std::string SnowLevel() { return Flat(EventLine(5, 5, SNOW_GENERATOR) + EventLine(6, 5, SNOW_GENERATOR)); }
 void SnowPrepare() {
     ResetShown();
     snow_last_tick = -1;
@@ -160,13 +158,15 @@ void SnowAct(int tick) { ActivateAt(tick, Px(200)); }
 constexpr uint32_t kSignBit = 1u << 17, kLapBit = 1u << 16;
 // The sign stands at column 8; targets of id 1 at columns 30 and 40.
 std::string WarpFreeLevel() {
-    return Flat(EventLine(8, 11, Event(230, 1 | kSignBit)) + EventLine(30, 11, Event(240, 1)));
+    return Flat(EventLine(8, 11, EventWord(COIN_WARP, 1 | kSignBit)) +
+                EventLine(30, 11, EventWord(tile_event::WARP_TARGET, 1)));
 }
 std::string WarpCycleLevel() {
-    return Flat(EventLine(8, 11, Event(230, 1 | 10 << 8 | kSignBit | kLapBit)) + EventLine(30, 11, Event(240, 1)) +
-                EventLine(40, 11, Event(240, 1)));
+    return Flat(EventLine(8, 11, EventWord(COIN_WARP, 1 | 10 << 8 | kSignBit | kLapBit)) +
+                EventLine(30, 11, EventWord(tile_event::WARP_TARGET, 1)) +
+                EventLine(40, 11, EventWord(tile_event::WARP_TARGET, 1)));
 }
-std::string PlainWarpLevel() { return Flat(EventLine(8, 11, Event(230, 1 | 10 << 8))); }
+std::string PlainWarpLevel() { return Flat(EventLine(8, 11, EventWord(COIN_WARP, 1 | 10 << 8))); }
 void WarpPrepare() {
     players[0].pickup_counts[0] = 25;
     ResetShown();
@@ -186,7 +186,9 @@ void WarpPoke(int tick) {
 // --- Capture the flag -----------------------------------------------------------------------------
 
 // Team 0's flag at column 10, team 1's at column 30 (slots 1 and 2).
-std::string FlagLevel() { return Flat(EventLine(10, 11, Event(244, 0)) + EventLine(30, 11, Event(244, 3))); }
+std::string FlagLevel() {
+    return Flat(EventLine(10, 11, EventWord(FLAG_BASE, 0)) + EventLine(30, 11, EventWord(FLAG_BASE, 3)));
+}
 void FlagPrepare() {
     game_mode = kCaptureTheFlagMode;
     level_state.score_limit = 3;
@@ -228,7 +230,7 @@ void FlagBothPoke(int tick) {
 
 // --- Gem ring ----------------------------------------------------------------------------------
 
-std::string GemRingLevel() { return Flat(EventLine(10, 10, 192)); }
+std::string GemRingLevel() { return Flat(EventLine(10, 10, GEM_RING)); }
 void GemRingPrepare() {
     ResetShown();
     AddSecondPlayer(0);
@@ -242,29 +244,29 @@ void GemRingAct(int tick) { ActivateAt(tick, Px(200)); }
 
 // --- Generators -------------------------------------------------------------------------------
 
-// A generator of gems every 70 ticks at column 10 (slot 1), one of the empty
-// type 20 at column 12.
-constexpr int kGemType = 45;
+// A generator of five-coin pieces every 70 ticks at column 10 (slot 1), one
+// of the empty CODE_MADE type at column 12.
 std::string GeneratorLevel() {
-    return Flat(EventLine(10, 11, Event(216, kGemType | 1 << 8)) + EventLine(12, 11, Event(216, 20)));
+    return Flat(EventLine(10, 11, EventWord(OBJECT_GENERATOR, COIN_OF_FIVE | 1 << 8)) +
+                EventLine(12, 11, EventWord(OBJECT_GENERATOR, CODE_MADE)));
 }
 void GeneratorPoke(int tick) {
-    // The made gem is gone on tick 10.
+    // The made piece is gone on tick 10.
     if (tick == 10)
         for (int s = 1; s < object_high_water; ++s)
-            if (objects[s].type == kGemType && objects[s].proc != Behaviour::None) RemoveObject(s);
+            if (objects[s].type == COIN_OF_FIVE && objects[s].proc != Behaviour::None) RemoveObject(s);
     // On a client the server's orders arrive: the sparkle on tick 30, the object on tick 40.
     if (is_client && tick == 30) objects[1].aux6 |= 2;
     if (is_client && tick == 40) objects[1].aux6 |= 1;
 }
 void GeneratorAct(int tick) { ActivateAt(tick, Px(600)); }
 
-std::string PickupGeneratorLevel() { return Flat(EventLine(10, 10, 59)); }
+std::string PickupGeneratorLevel() { return Flat(EventLine(10, 10, PICKUP_GENERATOR)); }
 void PickupGeneratorPoke(int tick) {
     // Its pickup is collected early in the period.
     if (tick == 50)
         for (int s = 1; s < object_high_water; ++s)
-            if (objects[s].type == 243 && objects[s].proc != Behaviour::None) RemoveObject(s);
+            if (objects[s].type == AIRBOARD && objects[s].proc != Behaviour::None) RemoveObject(s);
 }
 
 // --- Ambient sound, bubbler, lights ----------------------------------------------------------
@@ -272,15 +274,17 @@ void PickupGeneratorPoke(int tick) {
 // Volume field 120 (40); the second adds the non-positional and wavering
 // bits, which lie inside the volume field as the levels have it.
 std::string AmbientLevel() {
-    return Flat(EventLine(14, 10, Event(194, 2 | 120u << 8)) +
-                EventLine(22, 10, Event(194, 1 | 120u << 8 | 1u << 16 | 1u << 17)));
+    return Flat(EventLine(14, 10, EventWord(AMBIENT_SOUND, 2 | 120u << 8)) +
+                EventLine(22, 10, EventWord(AMBIENT_SOUND, 1 | 120u << 8 | 1u << 16 | 1u << 17)));
 }
 void AmbientPoke(int tick) {
     if (tick == 6) PlacePlayer(0, Px(860), kFloorY);
 }
 
 // The water surface at 300 px: the bubbler on row 10 is under it, the one on row 3 above.
-std::string BubblerLevel() { return Flat(EventLine(14, 10, Event(218, 15)) + EventLine(17, 3, Event(218, 15))); }
+std::string BubblerLevel() {
+    return Flat(EventLine(14, 10, EventWord(BUBBLER, 15)) + EventLine(17, 3, EventWord(BUBBLER, 15)));
+}
 void BubblerPrepare() {
     ResetShown();
     level_state.water_level = level_state.water_target = Px(300);
@@ -289,8 +293,9 @@ void BubblerPrepare() {
 // A static light, pulsing lights of speed 16 (parameter 0) in phase 0 and 4,
 // a fire sound switched on and one switched off.
 std::string LightsLevel() {
-    return Flat(EventLine(14, 10, 148) + EventLine(15, 10, 149) + EventLine(16, 10, Event(149, 4 << 8)) +
-                EventLine(17, 10, Event(150, 1)) + EventLine(18, 10, 150));
+    return Flat(EventLine(14, 10, STATIC_LIGHT) + EventLine(15, 10, PULSING_LIGHT) +
+                EventLine(16, 10, EventWord(PULSING_LIGHT, 4 << 8)) + EventLine(17, 10, EventWord(FIRE_SOUND, 1)) +
+                EventLine(18, 10, FIRE_SOUND));
 }
 
 // --- Idle prop ---------------------------------------------------------------------------------
@@ -298,7 +303,7 @@ std::string LightsLevel() {
 void IdlePropAct(int tick) {
     if (tick != 1) return;
     PlacePlayer(0, Px(200), kFloorY);
-    const int slot = SpawnObject(Px(200), kFloorY, 24, CREATOR_PLAYER);
+    const int slot = SpawnObject(Px(200), kFloorY, FLYING_DEBRIS, CREATOR_PLAYER);
     if (slot) objects[slot].proc = Behaviour::RuskIdlePropBehaviour;
 }
 void HalfViewPrepare() {
@@ -310,8 +315,8 @@ void HalfViewPrepare() {
 
 // The cage at column 12 (slot 1); a CHUCK cage when the parameter's bit 0 is set.
 // An enemy's event far off at column 60 has the level load its set.
-std::string CageLevel() { return Flat(EventLine(12, 11, 68) + EventLine(60, 11, kEnemyType)); }
-std::string ChuckCageLevel() { return Flat(EventLine(12, 11, Event(68, 1)) + EventLine(60, 11, kEnemyType)); }
+std::string CageLevel() { return Flat(EventLine(12, 11, BIRD_CAGE) + EventLine(60, 11, GREL_TURTLE)); }
+std::string ChuckCageLevel() { return Flat(EventLine(12, 11, EventWord(BIRD_CAGE, 1)) + EventLine(60, 11, GREL_TURTLE)); }
 // The damage rules open the cage for player 0.
 void OpenCage(int cage) {
     objects[cage].state = STATE_ACTIVATED;
@@ -339,7 +344,7 @@ void BirdNoPerchPoke(int tick) {
 // An enemy 72 px in front of the bird from tick 2.
 void BirdShootAct(int tick) {
     BirdAct(tick);
-    if (tick == 2) SpawnObject(Px(440), kFloorY, kEnemyType, 0);
+    if (tick == 2) SpawnObject(Px(440), kFloorY, GREL_TURTLE, 0);
 }
 // The cage is deactivated on tick 20 while the bird lives; the owner loses
 // the bird on tick 30; the cage is deactivated again on tick 31.
@@ -350,12 +355,12 @@ void BirdLeavePoke(int tick) {
 // An enemy 2.5 tiles below and 60 px to the side: the CHUCK bird dives at it.
 void BirdDiveAct(int tick) {
     BirdAct(tick);
-    if (tick == 2) SpawnObject(Px(420), WrapAdd(kFloorY, Px(80)), kEnemyType, 0);
+    if (tick == 2) SpawnObject(Px(420), WrapAdd(kFloorY, Px(80)), GREL_TURTLE, 0);
 }
 // The array is full when the cage opens on tick 2; a slot comes free on tick 5.
 void BirdFullPrepare() {
     BirdPrepare();
-    while (const int s = SpawnObject(Px(600), Px(100), kFillerType, 0)) {
+    while (const int s = SpawnObject(Px(600), Px(100), CODE_MADE, 0)) {
         objects[s].proc = Behaviour::f_nullsub_2;
         objects[s].kind = CLASS_EFFECT;
     }
@@ -369,7 +374,7 @@ void BirdFullAct(int tick) {
         // The cage is made by hand: the event map cannot place it in a full array.
         if (tick == 1) {
             RemoveObject(object_capacity - 2);
-            const int cage = SpawnObject(Px(12 * 32 + 16), kFloorY, 68, CREATOR_EVENT_MAP);
+            const int cage = SpawnObject(Px(12 * 32 + 16), kFloorY, BIRD_CAGE, CREATOR_EVENT_MAP);
             objects[cage].origin_x = Px(12 * 32 + 16);
             objects[cage].origin_y = Px(11 * 32);
         }

@@ -9,6 +9,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -19,6 +20,8 @@
 
 namespace objsim {
 namespace {
+
+using namespace object_type;
 
 constexpr SetSize kSets[] = {{anim_set::PINBALL, 6},   {anim_set::ROCK, 1},        {anim_set::STEAM, 1},
                              {anim_set::DESTSCEN, 5},  {anim_set::SMALTREE, 1},    {anim_set::CARROTPOLE, 1},
@@ -158,12 +161,6 @@ std::string LevelWith(std::initializer_list<Cell> cells, const char* events) {
     }, events, kAnimatedTiles);
 }
 
-// Event words: the type and parameter bits from bit 12.
-constexpr uint32_t Event(uint32_t type, uint32_t parameter) { return type | parameter << 12; }
-std::string EventLine(uint32_t column, uint32_t row, uint32_t word) {
-    return "event " + std::to_string(column) + " " + std::to_string(row) + " " + std::to_string(word) + "\n";
-}
-
 // Objects come in on tick 1 around the player standing at column `column`.
 void ActivateAround(int32_t column) {
     PlacePlayer(0, Px(column * 32 + 16), kFloorY);
@@ -201,7 +198,7 @@ void TouchBumper(int slot, int32_t dx, int32_t dy) {
 }
 
 std::string BumperLevel() {
-    return LevelWith({}, (EventLine(6, 9, Event(139, 0)) + EventLine(14, 9, Event(140, 0))).c_str());
+    return LevelWith({}, (EventLine(6, 9, EventWord(BUMPER, 0)) + EventLine(14, 9, EventWord(DROPPING_BUMPER, 0))).c_str());
 }
 // Slot 1 is the type 139 bumper, slot 2 the type 140 one.
 void BumperPoke(int tick) {
@@ -213,7 +210,7 @@ void BumperPoke(int tick) {
 
 // The left-hand paddle at column 10, row 11: x 335, y 367; its box reaches
 // from x 327 to 385 and from y 347 to 389.
-std::string PaddleLevel() { return LevelWith({}, EventLine(10, 11, Event(137, 0)).c_str()); }
+std::string PaddleLevel() { return LevelWith({}, EventLine(10, 11, EventWord(LEFT_PADDLE, 0)).c_str()); }
 void Stand(int32_t x, int32_t y, int32_t jump_release) {
     players[0].x = Px(x);
     players[0].y = Px(y);
@@ -241,9 +238,12 @@ constexpr uint32_t RockParam(uint32_t id, int32_t speed_x, int32_t speed_y) {
 
 // A wall two tiles high at column 11, rows 10 and 11.
 std::string RockWallLevel(int32_t column, int32_t speed) {
-    return LevelWith({{11, 10, 1}, {11, 11, 1}}, EventLine(column, 9, Event(130, RockParam(1, speed, 0))).c_str());
+    return LevelWith({{11, 10, 1}, {11, 11, 1}},
+                     EventLine(column, 9, EventWord(ROLLING_ROCK, RockParam(1, speed, 0))).c_str());
 }
-std::string RockShakeLevel() { return LevelWith({}, EventLine(20, 9, Event(130, RockParam(1, 2, 0))).c_str()); }
+std::string RockShakeLevel() {
+    return LevelWith({}, EventLine(20, 9, EventWord(ROLLING_ROCK, RockParam(1, 2, 0))).c_str());
+}
 std::string RockWall3Level() { return RockWallLevel(15, -6); }
 std::string RockStopLevel() { return RockWallLevel(12, -1); }
 
@@ -267,9 +267,9 @@ void RockWallPoke(int tick) {
 
 // Rock 1 rolls right at 2 px per tick into resting rock 2.
 std::string RockMeetLevel() {
-    return LevelWith(
-        {},
-        (EventLine(5, 9, Event(130, RockParam(1, 4, 0))) + EventLine(10, 9, Event(130, RockParam(2, 0, 0)))).c_str());
+    return LevelWith({}, (EventLine(5, 9, EventWord(ROLLING_ROCK, RockParam(1, 4, 0))) +
+                          EventLine(10, 9, EventWord(ROLLING_ROCK, RockParam(2, 0, 0))))
+                             .c_str());
 }
 void RockMeetPoke(int tick) {
     if (tick == 1) PlacePlayer(0, Px(8 * 32), kFloorY - Px(400));
@@ -277,7 +277,9 @@ void RockMeetPoke(int tick) {
 }
 
 // Player 0 stands on top of a resting rock; player 1 walks into its left side.
-std::string RockRideLevel() { return LevelWith({}, EventLine(20, 10, Event(130, RockParam(1, 0, 0))).c_str()); }
+std::string RockRideLevel() {
+    return LevelWith({}, EventLine(20, 10, EventWord(ROLLING_ROCK, RockParam(1, 0, 0))).c_str());
+}
 // Players are not moved here: player 0 sinks half a pixel a tick as gravity would pull him.
 void RockRidePoke(int tick) {
     if (tick == 1) PlacePlayer(0, Px(20 * 32 + 215), kFloorY);
@@ -295,14 +297,16 @@ void RockRidePoke(int tick) {
 // Four vents side by side.
 std::string SteamLevel() {
     std::string events;
-    for (uint32_t c = 20; c < 24; ++c) events += EventLine(c, 11, Event(129, 0));
+    for (uint32_t c = 20; c < 24; ++c) events += EventLine(c, 11, EventWord(STEAM_JET, 0));
     return LevelWith({}, events.c_str());
 }
 
 // --- Scenery -------------------------------------------------------------------------------
 
 // Destructible scenery on animated tile 100 (steps 2, 3, 4, 5) at column 20, row 11.
-std::string SceneryLevel() { return LevelWith({{20, 11, 100}}, EventLine(20, 11, Event(185, 1u << 10)).c_str()); }
+std::string SceneryLevel() {
+    return LevelWith({{20, 11, 100}}, EventLine(20, 11, EventWord(SHOT_SCENERY, 1u << 10)).c_str());
+}
 // What the damage rule writes: one point less, hit; destroyed at the end.
 void HitScenery(int slot) {
     GameObject& o = Slot(slot);
@@ -328,15 +332,15 @@ void SceneryBreakAct(int tick) {
 
 // Collapsing scenery: after 2 quarter seconds of standing, 10 steps a second.
 std::string CollapseLevel() {
-    return LevelWith({{20, 11, 101}}, EventLine(20, 11, Event(187, 2u | 10u << 10)).c_str());
+    return LevelWith({{20, 11, 101}}, EventLine(20, 11, EventWord(COLLAPSING_SCENERY, 2u | 10u << 10)).c_str());
 }
 void CollapsePoke(int tick) {
     if (tick == 3) Slot(1).counter = 1; // a player stood on it
 }
 
 // Trigger scenery on tile 7,4: a plain tile, and animated tile 101 at 20,8 on trigger 3.
-std::string TriggerNoAnimLevel() { return LevelWith({{7, 4, 1}}, EventLine(7, 4, Event(234, 0)).c_str()); }
-std::string TriggerLevel() { return LevelWith({{20, 8, 101}}, EventLine(20, 8, Event(234, 3)).c_str()); }
+std::string TriggerNoAnimLevel() { return LevelWith({{7, 4, 1}}, EventLine(7, 4, EventWord(TRIGGER_SCENERY, 0)).c_str()); }
+std::string TriggerLevel() { return LevelWith({{20, 8, 101}}, EventLine(20, 8, EventWord(TRIGGER_SCENERY, 3)).c_str()); }
 void TriggerNoAnimPoke(int tick) {
     if (tick == 1) PlacePlayer(0, Px(10 * 32), kFloorY);
     if (tick == 5) trigger_states[0] = 1;
@@ -359,7 +363,7 @@ void TriggerAct(int tick) {
 constexpr uint32_t PoleParam(uint32_t sink, int32_t offset) { return sink | (static_cast<uint32_t>(offset) & 63) << 5; }
 
 // A small tree at column 20, row 11, its base 1 px above the floor (x 671, y 383).
-std::string PoleLevel() { return LevelWith({}, EventLine(20, 11, Event(193, PoleParam(16, 0))).c_str()); }
+std::string PoleLevel() { return LevelWith({}, EventLine(20, 11, EventWord(SMALL_TREE, PoleParam(16, 0))).c_str()); }
 // What the damage rule writes for a shot from the left.
 void Fell(int slot, int32_t push) {
     Slot(slot).state = STATE_HIT;
@@ -376,7 +380,9 @@ void PolePoke(int tick) {
 }
 // A carrot pole whose tip comes down onto a spring at column 23 (x 751).
 std::string PoleSpringLevel() {
-    return LevelWith({}, (EventLine(20, 11, Event(203, PoleParam(16, -16))) + EventLine(23, 11, Event(85, 0))).c_str());
+    return LevelWith(
+        {}, (EventLine(20, 11, EventWord(CARROT_POLE, PoleParam(16, -16))) + EventLine(23, 11, EventWord(SPRING_UP_16, 0)))
+                .c_str());
 }
 void PoleSpringPoke(int tick) {
     if (tick == 3) Fell(1, -8);
@@ -391,7 +397,7 @@ constexpr uint32_t ChainParam(uint32_t quarter, int32_t speed, uint32_t links, b
 
 // Two equal platforms 60 tiles apart.
 std::string PlatformsLevel() {
-    const uint32_t word = Event(209, ChainParam(1, 5, 4));
+    const uint32_t word = EventWord(FRUIT_PLATFORM, ChainParam(1, 5, 4));
     return LevelWith({}, (EventLine(1, 4, word) + EventLine(61, 4, word)).c_str());
 }
 void PlatformsAct(int tick) {
@@ -404,9 +410,9 @@ void PlatformsPoke(int tick) {
 
 // A fast platform (the chain bends) and a pendulum pushed on tick 20.
 std::string ChainLevel() {
-    return LevelWith(
-        {}, (EventLine(15, 2, Event(210, ChainParam(0, 31, 6))) + EventLine(25, 2, Event(211, ChainParam(0, 0, 4))))
-                .c_str());
+    return LevelWith({}, (EventLine(15, 2, EventWord(BALL_PLATFORM, ChainParam(0, 31, 6))) +
+                          EventLine(25, 2, EventWord(GRASS_PLATFORM, ChainParam(0, 0, 4))))
+                             .c_str());
 }
 void ChainPrepare() { print_positions = true; }
 // The view looks at the top rows, where the chains hang.
@@ -420,13 +426,15 @@ void ChainPoke(int tick) {
 }
 
 // A platform destroyed on tick 10.
-std::string DebrisLevel() { return LevelWith({}, EventLine(20, 4, Event(214, ChainParam(1, 4, 3))).c_str()); }
+std::string DebrisLevel() {
+    return LevelWith({}, EventLine(20, 4, EventWord(SPIKE_PLATFORM, ChainParam(1, 4, 3))).c_str());
+}
 void DebrisPoke(int tick) {
     if (tick == 10) Slot(1).state = STATE_KILL;
 }
 
 // A hanging platform: player 0 lands on it, player 1 jumps up through it.
-std::string RidersLevel() { return LevelWith({}, EventLine(20, 2, Event(212, ChainParam(0, 0, 3))).c_str()); }
+std::string RidersLevel() { return LevelWith({}, EventLine(20, 2, EventWord(PINK_PLATFORM, ChainParam(0, 0, 3))).c_str()); }
 void RidersPoke(int tick) {
     if (tick == 3) {
         const GameObject& o = Slot(1);
@@ -442,10 +450,12 @@ void RidersPoke(int tick) {
 }
 
 // A 3D spike ball turning in depth, frozen on tick 20.
-std::string Spike3DLevel() { return LevelWith({}, EventLine(20, 2, Event(223, ChainParam(0, 8, 2))).c_str()); }
+std::string Spike3DLevel() {
+    return LevelWith({}, EventLine(20, 2, EventWord(SPIKE_BALL_3D, ChainParam(0, 8, 2))).c_str());
+}
 // A chain of 285 px: nearer than the viewer at its nearest.
 std::string Spike3DLongLevel() {
-    return LevelWith({}, EventLine(20, 2, Event(223, ChainParam(0, 8, 15) | 1u << 13)).c_str());
+    return LevelWith({}, EventLine(20, 2, EventWord(SPIKE_BALL_3D, ChainParam(0, 8, 15) | 1u << 13)).c_str());
 }
 void Spike3DPoke(int tick) {
     if (tick == 20) {
@@ -468,16 +478,16 @@ void OnBridge(int player, int32_t offset, int32_t above, int32_t speed_y) {
     players[player].y = Px(kBridgeY - above);
     players[player].speed_y = speed_y;
 }
-std::string Bridge6Level() { return LevelWith({}, EventLine(10, 10, Event(153, BridgeParam(6, 0, 3))).c_str()); }
+std::string Bridge6Level() { return LevelWith({}, EventLine(10, 10, EventWord(BRIDGE, BridgeParam(6, 0, 3))).c_str()); }
 void Bridge6Poke(int tick) {
     if (tick == 2) OnBridge(0, 96, 20, 0);
 }
-std::string BridgeZeroLevel() { return LevelWith({}, EventLine(10, 10, Event(153, BridgeParam(0, 0, 0))).c_str()); }
+std::string BridgeZeroLevel() { return LevelWith({}, EventLine(10, 10, EventWord(BRIDGE, BridgeParam(0, 0, 0))).c_str()); }
 void BridgeZeroPoke(int tick) {
     if (tick == 2) OnBridge(0, 0, 10, 0);
 }
 // A 4-tile bridge of stiffness 4 with a plank animation the set lacks.
-std::string BridgeTwoLevel() { return LevelWith({}, EventLine(10, 10, Event(153, BridgeParam(4, 5, 4))).c_str()); }
+std::string BridgeTwoLevel() { return LevelWith({}, EventLine(10, 10, EventWord(BRIDGE, BridgeParam(4, 5, 4))).c_str()); }
 void BridgeTwoPrepare() {
     SecondLocalPlayer();
     print_positions = true;
@@ -489,7 +499,7 @@ void BridgeTwoPoke(int tick) {
     if (tick == 7) OnBridge(0, 64, 0, -2 * kPx); // jumps up through it
 }
 
-std::string VineLevel() { return LevelWith({}, EventLine(20, 3, Event(42, 0)).c_str()); }
+std::string VineLevel() { return LevelWith({}, EventLine(20, 3, EventWord(VINE, 0)).c_str()); }
 
 const Scenario kScenarios[] = {
     {"bumper",

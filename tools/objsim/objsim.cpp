@@ -69,6 +69,10 @@ std::string FlatLevelText(const char* events, bool wall_and_pit) {
     }, events);
 }
 
+std::string EventLine(uint32_t column, uint32_t row, uint32_t word) {
+    return "event " + std::to_string(column) + " " + std::to_string(row) + " " + std::to_string(word) + "\n";
+}
+
 void PlacePlayer(int player, int32_t x, int32_t y) {
     players[player].x = x;
     players[player].y = y;

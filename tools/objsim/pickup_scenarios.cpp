@@ -4,6 +4,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
 #include "platform/platform.h"
@@ -165,7 +166,7 @@ void PickupRowPrepare() { level_state.coin_warps_used = 1; }
 void EjectedAct(int tick) {
     if (tick != 1) return;
     PlacePlayer(0, Px(200), kFloorY);
-    const int s = SpawnObject(Px(300), Px(300), 25, CREATOR_PLAYER);
+    const int s = SpawnObject(Px(300), Px(300), object_type::TIMED_GEM, CREATOR_PLAYER);
     if (!s) return;
     GameObject& g = objects[s];
     g.proc = Behaviour::EjectedPickupBehaviour;
@@ -185,9 +186,10 @@ void TimedGemAct(int tick) {
     if (tick != 1) return;
     PlacePlayer(0, Px(300), kFloorY);
     // Floating on the floor with its last 212 ticks left.
-    if (const int s = SpawnObject(Px(300), Px(370), 25, 0)) objects[s].counter = 212;
+    if (const int s = SpawnObject(Px(300), Px(370), object_type::TIMED_GEM, 0)) objects[s].counter = 212;
     // Over the pit, given a small push: it never floats again.
-    if (const int s = SpawnObject(Px(kPitColumn * 32 + 32), Px(300), 25, 0)) objects[s].speed_y = kPx;
+    if (const int s = SpawnObject(Px(kPitColumn * 32 + 32), Px(300), object_type::TIMED_GEM, 0))
+        objects[s].speed_y = kPx;
 }
 
 // --- barrel: a barrel of random gems broken open -----------------------------------------------

@@ -94,6 +94,8 @@ AnimFrameSource SolidFrame(uint16_t w, uint16_t h, int16_t hot_x, int16_t hot_y,
 std::string ScenarioLevel(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& tile,
                           const std::string& events, const std::string& before_layer = "");
 std::string FlatLevelText(const char* events, bool wall_and_pit);
+// The level text's line of an event word (EventWord) at a column and row.
+std::string EventLine(uint32_t column, uint32_t row, uint32_t word);
 // The local player stands at (x, y) with the camera centred on him.
 void PlacePlayer(int player, int32_t x, int32_t y);
 void NoPoke(int tick);

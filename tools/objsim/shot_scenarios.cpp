@@ -7,6 +7,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/shots.h"
 #include "platform/platform.h"
@@ -17,8 +18,7 @@
 namespace objsim {
 namespace {
 
-constexpr int kShotType = 1, kBouncerType = 2, kPoweredBouncerType = 10, kSeekerType = 4, kMissileType = 5;
-constexpr int kBombType = 43, kTntType = 58;
+using namespace object_type;
 constexpr int kBombAnim = 1; // AMMO
 
 constexpr SetSize kSets[] = {{anim_set::AMMO, 82}, {anim_set::PICKUPS, 93}, {anim_set::COMMON, 3},
@@ -136,7 +136,7 @@ void BombPrepare() { Record(130); }
 void BombAct(int tick) {
     if (tick != 1) return;
     PlacePlayer(0, Px(120), kLedgeTop);
-    const int slot = SpawnObject(Px(200), kLedgeTop, kBombType, 0);
+    const int slot = SpawnObject(Px(200), kLedgeTop, BOMB, 0);
     objects[slot].state = STATE_STILL;
     objects[slot].counter = 0;
 }
@@ -152,8 +152,8 @@ void RicochetPrepare() { Record(24); }
 void RicochetAct(int tick) {
     if (tick != 1) return;
     PlacePlayer(0, Px(200), Px(383));
-    SpawnShot(Px(303), Px(176), kShotType, CREATOR_PLAYER, 1);
-    SpawnShot(Px(283), Px(272), kShotType, CREATOR_PLAYER, 1);
+    SpawnShot(Px(303), Px(176), BLASTER_SHOT, CREATOR_PLAYER, 1);
+    SpawnShot(Px(283), Px(272), BLASTER_SHOT, CREATOR_PLAYER, 1);
 }
 
 // --- shot-edge ---------------------------------------------------------------------------------------
@@ -162,7 +162,7 @@ void EdgePrepare() { Record(6); }
 void EdgeAct(int tick) {
     if (tick != 1) return;
     PlacePlayer(0, Px(60), kFloorY);
-    SpawnShot(Px(10), Px(300), kShotType, CREATOR_PLAYER, -1);
+    SpawnShot(Px(10), Px(300), BLASTER_SHOT, CREATOR_PLAYER, -1);
 }
 
 // --- bouncers ----------------------------------------------------------------------------------------
@@ -175,8 +175,8 @@ void BouncerPrepare() { Record(110); }
 void BouncerAct(int tick) {
     if (tick != 1) return;
     PlacePlayer(0, Px(300), Px(300));
-    SpawnShot(Px(64), Px(112), kBouncerType, CREATOR_PLAYER, 1);
-    SpawnShot(Px(150), Px(136), kPoweredBouncerType, CREATOR_PLAYER, -1);
+    SpawnShot(Px(64), Px(112), BOUNCING_SHOT, CREATOR_PLAYER, 1);
+    SpawnShot(Px(150), Px(136), POWERED_BOUNCING_SHOT, CREATOR_PLAYER, -1);
 }
 
 // --- seeker and missile ------------------------------------------------------------------------------
@@ -204,8 +204,8 @@ void SeekerAct(int tick) {
     players[1].y = Px(200);
     players[2].x = Px(430);
     players[2].y = Px(300);
-    SpawnShot(Px(330), Px(300), kSeekerType, CREATOR_PLAYER, 1);
-    const int missile = SpawnShot(Px(330), Px(320), kMissileType, CREATOR_PLAYER, 1);
+    SpawnShot(Px(330), Px(300), SEEKER_SHOT, CREATOR_PLAYER, 1);
+    const int missile = SpawnShot(Px(330), Px(320), MISSILE_SHOT, CREATOR_PLAYER, 1);
     objects[missile].speed_x = Px(3);
 }
 
@@ -216,8 +216,8 @@ void TntPrepare() { Record(60); }
 void TntAct(int tick) {
     if (tick != 1) return;
     PlacePlayer(0, Px(200), kFloorY);
-    SpawnObject(Px(300), kFloorY, kTntType, CREATOR_PLAYER);
-    SpawnObject(Px(350), kFloorY, 46, 0);
+    SpawnObject(Px(300), kFloorY, TNT, CREATOR_PLAYER);
+    SpawnObject(Px(350), kFloorY, CRATE_OF_AMMO, 0);
 }
 
 const Scenario kScenarios[] = {

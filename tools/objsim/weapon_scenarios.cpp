@@ -5,6 +5,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/objects.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -13,8 +14,7 @@
 namespace objsim {
 namespace {
 
-constexpr int kCrateType = 46;
-constexpr int kSpringType = 85;
+using namespace object_type;
 
 constexpr SetSize kSets[] = {{anim_set::PELL, 1}, {anim_set::SPRING, 9}};
 
@@ -67,7 +67,7 @@ void CratePoke(int tick) {
     }
 }
 void CrateAct(int tick) {
-    if (tick == 1) SpawnShown(kCrateType, Px(200), kFloorY);
+    if (tick == 1) SpawnShown(CRATE_OF_AMMO, Px(200), kFloorY);
 }
 
 // The spring hangs 5 px above the player on tick 2 and 4 px on tick 3.
@@ -77,7 +77,7 @@ void SpringPoke(int tick) {
     if (tick == 3) HeroAt(Px(300), kFloorY + Px(4));
 }
 void SpringAct(int tick) {
-    if (tick == 1) SpawnShown(kSpringType, Px(300), kFloorY);
+    if (tick == 1) SpawnShown(SPRING_UP_16, Px(300), kFloorY);
 }
 
 const Scenario kScenarios[] = {
