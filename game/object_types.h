@@ -245,3 +245,7 @@ constexpr bool IsFood(int type) {
 }
 
 } // namespace object_type
+
+// Build the object type table (shots first) at start-up and again at level set-up.
+void InitShotTypes();
+void InitObjectTypes();

@@ -1,5 +1,5 @@
-// The Spy window's pieces that tests reach: the line queue any thread fills,
-// the colours by prefix and a look at the list.
+// The Spy window: the line queue any thread fills,
+// the colours by prefix, a look at the list, and its start and end steps.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -52,3 +52,10 @@ bool DispatchSpyMessage(uint32_t window, uint32_t message, uint32_t wParam, uint
 // Tests: the list as it stands and the figures line shown.
 std::vector<std::string> SpyListLines();
 std::string SpyFiguresText();
+
+// The window's start-up and shut-down steps.
+void StartSpyWindow();
+void SaveSpyWindowPlacement();
+bool SpyWindowExists();
+void CloseSpyWindowMessage();
+void CloseSpyWindow();

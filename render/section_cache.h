@@ -54,5 +54,9 @@ void DrawLayersAccelerated(int32_t player);
 // Redraws the squares of the group's slot whose tile values changed; -1 when
 // the group is not cached. The mask is not used: all four tiles are compared.
 int32_t RefreshSection(uint32_t group, uint32_t mask);
-// For the scenery code after it rewrote a group's tiles.
+// For the scenery code after it rewrote a group's tiles: refreshes the group
+// while the cache exists and the accelerated road is in use.
 void RefreshSectionIfCached(uint32_t group, uint32_t mask);
+// A 16 x 16 quarter of a tile (quarter bit 0 right half, bit 1 lower half)
+// with its top-left corner at view pixel (x, y); the tile-fragment particles use it.
+void DrawTileFragment(int32_t x, int32_t y, uint32_t tile, uint32_t quarter);

@@ -1,0 +1,27 @@
+// Drawing the sprite list, and the frames drawn at once.
+#pragma once
+#include <cstdint>
+
+// The commands drawn by other topics, each pointed at its routine; a null
+// entry draws nothing, and tests record through them.
+struct SpriteCommandHooks {
+    void (*draw_rotated_sprite)(int32_t entry);                             // 3, 4: DrawRotatedSprite
+    void (*draw_player_lens)(int32_t view, int32_t player);                 // 6: DrawPlayerLens
+    void (*draw_player_trail)(int32_t view, int32_t player);                // 7: DrawPlayerTrail
+    void (*draw_player_ring)(int32_t view, int32_t player, int32_t layer);  // 8: DrawPlayerRing
+    void (*draw_player_ripple)(int32_t view, int32_t player, int32_t layer);// 9: DrawPlayerRipple
+    // 10: the behaviours' empty routine f_nullsub_2, so null draws the same.
+    void (*object_routine)(int32_t x, int32_t y, int32_t parameter, int32_t view);
+    void (*draw_scaled_picture)(int32_t x, int32_t y, int32_t frame, uint8_t* scratch, int32_t scale); // 12
+    void (*draw_bent_column)(int32_t x, int32_t y, int32_t slot);           // 13: DrawBentColumn
+    void (*draw_particles)(int32_t view);                                   // after layer 3: DrawParticles
+};
+extern SpriteCommandHooks sprite_command_hooks;
+
+// The entries queued for layer and view, in queue order; after layer 3 the particles.
+void DrawSpriteListLayer(int32_t layer, int32_t view);
+// One frame at once, its hot spot at pixel (x, y). Direction < 0 mirrors;
+// mode 0 plain, 1 translucent, 2.. brightness ramp mode - 2, < 0 remap table mode + 256.
+void DrawFrameNow(int32_t x, int32_t y, int32_t direction, int32_t mode, int32_t frame);
+// The whole render target to the low byte of colour (both bytes of a 16-bit pixel).
+void FillScreen(int32_t colour);
