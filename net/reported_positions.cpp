@@ -41,11 +41,6 @@ constexpr int64_t kWarpSourcePixels = 320;
 // reordered them), is left unread within this time; later, a sequence number
 // cannot tell old from new any more.
 constexpr uint32_t kReorderMs = 1000;
-// A first state from a start may have been sent in the level that ended
-// and held by the network, and lie near a start by chance: for this time
-// after it the first state that lies beyond the budget but near a start
-// takes its place, once.
-constexpr uint32_t kFirstStateMs = 500;
 // The way a player took as the server saw it, for the touches of his pickups
 // and the start of his shots: a resent action may come this late.
 constexpr uint32_t kPathMs = 2000;
@@ -93,8 +88,6 @@ struct Taken {
     uint8_t sequence;   // its sequence number
     int64_t slack;      // pixels
     uint32_t due_ms;    // when he was last sent to a start (a level start, a death)
-    bool first_taken;   // a first state from a start was taken since he was sent there (once, in its place),
-    uint32_t first_ms;  // at this time
     Step path[kPathLength];
     int path_next, path_count;
 };
@@ -254,15 +247,6 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
         } else if ((place = WarpedTo(t, x_px, y_px)) >= 0) {
             // Sent there by a warp beside him.
             jumped = true;
-        } else if (t.first_taken && static_cast<uint32_t>(received_ms - t.first_ms) < kFirstStateMs &&
-                   (place = FirstPlace(t, x_px, y_px, received_ms)) >= 0) {
-            // The first state taken was sent in the level that ended, late
-            // (it happened to lie near a start): this one, from a start,
-            // takes its place, and the way starts afresh here.
-            t.path_count = 0;
-            t.slack = kSlackPixels;
-            t.first_taken = false;
-            jumped = true;
         } else {
             return ReportedPosition::refused;
         }
@@ -277,8 +261,6 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
         jumped = true;
         t.respawns_due = 0;
         t.slack = kSlackPixels;
-        t.first_taken = true;
-        t.first_ms = received_ms;
     } else {
         // A level without starts (none loaded) has nothing to hold the first to.
         t.slack = kSlackPixels;

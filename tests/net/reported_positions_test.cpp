@@ -98,11 +98,8 @@ TEST_F(ReportedPositions, EachStateWithinTheBudgetOnTheServersClock) {
 }
 
 // What a delaying, reordering, doubling link does to honest states, beside
-// cheats among them: a state of the level that ended, read after the player
-// was sent to a start and lying near it by chance, is taken as his first,
-// and the next from the start takes its place; states held up and read
-// together spend the slack; one overtaken is left unread; a doubled one is
-// the same state again.
+// cheats among them: states held up and read together spend the slack; one
+// overtaken is left unread; a doubled one is the same state again.
 TEST_F(ReportedPositions, LateReorderedAndDoubledStatesAreTaken) {
     const struct {
         const char* what;
@@ -111,8 +108,7 @@ TEST_F(ReportedPositions, LateReorderedAndDoubledStatesAreTaken) {
         uint8_t sequence_back;
         ReportedPosition result;
     } steps[] = {
-        {"a state of the level that ended, 420 px from the start", 1500, 64, 100, 0, kTaken},
-        {"the first from the start, 500 px on, 60 ms later: it takes its place", 2000, 64, 60, 0, kTaken},
+        {"the first from the start", 2000, 64, 100, 0, kTaken},
         {"1,000 px off at once, from no start: a cheat", 3000, 64, 0, 0, kRefused},
         {"held up, then read together: 40 px", 2040, 64, 0, 0, kTaken},
         {"80 px", 2080, 64, 0, 0, kTaken},
