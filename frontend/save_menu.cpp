@@ -196,7 +196,7 @@ void f_draw_load_menu(int32_t typing) {
     for (int32_t k = 0; k <= kLeaveItem; ++k) {
         const int32_t y = H / 3 + (k == kLeaveItem ? 6 : k) * step;
         const bool lit = k == load_save_position;
-        char number[4] = "";
+        char number[12] = "";
         char text[48];
         if (k < kSlots) {
             snprintf(number, sizeof number, "%d", k + 1);
