@@ -178,7 +178,7 @@ ChatStep ChatLine(int player, uint16_t k) {
         memset(chat_text, 0, sizeof chat_text);
         chat_text[0] = ' ';
         chat_length = 1;
-        chat_target = key_down[kShiftDown] ? (own_client & 1) + 1 : 0;
+        chat_target = key_down[kShiftDown] ? (network_game_calls.own_client() & 1) + 1 : 0;
         while (GetTypedChar()) {
         }
         ReadPlayerControls(player);

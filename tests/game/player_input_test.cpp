@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/player_movement.h"
 #include "host/host.h"
+#include "net/net.h"
 #include "platform/display/display.h"
 #include "platform/display/render_target.h"
 #include "platform/platform.h"
