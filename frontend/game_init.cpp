@@ -3,6 +3,7 @@
 
 #include "frontend/frontend.h"
 #include "frontend/game_init.h"
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"

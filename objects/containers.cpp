@@ -3,6 +3,7 @@
 // fall, set off springs and break open into debris and their contents.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "net/net_actions.h"
 #include "objects/objects.h"

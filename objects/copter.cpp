@@ -4,6 +4,7 @@
 // gone.
 #include <cstddef>
 
+#include "game/local_views.h"
 #include "net/net_actions.h"
 #include "objects/flyer_steps.h"
 #include "objects/flyers.h"

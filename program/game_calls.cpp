@@ -7,6 +7,7 @@
 #include "frontend/setup_menu.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/views.h"
 #include "game/weapons.h"
 #include "net/console.h"
