@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/object_grid.h"
 #include "game/object_types.h"

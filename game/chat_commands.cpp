@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "game/player.h"

@@ -13,8 +13,6 @@
 
 // One of the modes of game/game_constants.h, kSinglePlayerMode to kCaptureTheFlagMode.
 extern int32_t game_mode;
-// Ticks since the game loop started.
-extern int32_t game_ticks;
 // Set while further ticks of the current catch-up batch remain.
 extern int32_t more_ticks_left;
 

@@ -2,6 +2,7 @@
 // exchange per pass, and a frame drawn whenever no further tick of the
 // current batch is due. Each tick is one update pass over the players, the
 // objects, the level's animation, particles, water and sound channels.
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/views.h"
 #include "platform/display/display.h"

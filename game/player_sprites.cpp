@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "game/anim_sets.h"
+#include "game/local_views.h"
 #include "game/views.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

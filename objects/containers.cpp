@@ -4,6 +4,7 @@
 #include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/network_game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "game/network_game.h"
+#include "game/local_views.h"
 #include "objects/flyer_steps.h"
 #include "objects/flyers.h"
 

@@ -5,6 +5,7 @@
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/network_game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "game/player.h"
 #include "objects/devices.h"

@@ -8,6 +8,7 @@
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/network_game.h"
+#include "game/local_views.h"
 #include "game/views.h"
 #include "game/weapons.h"
 #include "net/action_effects.h"

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/player_movement.h"
 #include "host/host.h"
 #include "net/net.h"
