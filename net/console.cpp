@@ -88,7 +88,8 @@ uint8_t* TakeSlot() {
 void AddPlainLine(const char* text) {
     uint8_t* line = TakeSlot();
     line[0] = CONSOLE_PLAIN_LINE;
-    strncpy(reinterpret_cast<char*>(line + 1), text, CONSOLE_TEXT_MAX);
+    // The slot is zeroed; a longer text is cut at the line's width.
+    snprintf(reinterpret_cast<char*>(line + 1), CONSOLE_TEXT_MAX + 1, "%s", text);
 }
 
 void RemoveLine(int32_t slot) {
