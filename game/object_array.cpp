@@ -3,6 +3,7 @@
 #include "game/game.h"
 #include "game/object_grid.h"
 #include "platform/platform.h"
+#include "render/sprite_list.h"
 
 GameObject* objects = nullptr;
 uint16_t* object_net_ids = nullptr;
@@ -105,8 +106,10 @@ void UpdateAllObjects() {
             ObjectGridBeginPass();
             ClearLowestSlots();
             NoteLocalPlayersForPass();
+            NoteSpriteViewsForPass();
         }
         ~PassScope() {
+            ForgetSpriteViewsForPass();
             ForgetLocalPlayersForPass();
             ObjectGridEndPass();
         }
