@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_grid.h"
 #include "platform/platform.h"
-#include "render/sprite_list.h"
 
 GameObject* objects = nullptr;
 uint16_t* object_net_ids = nullptr;
