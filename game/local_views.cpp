@@ -62,7 +62,36 @@ bool PlaceInView(const AnimFrame& f, int32_t x, int32_t y, const Player& view, c
     return *xs < area.width && *ys < area.height && *xs + w >= 0 && *ys + h >= 0;
 }
 
+// Within an object pass, the views shown here when it started, in record
+// order: each object's sprite would otherwise read all 32 player records to
+// find the one or few local ones. Count -1 outside a pass.
+int8_t pass_views[kMaxPlayers];
+int32_t pass_view_count = -1;
+
+// Calls each(v) for every local view in record order until it returns false.
+// Within a pass only the views noted at its start are looked at: no object
+// makes another player local and active, and one that stopped being so is
+// passed over as before.
+template <class Each>
+void ForEachLocalView(Each each) {
+    if (pass_view_count >= 0) {
+        for (int32_t i = 0; i < pass_view_count; ++i)
+            if (IsLocalView(players[pass_views[i]]) && !each(pass_views[i])) return;
+        return;
+    }
+    for (int v = 0; v < kMaxPlayers; ++v)
+        if (IsLocalView(players[v]) && !each(v)) return;
+}
+
 } // namespace
+
+void NoteSpriteViewsForPass() {
+    pass_view_count = 0;
+    for (int v = 0; v < kMaxPlayers; ++v)
+        if (IsLocalView(players[v])) pass_views[pass_view_count++] = static_cast<int8_t>(v);
+}
+
+void ForgetSpriteViewsForPass() { pass_view_count = -1; }
 
 void LayoutViewports() {
     const int32_t n = local_player_count, W = render_target.wSrc, H = render_target.hSrc;
@@ -102,7 +131,8 @@ void LayoutViewports() {
 }
 
 void SubmitObjectSprite(int slot) {
-    if (more_ticks_left || !objects || slot < 1 || slot >= object_capacity) return;
+    // A full list takes nothing more: no view need be looked at.
+    if (more_ticks_left || sprite_count >= kSpriteListSize || !objects || slot < 1 || slot >= object_capacity) return;
     const GameObject& o = objects[slot];
     const uint8_t* image = FrameImage(o.frame);
     if (!image) return;
@@ -113,13 +143,12 @@ void SubmitObjectSprite(int slot) {
     // animations 22, 34 and 35 shine like gems.
     const bool gem = pickups != 0 && (o.anim == pickups + 22 || o.anim == pickups + 34 || o.anim == pickups + 35);
     const ViewArea area = AreaOfViews();
-    for (int v = 0; v < kMaxPlayers; ++v) {
+    ForEachLocalView([&](int v) {
         const Player& p = players[v];
-        if (!IsLocalView(p)) continue;
         int32_t xs, ys;
-        if (!PlaceInView(f, o.x, o.y, p, area, mirrored, &xs, &ys)) continue;
+        if (!PlaceInView(f, o.x, o.y, p, area, mirrored, &xs, &ys)) return true;
         SpriteListEntry* e = TakeSpriteListEntry();
-        if (!e) return;
+        if (!e) return false;
         layer_has_sprites[kMainLayer] = 1;
         e->x = xs;
         e->y = ys;
@@ -140,25 +169,25 @@ void SubmitObjectSprite(int slot) {
             command = (SpriteImageHeader(image) & kSpriteTranslucentFlag) ? kSpriteTranslucent : kSpritePlain;
         }
         e->command = static_cast<uint8_t>((e->command & ~31) | command);
-    }
+        return true;
+    });
 }
 
 void SubmitSprite(int32_t x, int32_t y, int32_t layer, int32_t direction, int32_t command, int32_t parameter,
                   int32_t frame) {
-    if (more_ticks_left) return;
+    if (more_ticks_left || sprite_count >= kSpriteListSize) return;
     const uint8_t* image = FrameImage(frame);
     if (!image) return;
     const AnimFrame& f = frame_table[frame];
     layer &= 7;
     if (command == kSpritePlain && (SpriteImageHeader(image) & kSpriteTranslucentFlag)) command = kSpriteTranslucent;
     const ViewArea area = AreaOfViews();
-    for (int v = 0; v < kMaxPlayers; ++v) {
+    ForEachLocalView([&](int v) {
         const Player& p = players[v];
-        if (!IsLocalView(p)) continue;
         int32_t xs, ys;
-        if (!PlaceInView(f, x, y, p, area, direction < 0, &xs, &ys)) continue;
+        if (!PlaceInView(f, x, y, p, area, direction < 0, &xs, &ys)) return true;
         SpriteListEntry* e = TakeSpriteListEntry();
-        if (!e) return;
+        if (!e) return false;
         layer_has_sprites[layer] = 1;
         e->x = xs;
         e->y = ys;
@@ -168,7 +197,8 @@ void SubmitSprite(int32_t x, int32_t y, int32_t layer, int32_t direction, int32_
         e->command = static_cast<uint8_t>((e->command & ~31) | (command & 31));
         e->layer = static_cast<uint8_t>((e->layer & ~7) | layer);
         e->view = static_cast<uint8_t>(v);
-    }
+        return true;
+    });
 }
 
 void SubmitObjectStateSprite(int slot, int32_t x, int32_t y, int32_t layer, int32_t angle, int32_t scale,

@@ -27,3 +27,8 @@ void SubmitObjectStateSprite(int slot, int32_t x, int32_t y, int32_t layer, int3
 void SubmitScaledSprite(int32_t x, int32_t y, int32_t layer, int32_t parameter, int32_t frame);
 // Any command for every view, no hot spot and no visibility test.
 void SubmitSpriteCommand(int32_t x, int32_t y, int32_t layer, int32_t command, int32_t frame, int32_t parameter);
+// The object pass (UpdateAllObjects) notes the local views when it starts, so
+// the objects' sprites look at those player records only, and forgets them
+// when it ends.
+void NoteSpriteViewsForPass();
+void ForgetSpriteViewsForPass();

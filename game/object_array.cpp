@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_grid.h"
 #include "platform/platform.h"
 
@@ -105,8 +106,10 @@ void UpdateAllObjects() {
             ObjectGridBeginPass();
             ClearLowestSlots();
             NoteLocalPlayersForPass();
+            NoteSpriteViewsForPass();
         }
         ~PassScope() {
+            ForgetSpriteViewsForPass();
             ForgetLocalPlayersForPass();
             ObjectGridEndPass();
         }

@@ -57,6 +57,41 @@ TEST_F(SpriteList, ObjectSeenByTwoViewsGetsAnEntryPerView) {
     EXPECT_EQ(sprite_list[2].view, 0);
 }
 
+// Inside an object pass the views noted at its start are the ones looked at:
+// one that stops being shown is passed over, and afterwards every record is
+// looked at again.
+TEST_F(SpriteList, AnObjectPassQueuesForTheViewsLocalAtItsStart) {
+    AddView(0);
+    AddView(2, 40, 0);
+    objects_[3].frame = 7;
+    objects_[3].x = Px(45);
+    objects_[3].y = Px(10);
+    struct Pass {
+        Pass() { NoteSpriteViewsForPass(); }
+        ~Pass() { ForgetSpriteViewsForPass(); }
+    };
+    {
+        Pass pass;
+        SubmitObjectSprite(3);
+        SubmitSprite(objects_[3].x, objects_[3].y, 1, 0, 0, 0, 7);
+        ASSERT_EQ(sprite_count, 4);
+        EXPECT_EQ(sprite_list[0].view, 0);
+        EXPECT_EQ(sprite_list[1].view, 2);
+        EXPECT_EQ(sprite_list[3].view, 2);
+        players[2].active = 0;
+        SubmitObjectSprite(3);
+        ASSERT_EQ(sprite_count, 5);
+        EXPECT_EQ(sprite_list[4].view, 0);
+    }
+    players[2].active = 1;
+    AddView(1);
+    SubmitObjectSprite(3);
+    ASSERT_EQ(sprite_count, 8);
+    EXPECT_EQ(sprite_list[5].view, 0);
+    EXPECT_EQ(sprite_list[6].view, 1);
+    EXPECT_EQ(sprite_list[7].view, 2);
+}
+
 TEST_F(SpriteList, VisibilityEdgesOfNormalAndMirroredFrames) {
     AddView(0);
     // Right-facing with xs = -w is still queued.
