@@ -12,6 +12,8 @@
 # name goes on that list (or the name gets one of its own). They count in
 # their folder's count of batches, so the list does not move other files.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unity_alone.txt PELL2_UNITY_ALONE REGEX "^[^#]")
+# An edit of the list configures the build again by itself.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/unity_alone.txt)
 function(pell2_unity_batches target size)
   set(by_dir "")
   foreach(src IN LISTS ARGN)
