@@ -154,6 +154,13 @@ void FlushActionsToServer() {
     });
 }
 
+void SendLevelOpeningToServer() {
+    SettleReserved();
+    uint8_t datagram[ACTION_DATAGRAM_MAX];
+    const int32_t length = WriteActionAckDatagram(client_action_channel, dg_CS_ACTIONS, datagram);
+    if (net_action_sends.to_server) net_action_sends.to_server(datagram, length);
+}
+
 bool HoldLevelChange(int32_t client) {
     if (client < 1 || client >= NET_CLIENT_RECORDS) return false;
     SettleReserved();
