@@ -378,6 +378,7 @@ TEST_F(TestScriptFeed, TicksAndConsoleLinesWaitForTheGame) {
 
     console_text.clear();
     Run("ticks 2\nconsole \"all stop\"\nkey C\n");
+    TakePosted();  // the new script lets go of B
     HostTestScriptFramePresented();
     console_text = "Player 1: all stop";
     HostTestScriptFramePresented();
