@@ -73,6 +73,9 @@ inline constexpr int kRoundMs = 2000;
 // What client n says when its play is done ("client 1 done" is no part of
 // "client 11 done").
 inline std::string DoneText(int n) { return "client " + std::to_string(n) + " done"; }
+// How often a copy says that, and the time between: longer than a level's loading.
+inline constexpr int kSayings = 3;
+inline constexpr int kSayingMs = 2000;
 
 // What a copy's script plays: the seconds of play, whether the server
 // minimises its window once all are in, and a dump every so many rounds
@@ -99,12 +102,19 @@ inline std::string PlayScript(const PlayPlan& plan, int n) {
         if (plan.dump_every_rounds > 0 && (r + 1) % plan.dump_every_rounds == 0 && r + 1 < rounds) s += "dump\n";
     }
     // The server's traffic is taken between its dump after the joins and this one.
+    // A chat line typed while a level loads is lost: each goes a few times.
+    const auto say = [](const std::string& text) {
+        std::string said;
+        for (int i = 0; i < kSayings; ++i)
+            said += "key T\nticks 2\ntext \"" + text + "\"\nkey Enter\nsleep " + std::to_string(kSayingMs) + "\n";
+        return said;
+    };
     if (n == 0) {
         s += "dump\n";
         for (int c = 1; c <= kClients; ++c) s += "console \"" + DoneText(c) + "\"\n";
-        s += "key T\nticks 2\ntext \"all stop\"\nkey Enter\n";
+        s += say("all stop");
     } else {
-        s += "key T\nticks 2\ntext \"" + DoneText(n) + "\"\nkey Enter\nconsole \"all stop\"\n";
+        s += say(DoneText(n)) + "console \"all stop\"\n";
     }
     s += "sleep " + std::to_string(kSettleMs) + "\ndump\n";
     if (n == 0) s += "sleep 3000\nquit\n";
