@@ -34,7 +34,7 @@ uint8_t* ReserveActionForClient(int32_t id, int32_t client);
 void FlushActionsToClient(int32_t client);
 void FlushActionsToServer();
 // Client: the acknowledgement alone, of the level just started, as the first
-// datagram of each level. Its sequence number tells the server which state
+// datagram of each level (twice over). Its sequence number tells the server which state
 // datagrams were sent in this level: those after it (see
 // NoteClientActionDatagram).
 void SendLevelOpeningToServer();

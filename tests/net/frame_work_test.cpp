@@ -513,11 +513,13 @@ TEST_F(FrameWork, StandingPlayersAreSentEveryFourthIntervalMovingOnesEveryInterv
     ClearClientActionFlushTime();
     At(662);
     ClientSendState();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_TRUE(sent[0].actions);
-    EXPECT_EQ(sent[0].bytes.size(), static_cast<size_t>(ACTION_HEADER_SIZE));
-    EXPECT_EQ(sent[0].bytes[ACTION_COUNT_AT], 0);
-    EXPECT_EQ(sent[0].bytes[ACTION_LEVEL_AT], client_action_channel.level);
+    ASSERT_EQ(sent.size(), 2u) << "twice, in case one is lost";
+    for (const Sent& s : sent) {
+        EXPECT_TRUE(s.actions);
+        EXPECT_EQ(s.bytes.size(), static_cast<size_t>(ACTION_HEADER_SIZE));
+        EXPECT_EQ(s.bytes[ACTION_COUNT_AT], 0);
+        EXPECT_EQ(s.bytes[ACTION_LEVEL_AT], client_action_channel.level);
+    }
     sent.clear();
     At(705);
     ClientSendState();

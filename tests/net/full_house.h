@@ -71,7 +71,7 @@ inline double CpuSeconds(pid_t pid) {
 inline constexpr int kRoundMs = 2000;
 
 // What client n says when its play is done ("client 1 done" is no part of
-// "client 11 done").
+// "client 11 done"); it dumps then too, the dump before its last.
 inline std::string DoneText(int n) { return "client " + std::to_string(n) + " done"; }
 // How often a copy says that, and the time between: longer than a level's loading.
 inline constexpr int kSayings = 3;
@@ -114,7 +114,7 @@ inline std::string PlayScript(const PlayPlan& plan, int n) {
         for (int c = 1; c <= kClients; ++c) s += "console \"" + DoneText(c) + "\"\n";
         s += say("all stop");
     } else {
-        s += say(DoneText(n)) + "console \"all stop\"\n";
+        s += say(DoneText(n)) + "dump\nconsole \"all stop\"\n";
     }
     s += "sleep " + std::to_string(kSettleMs) + "\ndump\n";
     if (n == 0) s += "sleep 3000\nquit\n";

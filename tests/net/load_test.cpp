@@ -104,10 +104,13 @@ TEST(LoadTestFixedPorts, FullHouse) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return static_cast<uint32_t>(std::max<int64_t>(ms.count(), 1));
     };
-    for (int c = 1; c <= kClients; ++c)
-        EXPECT_TRUE(server.Logs(DoneText(c), left())) << "client " << c << " did not end its play";
-    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs + 60000);
     std::vector<Dump> last(peers.size());
+    for (size_t i = 1; i < peers.size(); ++i) {
+        const std::vector<std::string> headings = DumpHeadings(PlayScript(plan, static_cast<int>(i)));
+        EXPECT_TRUE(peers[i]->Dumped(headings[headings.size() - 2], &last[i], left()))
+            << peers[i]->role << " did not end its play";
+    }
+    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs + 60000);
     for (size_t i = 1; i < peers.size(); ++i) {
         const std::string heading = DumpHeadings(PlayScript(plan, static_cast<int>(i))).back();
         EXPECT_TRUE(peers[i]->Dumped(heading, &last[i], left())) << peers[i]->role;
