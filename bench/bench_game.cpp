@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/object_grid.h"
+#include "game/object_types.h"
 #include "host/host.h"
 #include "net/net_records.h"
 #include "platform/display/render_target.h"

@@ -13,6 +13,7 @@
 #include "frontend/frontend.h"
 #include "frontend/high_scores.h"
 #include "frontend/screens.h"
+#include "game/light_sources.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"

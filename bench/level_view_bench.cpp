@@ -32,6 +32,8 @@
 #include "bench/bench_game.h"
 #include "bench/bench_reference.h"
 #include "game/game.h"
+#include "game/light_sources.h"
+#include "game/local_views.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

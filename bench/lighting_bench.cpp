@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "bench/bench_game.h"
+#include "game/effect_drawing.h"
 #include "game/game.h"
+#include "game/light_sources.h"
 #include "platform/platform.h"
 #include "render/render.h"
 

@@ -8,6 +8,7 @@
 
 #include "bench/bench_game.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "game/player_movement.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -8,6 +8,7 @@
 #include "bench/bench_frame.h"
 #include "bench/bench_game.h"
 #include "frontend/frontend.h"
+#include "frontend/glass_panel.h"
 #include "frontend/main_menu.h"
 #include "frontend/overlay_menus.h"
 #include "host/host.h"

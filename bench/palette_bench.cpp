@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_game.h"
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "render/render.h"
 

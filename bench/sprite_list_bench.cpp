@@ -7,6 +7,7 @@
 #include "bench/bench_frame.h"
 #include "bench/bench_game.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tools/writer.h"

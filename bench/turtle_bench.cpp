@@ -10,6 +10,7 @@
 #include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/enemies.h"
 #include "platform/platform.h"
 #include "render/render.h"

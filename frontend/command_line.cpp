@@ -6,6 +6,7 @@
 
 #include "frontend/frontend.h"
 #include "game/game.h"
+#include "net/console.h"
 #include "net/net.h"
 #include "net/net_records.h"
 #include "platform/platform.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "frontend/cinematic_player.h"
 #include "frontend/episodes.h"
 #include "frontend/frontend.h"
 #include "frontend/menu_screen_parts.h"

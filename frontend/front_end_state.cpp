@@ -4,5 +4,3 @@
 
 int32_t session_active = 0;
 int32_t episode_index = 0;
-int32_t game_player_count = 0;
-int32_t level_exit_code = 0;

@@ -3,7 +3,10 @@
 
 #include "frontend/frontend.h"
 #include "frontend/game_init.h"
+#include "frontend/glass_panel.h"
+#include "game/effect_drawing.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/glass_panel.h"
 #include "frontend/overlay_menus.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"

@@ -6,6 +6,7 @@
 #include "frontend/frontend.h"
 #include "frontend/overlay_menus.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

@@ -2,6 +2,7 @@
 // It reacts to how the last game ended, shows the title picture, runs the
 // five-item menu and its screens, and after a long idle time plays the
 // attract cycle of films, high scores, the logo screen and recorded demos.
+#include "frontend/cinematic_player.h"
 #include "frontend/main_menu.h"
 
 #include <cstring>

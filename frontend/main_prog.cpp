@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/cinematic_player.h"
 #include "frontend/frontend.h"
 #include "frontend/game_init.h"
 #include "frontend/main_program.h"

@@ -3,6 +3,7 @@
 // tick) and the menu input that turns keys and the joystick into three values.
 #include "frontend/frontend.h"
 #include "game/game.h"
+#include "game/light_sources.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"

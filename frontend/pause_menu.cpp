@@ -12,7 +12,6 @@
 #include "render/render.h"
 #include "resources/resources.h"
 
-int32_t pause_menu_open = 0;
 int32_t pause_menu_item = 0;
 uint32_t menu_idle_start = 0;
 

@@ -12,6 +12,7 @@
 #include "frontend/screens.h"
 #include "frontend/test_dump.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/player.h"
 #include "net/download_cache.h"
 #include "net/file_transfer.h"

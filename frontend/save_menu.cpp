@@ -10,6 +10,7 @@
 #include "frontend/save_menu.h"
 #include "frontend/screens.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/player.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -9,11 +9,6 @@
 #include "platform/platform.h"
 #include "render/render.h"
 
-uint8_t mmx_support_option = 1;
-uint8_t textured_background_option = 1;
-uint8_t ambient_lighting_option = 1;
-uint8_t low_detail_option = 0;
-
 namespace {
 
 constexpr char kSettingsFileName[] = "PELL2.CFG";

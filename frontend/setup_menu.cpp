@@ -11,6 +11,7 @@
 #include "frontend/screens.h"
 #include "frontend/settings.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "render/render.h"

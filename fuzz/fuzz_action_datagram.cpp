@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "game/game.h"
+#include "game/object_types.h"
 #include "net/action_effects.h"
 #include "net/console.h"
 #include "net/net_actions.h"

@@ -25,6 +25,8 @@
 #include "fuzz/level_format_fuzz.h"
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
+#include "game/level_install.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"

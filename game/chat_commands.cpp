@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "game/player.h"
@@ -178,7 +179,7 @@ ChatStep ChatLine(int player, uint16_t k) {
         memset(chat_text, 0, sizeof chat_text);
         chat_text[0] = ' ';
         chat_length = 1;
-        chat_target = key_down[kShiftDown] ? (own_client & 1) + 1 : 0;
+        chat_target = key_down[kShiftDown] ? (network_game_calls.own_client() & 1) + 1 : 0;
         while (GetTypedChar()) {
         }
         ReadPlayerControls(player);

@@ -47,9 +47,3 @@ void HurtPlayerWithKnockback(int player, int32_t attacker, int32_t push_x, int32
 void BlastPlayers(int slot, int32_t x, int32_t y, int32_t attacker, int32_t radius2);
 // The same for players and objects, setting off the nearest TNT in range.
 void BlastPlayersAndObjects(int slot, int32_t x, int32_t y, int32_t attacker, int32_t radius2);
-
-// The network game's services these rules call.
-void ServerSendScore(int player);
-void ConsoleAddKillMessage(int killer, int victim);
-// Adds a line to the on-screen message console; the oldest scrolls out.
-void ConsoleAddLine(const char* text);

@@ -3,6 +3,9 @@
 #include "platform/platform.h"
 
 int32_t game_paused = 0;
+int32_t pause_menu_open = 0;
+int32_t game_player_count = 0;
+int32_t level_exit_code = 0;
 
 int32_t pending_save_load = 0;
 int32_t save_menu_request = 0;

@@ -5,18 +5,14 @@
 #include <string>
 
 #include "game/game_constants.h"
+#include "game/network_game.h"
 #include "game/records.h"
 #include "render/view_effects.h"
-
-// The network game's connection record (net/net_socket.h).
-struct NET_HANDLE;
 
 // --- Game-wide state -------------------------------------------------------------------
 
 // One of the modes of game/game_constants.h, kSinglePlayerMode to kCaptureTheFlagMode.
 extern int32_t game_mode;
-// Ticks since the game loop started.
-extern int32_t game_ticks;
 // Set while further ticks of the current catch-up batch remain.
 extern int32_t more_ticks_left;
 
@@ -57,6 +53,11 @@ extern int32_t pause_menu_open;
 extern int32_t confirm_prompt;
 
 // --- Front-end state the game shares -------------------------------------------------
+
+// The players of this machine's game (1..4 on one screen).
+extern int32_t game_player_count;
+// Why the level ends; 0 while it runs.
+extern int32_t level_exit_code;
 
 // 1 opens the load menu after this frame, 256 + slot loads that slot after the
 // next level load, 512 restores the return snapshot after the level ends.
@@ -154,7 +155,8 @@ struct GameLoopCalls {
     void (*server_do)();
     void (*client_do)();
     void (*server_send_level_change)();
-    bool (*net_send_private_secure_packet)(void* stream, uint8_t* packet, uint32_t length);
+    // Client: a stream packet to its server (on its stream, as NetSendPrivateSecurePacket sends).
+    bool (*send_packet_to_server)(uint8_t* packet, uint32_t length);
     void (*server_game_mode_tick)();
     void (*record_remote_player_positions)();
     void (*draw_net_statistics)();
@@ -623,21 +625,9 @@ void ext_ingame_upd_camera_w(int player);
 int32_t* PlayerCameraX(int player);
 int32_t* PlayerCameraY(int player);
 
-// --- Network game services the object code calls -------------------------------------------
-
-// Kind of network game, 0 = none; a network game runs while it is above 0.
-extern int32_t MultiplayerConnection;
-inline bool NetworkGameRunning() { return MultiplayerConnection > 0; }
-// This machine's role in a network game.
-extern int32_t is_server;
-extern int32_t is_client;
-// This machine's client number; 255 while it has none.
-extern uint8_t& own_client;
-// The client's stream to the server; null while there is none.
-extern NET_HANDLE*& client_stream;
-
 // What game and object code asks of the network game and the front end, the
-// tiers above (weapon_calls and shot_service_calls have the shots' own);
+// tiers above (weapon_calls and shot_service_calls have the shots' own, and
+// network_game_calls of game/network_game.h the rest of the network game's);
 // program/game_calls.cpp points the entries at them.
 struct GameServiceCalls {
     // The network id of a new object.

@@ -2,6 +2,7 @@
 // exchange per pass, and a frame drawn whenever no further tick of the
 // current batch is due. Each tick is one update pass over the players, the
 // objects, the level's animation, particles, water and sound channels.
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/views.h"
 #include "platform/display/display.h"
@@ -188,7 +189,7 @@ void f_game_loop() {
             game_loop_calls.server_send_level_change();
         } else if (is_client) {
             uint8_t request[2] = {0, kStateRequestPacket};
-            game_loop_calls.net_send_private_secure_packet(client_stream, request, sizeof request);
+            game_loop_calls.send_packet_to_server(request, sizeof request);
         }
     }
     f_log_msg("***gameloop started***");

@@ -7,6 +7,7 @@
 #include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/hero_states.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

@@ -290,13 +290,13 @@ void f_ingame_draw_hud(int player) {
 
 // --- Helpers the view topics share ------------------------------------------------------------
 
-int32_t SetAnim(int set, int32_t offset) {
+int32_t LoadedSetAnim(int set, int32_t offset) {
     if (set < 0 || set >= static_cast<int>(kAnimSetCount) || anim_set_first[set] == 0 || offset < 0) return 0;
     return static_cast<int32_t>(anim_set_first[set]) + offset;
 }
 
 int32_t SetAnimFrame(int set, int32_t offset, int32_t k) {
-    const int32_t anim = SetAnim(set, offset);
+    const int32_t anim = LoadedSetAnim(set, offset);
     if (anim == 0 || anim >= static_cast<int32_t>(anims_in_use) || anim >= static_cast<int32_t>(kAnimRecordSlots))
         return 0;
     const AnimRecord& r = anim_records[anim];

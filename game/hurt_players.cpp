@@ -6,10 +6,9 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/network_game.h"
 #include "game/object_types.h"
 #include "game/player.h"
-#include "net/action_effects.h"
-#include "net/net_actions.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -114,9 +113,9 @@ void DropTreasureGems(int n, int32_t attacker) {
                                     static_cast<uint8_t>(py),
                                     static_cast<uint8_t>(py >> 8),
                                     static_cast<uint8_t>((dx & 15) | ((dy & 15) << 4))};
-        QueueActionForClients(action, 0);
+        network_game_calls.queue_action_for_clients(action, 0);
         // The clients run the same drop from the same record and throw the same gems.
-        DropTreasureGemsFromAction(n, seed, static_cast<uint32_t>(id), count, px, py, dx, dy);
+        network_game_calls.drop_treasure_gems(n, seed, static_cast<uint32_t>(id), count, px, py, dx, dy);
         return;
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -138,8 +137,8 @@ void QueuePlayerKill(int victim, int killer) {
     const uint8_t action[5] = {actPLAYERKILL, static_cast<uint8_t>(victim),
                                static_cast<uint8_t>(players[victim].mode_score), static_cast<uint8_t>(named ? killer : 255),
                                static_cast<uint8_t>(named ? players[killer].mode_score : 0)};
-    QueueActionForClients(action, 0);
-    ConsoleAddKillMessage(killer, victim);
+    network_game_calls.queue_action_for_clients(action, 0);
+    network_game_calls.console_kill_message(killer, victim);
 }
 
 void Die(int n, int32_t attacker) {
@@ -159,7 +158,7 @@ void Die(int n, int32_t attacker) {
                 p.energy = 1;
                 killer.finished_ticks = 1;
                 killer.finish_tick = game_ticks;
-                if (NetworkGameRunning()) ServerSendScore(k);
+                if (NetworkGameRunning()) network_game_calls.send_score(k);
             }
         }
         if (OnServer()) QueuePlayerKill(n, k);
@@ -242,7 +241,7 @@ int32_t HurtPlayer(int n, int32_t attacker) {
         p.idle_ticks = 0;
         ShedShieldShards(n);
         if (OnServer() && p.local == 0) {
-            uint8_t* record = ReserveActionForClient(actPLAYERHITSHIELD, p.client);
+            uint8_t* record = network_game_calls.reserve_action_for_client(actPLAYERHITSHIELD, p.client);
             record[1] = static_cast<uint8_t>(n & 31);
         } else if (p.shield_ticks <= 0) {
             PlaySoundAt(p.x, p.y, sound_id::COMMON_SHLDOF3, 0, 0);
@@ -277,7 +276,7 @@ int32_t HurtPlayer(int n, int32_t attacker) {
     if (p.energy <= 0) {
         Die(n, attacker);
         // The player's own machine puts him at a start or checkpoint next.
-        if (OnServer() && p.energy <= 0) NoteServerSawDeath(n);
+        if (OnServer() && p.energy <= 0) network_game_calls.server_saw_death(n);
     }
 
     PlayVoice(p);

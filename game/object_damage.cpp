@@ -7,6 +7,7 @@
 
 #include "game/anim_sets.h"
 #include "game/contacts.h"
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/object_grid.h"
 #include "game/object_types.h"

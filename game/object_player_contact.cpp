@@ -4,9 +4,9 @@
 
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/network_game.h"
 #include "game/object_grid.h"
 #include "game/player.h"
-#include "net/net_actions.h"
 
 namespace {
 
@@ -74,8 +74,8 @@ bool TryPlayer(int slot, int n) {
     if (result == 0 || !NetworkGameRunning()) return true;
     uint8_t action[8] = {};
     if (BuildAction(result, slot, n, mode, action) == 0) return true;
-    if (is_server) QueueActionForClients(action, 0);
-    else QueueActionForServer(action);
+    if (is_server) network_game_calls.queue_action_for_clients(action, 0);
+    else network_game_calls.queue_action_for_server(action);
     return true;
 }
 

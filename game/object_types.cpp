@@ -6,6 +6,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 

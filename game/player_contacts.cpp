@@ -6,11 +6,11 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/network_game.h"
 #include "game/object_types.h"
-#include "game/player_movement.h"
 #include "game/player.h"
+#include "game/player_movement.h"
 #include "game/tile_events.h"
-#include "net/net_actions.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "resources/resources.h"
@@ -27,8 +27,8 @@ int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
 
 void QueueAction(const uint8_t* action) {
     if (!NetworkGameRunning()) return;
-    if (is_server) QueueActionForClients(action, 0);
-    else QueueActionForServer(action);
+    if (is_server) network_game_calls.queue_action_for_clients(action, 0);
+    else network_game_calls.queue_action_for_server(action);
 }
 
 void ReleaseLinks(Player& p) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/anim_sets.h"
+#include "game/effect_drawing.h"
 #include "game/player.h"
 #include "game/views.h"
 #include "platform/platform.h"

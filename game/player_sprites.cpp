@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "game/anim_sets.h"
+#include "game/local_views.h"
 #include "game/views.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -111,7 +112,7 @@ void SubmitMorphSparkle(const Player& p) {
     static constexpr int32_t kSparkles[4] = {6, 7, 71, 82};
     const int32_t dx = static_cast<int32_t>(RandomDraw() & 0x1FFFFF) - 16 * kPx;
     const int32_t dy = static_cast<int32_t>(RandomDraw() & 0x1FFFFF) - 16 * kPx;
-    const int32_t anim = SetAnim(anim_set::AMMO, kSparkles[p.morph_fx & 3]);
+    const int32_t anim = LoadedSetAnim(anim_set::AMMO, kSparkles[p.morph_fx & 3]);
     if (anim) SpawnEffect(WrapAdd(p.x, dx), WrapAdd(p.y, dy), anim);
 }
 

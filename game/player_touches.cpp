@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/contacts.h"
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "game/player.h"

@@ -1,7 +1,6 @@
 #include "game/game.h"
 
 int32_t game_mode = kSinglePlayerMode;
-int32_t game_ticks = 0;
 
 Player players[kMaxPlayers];
 // No level has water until one is loaded.

@@ -5,9 +5,9 @@
 
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/network_game.h"
 #include "game/object_grid.h"
 #include "game/player.h"
-#include "net/net_actions.h"
 #include "objects/objects.h"
 
 namespace {
@@ -36,16 +36,16 @@ void QueuePlayerResult(Reaction reaction, int shot_slot, int n) {
         if (shot.state == STATE_EXPLODE) {
             const uint8_t action[5] = {actPLAYERFREEZEEXPLODE, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
                                        static_cast<uint8_t>(n), p.freeze};
-            QueueActionForClients(action, 0);
+            network_game_calls.queue_action_for_clients(action, 0);
         } else {
             const uint8_t action[3] = {actPLAYERFREEZE, static_cast<uint8_t>(n), p.freeze};
-            QueueActionForClients(action, 0);
+            network_game_calls.queue_action_for_clients(action, 0);
         }
     } else if (reaction == Reaction::Hurt) {
         const uint8_t flags = static_cast<uint8_t>((shot.state == STATE_EXPLODE ? 1 : 0) | (p.freeze == 0 ? 2 : 0));
         const uint8_t action[5] = {actPLAYERHIT, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8),
                                    static_cast<uint8_t>((n & 31) | (p.energy > 0 ? (p.energy & 7) << 5 : 0)), flags};
-        QueueActionForClients(action, 0);
+        network_game_calls.queue_action_for_clients(action, 0);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "game/anim_sets.h"
+#include "game/effect_drawing.h"
+#include "game/light_sources.h"
 #include "game/views.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

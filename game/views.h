@@ -35,8 +35,9 @@ void DecideUnseenRoundResult(int player);
 // (a negative k counts as its value modulo the count); 0 when the set is not
 // loaded or the animation has no frames.
 int32_t SetAnimFrame(int set, int32_t offset, int32_t k);
-// The animation number of a set's animation; 0 when the set is not loaded.
-int32_t SetAnim(int set, int32_t offset);
+// The animation number of a set's animation; 0 when the set is not loaded
+// or the offset is negative.
+int32_t LoadedSetAnim(int set, int32_t offset);
 // The player's face animation offset in FACES for its form.
 int32_t FaceAnimOffset(int32_t form);
 // A player's remap mode for DrawFrameNow: player - 256 while any fur colour is set, else 0 (plain).

@@ -15,6 +15,7 @@
 #include "game/object_types.h"
 #include "game/player.h"
 #include "game/weapons.h"
+#include "net/console.h"
 #include "net/frame_work.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"

@@ -1,6 +1,6 @@
 // The message console of network games, chat with its word filter, and the
-// server's ban list. ConsoleAddLine and ConsoleAddKillMessage are declared in
-// game/contacts.h, where their callers look for them.
+// server's ban list. Game and object code reach the console through
+// network_game_calls (game/network_game.h).
 #pragma once
 #include <cstdint>
 
@@ -20,6 +20,11 @@ extern uint32_t console_times[CONSOLE_LINES];
 
 // Empties the lines, their stamps and the chat line.
 void ConsoleClear();
+// Adds a line to the console; the oldest scrolls out.
+void ConsoleAddLine(const char* text);
+// The line of a kill of victim (0..31) by killer: another player, himself, or
+// nothing (outside 0..31); a single local player reads that he was killed.
+void ConsoleAddKillMessage(int killer, int victim);
 // Shows a stream packet 27 (packet[0] its length, at least 3, and that many
 // bytes readable) as a chat line. Returns the stored text, or null when this
 // machine does not show it (capture-the-flag team routing) or it is empty.

@@ -6,7 +6,8 @@
 
 // --- What the host settings keep (frontend/host_settings.cpp) -------------------------------
 
-// 1 IP, 0 IPX: the provider of the network game being set up.
+// 1 IP (connections 1 and 2), 0 IPX (connection 3): the provider of the
+// network game being set up, the socket layer's provider index.
 extern int32_t net_provider;
 // 1 when the hosted game wants a password.
 extern uint8_t net_private_game;
@@ -35,9 +36,6 @@ extern int32_t server_selected;
 // The game port servers listen on for streams; a server address without a port gets it.
 constexpr uint16_t kGameStreamPort = 10052;
 
-// Ban list ("BANLIST.LST") and chat filter ("FILTER.LST"), read once at start-up.
-void LoadBanList();
-void LoadChatFilter();
 
 // --- What the play sequence needs of the network game -------------------------------------------
 
@@ -59,6 +57,10 @@ extern char level_info_received[32];
 // Why the connection ended or what the server answered (6 a file transfer
 // failed, 9 a time-out, 13 a damaged file from the server).
 extern uint8_t& net_failure_reason;
+// This machine's client number; 255 while it has none.
+extern uint8_t& own_client;
+// The client's stream to the server; null while there is none.
+extern NET_HANDLE*& client_stream;
 constexpr uint8_t kFailTimeOut = 9;
 constexpr uint8_t kFailServerFileDamaged = 13;
 // The file from the server that failed to load, for the error screen's

@@ -22,8 +22,6 @@ struct NetStartScreens {
 };
 extern NetStartScreens net_start_screens;
 
-// 1 IP (connections 1 and 2), 0 IPX (connection 3): the socket layer's provider index.
-extern int32_t net_provider;
 // ms of silence after which a client, a pending login or the client's link times out.
 extern int32_t net_timeout;
 // ms from an accepted login to its join; a client that has not joined by

@@ -15,9 +15,6 @@
 #include "platform/platform.h"
 #include "render/render.h"
 
-int32_t MultiplayerConnection = 0;
-int32_t is_server = 0;
-int32_t is_client = 0;
 int32_t net_provider = kNetFamilyIp;
 uint8_t net_private_game = 0;
 char net_password[kNetPasswordSize] = {};

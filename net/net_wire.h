@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/action_ids.h"
 #include "net/net_records.h"
 
 // --- Little-endian fields ----------------------------------------------------------------
@@ -197,15 +198,7 @@ bool SameStreamPacket(const StreamPacket& a, const StreamPacket& b);
 
 // --- Net action records --------------------------------------------------------------------
 
-enum NetActionId : uint8_t {
-    actNONE, actOBJECTCOLLISION, actCOLLISION, actADDCORPSE, actADDSPAWN, actRESTART, actACKRESTART,
-    actADDBULLET, actUPDATEENERGY, actCHANGECHARACTER, actPLAYERFREEZE, actPLAYERFREEZEEXPLODE,
-    actPLAYERHIT, actPLAYERHITSHIELD, actPLAYERKILL, actPLAYERSTOMP, actOBJECTADD, actOBJECTKILL,
-    actOBJECTSTOMP, actOBJECTUNFREEZE, actOBJECTUNFREEZEKILL, actOBJECTPICKUP, actOBJECTPICKUPGEM,
-    actOBJECTEXPLODE, actOBJECTHITEXPLODE, actCHANGETARGET, actTRIGGERGENERATOR,
-    actPLAYERADDTREASUREDIAMONDS, actOBJECTADDTREASUREDIAMONDS, actCOPTERSTATE, actCAPTURETHEFLAG,
-    actTREASUREFINISH, actDIAMONDUPDATE, actLAST,
-};
+// The ids (NetActionId) are the game's, which writes the records as it plays.
 // The low 6 bits of a record's first byte are its action; the top two carry nothing.
 constexpr uint8_t NET_ACTION_ID_MASK = 0x3F;
 // Record sizes, id byte included, for every value of the low 6 bits (0 past actDIAMONDUPDATE).

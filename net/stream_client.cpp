@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/contacts.h"
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "net/console.h"
 #include "net/file_transfer.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/contacts.h"
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "net/action_effects.h"

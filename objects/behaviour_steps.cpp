@@ -3,6 +3,7 @@
 // bobbing pickups and the ice shards of a frozen object.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "game/tile_events.h"
 #include "objects/objects.h"

@@ -3,6 +3,7 @@
 // its fields and players hang on.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"

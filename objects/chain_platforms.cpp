@@ -2,6 +2,7 @@
 // swinging or hanging as a pendulum, with the chain drawn link by link. The
 // turning angle comes from game_ticks, so every machine shows it alike.
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"

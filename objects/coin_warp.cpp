@@ -4,6 +4,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/player.h"
 #include "game/player_movement.h"
 #include "game/tile_events.h"

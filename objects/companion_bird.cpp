@@ -7,6 +7,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "objects/devices.h"
 #include "objects/objects.h"

@@ -3,8 +3,9 @@
 // fall, set off springs and break open into debris and their contents.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/network_game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
-#include "net/net_actions.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
 #include "platform/platform.h"
@@ -245,7 +246,7 @@ void QueueGemCrateAction(int slot, uint32_t seed, uint32_t count, uint32_t first
         static_cast<uint8_t>(y),
         static_cast<uint8_t>(y >> 8),
     };
-    QueueActionForClients(action, 0);
+    network_game_calls.queue_action_for_clients(action, 0);
 }
 
 void OpenGemCrate(int slot) {

@@ -4,7 +4,8 @@
 // gone.
 #include <cstddef>
 
-#include "net/net_actions.h"
+#include "game/network_game.h"
+#include "game/local_views.h"
 #include "objects/flyer_steps.h"
 #include "objects/flyers.h"
 
@@ -126,7 +127,7 @@ void SendCopterState(int slot) {
     if (o->aux1 >= CREATOR_PLAYER) a.holder |= static_cast<uint8_t>(0x80 | (o->aux1 & 31));
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&a);
     if (is_server)
-        QueueActionForClients(bytes, 0);
+        network_game_calls.queue_action_for_clients(bytes, 0);
     else
-        QueueActionForServer(bytes);
+        network_game_calls.queue_action_for_server(bytes);
 }

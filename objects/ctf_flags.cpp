@@ -7,6 +7,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_grid.h"
 #include "game/object_types.h"
 #include "objects/devices.h"
@@ -32,7 +33,7 @@ int32_t LoopFrame(uint32_t anim) {
 void AnnounceCapture(int team) {
     char line[128];
     FormatLanguageText(line, sizeof line, kCaptureText + team, nullptr, 0);
-    ConsoleAddLine(line);
+    network_game_calls.console_line(line);
 }
 
 // The carrier's name comes from a peer: at most the record's 24 bytes.
@@ -43,7 +44,7 @@ void AnnounceCarrier(const Player& carrier) {
     const FormatArg args[] = {name};
     char line[128];
     FormatLanguageText(line, sizeof line, kTakenText, args, 1);
-    ConsoleAddLine(line);
+    network_game_calls.console_line(line);
 }
 
 // A flag carried by the other team within 48 px of this home flag goes home and scores.
@@ -61,7 +62,7 @@ void Capture(const GameObject& home) {
     if (team_score[team] < level_state.score_limit) return;
     for (Player& p : players)
         if (p.active && p.local && p.finished_ticks == 0) p.finished_ticks = 1;
-    if (NetworkGameRunning()) ServerSendScore(32);
+    if (NetworkGameRunning()) network_game_calls.send_score(32);
 }
 
 // The nearest opponent within 32 px takes the flag.

@@ -2,6 +2,7 @@
 // animations, smoke rings, air bubbles and the falling airboard.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/tile_events.h"
 #include "objects/objects.h"
 #include "platform/display/render_target.h"

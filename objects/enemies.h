@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/records.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

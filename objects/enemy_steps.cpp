@@ -5,6 +5,7 @@
 
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/tile_events.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"

@@ -2,6 +2,7 @@
 // TNT a player places and the monkey's banana.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_grid.h"
 #include "game/object_types.h"
 #include "objects/objects.h"

@@ -3,6 +3,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "objects/creature_steps.h"
 #include "objects/creatures.h"
 #include "objects/objects.h"

@@ -1,6 +1,7 @@
 // Two enemies that start in the air and end on the ground: the floating
 // sucker, which a shot deflates into a walking sucker, and the flying lizard
 // under its copter, which a hit knocks off into a fall and a walk.
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "game/tile_events.h"
 #include "objects/flyer_steps.h"

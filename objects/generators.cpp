@@ -4,9 +4,10 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/network_game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "game/player.h"
-#include "net/net_actions.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
@@ -41,7 +42,7 @@ void AnnounceGenerator(int slot, uint8_t what) {
     if (!NetworkGameRunning() || !is_server) return;
     const uint16_t id = object_net_ids ? object_net_ids[slot] : 0;
     const uint8_t action[4] = {actTRIGGERGENERATOR, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), what};
-    QueueActionForClients(action, 0);
+    network_game_calls.queue_action_for_clients(action, 0);
 }
 
 } // namespace

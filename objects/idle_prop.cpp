@@ -2,6 +2,7 @@
 // down, it bursts and crashes. Placed by the view's size so it fills any view.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/weapons.h"
 #include "objects/devices.h"
 #include "objects/objects.h"

@@ -1,6 +1,7 @@
 // Pinball bumpers, which throw a touching player away from their centre, and
 // paddles, which carry players on their slope and fling them on a jump.
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"

@@ -4,6 +4,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

@@ -2,6 +2,7 @@
 // flames and the fire they leave, the ring and the spray.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/shots.h"

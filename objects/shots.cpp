@@ -1,6 +1,7 @@
 // The plain player shots and the flight they share with the others: the start
 // rule, the carried speed wearing off, ricochets, exploding at walls and of
 // age, the wave shot and the invisible close-range hit.
+#include "game/local_views.h"
 #include "objects/shots.h"
 
 #include "game/anim_sets.h"

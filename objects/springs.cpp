@@ -3,6 +3,7 @@
 // and the plain walking enemy.
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"

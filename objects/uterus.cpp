@@ -5,6 +5,7 @@
 // When beaten it falls, lands with explosions and blinks.
 #include "game/anim_sets.h"
 #include "game/contacts.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"

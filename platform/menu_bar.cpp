@@ -31,6 +31,11 @@ constexpr uint32_t kModeIdEnd = 41110;
 
 } // namespace
 
+uint8_t mmx_support_option = 1;
+uint8_t textured_background_option = 1;
+uint8_t ambient_lighting_option = 1;
+uint8_t low_detail_option = 0;
+
 MenuEntry menu_table[kMenuEntryCount] = {
     Entry(kMenuPopup, 0, "&Game"),
     Entry(kMenuPause, 0, "&Pause"),

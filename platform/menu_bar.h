@@ -53,3 +53,9 @@ intptr_t HandleMenuCommand(uintptr_t wParam, intptr_t lParam);
 
 // The "Hardware Acceleration" setting (render/frame.cpp); the "&Video" menu toggles it.
 extern uint8_t hardware_acceleration_setting;
+// The game's option bytes that the "&Video" menu toggles; the settings file
+// (frontend/settings_file.cpp) keeps them, the renderer and the objects read them.
+extern uint8_t textured_background_option;
+extern uint8_t mmx_support_option;
+extern uint8_t ambient_lighting_option;
+extern uint8_t low_detail_option;

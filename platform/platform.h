@@ -24,11 +24,3 @@
 #include "platform/sound_properties.h"
 #include "platform/startup.h"
 #include "platform/test_mode.h"
-
-// Declared beside their definitions in the folders above the platform; the
-// platform's code uses them until it no longer reaches up.
-#include "frontend/front_end_state.h"
-#include "frontend/glass_panel.h"
-#include "frontend/settings_file.h"
-#include "game/object_types.h"
-#include "render/lighting_overlay.h"

@@ -7,10 +7,14 @@
 #include "frontend/setup_menu.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/network_game.h"
+#include "game/local_views.h"
 #include "game/views.h"
 #include "game/weapons.h"
+#include "net/action_effects.h"
 #include "net/console.h"
 #include "net/net.h"
+#include "net/net_actions.h"
 #include "net/net_game.h"
 #include "objects/shots.h"
 #include "platform/platform.h"
@@ -43,7 +47,7 @@ GameLoopCalls DefaultGameLoopCalls() {
         Server_Do,
         Client_Do,
         ServerSendLevelChange,
-        NetSendPrivateSecurePacket,
+        [](uint8_t* packet, uint32_t length) { return NetSendPrivateSecurePacket(client_stream, packet, length); },
         ServerGameModeTick,
         RecordRemotePlayerPositions,
         DrawNetStatistics,
@@ -73,4 +77,16 @@ NetStartScreens net_start_screens = {ShowLoadingScreen, EndLoadingScreen};
 GameServiceCalls game_service_calls = {
     MakeNetObjectId,
     SaveReturnSnapshot,
+};
+
+NetworkGameCalls network_game_calls = {
+    QueueActionForClients,
+    QueueActionForServer,
+    ReserveActionForClient,
+    DropTreasureGemsFromAction,
+    NoteServerSawDeath,
+    ServerSendScore,
+    ConsoleAddKillMessage,
+    ConsoleAddLine,
+    [] { return own_client; },
 };

@@ -1,6 +1,8 @@
-// Services of other subsystems that the animation library and the resource
-// reset call, pointed at here; tests and tools put their own in.
+// Services of other subsystems that the animation library, the resource
+// reset and the level and tileset readers call, pointed at here; tests and
+// tools put their own in.
 #include "game/game.h"
+#include "game/level_install.h"
 #include "net/console.h"
 #include "net/net_actions.h"
 #include "platform/platform.h"
@@ -21,4 +23,7 @@ GameResourceResetHooks game_resource_reset_hooks = {
     ClearClientActionFlushTime, // the client's time of its last action flush
     ClearCaptionImage,   // SetCaptionImage with none
     SetWindowTitle,
+    ForgetLevelObjects, // the object array and the event map
 };
+
+LevelInstallHooks level_install_hooks = {InstallLevel, InstallTileset};

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/game.h"
 #include "render/colour_tables_internal.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 
 uint32_t half_mask;
 uint32_t quarter_mask;
@@ -177,10 +177,10 @@ void PaletteEffectWeights(int32_t t, int32_t e, int32_t* a, int32_t* b) {
     *a = 128 - *b;
 }
 
-void StepPaletteEffect() {
+void StepPaletteColours() {
     const PlayerViewEffects& fx = player_view_effects[0];
     int32_t t = fx.palette_fx_counter;
-    if (bits_per_pixel != 8 || t == 0 || game_mode != kSinglePlayerMode) return;
+    if (bits_per_pixel != 8 || t == 0) return;
 
     int32_t a, b;
     PaletteEffectWeights(t, fx.palette_fx_end, &a, &b);

@@ -37,5 +37,6 @@ extern uint16_t brightness16_table[64][256];
 // After every change of game_palette: the luminance tables, then either the
 // display palette (8-bit drawing) or every 16-bit table (16-bit drawing).
 void BuildPaletteTables();
-// Once per drawn frame: the single-player palette effect of player 0 (8-bit drawing only).
-void StepPaletteEffect();
+// A drawn frame's step of player 0's palette effect (8-bit drawing only);
+// StepPaletteEffect (game/effect_drawing.h) runs it in single-player games.
+void StepPaletteColours();

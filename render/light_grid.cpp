@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/game.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
@@ -20,12 +19,10 @@ int32_t menu_light_count = 0;
 
 namespace {
 
-constexpr int32_t kUnchanged = 64;
+constexpr int32_t kUnchanged = kLightCellUnchanged;
 // Two players share the store by halves, three or four by quarters.
 constexpr int32_t kLowerPartRow = 35;
 constexpr int32_t kRightPartColumn = 64;
-// A trail this long already laps the 64-tick position ring many times over.
-constexpr int32_t kMaxTrailLights = 4096;
 
 // The ambient level light_decay_map was built for; none yet.
 int32_t decay_map_level = INT32_MIN;
@@ -66,10 +63,6 @@ void Disc(int32_t cx, int32_t cy, int32_t r, F&& apply) {
     } while (2 * y + 2 >= 2 * x + 1);
 }
 
-// Pixel offset of a world position from the camera, the view's 16-pixel
-// border included.
-int32_t ViewPixel(int32_t world, int32_t camera) { return WrapSub(WrapAdd(world, 16 * kPx), camera) / kPx; }
-
 void BuildSmoothTable() {
     for (int32_t s = 0; s < 636; ++s) {
         int32_t v = s / 5;
@@ -88,14 +81,13 @@ void BuildDecayMap(int32_t e) {
 
 // Where the view's cells lie in the store: rows 0 or 35, columns 0 or 64,
 // chosen by where the view sits on the screen.
-void ChooseGridOrigin(int32_t view_player, bool menu, int32_t* row, int32_t* col) {
+void ChooseGridOrigin(bool menu, int32_t origin_x, int32_t origin_y, bool split_vertical, int32_t* row, int32_t* col) {
     *row = *col = 0;
     if (menu || local_player_count <= 1) return;
-    const Player& p = players[view_player];
-    const bool right = p.viewport[0] >= viewport_width;
-    const bool lower = p.viewport[1] >= viewport_height;
+    const bool right = origin_x >= viewport_width;
+    const bool lower = origin_y >= viewport_height;
     if (local_player_count == 2) {
-        if (level_state.split_vertical)
+        if (split_vertical)
             *col = right ? kRightPartColumn : 0;
         else
             *row = lower ? kLowerPartRow : 0;
@@ -103,128 +95,6 @@ void ChooseGridOrigin(int32_t view_player, bool menu, int32_t* row, int32_t* col
     }
     *row = lower ? kLowerPartRow : 0;
     *col = right ? kRightPartColumn : 0;
-}
-
-// The view player's ambient level for this frame, written back to the player.
-int32_t StepAmbientLevel(Player& p) {
-    int32_t e;
-    if (!ambient_lighting_option || hardware_acceleration_setting || LevelHasWater()) {
-        e = kUnchanged;
-    } else {
-        e = p.light_level;
-        if (p.light_on) {
-            if (e < p.light_target) ++e;
-            else if (e > p.light_target) --e;
-        } else {
-            e = e < kUnchanged ? e + 2 : kUnchanged;
-        }
-    }
-    // A level outside the cells' range (a damaged save) would build a map
-    // that leads out of it.
-    e = std::clamp(e, 0, 127);
-    p.light_level = e;
-    return e;
-}
-
-void LightMenuParticles(int32_t count);
-
-void LightObjects(int32_t view_player, int32_t e) {
-    if (!objects) return;
-    const Player& viewer = players[view_player];
-    const int32_t top = std::min(object_high_water, object_capacity);
-    int32_t beams = 0;
-    for (int32_t slot = 1; slot < top; ++slot) {
-        const GameObject& o = objects[slot];
-        if (o.proc == Behaviour::None || (!o.light_type && !o.freeze)) continue;
-        const int32_t dx = ViewPixel(o.x, viewer.camera_x);
-        const int32_t dy = ViewPixel(o.y, viewer.camera_y);
-        const int32_t I = static_cast<int8_t>(o.light_intensity);
-        if (o.freeze) {
-            BlendLightDisc((dx + 4) / 8, (dy + 4) / 8, 4, 80);
-            continue;
-        }
-        switch (o.light_type) {
-        case 1: AddPointLight(view_player, o.x, o.y, 8); break;
-        case 2: AddPointLight(view_player, o.x, o.y, 16); break;
-        case 3: LiftLightDisc(dx / 8, dy / 8, I / 2, I + 16); break;
-        case 4: FlickerLightDisc(dx / 8, dy / 8, 12, 32, e); break;
-        case 5: BlendLightDisc(dx / 8, dy / 8, I / 2, 2 * I + 60); break;
-        case 6: ++beams; break;
-        case 7:
-            if (I) AddSparkleRing(view_player, o.x, o.y, 64);
-            break;
-        case 8: AddLightDisc(dx / 8, dy / 8, I / 2, 40 - I); break;
-        case 9: AddLightDisc(dx / 8, dy / 8, I / 2, 140 - I); break;
-        default: break;
-        }
-    }
-    // The close-range hit lights its row of cells from itself to the view's edge.
-    for (int32_t slot = 1; slot < top && beams > 0; ++slot) {
-        const GameObject& o = objects[slot];
-        if (o.proc != Behaviour::ShortRangeHitBehaviour) continue;
-        --beams;
-        const int32_t row = (ViewPixel(o.y, viewer.camera_y) + 4) / 8;
-        if (row < 0 || row > light_grid_height) continue;
-        const int32_t col = (ViewPixel(o.x, viewer.camera_x) + 4) / 8;
-        const int32_t first = std::max(o.direction >= 0 ? col : 0, 0);
-        const int32_t last = std::min(o.direction >= 0 ? light_grid_width + 1 : col - 1, light_grid_width + 1);
-        const uint8_t v = Cell(static_cast<int8_t>(o.light_intensity));
-        for (int32_t c = first; c <= last; ++c) At(c, row) = v;
-    }
-}
-
-uint64_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
-
-void LightPlayerTrail(int32_t view_player, int32_t player) {
-    const Player& p = players[player];
-    const int32_t f = PlayerTrailLength(p);
-    if (f == 0) return;
-    const int32_t s = static_cast<int32_t>((Magnitude(p.speed_x) + Magnitude(p.speed_y)) >> 16);
-    if (s < 1) return;
-    const int32_t count = std::min((f - 1) / 2 + 1, kMaxTrailLights);
-    uint32_t index = static_cast<uint32_t>(game_ticks) - static_cast<uint32_t>(f) - 2;
-    for (int32_t i = 0; i < count; ++i, index += 2) {
-        const uint32_t entry = position_history[player][index & 63];
-        AddPointLight(view_player, static_cast<int32_t>(entry << 16), static_cast<int32_t>(entry & 0xFFFF0000u),
-                      std::min(s, 4 * i));
-    }
-}
-
-// Around each player the cells are at least unchanged, and at least the ambient level.
-void LightPlayerGlow(int32_t view_player, int32_t player, int32_t e) {
-    const Player& viewer = players[view_player];
-    const Player& p = players[player];
-    const int32_t oy = WrapSub(viewer.camera_y, p.y) / kPx - 16;
-    const int32_t ox = WrapSub(viewer.camera_x, p.x) / kPx - 16;
-    // Only the cells within the glow's reach are walked (a full house has 32
-    // players for every view); each is still tested as before.
-    const auto floor8 = [](int32_t v) { return v >= 0 ? v / 8 : -((7 - v) / 8); };
-    const int32_t i_first = std::max(0, -floor8(254 + oy)), i_last = std::min(light_grid_height, floor8(254 - oy));
-    const int32_t j_first = std::max(0, -floor8(63 + ox)), j_last = std::min(light_grid_width, floor8(63 - ox));
-    for (int32_t i = i_first; i <= i_last; ++i) {
-        const int32_t dy = 8 * i + oy;
-        if (dy < -254 || dy > 254) continue;
-        for (int32_t j = j_first; j <= j_last; ++j) {
-            const int32_t dx = 8 * j + ox;
-            if (dx < -63 || dx > 63) continue;
-            const int32_t d = dx * dx + dy * dy;
-            if (d >= 3200) continue;
-            uint8_t& cell = At(j, i);
-            int32_t o = cell;
-            if (o <= kUnchanged) o = std::min(kUnchanged, o + kUnchanged - d / 64);
-            cell = Cell(std::max(o, e));
-        }
-    }
-}
-
-void ApplyDarkness(int32_t radius) {
-    const int32_t q = render_target.wSrc > 320
-                          ? WrapMul(2, WrapMul(radius, radius))
-                          : (radius >= 40 ? WrapSub(WrapMul(radius, radius), 800) : WrapMul(radius, radius) / 2);
-    const int32_t ci = light_grid_height / 2, cj = light_grid_width / 2;
-    for (int32_t i = 0; i <= light_grid_height; ++i)
-        for (int32_t j = 0; j <= light_grid_width; ++j)
-            if ((i - ci) * (i - ci) + (j - cj) * (j - cj) < q) At(j, i) = 0;
 }
 
 // Top to bottom and left to right, each cell from its neighbours above and to
@@ -295,10 +165,9 @@ void FlickerLightDisc(int32_t cx, int32_t cy, int32_t r, int32_t, int32_t floor)
     });
 }
 
-void AddPointLight(int32_t view_player, int32_t x, int32_t y, int32_t v) {
-    const Player& viewer = players[view_player];
-    const int32_t px = (WrapSub(WrapAdd(x, 16 * kPx), viewer.camera_x) >> 16) + 4;
-    const int32_t py = (WrapSub(WrapAdd(y, 16 * kPx), viewer.camera_y) >> 16) + 4;
+void AddPointLightAt(int32_t vx, int32_t vy, int32_t v) {
+    const int32_t px = (WrapAdd(vx, 16 * kPx) >> 16) + 4;
+    const int32_t py = (WrapAdd(vy, 16 * kPx) >> 16) + 4;
     const int32_t cx = px / 8, cy = py / 8, fx = px & 7, fy = py & 7;
     int32_t add[4];
     if (v >= 0) {
@@ -318,12 +187,11 @@ void AddPointLight(int32_t view_player, int32_t x, int32_t y, int32_t v) {
     }
 }
 
-void AddSparkleRing(int32_t view_player, int32_t x, int32_t y, int32_t s) {
-    const Player& viewer = players[view_player];
+void AddSparkleRingAt(int32_t vx, int32_t vy, int32_t s) {
     const int32_t a = s <= 31 ? WrapMul(WrapSub(32, s), 8) : (s < 2769 ? 8 : WrapSub(WrapMul(s, 8), 22136));
     const int32_t T = game_ticks;
-    const int32_t bx = WrapAdd(WrapSub(x, viewer.camera_x), 24 * kPx);
-    const int32_t by = WrapAdd(WrapSub(y, viewer.camera_y), 24 * kPx);
+    const int32_t bx = WrapAdd(vx, 24 * kPx);
+    const int32_t by = WrapAdd(vy, 24 * kPx);
     for (int32_t k = 1; k <= 16; ++k) {
         const int32_t ph = 32 * (k - 1);
         const int32_t w = sine_table[WrapAdd(ph, T) & 0x3FF] / 2048;
@@ -335,80 +203,83 @@ void AddSparkleRing(int32_t view_player, int32_t x, int32_t y, int32_t s) {
     }
 }
 
-void DrawViewLighting(int32_t n) {
-    const bool menu = n < 0;
-    int32_t lights = 0;
-    if (menu) {
-        lights = static_cast<int32_t>(std::min<uint32_t>(0u - static_cast<uint32_t>(n), static_cast<uint32_t>(kParticleCount)));
-        menu_light_count = lights;
-        n = 0;
-    } else {
-        menu_light_count = 0;
-        if (low_detail_option && (!ambient_lighting_option || hardware_acceleration_setting)) return;
-        if (n >= kMaxPlayers) return;
-    }
-    if (!render_target.pixels || render_target.wSrc <= 0 || render_target.hSrc <= 0) return;
-
+bool BeginViewLighting(bool menu, int32_t origin_x, int32_t origin_y, bool split_vertical) {
+    if (!render_target.pixels || render_target.wSrc <= 0 || render_target.hSrc <= 0) return false;
     int32_t row0, col0;
-    ChooseGridOrigin(n, menu, &row0, &col0);
+    ChooseGridOrigin(menu, origin_x, origin_y, split_vertical, &row0, &col0);
     light_grid = light_grid_store + row0 * kLightGridPitch + col0;
     // The beam may write one column past the last; keep every cell in the store.
     light_grid_width = std::min(render_target.wSrc / 8 + 4, kLightGridPitch - 2 - col0);
     light_grid_height = std::min(render_target.hSrc / 8 + 4, kLightGridRows - 1 - row0);
     if (light_smooth_table[0] == 0xFF) BuildSmoothTable();
-
-    int32_t e = 0;
-    if (menu) {
-        LightMenuParticles(lights);
-    } else {
-        Player& viewer = players[n];
-        e = StepAmbientLevel(viewer);
-        if (e != decay_map_level) BuildDecayMap(e);
-        const int32_t W = light_grid_width, H = light_grid_height;
-        const auto e8 = static_cast<uint8_t>(e);
-        for (int32_t i = 0; i <= H; ++i) {
-            uint8_t* row = light_grid + i * kLightGridPitch;
-            // light_decay_map's rule worked out, which the compiler can do
-            // many cells a step: up by 4 to e, down by 6 to it, e within that.
-            for (int32_t j = 0; j <= W; ++j) {
-                const uint8_t c = std::min<uint8_t>(row[j], 127);
-                const uint8_t up = std::min<uint8_t>(static_cast<uint8_t>(c + 4), e8);
-                const uint8_t down = c > 6 ? static_cast<uint8_t>(c - 6) : 0;
-                row[j] = std::max(up, down);
-            }
-        }
-        LightObjects(n, e);
-        bool any_active = false;
-        for (int32_t p = 0; p < kMaxPlayers; ++p) {
-            if (!players[p].active) continue;
-            any_active = true;
-            LightPlayerTrail(n, p);
-            LightPlayerGlow(n, p, e);
-        }
-        if (any_active && player_view_effects[n].darkness_radius >= 1) ApplyDarkness(player_view_effects[n].darkness_radius);
-    }
-
-    // The main menu shares the in-game menu's open flag, but a menu screen is
-    // never that menu: it is lit by its own light records, not dimmed.
-    const bool in_game_menu = pause_menu_open && !menu;
-    if ((game_paused || in_game_menu || confirm_prompt) && !net_game_running) {
-        const uint8_t v = menu ? 32 : Cell(e - 16);
-        for (int32_t i = 0; i < light_grid_height; ++i)
-            for (int32_t j = 0; j < light_grid_width; ++j) At(j, i) = v;
-    } else {
-        SmoothCells();
-    }
-
-    if (!menu)
-        for (int32_t p = 0; p < kMaxPlayers; ++p) {
-            const PlayerViewEffects& fx = player_view_effects[p];
-            if (players[p].active && fx.light_kind == 4 && fx.light_strength >= 1)
-                AddSparkleRing(n, players[p].x, players[p].y, fx.light_strength);
-        }
-    DrawLightingOverlay();
+    return true;
 }
 
-namespace {
+void DecayLightCells(int32_t e) {
+    if (e != decay_map_level) BuildDecayMap(e);
+    const int32_t W = light_grid_width, H = light_grid_height;
+    const auto e8 = static_cast<uint8_t>(e);
+    for (int32_t i = 0; i <= H; ++i) {
+        uint8_t* row = light_grid + i * kLightGridPitch;
+        // light_decay_map's rule worked out, which the compiler can do
+        // many cells a step: up by 4 to e, down by 6 to it, e within that.
+        for (int32_t j = 0; j <= W; ++j) {
+            const uint8_t c = std::min<uint8_t>(row[j], 127);
+            const uint8_t up = std::min<uint8_t>(static_cast<uint8_t>(c + 4), e8);
+            const uint8_t down = c > 6 ? static_cast<uint8_t>(c - 6) : 0;
+            row[j] = std::max(up, down);
+        }
+    }
+}
+
+void LightGlowAround(int32_t ox, int32_t oy, int32_t e) {
+    // Only the cells within the glow's reach are walked (a full house has 32
+    // players for every view); each is still tested as before.
+    const auto floor8 = [](int32_t v) { return v >= 0 ? v / 8 : -((7 - v) / 8); };
+    const int32_t i_first = std::max(0, -floor8(254 + oy)), i_last = std::min(light_grid_height, floor8(254 - oy));
+    const int32_t j_first = std::max(0, -floor8(63 + ox)), j_last = std::min(light_grid_width, floor8(63 - ox));
+    for (int32_t i = i_first; i <= i_last; ++i) {
+        const int32_t dy = 8 * i + oy;
+        if (dy < -254 || dy > 254) continue;
+        for (int32_t j = j_first; j <= j_last; ++j) {
+            const int32_t dx = 8 * j + ox;
+            if (dx < -63 || dx > 63) continue;
+            const int32_t d = dx * dx + dy * dy;
+            if (d >= 3200) continue;
+            uint8_t& cell = At(j, i);
+            int32_t o = cell;
+            if (o <= kUnchanged) o = std::min(kUnchanged, o + kUnchanged - d / 64);
+            cell = Cell(std::max(o, e));
+        }
+    }
+}
+
+
+void LightBeamRow(int32_t row, int32_t col, bool rightwards, int32_t intensity) {
+    if (row < 0 || row > light_grid_height) return;
+    const int32_t first = std::max(rightwards ? col : 0, 0);
+    const int32_t last = std::min(rightwards ? light_grid_width + 1 : col - 1, light_grid_width + 1);
+    const uint8_t v = Cell(intensity);
+    for (int32_t c = first; c <= last; ++c) At(c, row) = v;
+}
+
+void DarkenLightCells(int32_t radius) {
+    const int32_t q = render_target.wSrc > 320
+                          ? WrapMul(2, WrapMul(radius, radius))
+                          : (radius >= 40 ? WrapSub(WrapMul(radius, radius), 800) : WrapMul(radius, radius) / 2);
+    const int32_t ci = light_grid_height / 2, cj = light_grid_width / 2;
+    for (int32_t i = 0; i <= light_grid_height; ++i)
+        for (int32_t j = 0; j <= light_grid_width; ++j)
+            if ((i - ci) * (i - ci) + (j - cj) * (j - cj) < q) At(j, i) = 0;
+}
+
+void FillLightCells(int32_t v) {
+    const uint8_t c = Cell(v);
+    for (int32_t i = 0; i < light_grid_height; ++i)
+        for (int32_t j = 0; j < light_grid_width; ++j) At(j, i) = c;
+}
+
+void SmoothLightCells() { SmoothCells(); }
 
 // A menu screen is dimmed to half and lit around its light records: a small
 // disc for kind 1, a soft ellipse for the others.
@@ -450,4 +321,3 @@ void LightMenuParticles(int32_t count) {
     }
 }
 
-} // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/game.h"
 #include "platform/platform.h"
 #include "render/colour_tables_internal.h"
 #include "render/render.h"
@@ -55,8 +54,6 @@ uint8_t luma_weights_pending = 1;
 constexpr int kMatchWindow = 48;
 // A squared distance below this is close enough to end the search.
 constexpr int32_t kCloseEnough = 108;
-constexpr uint32_t kDefaultFurColours = 0x28201810;
-constexpr int32_t kRuskAnimSet = 85;
 
 uint8_t Clamp255(int v) { return static_cast<uint8_t>(v > 255 ? 255 : v); }
 
@@ -375,26 +372,3 @@ void BuildTilesetColourTables() {
     f_msg_cb_handler1();
 }
 
-void BuildPlayerColourRemap(int player) {
-    if (player < 0 || player >= kMaxPlayers) return;
-    Player& p = players[player];
-    uint8_t c[4];
-    memcpy(c, p.fur_colours, 4);
-    if ((c[0] | c[1] | c[2] | c[3]) == 0) {
-        for (int i = 0; i < 4; ++i) c[i] = static_cast<uint8_t>(kDefaultFurColours >> (8 * i));
-    }
-    if (game_mode == kCaptureTheFlagMode) {
-        uint8_t team_colour = (p.team & 1) ? 24 : 32;
-        if (p.character == kRuskAnimSet) c[0] = team_colour;
-        else c[1] = team_colour;
-        c[2] = team_colour;
-        memcpy(p.fur_colours, c, 4);
-    }
-
-    uint8_t* remap = player_remap[player];
-    for (int i = 0; i < 16; ++i) remap[i] = static_cast<uint8_t>(i);
-    for (int ramp = 0; ramp < 4; ++ramp)
-        for (int i = 0; i < 8; ++i) remap[16 + 8 * ramp + i] = static_cast<uint8_t>(c[ramp] + i);
-    for (int i = 48; i < 96; ++i) remap[i] = static_cast<uint8_t>(i);
-    remap[255] = 255;
-}

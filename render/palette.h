@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "game/game_constants.h"
 #include "platform/display/display_palette.h"
+#include "platform/game_units.h"
 
 // The colours being drawn with. Colour matching forces entry 0 to black and
 // entries 15 and 255 to white.
@@ -83,8 +83,5 @@ void BuildShadeTable();
 // Every 8-bit table of a freshly loaded tileset palette, in the order that
 // decides the cache cells; pumps messages between stages.
 void BuildTilesetColourTables();
-// Rebuilds player_remap[player] from the player's fur colours (team colours
-// forced in capture the flag, and written back to the player).
-void BuildPlayerColourRemap(int player);
 // Sort order of colour_match_list: key of a minus key of b.
 int CompareMatchKeys(const ColourMatchRecord* a, const ColourMatchRecord* b);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -42,7 +41,7 @@ uint32_t PickPixel(uint32_t count) {
     return r % count;
 }
 
-bool UnderWater(int32_t y) { return y > level_state.water_level; }
+bool UnderWater(const ParticleWorld& w, int32_t y) { return y > w.water_level; }
 
 // A free record from the search start up; the next search starts after it.
 // With none the spawn is dropped and the next search starts at 0.
@@ -78,7 +77,8 @@ Particle* SpawnParticle(int32_t x, int32_t y, uint8_t type) {
 // --- Moving ---------------------------------------------------------------------------------
 
 // Returns false when the particle is freed.
-bool MovePixels(Particle& p, int32_t g) {
+bool MovePixels(Particle& p, const ParticleWorld& w) {
+    const int32_t g = w.gravity;
     if (p.dx > 256)
         p.dx -= 256;
     else if (p.dx < -256)
@@ -86,13 +86,13 @@ bool MovePixels(Particle& p, int32_t g) {
     else
         p.dx = 0;
     p.x = WrapAdd(p.x, p.dx);
-    if (IsSolidAt(p.x, p.y)) {
+    if (w.is_solid_at(p.x, p.y)) {
         p.x = WrapSub(p.x, p.dx);
         p.dx = WrapMul(p.dx, -7) / 8;
     }
     p.y = WrapAdd(p.y, p.dy);
-    p.dy = WrapAdd(p.dy, UnderWater(p.y) ? g / 8 : g / 2);
-    if (IsSolidAt(p.x, p.y)) {
+    p.dy = WrapAdd(p.dy, UnderWater(w, p.y) ? g / 8 : g / 2);
+    if (w.is_solid_at(p.x, p.y)) {
         const int32_t h = p.dy / 2;
         p.dy = Neg(h);
         // Too slow to bounce: it settles and goes.
@@ -102,15 +102,16 @@ bool MovePixels(Particle& p, int32_t g) {
     return true;
 }
 
-bool MoveDot(Particle& p, int32_t g) {
+bool MoveDot(Particle& p, const ParticleWorld& w) {
+    const int32_t g = w.gravity;
     if ((RandomDraw() & 7) == 0) {
         ++p.data[0];
         if ((RandomDraw() & 7) == 0) AddParticle(p.x, WrapSub(p.y, kPx), kParticleTranslucentDot);
     }
     if (p.data[0] > 47) return false;
-    p.dy = WrapAdd(p.dy, UnderWater(p.y) ? g / 32 : g / 8);
+    p.dy = WrapAdd(p.dy, UnderWater(w, p.y) ? g / 32 : g / 8);
     p.y = WrapAdd(p.y, p.dy);
-    if (IsSolidAt(p.x, p.y)) {
+    if (w.is_solid_at(p.x, p.y)) {
         p.y = WrapSub(p.y, p.dy);
         p.dy = Neg(p.dy) / 2;
     }
@@ -124,18 +125,20 @@ bool MoveTranslucentDot(Particle& p) {
     return p.data[0] > 63;
 }
 
-bool MoveDrip(Particle& p, int32_t g) {
+bool MoveDrip(Particle& p, const ParticleWorld& w) {
+    const int32_t g = w.gravity;
     if ((RandomDraw() & 7) == 0) ++p.data[0];
     if (p.data[0] > 39) return false;
-    p.dy = WrapAdd(p.dy, UnderWater(p.y) ? g / 16 : g / 4);
+    p.dy = WrapAdd(p.dy, UnderWater(w, p.y) ? g / 16 : g / 4);
     p.y = WrapAdd(p.y, p.dy);
     return true;
 }
 
-bool MoveSpark(Particle& p, int32_t g) {
+bool MoveSpark(Particle& p, const ParticleWorld& w) {
+    const int32_t g = w.gravity;
     if ((RandomDraw() & 3) == 0) ++p.data[0];
     if (p.data[0] > 45) return false;
-    p.dy = WrapAdd(p.dy, UnderWater(p.y) ? g / 32 : g / 8);
+    p.dy = WrapAdd(p.dy, UnderWater(w, p.y) ? g / 32 : g / 8);
     p.y = WrapAdd(p.y, p.dy);
     p.x = WrapAdd(p.x, p.dx);
     return true;
@@ -149,7 +152,7 @@ void MoveText(Particle& p) {
     p.dy = WrapAdd(p.dy, p.dy / 16);
 }
 
-bool MoveSnowflake(Particle& p, int32_t index) {
+bool MoveSnowflake(Particle& p, const ParticleWorld& w, int32_t index) {
     uint8_t& variant = p.data[0];
     uint8_t& melt = p.data[1];
     uint8_t& fall = p.data[2];
@@ -167,17 +170,18 @@ bool MoveSnowflake(Particle& p, int32_t index) {
     p.dy = WrapAdd(p.dy, static_cast<int32_t>(RandomDraw() & 0x3FF));
     if (fall != 0) {
         --fall;
-    } else if (IsSolidAt(p.x, p.y)) {
+    } else if (w.is_solid_at(p.x, p.y)) {
         melt = 1;
         p.dx = p.dy = 0;
     }
     return true;
 }
 
-void MoveTileFragment(Particle& p, int32_t g) {
+void MoveTileFragment(Particle& p, const ParticleWorld& w) {
+    const int32_t g = w.gravity;
     p.y = WrapAdd(p.y, p.dy);
     p.x = WrapAdd(p.x, p.dx);
-    p.dy = WrapAdd(p.dy, UnderWater(p.y) ? g / 8 : g / 2);
+    p.dy = WrapAdd(p.dy, UnderWater(w, p.y) ? g / 8 : g / 2);
 }
 
 // --- Drawing --------------------------------------------------------------------------------
@@ -371,12 +375,10 @@ void SpawnSnowflakeParticle(int32_t x, int32_t y) {
     p->data[2] = 35;
 }
 
-void ExplodeFrameToPixels(int32_t slot, int32_t mode) {
+void ExplodeFrameAt(int32_t x, int32_t y, int32_t frame, int32_t direction, int32_t mode) {
     if (mode < 0 || mode > 2) return;
-    if (!objects || slot < 1 || slot >= object_capacity) return;
-    const GameObject& o = objects[slot];
-    if (o.frame < 1 || o.frame >= static_cast<int32_t>(kFrameSlots)) return;
-    const AnimFrame& f = frame_table[o.frame];
+    if (frame < 1 || frame >= static_cast<int32_t>(kFrameSlots)) return;
+    const AnimFrame& f = frame_table[frame];
     if (!f.image) return;
     const int32_t w = SpriteImageWidth(f.image), h = SpriteImageHeight(f.image);
     const uint32_t count = static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
@@ -389,8 +391,8 @@ void ExplodeFrameToPixels(int32_t slot, int32_t mode) {
     UnpackRleImage(f.image, buffer);
     memset(buffer + count, 0, 1024);
 
-    const int32_t x0 = o.direction >= 1 ? o.x / kPx + f.hot_x : o.x / kPx - f.hot_x - w;
-    const int32_t y0 = o.y / kPx + f.hot_y;
+    const int32_t x0 = direction >= 1 ? x / kPx + f.hot_x : x / kPx - f.hot_x - w;
+    const int32_t y0 = y / kPx + f.hot_y;
     const uint32_t bursts = std::max<uint32_t>(count / 16, 1);
     for (uint32_t n = 0; n < bursts; ++n) {
         const int32_t i = FindFreeParticle();
@@ -410,7 +412,7 @@ void ExplodeFrameToPixels(int32_t slot, int32_t mode) {
         const int32_t column = static_cast<int32_t>(pick % static_cast<uint32_t>(w));
         const int32_t row = static_cast<int32_t>(pick / static_cast<uint32_t>(w));
         Particle& p = particles[i];
-        p.x = FromPixels(WrapAdd(x0, o.direction < 0 ? w - column : column));
+        p.x = FromPixels(WrapAdd(x0, direction < 0 ? w - column : column));
         p.y = FromPixels(WrapAdd(y0, row));
         p.seen = 1;
         if (mode == 1) {
@@ -446,8 +448,7 @@ void ExplodeFrameToPixels(int32_t slot, int32_t mode) {
     }
 }
 
-void UpdateParticles() {
-    const int32_t g = level_state.gravity;
+void MoveParticles(const ParticleWorld& w) {
     for (int32_t i = 0; i < kParticleCount; ++i) {
         Particle& p = particles[i];
         if (p.type == kParticleFree) continue;
@@ -458,15 +459,15 @@ void UpdateParticles() {
         }
         bool keep = true;
         switch (p.type) {
-        case kParticlePixels: keep = MovePixels(p, g); break;
-        case kParticleDot: keep = MoveDot(p, g); break;
+        case kParticlePixels: keep = MovePixels(p, w); break;
+        case kParticleDot: keep = MoveDot(p, w); break;
         case kParticleTranslucentDot: keep = MoveTranslucentDot(p); break;
-        case kParticleDrip: keep = MoveDrip(p, g); break;
-        case kParticleSpark: keep = MoveSpark(p, g); break;
+        case kParticleDrip: keep = MoveDrip(p, w); break;
+        case kParticleSpark: keep = MoveSpark(p, w); break;
         case kParticleText: MoveText(p); break;
-        case kParticleSnowflake: keep = MoveSnowflake(p, i); break;
+        case kParticleSnowflake: keep = MoveSnowflake(p, w, i); break;
         default:
-            if (p.type >= kParticleTileFragment) MoveTileFragment(p, g);
+            if (p.type >= kParticleTileFragment) MoveTileFragment(p, w);
             break;
         }
         if (!keep) FreeParticle(i);
@@ -475,11 +476,10 @@ void UpdateParticles() {
     particles_drawn = 0;
 }
 
-void DrawParticles(int32_t view) {
+void DrawParticlesAt(int32_t camera_x, int32_t camera_y) {
     particles_drawn = 1;
     const RenderTarget& t = render_target;
-    if (view < 0 || view >= kMaxPlayers || !t.pixels) return;
-    const int32_t camera_x = players[view].camera_x, camera_y = players[view].camera_y;
+    if (!t.pixels) return;
     const int32_t w = t.wSrc, h = t.hSrc;
     for (Particle& p : particles) {
         if (p.type == kParticleFree) continue;

@@ -68,15 +68,26 @@ void SpawnSparkParticleWithVelocity(int32_t x, int32_t y, int32_t dx, int32_t dy
 // The points floating up and away; numbers above 99999999 show as 99999999.
 void SpawnScoreParticle(int32_t x, int32_t y, uint32_t points);
 void SpawnSnowflakeParticle(int32_t x, int32_t y);
-// Bursts the current frame of the object in slot into pixels: mode 0 pixel
-// blocks, mode 2 faster ones, mode 1 falling fire dots; other modes nothing.
-void ExplodeFrameToPixels(int32_t slot, int32_t mode);
-// Once per game tick: moves every particle and frees the ones no view drew
-// since the last update, if a view was drawn.
-void UpdateParticles();
-// Every particle into the view of local player record view (render_target is
-// that view); the sprite-list drawing calls it after layer 3.
-void DrawParticles(int32_t view);
+// Bursts sprite frame, drawn at (x, y) (16.16) facing direction, into
+// pixels: mode 0 pixel blocks, mode 2 faster ones, mode 1 falling fire dots;
+// other modes nothing. ExplodeFrameToPixels (game/effect_drawing.h) bursts
+// an object's.
+void ExplodeFrameAt(int32_t x, int32_t y, int32_t frame, int32_t direction, int32_t mode);
+// What the particles' motion reads of the level, filled by UpdateParticles
+// (game/effect_drawing.h): its gravity, its water line (16.16 y) and its
+// solid pixels (1 solid, as IsSolidAt).
+struct ParticleWorld {
+    int32_t gravity;
+    int32_t water_level;
+    int32_t (*is_solid_at)(int32_t x, int32_t y);
+};
+// One game tick: moves every particle and frees the ones no view drew since
+// the last update, if a view was drawn.
+void MoveParticles(const ParticleWorld& world);
+// Every particle into a view whose camera is at (camera_x, camera_y) (16.16;
+// render_target is the view); DrawParticles (game/effect_drawing.h) gives a
+// player's camera.
+void DrawParticlesAt(int32_t camera_x, int32_t camera_y);
 // Dot shapes at view pixel (x, y), clipped to the view: shape 0 one pixel, 1
 // two across, 2 a 2 x 2 square, 3 a blob of rows of 3, 5 and 3 pixels (from
 // x - 1 in the middle row). The solid dot's shape is size & 3; the

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -12,8 +11,6 @@ uint16_t trail_glow_low[256];
 uint8_t trail_glow_high[256];
 
 namespace {
-
-uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
 uint32_t AddToField(uint32_t p, uint32_t mask, uint32_t shift, uint32_t amount) {
     const uint32_t field = (p & mask) + (amount << shift);
@@ -59,10 +56,6 @@ void TraceCircle(int32_t cx, int32_t cy, int32_t r, Rule rule) {
     }
 }
 
-bool AcceleratedRoad() {
-    return display_accelerated && hardware_acceleration_setting && active_mode_request.exclusive == 1;
-}
-
 } // namespace
 
 void BuildTrailGlowTables() {
@@ -83,55 +76,3 @@ void DrawTrailCircle16(int32_t cx, int32_t cy, int32_t r) {
     });
 }
 
-void DrawPlayerTrail(int32_t view, int32_t player) {
-    if (view < 0 || view >= kMaxPlayers || player < 0 || player >= kMaxPlayers) return;
-    const int32_t T = game_ticks;
-    const bool wide = bits_per_pixel == 16;
-    const uint8_t* tint_row = nullptr;
-    if (wide) {
-        BuildTrailGlowTables();
-    } else {
-        // Once every 64 ticks the pulse reaches one row past the table; it keeps the last row.
-        const int32_t row = 12 + (sine_table[(16 * T + 256) & 1023] >> 14);
-        tint_row = cyan_tint_table[std::clamp(row, 0, 15)];
-    }
-    const int32_t a = AcceleratedRoad() ? 1 : 0;
-    const int32_t l = low_detail_option ? 1 : 0;
-    const int32_t s = 1 + a + l;
-    const Player& mover = players[player];
-    const Player& viewer = players[view];
-    const int32_t n_speed = static_cast<int32_t>((Magnitude(mover.speed_x) >> 17) + (Magnitude(mover.speed_y) >> 17)) - a - l;
-    const int32_t w = sine_table[(16 * T) & 1023] / 8192;
-
-    int32_t e = 11;
-    bool have_previous = false;
-    int32_t qx = 0, qy = 0;
-    for (int32_t k = 21; k > 0; k -= s, e += s) {
-        const uint32_t entry = position_history[player][(T - k) & 63];
-        const int32_t px = WrapSub(static_cast<int32_t>(entry << 16), viewer.camera_x);
-        const int32_t py = WrapSub(static_cast<int32_t>(entry & 0xFFFF0000u), viewer.camera_y);
-        if (have_previous) {
-            const int32_t r = e + w;
-            int32_t dx = WrapSub(px, qx), dy = WrapSub(py, qy);
-            int32_t count = 1;
-            if (n_speed > 1) {
-                count = std::min(n_speed, 6);
-                dx /= count;
-                dy /= count;
-            }
-            for (int32_t j = 0; j < count; ++j) {
-                if (wide)
-                    DrawTrailCircle16(qx >> 16, qy >> 16, r);
-                else
-                    DrawTrailCircle8(qx >> 16, qy >> 16, r, tint_row);
-                qx = WrapAdd(qx, dx);
-                qy = WrapAdd(qy, dy);
-            }
-        } else {
-            qx = px;
-            qy = py;
-        }
-        // A point exactly on the view's left edge reads as "no point yet".
-        have_previous = qx != 0;
-    }
-}

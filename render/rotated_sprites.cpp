@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "game/game.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -187,9 +186,9 @@ void DrawRotatedSprite(int32_t entry) {
     fill(q);
 }
 
-void DrawBentColumn(int32_t x, int32_t y, int32_t slot) {
+void DrawVine(int32_t x, int32_t y, int32_t swing, int32_t length) {
     const RenderTarget& t = render_target;
-    if (!t.pixels || !objects || slot < 1 || slot >= object_capacity) return;
+    if (!t.pixels) return;
     const uint32_t anim = anim_set_first[kVineSet] + 1;
     if (anim_set_first[kVineSet] == 0 || anim >= kAnimRecordSlots) return;
     const AnimRecord& a = anim_records[anim];
@@ -206,14 +205,12 @@ void DrawBentColumn(int32_t x, int32_t y, int32_t slot) {
         if (code[0] != (0x80 | w) || code[w + 1] != kSpriteRowEnd) return;
     }
 
-    const GameObject& vine = objects[slot];
-    const int32_t swing = vine.aux3;
     const int32_t sag = swing / 2048;
-    const int32_t length = WrapSub(vine.aux2, sag < 0 ? -sag : sag);
-    if (static_cast<int64_t>(y) + length < 0 || y >= t.hSrc) return;
+    const int32_t drawn = WrapSub(length, sag < 0 ? -sag : sag);
+    if (static_cast<int64_t>(y) + drawn < 0 || y >= t.hSrc) return;
     const int32_t lean = swing / 64;
     const int32_t hx = f.hot_x;
-    for (int32_t i = std::max(0, -y); i < length && y + i < t.hSrc; ++i) {
+    for (int32_t i = std::max(0, -y); i < drawn && y + i < t.hSrc; ++i) {
         const int32_t left = WrapAdd(WrapAdd(x, hx), WrapMul(lean, WrapAdd(WrapMul(i, i), 32)) / 65536);
         if (left >= t.wSrc || static_cast<int64_t>(left) + w < 0) continue;
         const uint8_t* src = image + 5 + (i % h) * (w + 2);
@@ -231,12 +228,3 @@ void DrawBentColumn(int32_t x, int32_t y, int32_t slot) {
     }
 }
 
-void InstallSpriteEffectHooks() {
-    sprite_command_hooks.draw_rotated_sprite = DrawRotatedSprite;
-    sprite_command_hooks.draw_bent_column = DrawBentColumn;
-    sprite_command_hooks.draw_player_trail = DrawPlayerTrail;
-    sprite_command_hooks.draw_player_lens = DrawPlayerLens;
-    sprite_command_hooks.draw_player_ring = DrawPlayerRing;
-    sprite_command_hooks.draw_player_ripple = DrawPlayerRipple;
-    sprite_command_hooks.draw_particles = DrawParticles;
-}

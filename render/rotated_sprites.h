@@ -29,9 +29,6 @@ void RotateSpriteFrozen8(const RotatedQuad& quad);
 void RotateSpriteFrozen16(const RotatedQuad& quad);
 void RotateSpriteBrightnessRamp8(const RotatedQuad& quad);
 void RotateSpriteBrightnessRamp16(const RotatedQuad& quad);
-// The hanging vine of the object in slot, from its origin (x, y) in view pixels.
-void DrawBentColumn(int32_t x, int32_t y, int32_t slot);
-
-// Points the sprite-list drawer's hooks for commands 3, 4, 6 to 9 and 13 at
-// the routines above, and its particle hook at DrawParticles.
-void InstallSpriteEffectHooks();
+// A hanging vine from its origin (x, y) in view pixels: swing and length are
+// the vine object's aux3 and aux2 (DrawBentColumn, game/effect_drawing.h).
+void DrawVine(int32_t x, int32_t y, int32_t swing, int32_t length);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 
-#include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -73,67 +72,6 @@ uint8_t* PixelAt(int32_t x, int32_t y) {
 
 // The shape every shield effect shares, from the player record; the wobble is
 // stepped by every call. whole(v) turns a 16.16 difference into pixels.
-struct Shape {
-    int32_t cx, cy, xs, ys, R;
-};
-template <typename Whole>
-Shape ShieldShape(int32_t view, int32_t player, Whole whole) {
-    Player& p = players[player];
-    PlayerViewEffects& fx = player_view_effects[player];
-    const Player& viewer = players[view];
-    Shape s{};
-    if (p.shield_ticks > 0) {
-        s.cx = whole(WrapSub(p.x, viewer.camera_x));
-        s.cy = static_cast<int32_t>(static_cast<uint32_t>(whole(WrapSub(p.y, viewer.camera_y))) + 8u * static_cast<uint32_t>(fx.effect_row_units));
-        s.R = 32;
-    } else {
-        if (p.shield_ticks == 0) {
-            fx.shield_end_x = p.x;
-            fx.shield_end_y = p.y;
-        }
-        s.cx = whole(WrapSub(fx.shield_end_x, viewer.camera_x));
-        s.cy = whole(WrapSub(fx.shield_end_y, viewer.camera_y));
-        s.R = static_cast<int32_t>(32 + int64_t{p.shield_ticks} / 4);
-        if (s.R <= 0) {
-            s.R = 1;
-            s.cy += 16;
-        } else {
-            s.cy += 16 - s.R / 2;
-        }
-    }
-    int32_t e = 0;
-    if (const int32_t n = p.fx_word_a; n != 0) {
-        const int32_t f = p.fx_word_b;
-        if (f <= 64) {
-            p.fx_word_a = n - 1;
-            const uint32_t phase = (static_cast<uint32_t>(f) * static_cast<uint32_t>(f) -
-                                    static_cast<uint32_t>(n) * static_cast<uint32_t>(n)) & 1023;
-            e = static_cast<int32_t>((int64_t{n / 4} * sine_table[phase]) / 16384);
-        } else {
-            p.fx_word_a = 64;
-            p.fx_word_b = 64;
-        }
-    }
-    int64_t xs = 270 - int64_t{e}, ys = 300 + int64_t{e};
-    if (fx.effect_stretch_flag) {
-        s.cy += 10;
-        ys += ys / 2;
-    }
-    const uint32_t speed = p.speed_x < 0 ? 0u - static_cast<uint32_t>(p.speed_x) : static_cast<uint32_t>(p.speed_x);
-    ys += speed / 16384;
-    // A shape outside these bounds has no size the effects can draw.
-    s.xs = static_cast<int32_t>(std::clamp<int64_t>(xs, 0, 1 << 20));
-    s.ys = static_cast<int32_t>(std::clamp<int64_t>(ys, 0, 1 << 20));
-    return s;
-}
-
-int32_t Truncate16(int32_t v) { return v / 65536; }
-int32_t Shift16(int32_t v) { return v >> 16; }
-
-bool ValidPlayers(int32_t view, int32_t player) {
-    return view >= 0 && view < kMaxPlayers && player >= 0 && player < kMaxPlayers;
-}
-
 } // namespace
 
 const uint8_t (&sqrt_table)[2048] = *reinterpret_cast<const uint8_t(*)[2048]>(kSqrt.data());
@@ -274,20 +212,3 @@ void DrawRippleEffect(int32_t cx, int32_t cy, int32_t xs, int32_t ys, int32_t R,
     }
 }
 
-void DrawPlayerLens(int32_t view, int32_t player) {
-    if (!ValidPlayers(view, player)) return;
-    const Shape s = ShieldShape(view, player, Truncate16);
-    DrawLensEffect(s.cx, s.cy, s.xs, s.ys, s.R, 32);
-}
-
-void DrawPlayerRing(int32_t view, int32_t player, int32_t layer) {
-    if (!ValidPlayers(view, player)) return;
-    const Shape s = ShieldShape(view, player, Shift16);
-    DrawRingEffect(s.cx, s.cy, s.xs, s.ys, s.R, layer == kMainLayer ? 32 : -32);
-}
-
-void DrawPlayerRipple(int32_t view, int32_t player, int32_t layer) {
-    if (!ValidPlayers(view, player)) return;
-    const Shape s = ShieldShape(view, player, Truncate16);
-    DrawRippleEffect(s.cx, s.cy, s.xs, s.ys, s.R, layer == kMainLayer ? 32 : -32);
-}

@@ -9,11 +9,6 @@ extern uint8_t plasma_table[128 * 128];
 // Filled from "Shield.Plasma" when the library has it; zero otherwise.
 constexpr uint32_t kShieldPlasmaSize = 16384;
 extern uint8_t shield_plasma[kShieldPlasmaSize];
-// Views and players are player record numbers; layer 3 is the front half of
-// the ring and the ripple, any other layer the back half.
-void DrawPlayerLens(int32_t view, int32_t player);
-void DrawPlayerRing(int32_t view, int32_t player, int32_t layer);
-void DrawPlayerRipple(int32_t view, int32_t player, int32_t layer);
 // Centre (cx, cy) in view pixels, shape factors xs, ys in 1/256, radius R
 // (1..45); D is 32 for the lens and, by its sign, the half of the ring and ripple.
 void DrawLensEffect(int32_t cx, int32_t cy, int32_t xs, int32_t ys, int32_t R, int32_t D);

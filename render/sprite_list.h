@@ -57,21 +57,8 @@ extern int32_t sprite_count;
 // Per layer: something was queued for it since the last clear.
 extern int32_t layer_has_sprites[8];
 
-// Every submitter does nothing while more_ticks_left is set, queues one entry
-// per local view (player records in order) and drops what no longer fits.
-// Positions are 16.16 world positions; layer 0..7.
+// Empties the list for the next batch's last tick.
 void ClearSpriteList();
-// The object's current frame on layer 3, the command chosen from its state;
-// only where a view sees it.
-void SubmitObjectSprite(int slot);
-// Direction < 0 mirrors; only where a view sees it. Command 0 with a
-// translucent image becomes 1.
-void SubmitSprite(int32_t x, int32_t y, int32_t layer, int32_t direction, int32_t command, int32_t parameter,
-                  int32_t frame);
-// Rotated and scaled (command 3, or 4 for the gem ring); slot 0 for no object.
-void SubmitObjectStateSprite(int slot, int32_t x, int32_t y, int32_t layer, int32_t angle, int32_t scale,
-                             int32_t frame, int32_t level);
-// Command 12 for every view, no visibility test.
-void SubmitScaledSprite(int32_t x, int32_t y, int32_t layer, int32_t parameter, int32_t frame);
-// Any command for every view, no hot spot and no visibility test.
-void SubmitSpriteCommand(int32_t x, int32_t y, int32_t layer, int32_t command, int32_t frame, int32_t parameter);
+// The next free entry, or null once the list is full. The submitters of
+// game/local_views.h fill it, one entry per local view.
+SpriteListEntry* TakeSpriteListEntry();

@@ -3,7 +3,6 @@
 // line breaks), and the HUD's messages fly in and out on a wave.
 #include <cstring>
 
-#include "game/game.h"
 #include "render/render.h"
 #include "resources/resources.h"
 
@@ -244,33 +243,12 @@ void QueueWorldText(int32_t x, int32_t y, const char* text, int32_t font) {
             continue;
         }
         const int32_t frame = static_cast<int32_t>(g - frame_table);
-        if (cycling) SubmitSprite(x, y, 0, 0, kSpriteColourOffset, offset, frame);
-        else SubmitSprite(x, y, 0, 0, kSpritePlain, 0, frame);
+        if (world_text_hooks.submit_sprite) {
+            if (cycling) world_text_hooks.submit_sprite(x, y, 0, 0, kSpriteColourOffset, offset, frame);
+            else world_text_hooks.submit_sprite(x, y, 0, 0, kSpritePlain, 0, frame);
+        }
         x += (spacing + g->width + 1) * 65536;
     }
-}
-
-void DrawHudCentreMessage(int32_t t) {
-    if (t <= 0 || t > 280) return;
-    int32_t x = kTextCentred, divisor = 16384;
-    if (t <= 70) {
-        x = kTextCentred - (70 - t) * (70 - t) / 20;
-        divisor = 220 * t + 984;
-    } else if (t > 210) {
-        x = kTextCentred + (t - 210) * (t - 210) / 20;
-        divisor = 62584 - 220 * t;
-    }
-    // The message field need not hold a terminator.
-    char text[sizeof(level_state.centre_message) + 1];
-    memcpy(text, level_state.centre_message, sizeof(level_state.centre_message));
-    text[sizeof(level_state.centre_message)] = 0;
-    const int32_t large = static_cast<int32_t>(anim_set_first[kFontSet]), small = large + 1;
-    if (text[0] == ' ') {
-        DrawText(x, render_target.hSrc - 20, text + 1, small);
-        return;
-    }
-    DrawWaveText(x, render_target.hSrc / 2, (280 - t) * 16, divisor, text,
-                 render_target.wSrc < 320 ? small : large);
 }
 
 void DrawHudLevelText(int32_t t, int32_t slot) {

@@ -22,11 +22,17 @@ void DrawBobbingText(int32_t x, int32_t y, int32_t phase, int32_t divisor, const
 void DrawWaveText(int32_t x, int32_t y, int32_t phase, int32_t divisor, const char* text, int32_t font);
 // Name tags: glyphs queued on layer 0 at a 16.16 world position; negative x centres.
 void QueueWorldText(int32_t x, int32_t y, const char* text, int32_t font);
+// Where QueueWorldText queues its glyphs: the sprite list's submitter, which
+// places them in the local players' views (SubmitSprite, game/local_views.h).
+// program/render_hooks.cpp points the entry there; null queues nothing.
+struct WorldTextHooks {
+    void (*submit_sprite)(int32_t x, int32_t y, int32_t layer, int32_t direction, int32_t command,
+                          int32_t parameter, int32_t frame);
+};
+extern WorldTextHooks world_text_hooks;
 // Sees every text call above (its name, position, text and font) before it
 // draws; tests and the simulator record through it. Null: nothing watches.
 using TextCallObserver = void (*)(const char* call, int32_t x, int32_t y, const char* text, int32_t font);
 extern TextCallObserver text_call_observer;
-// The level's centre message, t ticks after it started (drawn for 1..280).
-void DrawHudCentreMessage(int32_t t);
 // A level text, t from -420 up to -1.
 void DrawHudLevelText(int32_t t, int32_t slot);

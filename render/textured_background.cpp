@@ -3,10 +3,10 @@
 #include <bit>
 #include <cstring>
 
-#include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 #include "resources/resources.h"
 
 namespace {

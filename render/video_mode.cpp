@@ -27,6 +27,10 @@ bool OpenModeIs(const VideoModeRecord& request) {
 
 bool FilmOrLogoRunning() { return cinematic_playing || logo_screen_running; }
 
+void LayOutViews() {
+    if (video_mode_hooks.layout_viewports) video_mode_hooks.layout_viewports();
+}
+
 // The platform's handler slots have no result.
 void ToggleHandler() { ToggleFullScreen(); }
 void SetModeHandler(const VideoModeRecord& request) { SetVideoModeOrFail(request); }
@@ -102,7 +106,7 @@ bool SetVideoModeOrFail(const VideoModeRecord& given) {
         request.kind = kDisplayAnyCompatible;
         if (!SetVideoMode(&request)) ReportVideoModeFailure(request);
     }
-    if (!FilmOrLogoRunning()) LayoutViewports();
+    if (!FilmOrLogoRunning()) LayOutViews();
     return true;
 }
 
@@ -113,7 +117,7 @@ int32_t ToggleFullScreen() {
         request.kind = kDisplayAnyCompatible;
         if (!SetVideoMode(&request)) ReportVideoModeFailure(request);
     }
-    if (!FilmOrLogoRunning()) LayoutViewports();
+    if (!FilmOrLogoRunning()) LayOutViews();
     return 0;
 }
 

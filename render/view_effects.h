@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/game_constants.h"
+#include "platform/game_units.h"
 
 // What the renderer keeps per player beside the record. It is not saved, so
 // save games and peers keep the 1444-byte layout.

@@ -14,7 +14,10 @@ constexpr int32_t kLightGridRows = 70;
 constexpr int32_t kLightGridPitch = 128;
 extern uint8_t light_grid_store[kLightGridRows * kLightGridPitch];
 
-// Views for local_player_count players on the open screen (halves split as
-// level_state.split_vertical says, quarters for three or four), each
-// player's view origins, and the light cells filled with the ambient levels.
-void LayoutViewports();
+// What a new video mode asks of the tiers above: the views laid out again
+// (LayoutViewports, game/local_views.h). program/render_hooks.cpp points
+// the entry there; null does nothing.
+struct VideoModeHooks {
+    void (*layout_viewports)();
+};
+extern VideoModeHooks video_mode_hooks;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -22,12 +21,6 @@ namespace {
 constexpr int32_t kBand = 16;
 constexpr int32_t kFirstWaterColour = 177;
 constexpr int32_t kLastWaterColour = 239;
-
-// The layers came from the video-memory section cache: the 8-bit copy rows
-// are left as drawn.
-bool AcceleratedRoad() {
-    return display_accelerated && hardware_acceleration_setting && active_mode_request.exclusive == 1;
-}
 
 void BuildWaterWave() {
     for (int32_t i = 0; i < 1024; ++i) water_wave[i] = sine_table[(4 * i) & 1023] / 65 + 128;
@@ -106,14 +99,13 @@ void CopyGroup(const Pixel* source, Pixel* destination, const Group& g, int32_t 
 
 } // namespace
 
-void DrawWater(int32_t view_player) {
-    if (view_player < 0 || view_player >= kMaxPlayers || !render_target.pixels) return;
+void DrawWaterBelow(int32_t water_level, int32_t camera_x, int32_t camera_y, int32_t light_level) {
+    if (!render_target.pixels) return;
     const int32_t width = render_target.wSrc, height = render_target.hSrc, pitch = render_target.pitch;
     if (width <= 0 || height <= 0 || (bits_per_pixel != 8 && bits_per_pixel != 16)) return;
     const bool wide = bits_per_pixel == 16;
-    const Player& viewer = players[view_player];
     // The lighting keeps the ambient level within 0..127.
-    const int32_t ambient = std::clamp(viewer.light_level, 0, 127);
+    const int32_t ambient = std::clamp(light_level, 0, 127);
 
     if (water_wave[0] == 63) BuildWaterWave();
     if (!wide) {
@@ -123,7 +115,7 @@ void DrawWater(int32_t view_player) {
         BuildWaterTint();
     }
 
-    int32_t s = level_state.water_level / 65536 - viewer.camera_y / 65536;
+    int32_t s = water_level / 65536 - camera_y / 65536;
     int32_t band = kBand;
     if (s < 0) {
         band = kBand + s;
@@ -146,8 +138,10 @@ void DrawWater(int32_t view_player) {
         return;
     }
 
-    const bool copy_rows = !AcceleratedRoad();
-    const int32_t camera_px = viewer.camera_x / 65536;
+    // The layers came from the video-memory section cache: the 8-bit copy rows
+    // are left as drawn.
+    const bool copy_rows = !AcceleratedRoadInUse();
+    const int32_t camera_px = camera_x / 65536;
     // Groups of four while they end at least 8 columns before the row's end;
     // the last 5 to 8 columns form the tail.
     const int32_t tail = std::max(0, (width - 8 + 3) / 4);

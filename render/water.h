@@ -10,5 +10,7 @@ extern uint8_t water_remap[256];
 extern int32_t water_remap_key;
 // Light blue to dark blue, the 16-bit colour in both halves.
 extern uint32_t water_tint16[64];
-// Everything drawn below level_state.water_level in view player's view.
-void DrawWater(int32_t view_player);
+// Everything drawn below the water line (16.16 world y) in a view whose
+// camera is at (camera_x, camera_y), darkened by the view's ambient light
+// level (DrawWater, game/effect_drawing.h, gives the player's).
+void DrawWaterBelow(int32_t water_level, int32_t camera_x, int32_t camera_y, int32_t light_level);

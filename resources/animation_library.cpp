@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/game.h"
 #include "platform/platform.h"
-#include "render/render.h"
 #include "resources/resources.h"
+#include "resources/sprite_image.h"
 
 // --- Set names and sound ids -----------------------------------------------------------------
 
@@ -349,8 +348,7 @@ void ResetGameResources() {
     memPoolFree(3);
     // The level's tables went with pool 0; a level refused next must not leave them in use.
     ForgetLevelTables();
-    objects = nullptr;
-    object_net_ids = nullptr;
+    if (hooks.forget_level_objects) hooks.forget_level_objects();
     if (hooks.free_blur_cache) hooks.free_blur_cache();
 
     // Animation 0: one frame, frame 0, which has no picture.

@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game.h"
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
-#include "render/render.h"
 #include "resources/level_file_internal.h"
 #include "resources/resources.h"
 
@@ -172,7 +170,6 @@ void ForgetLevelTables() {
     animated_tile_count = 0;
     tile_groups = nullptr;
     tile_groups_size = 0;
-    event_map = {};
     event_map_size = 0;
     for (int i = 0; i < 8; ++i) {
         layer_rows[i] = nullptr;
@@ -268,27 +265,9 @@ int ParseLevelFile(FileObject* file, uint32_t file_size, LevelRecord* record) {
     return kReadOk;
 }
 
-void InstallLevel(const LevelRecord& record) {
-    level_state.water_level = NO_WATER;
-    level_state.water_target = NO_WATER;
-    memset(trigger_states, 0, sizeof trigger_states);
-    level_state.level_end_mode = 0;
-    level_state.level_end_counter = 0;
-    level_state.coin_warps_used = 0;
-
-    memcpy(&level_info, &record.info, sizeof level_info);
-    level_state.level_light_target = level_info.min_light;
-    level_state.level_light_level = level_info.start_light;
-    level_state.level_light_start = level_info.start_light;
-    level_state.split_vertical = level_info.split_vertical;
-    level_state.level_light_on = 1;
-    memcpy(level_fade_colour, level_info.fade_colour, sizeof level_fade_colour);
-    SetupLayersFromLevel();
+void InstallLevelTables(const LevelRecord& record) {
     first_animated_tile = level_info.first_animated_tile;
     animated_tile_count = level_info.animated_count;
-
-    event_map = {record.event_rows, static_cast<int32_t>(record.event_width),
-                 static_cast<int32_t>(record.event_height)};
     event_map_size = record.event_map_size;
     tile_groups = record.tile_groups;
     tile_groups_size = record.tile_groups_size;
@@ -296,9 +275,7 @@ void InstallLevel(const LevelRecord& record) {
         layer_map_start[i] = record.layer_map_start[i];
         layer_rows[i] = record.layer_rows[i];
     }
-
     ExpandAnimatedTiles();
-    level_state.level_crc = record.header.crc;
 }
 
 int ReadLevelFile(FileObject* file, const char* name, uint32_t file_size) {
@@ -316,7 +293,7 @@ int ReadLevelFile(FileObject* file, const char* name, uint32_t file_size) {
         snprintf(title, sizeof title, "%s - %.*s", app_info.title, static_cast<int>(sizeof h.title), h.title);
         SetWindowTitle(title);
     }
-    if (code == kReadOk) InstallLevel(record);
+    if (code == kReadOk && level_install_hooks.install_level) level_install_hooks.install_level(record);
     return code;
 }
 

@@ -330,18 +330,31 @@ struct LevelRecord {
 // Loads "<name>.w7l" (any extension given is replaced): 0 or a kRead* code,
 // logged as "Warning! LoadLevel(<name>): <text>".
 int LoadLevel(const char* name);
-// The reader behind LoadLevel: parses, then installs only a level that passed
-// every check; a refused level leaves the loaded one as it was. name is used
-// only in the version message.
+// The reader behind LoadLevel: parses, then installs (level_install_hooks)
+// only a level that passed every check; a refused level leaves the loaded one
+// as it was. name is used only in the version message.
 int ReadLevelFile(FileObject* file, const char* name, uint32_t file_size);
 // Reads and checks the whole file into record: 0 or a kRead* code. Touches
 // nothing of the game's, the renderer's or the window's.
 int ParseLevelFile(FileObject* file, uint32_t file_size, LevelRecord* record);
-// Puts a parsed level into play: level_info, the level tables, the layers,
-// the level state a new level starts from, and the animated tiles' steps.
-void InstallLevel(const LevelRecord& record);
+// The readers' own share of installing a parsed level, once level_info holds
+// its settings record: the level tables and the animated tiles' steps.
+void InstallLevelTables(const LevelRecord& record);
 // Forgets the level tables, which go with memory pool 0 (ResetGameResources).
 void ForgetLevelTables();
+
+// What the level and tileset readers hand on to the tiers above once a file
+// has passed every check: the game's level state and event map, the
+// renderer's layers and colour tables. program/resource_hooks.cpp points the
+// entries at game/level_install.h; a null entry installs nothing.
+struct LevelInstallHooks {
+    // The whole level; InstallLevelTables does the readers' own part of it.
+    void (*install_level)(const LevelRecord& record);
+    // After the tile tables, the caption strip and the mirrored copies: the
+    // tileset's palette, its header CRC.
+    void (*install_tileset)(uint32_t crc);
+};
+extern LevelInstallHooks level_install_hooks;
 // The log text of a LoadLevel code ("" for codes it does not log).
 const char* LevelLoadErrorText(int code);
 // name: a buffer of kLevelNameBufferSize bytes, changed in place to end in
@@ -389,12 +402,15 @@ extern const uint32_t* tile_masks[kTileValues];
 
 // name: a buffer of kLevelNameBufferSize bytes, changed in place to end in
 // ".w7t". Reads the tileset and builds what depends on it: the caption strip,
-// the colour tables, the mirrored copies and the background texture.
+// the mirrored copies, then (level_install_hooks) the colour tables and the
+// background texture.
 int LoadTileset(char* name);
-int ReadTilesetFile(FileObject* file, uint32_t file_size);
+// The tile tables of a checked tileset, and its header CRC in *crc.
+int ReadTilesetFile(FileObject* file, uint32_t file_size, uint32_t* crc);
 // name as for LoadTileset. The header CRC of a sound tileset file, else 0.
 uint32_t TilesetFileCrc(char* name);
-// The strip of caption tiles (tile type above 3) for the main window's caption.
+// The strip of caption tiles (tile type above 3) for the main window's
+// caption, in the tileset's own colours.
 void BuildCaptionImage();
 void ClearCaptionImage();
 
@@ -563,6 +579,9 @@ struct GameResourceResetHooks {
     void (*clear_net_client_value)();  // the network client's net-action value to 0
     void (*clear_caption_image)();     // SetCaptionImage with none
     void (*set_window_title)(const char* title); // SetWindowTitle
+    // The object array and the event map, which lay in pool 0; called just
+    // after the level tables are forgotten.
+    void (*forget_level_objects)();
 };
 extern GameResourceResetHooks game_resource_reset_hooks;
 

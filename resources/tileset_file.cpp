@@ -4,10 +4,8 @@
 // checked against its stream before it becomes a pointer.
 #include <cstring>
 
-#include "game/game.h"
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
-#include "render/render.h"
 #include "resources/level_file_internal.h"
 #include "resources/resources.h"
 
@@ -123,7 +121,7 @@ void MakeMirroredCopies() {
 
 } // namespace
 
-int ReadTilesetFile(FileObject* file, uint32_t file_size) {
+int ReadTilesetFile(FileObject* file, uint32_t file_size, uint32_t* crc) {
     LevelFileHeader h;
     auto* bytes = reinterpret_cast<uint8_t*>(&h);
     if (!ReadSoft(file, bytes, kDataFileNoticeSize) || memcmp(h.notice, kDataFileNotice, kDataFileNoticeSize) != 0)
@@ -154,10 +152,6 @@ int ReadTilesetFile(FileObject* file, uint32_t file_size) {
             return code;
     if ((code = CheckTileOffsets(blocks[0], blocks[1], blocks[2])) != kReadOk) return code;
 
-    memcpy(game_palette, tileset.palette, sizeof game_palette);
-    memcpy(tileset_palette, tileset.palette, sizeof tileset_palette);
-    DiscardTile16Copies();
-
     for (uint32_t v = 0; v < kTileValues; ++v) {
         if (v < tileset.tile_count) {
             tile_images[v] = blocks[0].data + tileset.image_offset[v];
@@ -169,7 +163,7 @@ int ReadTilesetFile(FileObject* file, uint32_t file_size) {
         }
         tile_masks[v] = reinterpret_cast<const uint32_t*>(blocks[2].data + tileset.mask_offset[v]);
     }
-    level_state.tileset_crc = h.crc;
+    if (crc) *crc = h.crc;
     return kReadOk;
 }
 
@@ -178,15 +172,15 @@ int LoadTileset(char* name) {
     FileObject* file = f_fobj_create(name);
     if (!file) return kReadFileNotFound;
     int code;
+    uint32_t crc = 0;
     {
         FileObjectCloser closer{file};
-        code = ReadTilesetFile(file, f_fobj_get_size(file));
+        code = ReadTilesetFile(file, f_fobj_get_size(file), &crc);
     }
     if (code != kReadOk) return code;
     BuildCaptionImage();
-    BuildTilesetColourTables();
     MakeMirroredCopies();
-    BuildBackgroundTexture();
+    if (level_install_hooks.install_tileset) level_install_hooks.install_tileset(crc);
     return kReadOk;
 }
 
@@ -222,9 +216,9 @@ void BuildCaptionImage() {
         const uint8_t* image = tile_images[j];
         for (uint32_t y = 0; y < 32; ++y) {
             for (uint32_t x = 0; x < 32; ++x) {
-                const PaletteEntry& c = game_palette[image[y * 32 + x]];
+                const uint8_t* c = tileset.palette[image[y * 32 + x]]; // red, green, blue
                 uint8_t* p = strip + (y * width + column + x) * 4;
-                p[0] = c.blue, p[1] = c.green, p[2] = c.red, p[3] = 0;
+                p[0] = c[2], p[1] = c[1], p[2] = c[0], p[3] = 0;
             }
         }
         column += 32;

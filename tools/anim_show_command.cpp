@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/effect_drawing.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

@@ -237,7 +237,7 @@ struct NetQueueAccess {
             fprintf(r.echo_, "t=%d action to clients (skipping %d): %s\n", game_ticks, skipped_client,
                     HexBytes(action, size).c_str());
     }
-    static bool Send(void*, uint8_t* packet, uint32_t length) {
+    static bool Send(uint8_t* packet, uint32_t length) {
         CapturingNetQueue& r = R();
         r.packets.push_back({game_ticks, std::vector<uint8_t>(packet, packet + length)});
         if (r.echo_) fprintf(r.echo_, "t=%d stream packet: %s\n", game_ticks, HexBytes(packet, length).c_str());
@@ -246,14 +246,14 @@ struct NetQueueAccess {
 };
 
 CapturingNetQueue::CapturingNetQueue(FILE* echo)
-    : echo_(echo), saved_sink_(net_action_sink), saved_send_(game_loop_calls.net_send_private_secure_packet) {
+    : echo_(echo), saved_sink_(net_action_sink), saved_send_(game_loop_calls.send_packet_to_server) {
     net_recorder = this;
     net_action_sink = NetQueueAccess::Action;
-    game_loop_calls.net_send_private_secure_packet = NetQueueAccess::Send;
+    game_loop_calls.send_packet_to_server = NetQueueAccess::Send;
 }
 
 CapturingNetQueue::~CapturingNetQueue() {
     net_action_sink = saved_sink_;
-    game_loop_calls.net_send_private_secure_packet = saved_send_;
+    game_loop_calls.send_packet_to_server = saved_send_;
     net_recorder = nullptr;
 }

@@ -126,7 +126,7 @@ private:
     friend struct NetQueueAccess;
     FILE* echo_;
     NetActionSink saved_sink_;
-    bool (*saved_send_)(void*, uint8_t*, uint32_t);
+    bool (*saved_send_)(uint8_t*, uint32_t);
 };
 
 // Bytes as lower-case hex pairs separated by blanks.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/frontend.h"
+#include "game/local_views.h"
 #include "tests/render/sprite_list_fixture.h"
 #include "tests/support/fatal_catcher.h"
 #include "tests/support/work_folder.h"

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "frontend/frontend.h"
+#include "frontend/glass_panel.h"
 #include "frontend/overlay_menus.h"
 #include "frontend/screens.h"
 #include "game/game.h"
-#include "resources/resources.h"
 #include "platform/display/display.h"
 #include "render/render.h"
+#include "resources/resources.h"
 #include "tests/support/menu_input_fixture.h"
 #include "tests/support/test_frame.h"
 

@@ -13,6 +13,7 @@
 #include "frontend/play_sequence.h"
 #include "frontend/screens.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/player.h"
 #include "net/net.h"
 #include "platform/platform.h"

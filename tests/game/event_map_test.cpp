@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/object_types.h"
 #include "net/net.h"
 #include "platform/platform.h"
 #include "resources/resources.h"

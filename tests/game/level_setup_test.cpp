@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/anim_sets.h"
+#include "game/object_types.h"
 #include "render/render.h"
 #include "tests/game/game_level_fixture.h"
 

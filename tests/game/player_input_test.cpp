@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/player_movement.h"
 #include "host/host.h"
+#include "net/net.h"
 #include "platform/display/display.h"
 #include "platform/display/render_target.h"
 #include "platform/platform.h"

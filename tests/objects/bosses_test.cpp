@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/contacts.h"
+#include "game/object_types.h"
 #include "objects/bosses.h"
 #include "platform/wrap32.h"
 #include "tests/objects/enemy_fixture.h"

@@ -6,15 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/game/game_level_fixture.h"
 #include "tests/support/fatal_catcher.h"
-#include "tests/support/run_tool.h"
 #include "tests/support/run_objsim.h"
 #include "tests/support/run_sim.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/sim_level.h"
 #include "tests/support/work_folder.h"
 #include "tools/objsim/objsim.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "render/colour_tables_internal.h"
 #include "render/render.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/light_sources.h"
 #include "net/net.h"
 #include "platform/platform.h"
 #include "render/render.h"

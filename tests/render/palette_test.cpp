@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "render/render.h"
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "game/effect_drawing.h"
 #include "platform/display/display.h"
 #include "tests/render/sprite_list_fixture.h"
 

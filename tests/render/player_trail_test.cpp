@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <vector>
 
+#include "game/effect_drawing.h"
+#include "game/local_views.h"
 #include "tests/render/sprite_list_fixture.h"
 
 namespace {

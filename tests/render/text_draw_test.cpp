@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/effect_drawing.h"
 #include "tests/render/sprite_list_fixture.h"
 #include "tests/support/sprite_reference.h"
 

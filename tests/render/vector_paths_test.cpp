@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "game/effect_drawing.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/player.h"
 #include "host/host_vector.h"
 #include "platform/display/display.h"

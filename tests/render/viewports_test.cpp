@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "game/local_views.h"
 #include "render/render.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/effect_drawing.h"
 #include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"

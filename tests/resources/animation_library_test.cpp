@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/level_install.h"
 #include "host/sound_kit.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
@@ -521,14 +522,18 @@ TEST_F(AnimationLibraryTest, ResetEmptiesTheTablesAndCallsTheOtherSubsystems) {
         [] { calls.push_back("net client"); },
         [] { calls.push_back("caption"); },
         [](const char* title) { calls.push_back(std::string("title ") + title); },
+        [] {
+            calls.push_back("level objects");
+            ForgetLevelObjects();
+        },
     };
     objects = reinterpret_cast<GameObject*>(&calls);
     object_net_ids = reinterpret_cast<uint16_t*>(&calls);
     ResetGameResources();
     game_resource_reset_hooks = saved;
 
-    EXPECT_EQ(calls, (std::vector<std::string>{"section cache", "tile copies", "blur cache", "particles", "console",
-                                               "team scores", "net client", "caption",
+    EXPECT_EQ(calls, (std::vector<std::string>{"section cache", "tile copies", "level objects", "blur cache",
+                                               "particles", "console", "team scores", "net client", "caption",
                                                "title Pell Hobblefoot 2"}));
     EXPECT_EQ(objects, nullptr);
     EXPECT_EQ(object_net_ids, nullptr);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/cinematic_player.h"
 #include "host/host.h"
 #include "resources/cinematics.h"
 #include "tests/render/game_display_fixture.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/level_install.h"
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
 #include "render/render.h"

@@ -13,6 +13,7 @@
 #include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -102,7 +102,7 @@ Bytes MenuPicture(const Canvas& canvas, const uint8_t palette[256][4]) {
     return w.Take();
 }
 
-uint32_t Hash(uint32_t x) {
+uint32_t NoiseHash(uint32_t x) {
     x ^= x >> 16;
     x *= 0x7FEB352Du;
     x ^= x >> 15;

@@ -59,6 +59,6 @@ void DrawCentredText(Canvas& canvas, const std::string& text, int centre_x, int 
 Bytes MenuPicture(const Canvas& canvas, const uint8_t palette[256][4]);
 
 // Small deterministic hash for scattering stars and noise.
-uint32_t Hash(uint32_t x);
+uint32_t NoiseHash(uint32_t x);
 
 } // namespace demo_media

@@ -208,7 +208,7 @@ LandscapePainter::LandscapePainter(int w, int h) : sky_(w, h), hills_(w, h) {
     }
     // Flowers on the front hill.
     for (int i = 0; i < 40; ++i) {
-        uint32_t hsh = Hash(static_cast<uint32_t>(i) + 1000);
+        uint32_t hsh = NoiseHash(static_cast<uint32_t>(i) + 1000);
         double u = (hsh % 1000) / 1000.0;
         double depth = ((hsh >> 10) % 1000) / 1000.0;
         int x = static_cast<int>(u * w);
@@ -225,10 +225,10 @@ void LandscapePainter::Draw(Canvas& c, const Landscape& scene) const {
     const int stars = static_cast<int>(70 * (1 - scene.sun));
     const int dot = std::max(1, w / 320);
     for (int i = 0; i < stars; ++i) {
-        uint32_t hsh = Hash(static_cast<uint32_t>(i) * 2654435761u + 17);
+        uint32_t hsh = NoiseHash(static_cast<uint32_t>(i) * 2654435761u + 17);
         int x = static_cast<int>(hsh % static_cast<uint32_t>(w));
         int y = static_cast<int>((hsh >> 12) % static_cast<uint32_t>(h * 2 / 5));
-        if (Hash(hsh + static_cast<uint32_t>(scene.star_phase / 3)) % 5 == 0) continue;
+        if (NoiseHash(hsh + static_cast<uint32_t>(scene.star_phase / 3)) % 5 == 0) continue;
         c.Fill(x, y, dot, dot, Colour({255, 250, 220}));
     }
     // The sun rises behind the hills.

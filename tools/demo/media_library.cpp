@@ -118,7 +118,7 @@ Bytes ContinuePicture(const Palette palette) {
     Canvas c(640, 480);
     c.Gradient(0, 480, {60, 10, 40}, {10, 4, 30});
     for (int i = 0; i < 24; ++i) {
-        uint32_t h = Hash(static_cast<uint32_t>(i) + 77);
+        uint32_t h = NoiseHash(static_cast<uint32_t>(i) + 77);
         c.FillCircle(h % 640, (h >> 10) % 480, 6 + (h >> 20) % 30, Colour({80 + int(h >> 26), 20, 60}));
     }
     Canvas question = TitleImage("CONTINUE?", 7, {255, 240, 160}, {240, 120, 40}, {40, 10, 10});
@@ -461,7 +461,7 @@ Bytes OrderNewspaper(const Palette palette) {
     DrawCentredText(c, "PELL SAVES THE DAY!", 160, 46, 2, static_cast<uint8_t>(kGrey));
     for (int column = 0; column < 3; ++column)
         for (int line = 0; line < 16; ++line) {
-            uint32_t h = Hash(static_cast<uint32_t>(column * 100 + line));
+            uint32_t h = NoiseHash(static_cast<uint32_t>(column * 100 + line));
             int x0 = 12 + column * 100, width = 70 + static_cast<int>(h % 20);
             c.Fill(x0, 72 + line * 10, width, 4, static_cast<uint8_t>(kGrey + 6));
         }

@@ -7,6 +7,7 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/bosses.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

@@ -5,6 +5,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"

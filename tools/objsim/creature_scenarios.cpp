@@ -7,10 +7,11 @@
 #include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "objects/creatures.h"
 #include "objects/objects.h"
-#include "platform/wrap32.h"
 #include "platform/platform.h"
+#include "platform/wrap32.h"
 #include "resources/resources.h"
 #include "tools/objsim/scenarios.h"
 

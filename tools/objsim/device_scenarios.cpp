@@ -7,6 +7,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/object_types.h"
 #include "game/player_movement.h"
 #include "game/tile_events.h"

@@ -17,6 +17,7 @@
 #include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "net/net_actions.h"
 #include "objects/objects.h"
 #include "platform/display/render_target.h"

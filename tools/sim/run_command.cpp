@@ -17,7 +17,9 @@
 
 #include "frontend/game_init.h"
 #include "game/anim_sets.h"
+#include "game/effect_drawing.h"
 #include "game/game.h"
+#include "game/local_views.h"
 #include "game/player.h"
 #include "game/weapons.h"
 #include "host/host.h"

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "game/game.h"
+#include "net/net.h"
 #include "platform/platform.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "game/anim_sets.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"

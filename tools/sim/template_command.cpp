@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/game.h"
+#include "game/object_types.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 #include "tools/sim/sim.h"

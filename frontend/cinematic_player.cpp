@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend/cinematic_player.h"
 #include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/display/display_palette.h"

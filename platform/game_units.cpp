@@ -1,0 +1,3 @@
+#include "platform/game_units.h"
+
+int32_t game_ticks = 0;
