@@ -353,6 +353,11 @@ uint32_t sleep_started = 0; // the tick count a sleep line began at
 uint32_t ticks_started = 0; // the game's tick count a ticks line began at
 uint32_t marked_at = 0;     // the clock at the last mark line, or when the script was loaded
 bool script_opened_joysticks = false; // the joystick subsystem was started for the sticks
+// The script's console lines and whether a feed found each one's text on the
+// console: a console line shows for seconds and gives way to newer ones, so
+// one that came before a late copy reached its wait still counts.
+std::vector<size_t> console_actions;
+std::vector<bool> console_seen;
 
 void Post(uint32_t message, uint32_t wParam, uint32_t lParam) {
     HostMessage m{};
@@ -490,8 +495,22 @@ void Advance() {
     step = 0;
 }
 
+void WatchConsole() {
+    if (!game_hooks.console_has) return;
+    for (size_t i = 0; i < console_actions.size(); ++i)
+        if (console_actions[i] >= next_action && !console_seen[i] &&
+            game_hooks.console_has(script[console_actions[i]].text.c_str()))
+            console_seen[i] = true;
+}
+
+bool ConsoleSeen(size_t action) {
+    const auto at = std::lower_bound(console_actions.begin(), console_actions.end(), action);
+    return at != console_actions.end() && *at == action && console_seen[static_cast<size_t>(at - console_actions.begin())];
+}
+
 // Feeds the next action; screen lines that are already met take no frame.
 void Feed() {
+    WatchConsole();
     while (next_action < script.size()) {
         const HostScriptAction& a = script[next_action];
         if (a.op == kScriptScreen) {
@@ -573,7 +592,7 @@ void Feed() {
             Advance();
             continue;
         case kScriptConsole:
-            if (!game_hooks.console_has || !game_hooks.console_has(a.text.c_str())) {
+            if (!ConsoleSeen(next_action)) {
                 step = 1;
                 return;
             }
@@ -654,6 +673,10 @@ void HostSetTestScript(std::vector<HostScriptAction> actions) {
     passes_since_feed = 0;
     screens_entered.clear();
     marked_at = HostGetTickCount();
+    console_actions.clear();
+    for (size_t i = 0; i < script.size(); ++i)
+        if (script[i].op == kScriptConsole) console_actions.push_back(i);
+    console_seen.assign(console_actions.size(), false);
 }
 
 bool HostTestScriptRunning() { return next_action < script.size(); }

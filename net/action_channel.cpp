@@ -105,18 +105,27 @@ bool ActionChannelHasWork(const ActionChannel& c, uint32_t now) {
     return c.ack_due || ActionChannelHasRecords(c) || FirstDue(c, now) >= 0;
 }
 
+namespace {
+
+// The header: the acknowledgement, the held block, the first record that follows and the level.
+void WriteActionHeader(ActionChannel& c, uint8_t type, uint16_t first, uint8_t out[ACTION_DATAGRAM_MAX]) {
+    std::memset(out, 0, ACTION_HEADER_SIZE);
+    out[2] = type;
+    PutU16(out + ACTION_ACK_AT, c.expected);
+    HeldBlock(c, out + ACTION_HELD_GAP_AT, out + ACTION_HELD_COUNT_AT);
+    PutU16(out + ACTION_FIRST_AT, first);
+    out[ACTION_LEVEL_AT] = c.level;
+}
+
+} // namespace
+
 int32_t WriteActionDatagram(ActionChannel& c, uint8_t type, uint32_t now, uint8_t out[ACTION_DATAGRAM_MAX]) {
     // A run of records due again, else the records never sent.
     const int32_t due = FirstDue(c, now);
     const bool again = due >= 0;
     if (!again && !c.ack_due && !ActionChannelHasRecords(c)) return 0;
     uint16_t from = again ? static_cast<uint16_t>(due) : c.unsent;
-    std::memset(out, 0, ACTION_HEADER_SIZE);
-    out[2] = type;
-    PutU16(out + ACTION_ACK_AT, c.expected);
-    HeldBlock(c, out + ACTION_HELD_GAP_AT, out + ACTION_HELD_COUNT_AT);
-    PutU16(out + ACTION_FIRST_AT, from);
-    out[ACTION_LEVEL_AT] = c.level;
+    WriteActionHeader(c, type, from, out);
     int32_t length = ACTION_HEADER_SIZE, count = 0;
     for (uint16_t n = from; count < 255 && RecordsFrom(n, c.next) > 0; ++n) {
         ActionSlot& s = SlotOf(c, n);
@@ -136,6 +145,15 @@ int32_t WriteActionDatagram(ActionChannel& c, uint8_t type, uint32_t now, uint8_
     if (count == 0) ++c.figures.ack_only;
     c.figures.header_bytes += ACTION_HEADER_SIZE;
     return length;
+}
+
+int32_t WriteActionAckDatagram(ActionChannel& c, uint8_t type, uint8_t out[ACTION_DATAGRAM_MAX]) {
+    WriteActionHeader(c, type, c.unsent, out);
+    c.ack_due = false;
+    ++c.figures.datagrams;
+    ++c.figures.ack_only;
+    c.figures.header_bytes += ACTION_HEADER_SIZE;
+    return ACTION_HEADER_SIZE;
 }
 
 void TakeActionAck(ActionChannel& c, const uint8_t* header, uint32_t now) {

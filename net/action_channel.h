@@ -109,6 +109,10 @@ bool ActionChannelHasRecords(const ActionChannel& channel);
 // datagram), then those never sent, then an acknowledgement owed. A flush
 // calls it until it returns 0.
 int32_t WriteActionDatagram(ActionChannel& channel, uint8_t type, uint32_t now, uint8_t out[ACTION_DATAGRAM_MAX]);
+// Writes a datagram of the acknowledgement alone (count 0), whatever waits:
+// a client's first datagram of each level, which tells the server where that
+// level's datagrams begin. Returns its length.
+int32_t WriteActionAckDatagram(ActionChannel& channel, uint8_t type, uint8_t out[ACTION_DATAGRAM_MAX]);
 
 // Reads an action datagram from the channel's peer: its acknowledgement,
 // then each record not yet applied, in order, through apply (one call per

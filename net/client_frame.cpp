@@ -84,13 +84,15 @@ void ClientSendState() {
         return;
     }
     const uint32_t now = f_ms_since_start();
-    // A level's first pass sends nothing: its states and actions follow the
-    // request for the object states, which starts the level on the server, by
-    // one interval, so the server (reading datagrams before streams) has
-    // read the request before them, and what came before it belongs to the
-    // level that ended.
+    // A level's first pass sends the acknowledgement alone, of the new level:
+    // the server takes the state datagrams numbered after it as this level's
+    // (the network may still bring some of the level that ended). The states
+    // and actions follow the request for the object states, which starts the
+    // level on the server, by one interval, so the server (reading datagrams
+    // before streams) has read the request before them.
     if (local_client.last_action_flush == 0) {
         local_client.last_action_flush = local_client.last_state_sent = now;
+        SendLevelOpeningToServer();
         return;
     }
     const bool flush = MsSince(now, local_client.last_action_flush) > state_send_interval;

@@ -381,6 +381,7 @@ void ServerReadDatagram(NetDatagram* record) {
             ServerSendStatus(record);
         break;
     case dg_CS_ACTIONS:
+        if (known) NoteClientActionDatagram(client, record->data, length);
         // A client whose level change is held still acknowledges the last level's actions.
         if (playing || (known && LevelChangeHeld(client))) ApplyClientActions(record->data, length, client);
         break;

@@ -42,6 +42,12 @@ extern char net_password[kNetPasswordSize];
 
 // Applies a type-1 datagram from a known client / a type-2 datagram from the server.
 void ServerReadPlayerState(const NetDatagram* record, int32_t client);
+// Server: an action datagram from a known client, read or not, as it
+// arrives: the least sequence number of those of the level the client
+// plays next marks the start of that level's datagrams (the client's first
+// of each level is its acknowledgement alone). Its state datagrams numbered
+// before it were sent in the level that ended.
+void NoteClientActionDatagram(int32_t client, const uint8_t* datagram, int32_t length);
 void ClientReadGameState(const NetDatagram* record);
 void ServerSendGameState();
 bool ShouldSendPlayerState(int32_t source_client, int32_t index, int32_t destination_client, int32_t now);

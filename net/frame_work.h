@@ -70,7 +70,9 @@ int64_t MostPixelsPerTick();
 // Server: per client; client: per player of the game states.
 bool TakeStateInOrder(int32_t client, uint8_t sequence, uint32_t received_ms);
 bool TakeGameStateEntryInOrder(int32_t player, uint8_t sequence, uint32_t received_ms);
-// A client record taken by a new login; the client's at its login and at each level change.
+// A client record taken by a new login (with the start of its level's
+// datagrams, NoteClientActionDatagram); the client's at its login and at
+// each level change.
 void ForgetPlayerStateOrder(int32_t client);
 void ForgetGameStateOrder();
 

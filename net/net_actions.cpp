@@ -19,6 +19,7 @@ namespace {
 
 // A flush sends at most this many datagrams; what is left goes at the next.
 constexpr int32_t kMostDatagramsPerFlush = 8;
+constexpr int32_t kLevelOpenings = 2;
 
 // The record a caller is filling after ReserveActionForClient; reported to
 // the sink once its payload is there, at the next call in here.
@@ -152,6 +153,16 @@ void FlushActionsToServer() {
     Flush(client_action_channel, dg_CS_ACTIONS, [](uint8_t* d, int32_t n) {
         if (net_action_sends.to_server) net_action_sends.to_server(d, n);
     });
+}
+
+void SendLevelOpeningToServer() {
+    SettleReserved();
+    // Twice: should the first be lost, the states after the second are still the level's.
+    for (int32_t n = 0; n < kLevelOpenings; ++n) {
+        uint8_t datagram[ACTION_DATAGRAM_MAX];
+        const int32_t length = WriteActionAckDatagram(client_action_channel, dg_CS_ACTIONS, datagram);
+        if (net_action_sends.to_server) net_action_sends.to_server(datagram, length);
+    }
 }
 
 bool HoldLevelChange(int32_t client) {

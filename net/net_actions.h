@@ -33,6 +33,11 @@ uint8_t* ReserveActionForClient(int32_t id, int32_t client);
 // (server) and once per state interval (client).
 void FlushActionsToClient(int32_t client);
 void FlushActionsToServer();
+// Client: the acknowledgement alone, of the level just started, as the first
+// datagram of each level (twice over). Its sequence number tells the server which state
+// datagrams were sent in this level: those after it (see
+// NoteClientActionDatagram).
+void SendLevelOpeningToServer();
 // The actions of a level that ended mean nothing in the next one (a kill
 // there would count in the new round), but every copy must end the round as
 // the server did. At its level change the server moves each joined client's

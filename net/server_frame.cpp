@@ -30,6 +30,15 @@ struct StateOrder {
 constexpr int32_t kOrderHeldMs = 1000;
 StateOrder player_state_order[NET_CLIENT_RECORDS];
 
+// The least sequence number among a client's action datagrams of a level
+// (NoteClientActionDatagram), by its action channel's count of levels.
+struct LevelOpening {
+    bool known;
+    uint8_t level;
+    uint8_t sequence;
+};
+LevelOpening level_openings[NET_CLIENT_RECORDS];
+
 // The player number at index i of a client record, or -1.
 int32_t PlayerOf(int32_t client, int32_t index) {
     const uint8_t p = net_clients[client].players[index];
@@ -113,18 +122,32 @@ void ServeDestination(int32_t d, uint32_t now, bool minimised) {
     FlushActionsToClient(d);
 }
 
-// A client's tick count starts again with each level, and its state datagram
-// carries it (the low byte): a state read soon after the client started the
-// level whose count is ahead of the ticks it can have played since was sent
-// in the level that ended (the network held it), from where the player
-// stood there. It is left unread, as a state overtaken by a later one is.
+// What the client sent before it started the level: the network may bring
+// it after the request for the object states that started the level on the
+// server, from where the player stood in the level that ended. It is left
+// unread, as a state overtaken by a later one is. The client's first
+// datagram of a level is an acknowledgement alone of that level's action
+// channel: a state numbered before it, or read before it arrived, is of the
+// level that ended (or cannot be told from one yet). A client's tick count
+// starts again with each level and its state datagram carries it (the low
+// byte): one ahead of the ticks the client can have played since it started
+// the level is of the level that ended too. After a second a sequence number
+// cannot tell old from new any more, and nothing is held up that long.
 constexpr uint32_t kOldLevelStatesMs = 1000;
 constexpr int64_t kTickMargin = kGameTicksPerSecond / 4;
 constexpr int32_t kStateTickAt = 5;
+constexpr int32_t kSequenceAt = 3;
+
+bool OpenedThisLevel(int32_t client, uint8_t sequence) {
+    const LevelOpening& o = level_openings[client];
+    return o.known && o.level == server_action_channels[client].level && !LevelChangeHeld(client) &&
+           static_cast<int8_t>(sequence - o.sequence) > 0;
+}
 
 bool SentInTheLevelThatEnded(int32_t client, const NetDatagram* record) {
     const uint32_t since = MsSinceClientStartedLevel(client, record->time);
     if (since >= kOldLevelStatesMs || record->length <= kStateTickAt) return false;
+    if (!OpenedThisLevel(client, record->data[kSequenceAt])) return true;
     return record->data[kStateTickAt] > int64_t{since} * kGameTicksPerSecond / 1000 + kTickMargin;
 }
 
@@ -171,7 +194,19 @@ bool TakeStateInOrder(int32_t client, uint8_t sequence, uint32_t received_ms) {
 }
 
 void ForgetPlayerStateOrder(int32_t client) {
-    if (client >= 0 && client < NET_CLIENT_RECORDS) player_state_order[client] = {};
+    if (client < 0 || client >= NET_CLIENT_RECORDS) return;
+    player_state_order[client] = {};
+    level_openings[client] = {};
+}
+
+void NoteClientActionDatagram(int32_t client, const uint8_t* datagram, int32_t length) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS || length < ACTION_HEADER_SIZE) return;
+    // While the level change is held the client plays the level that ended.
+    const uint8_t level = datagram[ACTION_LEVEL_AT];
+    if (level != server_action_channels[client].level || LevelChangeHeld(client)) return;
+    LevelOpening& o = level_openings[client];
+    const uint8_t sequence = datagram[kSequenceAt];
+    if (!o.known || o.level != level || static_cast<int8_t>(sequence - o.sequence) < 0) o = {true, level, sequence};
 }
 
 void ServerReadPlayerState(const NetDatagram* record, int32_t client) {

@@ -349,7 +349,8 @@ TEST_F(TestScriptFeed, ADownWhileHeldIsARepeat) {
 }
 
 // A ticks line counts the game's ticks from where it begins, however many
-// frames come between; a console line waits for a line holding its text.
+// frames come between; a console line waits for a line holding its text,
+// and is met by one that came and went before the script reached it.
 uint32_t ticks_now = 0;
 std::string console_text;
 
@@ -374,6 +375,17 @@ TEST_F(TestScriptFeed, TicksAndConsoleLinesWaitForTheGame) {
     console_text = "Player 2: he said: hello";
     HostTestScriptFramePresented();
     EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x42, kDown}}));
+
+    console_text.clear();
+    Run("ticks 2\nconsole \"all stop\"\nkey C\n");
+    TakePosted();  // the new script lets go of B
+    HostTestScriptFramePresented();
+    console_text = "Player 1: all stop";
+    HostTestScriptFramePresented();
+    console_text = "Player 3: hi";  // the line is gone before the ticks have passed
+    ticks_now += 2;
+    HostTestScriptFramePresented();
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_KEYDOWN, 0x43, kDown}}));
     HostSetTestScriptGameHooks({});
 }
 

@@ -265,10 +265,13 @@ TEST_F(FrameWork, TypeOneAppliesEachMaskBitToItsIndex) {
     EXPECT_EQ(players[4].net_x, 0);
 }
 
-// A state read soon after the client started the level, whose tick count
+// Read within a second of the client's start of the level: a state numbered
+// before the client's first action datagram of the level (its
+// acknowledgement alone), or read before that arrived, or whose tick count
 // (which starts again with each level) is ahead of the ticks the client can
 // have played since, was sent in the level that ended: left unread and
-// uncounted. One of this level is taken.
+// uncounted. An action datagram of the level that ended marks nothing; a
+// later one of this level leaves the mark where it is.
 TEST_F(FrameWork, AStateOfTheLevelThatEndedIsLeftUnread) {
     Joined(3, 1, 0, 10, 10);
     const uint32_t start = f_ms_since_start();
@@ -283,13 +286,35 @@ TEST_F(FrameWork, AStateOfTheLevelThatEndedIsLeftUnread) {
         r.time = start + 200;  // 14 ticks after the start
         return r;
     };
+    const auto actions = [](uint8_t level, uint8_t sequence) {
+        uint8_t d[ACTION_HEADER_SIZE] = {0, 0, dg_CS_ACTIONS, sequence};
+        d[ACTION_LEVEL_AT] = level;
+        NoteClientActionDatagram(1, d, ACTION_HEADER_SIZE);
+    };
     net_actions_refused = 0;
-    const NetDatagram old = state(200, 7, 900);
-    ServerReadPlayerState(&old, 1);
-    EXPECT_NE(players[3].net_x, Px(900));
-    const NetDatagram fresh = state(12, 8, 100);
-    ServerReadPlayerState(&fresh, 1);
-    EXPECT_EQ(players[3].net_x, Px(100));
+    const NetDatagram early = state(12, 9, 500);
+    ServerReadPlayerState(&early, 1);
+    EXPECT_NE(players[3].net_x, Px(500)) << "read before the level's first datagram arrived";
+
+    const uint8_t level = server_action_channels[1].level;
+    actions(static_cast<uint8_t>(level - 1), 5);
+    actions(level, 7);
+    actions(level, 12);
+    const struct {
+        const char* what;
+        uint8_t tick, sequence;
+        int x;
+        bool taken;
+    } steps[] = {
+        {"numbered before the level's first datagram, its tick count fitting", 3, 6, 900, false},
+        {"its tick count ahead of the level's", 200, 8, 900, false},
+        {"of this level", 12, 8, 100, true},
+    };
+    for (const auto& step : steps) {
+        const NetDatagram r = state(step.tick, step.sequence, step.x);
+        ServerReadPlayerState(&r, 1);
+        EXPECT_EQ(players[3].net_x == Px(step.x), step.taken) << step.what;
+    }
     EXPECT_EQ(net_actions_refused, 0u);
 }
 
@@ -477,16 +502,25 @@ TEST_F(FrameWork, StandingPlayersAreSentEveryFourthIntervalMovingOnesEveryInterv
     a.local = 1;
     b.local = 2;
     Joined(9, 1, 0, 80, 60);  // someone else's
-    // A level's first pass sends nothing, queued actions included: the level
-    // starts on the server with the request for the object states sent just
-    // before, and what follows it must not overtake it. Actions then go out
-    // right after a state, which the server judges their reach from.
+    // A level's first pass sends the acknowledgement alone, queued actions
+    // held back: the level starts on the server with the request for the
+    // object states sent just before, what follows it must not overtake it,
+    // and the state datagrams numbered after this one are the level's.
+    // Actions then go out right after a state, which the server judges their
+    // reach from.
     const uint8_t kill[3] = {actOBJECTKILL, 1, 0};
     QueueActionForServer(kill);
     ClearClientActionFlushTime();
     At(662);
     ClientSendState();
-    EXPECT_TRUE(sent.empty());
+    ASSERT_EQ(sent.size(), 2u) << "twice, in case one is lost";
+    for (const Sent& s : sent) {
+        EXPECT_TRUE(s.actions);
+        EXPECT_EQ(s.bytes.size(), static_cast<size_t>(ACTION_HEADER_SIZE));
+        EXPECT_EQ(s.bytes[ACTION_COUNT_AT], 0);
+        EXPECT_EQ(s.bytes[ACTION_LEVEL_AT], client_action_channel.level);
+    }
+    sent.clear();
     At(705);
     ClientSendState();
     ASSERT_EQ(sent.size(), 2u);

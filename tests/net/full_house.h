@@ -36,8 +36,8 @@ inline constexpr int kLoginPlaying = 5;
 inline constexpr int kSettleMs = 12000;
 inline constexpr int kClientNice = 10;
 
-// How late a client's script may end after the server's: a tenth of the
-// play and five seconds.
+// How late a client's script may end after the server's before the load
+// test gives up on it: a tenth of the play and five seconds.
 inline int LateMs(int seconds) { return seconds * 100 + 5000; }
 
 // CPU seconds a process used so far (user and system), from /proc; -1 when gone.
@@ -65,17 +65,23 @@ inline double CpuSeconds(pid_t pid) {
 // in. A round's keys take frames on top of its sleeps, and a level change
 // holds the script up, so each round ends on the script's own clock (until,
 // from the mark): a long run does not fall behind it. A client short of
-// processor time still runs late: the server, done first, waits for the
-// late ones, then tells everyone to stop by chat, and all copies dump the
-// same still game.
+// processor time still runs late: each client says by chat when its play
+// is done, the server, done first, waits for all of them, then tells
+// everyone to stop by chat, and all copies dump the same still game.
 inline constexpr int kRoundMs = 2000;
 
-// What a copy's script plays: the seconds of play, how long the server waits
-// for late clients before it tells everyone to stop, whether it minimises its
-// window once all are in, and a dump every so many rounds (0: none).
+// What client n says when its play is done ("client 1 done" is no part of
+// "client 11 done"); it dumps then too, the dump before its last.
+inline std::string DoneText(int n) { return "client " + std::to_string(n) + " done"; }
+// How often a copy says that, and the time between: longer than a level's loading.
+inline constexpr int kSayings = 3;
+inline constexpr int kSayingMs = 2000;
+
+// What a copy's script plays: the seconds of play, whether the server
+// minimises its window once all are in, and a dump every so many rounds
+// (0: none).
 struct PlayPlan {
     int seconds = 120;
-    int late_ms = 0;
     bool minimised_server = false;
     int dump_every_rounds = 0;
 };
@@ -96,8 +102,20 @@ inline std::string PlayScript(const PlayPlan& plan, int n) {
         if (plan.dump_every_rounds > 0 && (r + 1) % plan.dump_every_rounds == 0 && r + 1 < rounds) s += "dump\n";
     }
     // The server's traffic is taken between its dump after the joins and this one.
-    if (n == 0) s += "dump\nsleep " + std::to_string(plan.late_ms) + "\nkey T\nticks 2\ntext \"all stop\"\nkey Enter\n";
-    else s += "console \"all stop\"\n";
+    // A chat line typed while a level loads is lost: each goes a few times.
+    const auto say = [](const std::string& text) {
+        std::string said;
+        for (int i = 0; i < kSayings; ++i)
+            said += "key T\nticks 2\ntext \"" + text + "\"\nkey Enter\nsleep " + std::to_string(kSayingMs) + "\n";
+        return said;
+    };
+    if (n == 0) {
+        s += "dump\n";
+        for (int c = 1; c <= kClients; ++c) s += "console \"" + DoneText(c) + "\"\n";
+        s += say("all stop");
+    } else {
+        s += say(DoneText(n)) + "dump\nconsole \"all stop\"\n";
+    }
     s += "sleep " + std::to_string(kSettleMs) + "\ndump\n";
     if (n == 0) s += "sleep 3000\nquit\n";
     return s;

@@ -522,6 +522,12 @@ protected:
         ASSERT_TRUE(JoinWith(&watcher_, {"Watcher"}, watcher_port_.port));
         ASSERT_EQ(players[1].client, 1);
         ASSERT_EQ(players[2].client, 2);
+        // As a client's first pass of its level does: the acknowledgement
+        // alone, after which its state datagrams are the level's.
+        hostile_port_.Send(dg_CS_ACTIONS);
+        watcher_port_.Send(dg_CS_ACTIONS);
+        ASSERT_TRUE(Serve({&hostile_, &watcher_},
+                          [] { return net_clients[1].datagrams_counted > 0 && net_clients[2].datagrams_counted > 0; }));
         for (int n = 0; n < 3; ++n) {
             Player& p = players[n];
             p.form = p.character = 54;

@@ -80,7 +80,6 @@ TEST(LoadTestFixedPorts, FullHouse) {
     const bool minimised = minimised_text && std::atoi(minimised_text) != 0;
     PlayPlan plan;
     plan.seconds = seconds;
-    plan.late_ms = LateMs(seconds);
     plan.minimised_server = minimised;
     const std::string server_script = PlayScript(plan, 0);
     House house;
@@ -95,14 +94,23 @@ TEST(LoadTestFixedPorts, FullHouse) {
     const long joined_kb = ResidentKb(server.process.pid());
     std::map<Peer*, double> cpu_at_end;
 
-    // Everyone plays, then stands still and dumps.
-    // One deadline for all of them, so a run that went wrong still ends in time.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(play_ms + LateMs(seconds) + kSettleMs + 50000);
+    // Everyone plays and says when done; once all are, the server tells them
+    // to stop, and they stand still and dump. A client short of processor
+    // time ends late: the wait for the last one has one deadline, and the
+    // settling and the dumps another from there, so a run that went wrong
+    // still ends in time and a loaded one is not cut short at its end.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(play_ms + LateMs(seconds) + kSettleMs + 50000);
     const auto left = [&deadline] {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return static_cast<uint32_t>(std::max<int64_t>(ms.count(), 1));
     };
     std::vector<Dump> last(peers.size());
+    for (size_t i = 1; i < peers.size(); ++i) {
+        const std::vector<std::string> headings = DumpHeadings(PlayScript(plan, static_cast<int>(i)));
+        EXPECT_TRUE(peers[i]->Dumped(headings[headings.size() - 2], &last[i], left()))
+            << peers[i]->role << " did not end its play";
+    }
+    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs + 60000);
     for (size_t i = 1; i < peers.size(); ++i) {
         const std::string heading = DumpHeadings(PlayScript(plan, static_cast<int>(i))).back();
         EXPECT_TRUE(peers[i]->Dumped(heading, &last[i], left())) << peers[i]->role;

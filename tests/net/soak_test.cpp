@@ -63,7 +63,6 @@ TEST(SoakTestFixedPorts, FullHouse) {
     const int minutes = minutes_text && std::atoi(minutes_text) > 0 ? std::atoi(minutes_text) : 60;
     PlayPlan plan;
     plan.seconds = minutes * 60;
-    plan.late_ms = kLateMs;
     plan.dump_every_rounds = kDumpEveryRounds;
     for (int n = 0; n <= kClients; ++n)
         ASSERT_LE(PlayScript(plan, n).size(), kMostScriptBytes) << "SOAK_MINUTES=" << minutes
