@@ -88,8 +88,8 @@ uint8_t* TakeSlot() {
 void AddPlainLine(const char* text) {
     uint8_t* line = TakeSlot();
     line[0] = CONSOLE_PLAIN_LINE;
-    // The slot is zeroed; a longer text is cut at the line's width.
-    snprintf(reinterpret_cast<char*>(line + 1), CONSOLE_TEXT_MAX + 1, "%s", text);
+    // The slot is zeroed, so the text ends there; a longer one is cut at the line's width.
+    memcpy(line + 1, text, strnlen(text, CONSOLE_TEXT_MAX));
 }
 
 void RemoveLine(int32_t slot) {
