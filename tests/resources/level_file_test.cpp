@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "game/game.h"
@@ -273,17 +274,23 @@ std::vector<DamagedFile> DamagedFiles() {
 }
 
 // Everything a level load writes for the game, the renderer and the animated
-// tiles, byte for byte.
+// tiles, byte for byte. Only types without padding are taken whole: padding
+// holds whatever the compiler left there (an optimised build copies
+// AnimatedTileSteps' four tail bytes from the stack), so it is compared
+// field by field instead.
 Bytes InstalledLevelBytes() {
     Bytes b;
     auto add = [&b](const auto& v) {
+        static_assert(std::has_unique_object_representations_v<std::remove_cvref_t<decltype(v)>>,
+                      "a type with padding: add its fields");
         const auto* p = reinterpret_cast<const uint8_t*>(&v);
         b.insert(b.end(), p, p + sizeof v);
     };
     add(level_info), add(level_state), add(trigger_states), add(level_fade_colour);
     add(event_map), add(event_map_size), add(tile_groups), add(tile_groups_size);
     add(layer_map_start), add(layer_rows), add(first_animated_tile), add(animated_tile_count);
-    add(animated_tile_steps), add(layer_grid), add(layer_x), add(layer_y);
+    for (const AnimatedTileSteps& s : animated_tile_steps) add(s.steps), add(s.count);
+    add(layer_grid), add(layer_x), add(layer_y);
     add(layer_wrap_x), add(layer_wrap_y), add(layer_anchor_bottom), add(layer_textured), add(layer_light_dots);
     add(layer_has_tiles), add(layer_width), add(layer_groups_per_row), add(layer_height);
     add(layer_x_speed), add(layer_y_speed);
