@@ -1000,10 +1000,15 @@ void NoteGemPickupSent(const uint8_t* action) {
 void BeginClientActionDatagram(int32_t client) {
     if (client < 0 || client >= NET_CLIENT_RECORDS) return;
     ShotBudget& b = shot_budgets[client];
-    // A new level restarts the tick count: no more than one shot a player then.
+    // A new level restarts the tick count. The client started the level after
+    // this server did, so it can have fired no more than a shot a tick since;
+    // its first datagram read may bring the shots of many ticks (the ones
+    // before it lost, or left unread as they came before its request for the
+    // object states).
     if (!b.seen || game_ticks < b.last_tick) {
         b.seen = true;
-        std::fill(std::begin(b.credit), std::end(b.credit), 1);
+        const int32_t credit = static_cast<int32_t>(std::clamp<int64_t>(int64_t{game_ticks} + 1, 1, kShotCredit));
+        std::fill(std::begin(b.credit), std::end(b.credit), credit);
     } else {
         const int64_t since = int64_t{game_ticks} - b.last_tick;
         for (int32_t& c : b.credit) c = static_cast<int32_t>(std::min<int64_t>(c + since, kShotCredit));
