@@ -152,12 +152,23 @@ static_assert(SortedAndUnique(), "behaviour codes must be ascending, unique and 
 
 BehaviourProc stand_ins[kBehaviourCount];
 
+// The codes alone, packed: the search of every object's update reads a few
+// lines of them instead of a line of the table a step.
+struct PackedCodes {
+    uint32_t code[kBehaviourCount];
+};
+constexpr PackedCodes kCodes = [] {
+    PackedCodes c{};
+    for (size_t i = 0; i < kBehaviourCount; ++i) c.code[i] = static_cast<uint32_t>(kBehaviourTable[i].code);
+    return c;
+}();
+
 // Index of the code's row, or -1.
 int IndexOf(uint32_t code) {
     size_t lo = 0, hi = kBehaviourCount;
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
-        uint32_t c = static_cast<uint32_t>(kBehaviourTable[mid].code);
+        uint32_t c = kCodes.code[mid];
         if (c == code) return static_cast<int>(mid);
         if (c < code)
             lo = mid + 1;
