@@ -26,7 +26,7 @@ bool SameFrame(const AnimFrame& a, const AnimFrame& b) {
            a.mask == b.mask;
 }
 
-constexpr AnimFrame kNoFrame{};
+constexpr AnimFrame kNoLastFrame{};
 
 void ComputeFrameReach(uint32_t count, const AnimFrame& last) {
     FrameReach r{};
@@ -56,7 +56,7 @@ void ComputeFrameReach(uint32_t count, const AnimFrame& last) {
 const FrameReach* LoadedFrameReach() {
     if (!ObjectGridLive()) return nullptr;
     const uint32_t count = std::min(frames_in_use, kFrameSlots);
-    const AnimFrame& last = count > 1 ? frame_table[count - 1] : kNoFrame;
+    const AnimFrame& last = count > 1 ? frame_table[count - 1] : kNoLastFrame;
     if (!cached.known || cached.frames != count || !SameFrame(cached.last, last)) ComputeFrameReach(count, last);
     return &cached.reach;
 }

@@ -88,6 +88,8 @@ void Refile(int32_t s) {
         Unfile(s);
         return;
     }
+    // Most objects are where they were filed: their cell is the same.
+    if (grid.slot[s].cell >= 0 && grid.slot[s].x == o.x && grid.slot[s].y == o.y) return;
     const int32_t c = RowOf(o.y) * grid.cols + ColumnOf(o.x);
     if (c != grid.slot[s].cell) {
         Unfile(s);
