@@ -124,7 +124,24 @@ void TintRow16(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t
     const uint32_t half = half_mask;
     constexpr uint64_t kEveryPixel = 0x0001000100010001u;
     const uint64_t half_pixels = (half & 0x7FFF) * kEveryPixel;
-    for (int32_t g = 0; g <= tail; ++g) {
+    int32_t g = 0;
+    if (dist <= 0) {
+        // Below the band: the whole groups as words, the source read in place
+        // where it lies within the row (a word is read before it is written).
+        const auto* base = reinterpret_cast<const uint8_t*>(pixels);
+        for (; g < tail; ++g) {
+            const int32_t wb = water_wave[(b + g) & 1023], wa = water_wave[(a + 4 * g) & 1023];
+            const GroupSource from = SourceOf(r, height, wb, wa);
+            const uint32_t tint = water_tint16[std::clamp((wb + wa + 2048) >> 7, 0, 63)] & 0xFFFF;
+            const int32_t column = 4 * g + from.offset;
+            if (column < 0 || column + 4 > width || tint >= 0x8000) break;
+            uint64_t four;
+            memcpy(&four, base + from.row * pitch + column * 2, 8);
+            four = tint * kEveryPixel + ((four >> 1) & half_pixels);
+            memcpy(row + 4 * g, &four, 8);
+        }
+    }
+    for (; g <= tail; ++g) {
         const int32_t wb = water_wave[(b + g) & 1023], wa = water_wave[(a + 4 * g) & 1023];
         const GroupSource from = SourceOf(r, height, wb, wa);
         const int32_t first = 4 * g, n = g < tail ? 4 : width - first;
