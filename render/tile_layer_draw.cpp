@@ -238,7 +238,7 @@ bool BlendRowZeroKeepsColours() {
 // Every pixel of the row looked up, index 0 too where that leaves the colour
 // (blend row 0), else chosen without a branch: a tile's holes cost no
 // mispredicted jumps.
-void BlendRow(uint8_t* row, const uint8_t* image, int lo, int hi) {
+void BlendSpan(uint8_t* row, const uint8_t* image, int lo, int hi) {
     if (blend_row0_keeps) {
         for (int x = lo; x < hi; ++x) row[x] = blend_table[image[x]][row[x]];
         return;
@@ -248,6 +248,22 @@ void BlendRow(uint8_t* row, const uint8_t* image, int lo, int hi) {
         const uint8_t b = blend_table[s][d];
         row[x] = s ? b : d;
     }
+}
+
+// Most of a translucent tile is holes (index 0, which leaves the pixel as it
+// is): sixteen columns of holes are passed over in one test.
+void BlendRow(uint8_t* row, const uint8_t* image, int lo, int hi) {
+#if defined(__SSE2__)
+    for (int part = 0; part < kTileSize; part += 16) {
+        const int a = std::max(lo, part), b = std::min(hi, part + 16);
+        if (a >= b) continue;
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + part));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, _mm_setzero_si128())) == 0xFFFF) continue;
+        BlendSpan(row, image, a, b);
+    }
+#else
+    BlendSpan(row, image, lo, hi);
+#endif
 }
 
 void BlendRow(uint16_t* row, const uint8_t* image, int lo, int hi) {
