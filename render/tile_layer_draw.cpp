@@ -276,11 +276,14 @@ void BlendRow(uint16_t* row, const uint8_t* image, int lo, int hi) {
     }
 }
 
+// mask is shifted to row rows.from, as DrawTileRows's: the rows that nearer
+// layers cover whole are not blended.
 template <class Pixel>
-void DrawTranslucentTile(uint8_t* dest, int32_t pitch, uint32_t v, Span rows, int lo, int hi) {
+void DrawTranslucentTile(uint8_t* dest, int32_t pitch, uint32_t v, uint32_t mask, Span rows, int lo, int hi) {
     const uint8_t* image = tile_images[v];
     if (!image) return;
-    for (int n = rows.from; n < rows.to; ++n, dest += pitch) {
+    for (int n = rows.from; n < rows.to; ++n, dest += pitch, mask <<= 1) {
+        if (!(mask & kRowSeen)) continue;
         Pixel* row = reinterpret_cast<Pixel*>(dest);
         if (!plain_copies) {
             BlendRow(row, image + n * kTileSize, lo, hi);
@@ -324,7 +327,7 @@ void DrawSection(uint32_t cell, const uint32_t* masks, uint8_t* dest, int32_t pi
         const uint32_t v = tile_groups[slot] & (kTileValues - 1);
         if (v == 0) continue;
         if (Translucent(v) && !hardware_acceleration_setting)
-            DrawTranslucentTile<Pixel>(dest, pitch, v, rows, lo, hi);
+            DrawTranslucentTile<Pixel>(dest, pitch, v, masks[k] << rows.from, rows, lo, hi);
         else
             DrawTileRows<Pixel>(v, dest, pitch, masks[k] << rows.from, rows, lo, hi);
     }
