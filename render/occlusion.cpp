@@ -57,10 +57,14 @@ constexpr RowBits kRowBits;
 uint32_t CoverRows(int base, const uint32_t* row_masks, uint32_t test_only = 0) {
     uint32_t masks[kBandRows], keep[kBandRows];
     memcpy(masks, row_masks, sizeof masks);
-    for (int k = 0; k < kBandRows; ++k) {
-        const uint32_t test = (test_only & kRowBits.bit[k]) ? 0xFFFFFFFFu : 0;
-        masks[k] |= test;
-        keep[k] = test;
+    if (test_only) {
+        for (int k = 0; k < kBandRows; ++k) {
+            const uint32_t test = (test_only & kRowBits.bit[k]) ? 0xFFFFFFFFu : 0;
+            masks[k] |= test;
+            keep[k] = test;
+        }
+    } else {
+        memset(keep, 0, sizeof keep);
     }
     uint32_t* lo_word = coverage_strip[base >> 5];
     uint32_t* hi_word = coverage_strip[(base >> 5) + 1];
