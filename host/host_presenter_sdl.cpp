@@ -13,6 +13,11 @@
 
 namespace {
 
+// Rows first .. first + count - 1 of a frame.
+struct RowRun {
+    uint32_t first, count;
+};
+
 // The frame last converted into the texture, row by row, so that the next
 // present converts only from the first to the last row that changed (none:
 // the texture is shown as it is). A frame whose every row changed (the view
@@ -40,8 +45,9 @@ public:
         return memcmp(Row(y), f.pixels + size_t(y) * f.pitch, RowBytes(f)) != 0;
     }
 
-    // Notes the rows just converted.
-    void Converted(const HostFrame& f, uint32_t first, uint32_t count) {
+    // Notes the rows just converted, count of them, whose rows that changed
+    // lie in runs (the others are kept as they are).
+    void Converted(const HostFrame& f, uint32_t count, const std::vector<RowRun>& runs) {
         if (count == f.height && Matches(f)) rest_ = kRestFrames;
         if (rest_ > 0) {
             --rest_;
@@ -51,9 +57,12 @@ public:
         const size_t bytes = RowBytes(f);
         if (!Matches(f)) {
             Keep(f);
-            first = 0, count = f.height;
+            for (uint32_t y = 0; y < f.height; ++y) memcpy(Row(y), f.pixels + size_t(y) * f.pitch, bytes);
+        } else {
+            for (const RowRun& run : runs)
+                for (uint32_t y = run.first; y < run.first + run.count; ++y)
+                    memcpy(Row(y), f.pixels + size_t(y) * f.pitch, bytes);
         }
-        for (uint32_t y = first; y < first + count; ++y) memcpy(Row(y), f.pixels + size_t(y) * f.pitch, bytes);
         kept_ = true;
     }
 
@@ -158,7 +167,7 @@ public:
                 return false;
             }
         }
-        if (count > 0) changed_.Converted(frame, first, count);
+        if (count > 0) changed_.Converted(frame, count, runs_);
 
         // The window's client area is the output below the menu bar, whatever
         // size it has when the frame is drawn again.
@@ -184,10 +193,6 @@ public:
     }
 
 private:
-    struct RowRun {
-        uint32_t first, count;
-    };
-
     // The runs of changed rows between first and first + count - 1 (whose
     // first and last rows changed): a frame whose only changes lie far apart
     // (a player and the clock) converts and copies only those. Runs that a
