@@ -11,6 +11,7 @@
 #include "objects/pickups.h"
 #include "objects/shots.h"
 
+#include <atomic>
 #include <cstddef>
 
 void f_nullsub_2(int) {}
@@ -152,13 +153,33 @@ static_assert(SortedAndUnique(), "behaviour codes must be ascending, unique and 
 
 BehaviourProc stand_ins[kBehaviourCount];
 
+// The codes alone, packed: the search of every object's update reads a few
+// lines of them instead of a line of the table a step.
+struct PackedCodes {
+    uint32_t code[kBehaviourCount];
+};
+constexpr PackedCodes kCodes = [] {
+    PackedCodes c{};
+    for (size_t i = 0; i < kBehaviourCount; ++i) c.code[i] = static_cast<uint32_t>(kBehaviourTable[i].code);
+    return c;
+}();
+
+// The last code found and its row (code << 32 | row): an object pass meets
+// runs of objects of one behaviour.
+std::atomic<uint64_t> last_found{0};
+
 // Index of the code's row, or -1.
 int IndexOf(uint32_t code) {
+    const uint64_t last = last_found.load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(last >> 32) == code && code != 0) return static_cast<int>(static_cast<uint32_t>(last));
     size_t lo = 0, hi = kBehaviourCount;
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
-        uint32_t c = static_cast<uint32_t>(kBehaviourTable[mid].code);
-        if (c == code) return static_cast<int>(mid);
+        uint32_t c = kCodes.code[mid];
+        if (c == code) {
+            last_found.store(uint64_t{code} << 32 | mid, std::memory_order_relaxed);
+            return static_cast<int>(mid);
+        }
         if (c < code)
             lo = mid + 1;
         else

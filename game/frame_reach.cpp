@@ -26,10 +26,9 @@ bool SameFrame(const AnimFrame& a, const AnimFrame& b) {
            a.mask == b.mask;
 }
 
-void ComputeFrameReach() {
-    const uint32_t count = std::min(frames_in_use, kFrameSlots);
-    const AnimFrame last = count > 1 ? frame_table[count - 1] : AnimFrame{};
-    if (cached.known && cached.frames == count && SameFrame(cached.last, last)) return;
+constexpr AnimFrame kNoLastFrame{};
+
+void ComputeFrameReach(uint32_t count, const AnimFrame& last) {
     FrameReach r{};
     r.left = r.top = INT32_MAX;
     r.right = r.bottom = INT32_MIN;
@@ -45,6 +44,7 @@ void ComputeFrameReach() {
         r.bottom = std::max(r.bottom, f.hot_y + f.height);
         r.any_box = true;
     }
+    r.frames = count;
     cached.reach = r;
     cached.known = true;
     cached.frames = count;
@@ -55,7 +55,9 @@ void ComputeFrameReach() {
 
 const FrameReach* LoadedFrameReach() {
     if (!ObjectGridLive()) return nullptr;
-    ComputeFrameReach();
+    const uint32_t count = std::min(frames_in_use, kFrameSlots);
+    const AnimFrame& last = count > 1 ? frame_table[count - 1] : kNoLastFrame;
+    if (!cached.known || cached.frames != count || !SameFrame(cached.last, last)) ComputeFrameReach(count, last);
     return &cached.reach;
 }
 

@@ -180,14 +180,21 @@ void SubmitSprite(int32_t x, int32_t y, int32_t layer, int32_t direction, int32_
     if (!image) return;
     const AnimFrame& f = frame_table[frame];
     layer &= 7;
-    if (command == kSpritePlain && (SpriteImageHeader(image) & kSpriteTranslucentFlag)) command = kSpriteTranslucent;
     const ViewArea area = AreaOfViews();
+    // The image's header is read only for a sprite some view shows: most of a
+    // full array's sprites are far from every view.
+    bool header_read = false;
     ForEachLocalView([&](int v) {
         const Player& p = players[v];
         int32_t xs, ys;
         if (!PlaceInView(f, x, y, p, area, direction < 0, &xs, &ys)) return true;
         SpriteListEntry* e = TakeSpriteListEntry();
         if (!e) return false;
+        if (!header_read) {
+            header_read = true;
+            if (command == kSpritePlain && (SpriteImageHeader(image) & kSpriteTranslucentFlag))
+                command = kSpriteTranslucent;
+        }
         layer_has_sprites[layer] = 1;
         e->x = xs;
         e->y = ys;

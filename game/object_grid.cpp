@@ -4,8 +4,9 @@
 // slots to look at: every query still tests each candidate with its own rule,
 // in slot order, so it finds what a scan of the whole array finds.
 //
-// What keeps the filing true: the grid is built anew at the start of every
-// pass (whatever loads, net changes or player moves did between passes), the
+// What keeps the filing true: every slot's filing is brought up to date with
+// its object at the start of every pass (whatever loads, net changes or
+// player moves did between passes), the
 // object being updated and every object spawned or moved during its update
 // are candidates of every query until that update ends, and then they are
 // filed again.
@@ -27,6 +28,13 @@ constexpr int64_t kMargin = 1024 * 65536;  // filed beyond the level on every si
 constexpr int32_t kMaxCellsPerAxis = 1024; // 32-bit positions never need more
 constexpr int kDirtyMax = 256;
 
+// Where a slot is filed: what a query's walk down a cell reads of it lies together.
+struct Filing {
+    int32_t x, y;       // the position it was filed at
+    int32_t next, prev; // in its cell's list, 0 = none
+    int32_t cell;       // -1 = not filed
+};
+
 struct Grid {
     bool live = false;
     GameObject* array = nullptr;
@@ -34,10 +42,8 @@ struct Grid {
     int32_t cols = 0, rows = 0;
     int32_t col_base = 0, row_base = 0; // cell number (position >> kCellShift) of column and row 0
     std::vector<int32_t> head;          // first slot filed in each cell, 0 = none
-    std::vector<int32_t> next, prev;    // per slot, 0 = none
-    std::vector<int32_t> cell;          // per slot, -1 = not filed
-    std::vector<int32_t> filed_x, filed_y;
-    int32_t filed_limit = 1;            // 1 + the highest slot filed since the grid was cleared
+    std::vector<Filing> slot;           // per slot
+    int32_t filed_limit = 1;            // every slot filed lies below it
     int32_t current = 0;
     std::vector<uint32_t> dirty_stamp;  // per slot: the update it was last marked in
     uint32_t stamp = 1;
@@ -54,22 +60,24 @@ int32_t ColumnOf(int32_t x) { return std::clamp((x >> kCellShift) - grid.col_bas
 int32_t RowOf(int32_t y) { return std::clamp((y >> kCellShift) - grid.row_base, 0, grid.rows - 1); }
 
 void Unfile(int32_t s) {
-    const int32_t c = grid.cell[s];
+    Filing& f = grid.slot[s];
+    const int32_t c = f.cell;
     if (c < 0) return;
-    const int32_t p = grid.prev[s], n = grid.next[s];
-    if (p) grid.next[p] = n;
+    const int32_t p = f.prev, n = f.next;
+    if (p) grid.slot[p].next = n;
     else grid.head[c] = n;
-    if (n) grid.prev[n] = p;
-    grid.cell[s] = -1;
+    if (n) grid.slot[n].prev = p;
+    f.cell = -1;
 }
 
 void FileAt(int32_t s, int32_t c) {
+    Filing& f = grid.slot[s];
     const int32_t n = grid.head[c];
-    grid.next[s] = n;
-    grid.prev[s] = 0;
-    if (n) grid.prev[n] = s;
+    f.next = n;
+    f.prev = 0;
+    if (n) grid.slot[n].prev = s;
     grid.head[c] = s;
-    grid.cell[s] = c;
+    f.cell = c;
     if (s >= grid.filed_limit) grid.filed_limit = s + 1;
 }
 
@@ -80,17 +88,20 @@ void Refile(int32_t s) {
         Unfile(s);
         return;
     }
+    // Most objects are where they were filed: their cell is the same.
+    if (grid.slot[s].cell >= 0 && grid.slot[s].x == o.x && grid.slot[s].y == o.y) return;
     const int32_t c = RowOf(o.y) * grid.cols + ColumnOf(o.x);
-    if (c != grid.cell[s]) {
+    if (c != grid.slot[s].cell) {
         Unfile(s);
         FileAt(s, c);
     }
-    grid.filed_x[s] = o.x;
-    grid.filed_y[s] = o.y;
+    grid.slot[s].x = o.x;
+    grid.slot[s].y = o.y;
 }
 
 // The cells cover the level and a margin; anything beyond is filed in the edge
-// cells, which the clamped lookups of a query reach as well.
+// cells, which the clamped lookups of a query reach as well. A grid of another
+// shape, or for another array, is emptied.
 void SizeCells() {
     const int64_t max_x = std::max<int64_t>(level_state.level_max_x, 0);
     const int64_t max_y = std::max<int64_t>(level_state.level_max_y, 0);
@@ -100,35 +111,30 @@ void SizeCells() {
     const int32_t rows = static_cast<int32_t>(std::min<int64_t>(((max_y + kMargin) >> kCellShift) - row_base + 1, kMaxCellsPerAxis));
     const bool same = grid.array == objects && grid.capacity == object_capacity && grid.cols == cols &&
                       grid.rows == rows && grid.col_base == col_base && grid.row_base == row_base;
-    if (same) {
-        // Empty the cells that were used: cheaper than clearing them all every tick.
-        for (int32_t s = 1; s < grid.filed_limit; ++s) {
-            if (grid.cell[s] >= 0) grid.head[grid.cell[s]] = 0;
-            grid.cell[s] = -1;
-        }
-    } else {
-        grid.array = objects;
-        grid.capacity = object_capacity;
-        grid.cols = cols;
-        grid.rows = rows;
-        grid.col_base = col_base;
-        grid.row_base = row_base;
-        grid.head.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
-        const size_t slots = static_cast<size_t>(object_capacity);
-        grid.next.assign(slots, 0);
-        grid.prev.assign(slots, 0);
-        grid.cell.assign(slots, -1);
-        grid.filed_x.assign(slots, 0);
-        grid.filed_y.assign(slots, 0);
-        grid.dirty_stamp.assign(slots, 0);
-    }
+    if (same) return;
+    grid.array = objects;
+    grid.capacity = object_capacity;
+    grid.cols = cols;
+    grid.rows = rows;
+    grid.col_base = col_base;
+    grid.row_base = row_base;
+    grid.head.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+    const size_t slots = static_cast<size_t>(object_capacity);
+    grid.slot.assign(slots, Filing{0, 0, 0, 0, -1});
+    grid.dirty_stamp.assign(slots, 0);
     grid.filed_limit = 1;
 }
 
+// Files every live slot where its object is now and takes every other one
+// out. The filing left from the last pass is brought up to date, not built
+// anew: most objects have not left their cell since (the queries sort what
+// they find, so the order within a cell does not count).
 void Rebuild() {
     SizeCells();
-    // Filed from the top down, so every cell lists its slots in order.
-    for (int32_t s = std::min(object_high_water, object_capacity) - 1; s >= 1; --s) Refile(s);
+    const int32_t high = std::min(object_high_water, object_capacity);
+    for (int32_t s = 1; s < high; ++s) Refile(s);
+    for (int32_t s = std::max(high, 1); s < grid.filed_limit; ++s) Unfile(s);
+    grid.filed_limit = std::max(high, 1);
 }
 
 bool Usable() { return grid.live && grid.array == objects && grid.capacity == object_capacity && !grid.dirty_overflow; }
@@ -139,7 +145,7 @@ void CheckFiling(int updated_slot) {
     for (int32_t s = 1; s < object_high_water && s < object_capacity; ++s) {
         const GameObject& o = objects[s];
         if (o.proc == Behaviour::None) continue;
-        if (grid.cell[s] < 0 || grid.filed_x[s] != o.x || grid.filed_y[s] != o.y) {
+        if (grid.slot[s].cell < 0 || grid.slot[s].x != o.x || grid.slot[s].y != o.y) {
             object_grid_check("moved while another object was updated", s, updated_slot);
             Refile(s);
         }
@@ -215,7 +221,12 @@ bool FindObjectCandidates(const ObjectBox& box, ObjectCandidates* out) {
     for (int32_t r = r0; r <= r1; ++r) {
         const int32_t* heads = grid.head.data() + static_cast<size_t>(r) * static_cast<size_t>(grid.cols);
         for (int32_t c = c0; c <= c1; ++c)
-            for (int32_t s = heads[c]; s; s = grid.next[s]) {
+            for (int32_t s = heads[c]; s; s = grid.slot[s].next) {
+                // A filed position is the object's own (the ones that may have
+                // moved since are added below), so one outside the box is not a
+                // candidate: the query's own test need not read its record.
+                const Filing& f = grid.slot[s];
+                if (f.x < box.left || f.x > box.right || f.y < box.top || f.y > box.bottom) continue;
                 if (n == kObjectCandidatesMax) return false;
                 slots[n++] = static_cast<uint16_t>(s);
             }

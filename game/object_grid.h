@@ -78,9 +78,20 @@ struct FrameReach {
     int32_t left, right, top, bottom;
     uint16_t max_width, max_height;
     bool any_box;
+    uint32_t frames; // the frames read: numbers 1 to frames - 1
 };
 const FrameReach* LoadedFrameReach();
 void ForgetFrameReach();
+// True when the reach alone shows that the two sprites cannot overlap: either
+// has no loaded frame, or they lie farther apart than any two frames reach.
+inline bool SpritesApart(const FrameReach& reach, const SpriteView& a, const SpriteView& b) {
+    // Beyond the frames in use every frame reads as one without a mask.
+    if (a.frame < 1 || b.frame < 1 || static_cast<uint32_t>(a.frame) >= reach.frames ||
+        static_cast<uint32_t>(b.frame) >= reach.frames || !reach.any_box)
+        return true;
+    const int32_t dx = a.x / 65536 - b.x / 65536, dy = a.y / 65536 - b.y / 65536;
+    return (dx < 0 ? -dx : dx) >= reach.right - reach.left || (dy < 0 ? -dy : dy) >= reach.bottom - reach.top;
+}
 
 // --- The lowest slot of a behaviour (game/lowest_slot.cpp) -------------------------------
 

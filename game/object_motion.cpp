@@ -123,6 +123,12 @@ int CarryPlayersOnObject(int slot) {
     int pushes = 0;
 
     for (Player& p : players) {
+        // Most players are nowhere near: none of the steps below can act on
+        // one whose height is outside both bands and who neither stands on nor
+        // rides the object (read before the record's far lines).
+        const bool side_band = p.y > WrapAdd(top, kPx) && p.y < bottom;
+        const bool top_band = p.y >= top && p.y < middle;
+        if (!side_band && !top_band && p.standing_on_object != slot && p.platform != slot) continue;
         if (!p.active) continue;
 
         // 1. Pushing against a side.

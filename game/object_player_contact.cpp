@@ -61,16 +61,21 @@ int BuildAction(int32_t result, int slot, int n, int32_t mode, uint8_t* action) 
 int8_t pass_players[kMaxPlayers];
 int32_t pass_player_count = -1;
 
-// False when the object is gone and no other player need be tried.
-bool TryPlayer(int slot, int n) {
+// False when the object is gone and no other player need be tried. *reach is
+// the frames' reach as it stands (null outside the pass), read again after a touch.
+bool TryPlayer(int slot, int n, const FrameReach** reach) {
     const Player& p = players[n];
     if (!p.active || !p.local) return true;
     if (game_mode == kTreasureHuntMode && p.blink != 0) return true;
     const GameObject& o = objects[slot];
     if (o.proc == Behaviour::None) return false;
+    // Most objects of a full array are far from every local player.
+    if (*reach && SpritesApart(**reach, o, p)) return true;
     if (SpritesOverlap(o, p) < 8) return true;
     const int32_t mode = ContactMode(o, p);
     const int32_t result = PlayerTouchesObject(slot, n, mode);
+    // What the touch did may have loaded frames.
+    *reach = LoadedFrameReach();
     if (result == 0 || !NetworkGameRunning()) return true;
     uint8_t action[8] = {};
     if (BuildAction(result, slot, n, mode, action) == 0) return true;
@@ -91,12 +96,13 @@ void ForgetLocalPlayersForPass() { pass_player_count = -1; }
 
 void CheckObjectPlayerContact(int slot) {
     if (!objects || slot < 1 || slot >= object_capacity) return;
+    const FrameReach* reach = LoadedFrameReach();
     if (pass_player_count >= 0) {
         // The others were not active here when the pass started, so they are not now.
         for (int32_t i = 0; i < pass_player_count; ++i)
-            if (!TryPlayer(slot, pass_players[i])) return;
+            if (!TryPlayer(slot, pass_players[i], &reach)) return;
         return;
     }
     for (int n = 0; n < kMaxPlayers; ++n)
-        if (!TryPlayer(slot, n)) return;
+        if (!TryPlayer(slot, n, &reach)) return;
 }

@@ -54,6 +54,9 @@ void ShotAgainstPlayers(int slot) {
     GameObject& shot = objects[slot];
     const Player* shooter = PlayerFromId(shot.creator);
     const bool blink_rules = game_mode == kBattleMode || game_mode == kCaptureTheFlagMode;
+    // The frames' reach as it stands, read again after a hit: it ends the
+    // test of most players far from the shot before any frame is read.
+    const FrameReach* reach = LoadedFrameReach();
     for (int n = 0; n < kMaxPlayers; ++n) {
         Player& p = players[n];
         if (shot.creator == CREATOR_PLAYER + n || !p.active) continue;
@@ -62,6 +65,7 @@ void ShotAgainstPlayers(int slot) {
             if (shooter && shooter->blink != 0) continue;
             if (game_mode == kCaptureTheFlagMode && shooter && p.team == shooter->team) continue;
         }
+        if (reach && !ShortRange(shot) && SpritesApart(*reach, shot, p)) continue;
         if (!Touches(shot, p)) continue;
 
         Reaction reaction = Reaction::None;
@@ -99,6 +103,7 @@ void ShotAgainstPlayers(int slot) {
         if (step5 && Decides() && !ShortRange(shot)) shot.state = STATE_EXPLODE;
         if (NetworkGameRunning() && is_server) QueuePlayerResult(reaction, slot, n);
         if (shot.state == STATE_EXPLODE) return;
+        reach = LoadedFrameReach();
     }
 }
 

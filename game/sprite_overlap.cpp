@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "game/game.h"
+#include "game/object_grid.h"
 #include "resources/resources.h"
 
 namespace {
@@ -49,6 +50,8 @@ bool SpriteBox(const SpriteView& v, int32_t* left, int32_t* top, int32_t* width,
 }
 
 int SpritesOverlap(const SpriteView& a, const SpriteView& b) {
+    // Within the object pass most tests of a full array end here, without a frame read.
+    if (const FrameReach* reach = LoadedFrameReach(); reach && SpritesApart(*reach, a, b)) return 0;
     Placed pa, pb;
     if (!Place(a, &pa) || !Place(b, &pb)) return 0;
     const int32_t x0 = std::max(pa.left, pb.left);

@@ -13,6 +13,11 @@
 
 namespace {
 
+// Rows first .. first + count - 1 of a frame.
+struct RowRun {
+    uint32_t first, count;
+};
+
 // The frame last converted into the texture, row by row, so that the next
 // present converts only from the first to the last row that changed (none:
 // the texture is shown as it is). A frame whose every row changed (the view
@@ -21,20 +26,28 @@ namespace {
 class ChangedRows {
 public:
     // The rows of frame to convert, first and count; count 0 when none changed.
-    void Find(const HostFrame& f, uint32_t* first, uint32_t* count) {
+    // False when no rows were kept to compare with (all are to be converted).
+    bool Find(const HostFrame& f, uint32_t* first, uint32_t* count) {
         *first = 0;
         *count = f.height;
-        if (!Matches(f)) return;
+        if (!Matches(f)) return false;
         const size_t bytes = RowBytes(f);
         uint32_t top = 0, bottom = f.height;
         while (top < bottom && memcmp(Row(top), f.pixels + size_t(top) * f.pitch, bytes) == 0) ++top;
         while (bottom > top && memcmp(Row(bottom - 1), f.pixels + size_t(bottom - 1) * f.pitch, bytes) == 0) --bottom;
         *first = top;
         *count = bottom - top;
+        return true;
     }
 
-    // Notes the rows just converted.
-    void Converted(const HostFrame& f, uint32_t first, uint32_t count) {
+    // Whether row y differs from the kept one; only after a Find that compared.
+    bool RowChanged(const HostFrame& f, uint32_t y) {
+        return memcmp(Row(y), f.pixels + size_t(y) * f.pitch, RowBytes(f)) != 0;
+    }
+
+    // Notes the rows just converted, count of them, whose rows that changed
+    // lie in runs (the others are kept as they are).
+    void Converted(const HostFrame& f, uint32_t count, const std::vector<RowRun>& runs) {
         if (count == f.height && Matches(f)) rest_ = kRestFrames;
         if (rest_ > 0) {
             --rest_;
@@ -44,9 +57,12 @@ public:
         const size_t bytes = RowBytes(f);
         if (!Matches(f)) {
             Keep(f);
-            first = 0, count = f.height;
+            for (uint32_t y = 0; y < f.height; ++y) memcpy(Row(y), f.pixels + size_t(y) * f.pitch, bytes);
+        } else {
+            for (const RowRun& run : runs)
+                for (uint32_t y = run.first; y < run.first + run.count; ++y)
+                    memcpy(Row(y), f.pixels + size_t(y) * f.pitch, bytes);
         }
-        for (uint32_t y = first; y < first + count; ++y) memcpy(Row(y), f.pixels + size_t(y) * f.pitch, bytes);
         kept_ = true;
     }
 
@@ -133,24 +149,25 @@ public:
             changed_.Forget();
         }
         uint32_t first = 0, count = 0;
-        changed_.Find(frame, &first, &count);
-        if (count > 0) {
-            // Only the rows that changed are locked, converted and taken up.
-            const SDL_Rect rows{0, int(first), int(frame.width), int(count)};
+        const bool compared = changed_.Find(frame, &first, &count);
+        FindRuns(frame, compared, first, count);
+        // Only the runs of rows that changed are locked, converted and taken up.
+        for (const RowRun& run : runs_) {
+            const SDL_Rect rows{0, int(run.first), int(frame.width), int(run.count)};
             void* pixels = nullptr;
             int pitch = 0;
             if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) return false;
             HostFrame part = frame;
-            part.pixels = frame.pixels + size_t(first) * frame.pitch;
-            part.height = count;
+            part.pixels = frame.pixels + size_t(run.first) * frame.pitch;
+            part.height = run.count;
             const bool converted = HostConvertFrame(part, static_cast<uint32_t*>(pixels), size_t(pitch) / 4);
             SDL_UnlockTexture(texture_);
             if (!converted) {
                 changed_.Forget();
                 return false;
             }
-            changed_.Converted(frame, first, count);
         }
+        if (count > 0) changed_.Converted(frame, count, runs_);
 
         // The window's client area is the output below the menu bar, whatever
         // size it has when the frame is drawn again.
@@ -159,7 +176,7 @@ public:
         last_frame_.palette = nullptr;
         last_frame_.stretch_width = last_frame_.stretch_height = 0;
         has_frame_ = true;
-        if (!DrawFrame(true, first, count)) return false;
+        if (!DrawFrame(true, runs_)) return false;
         SDL_RenderPresent(renderer_);
         return true;
     }
@@ -170,15 +187,44 @@ public:
     bool DrawLastFrame() override {
         // The caller draws over it (a dialog, the menu bar), so the black
         // around the frame is painted again at the next present.
-        const bool drawn = DrawFrame(false, 0, last_frame_.height);
+        const bool drawn = DrawFrame(false, {RowRun{0, last_frame_.height}});
         black_around_ = SDL_Rect{0, 0, 0, 0};
         return drawn;
     }
 
 private:
-    // Rows first .. first + count - 1 of the frame changed since the window
-    // last showed it.
-    bool DrawFrame(bool presenting, uint32_t first, uint32_t count) {
+    // The runs of changed rows between first and first + count - 1 (whose
+    // first and last rows changed): a frame whose only changes lie far apart
+    // (a player and the clock) converts and copies only those. Runs that a
+    // few unchanged rows part are taken as one, a lock and a copy fewer.
+    void FindRuns(const HostFrame& frame, bool compared, uint32_t first, uint32_t count) {
+        runs_.clear();
+        if (count == 0) return;
+        if (!compared || count <= 2) {
+            runs_.push_back(RowRun{first, count});
+            return;
+        }
+        constexpr uint32_t kJoinedGap = 4;
+        const uint32_t end = first + count;
+        RowRun run{first, 1};
+        for (uint32_t y = first + 1, gap = 0; y < end; ++y) {
+            if (y + 1 < end && !changed_.RowChanged(frame, y)) {
+                ++gap;
+                continue;
+            }
+            if (gap >= kJoinedGap) {
+                runs_.push_back(run);
+                run = RowRun{y, 1};
+            } else {
+                run.count = y + 1 - run.first;
+            }
+            gap = 0;
+        }
+        runs_.push_back(run);
+    }
+
+    // The runs of rows of the frame that changed since the window last showed it.
+    bool DrawFrame(bool presenting, const std::vector<RowRun>& runs) {
         if (!renderer_ || !texture_ || !has_frame_) return false;
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
@@ -211,10 +257,13 @@ private:
         // Where the window kept the last frame, shown 1:1, only the rows that
         // changed are copied again (none: nothing is).
         const bool one_to_one = last_dest_.w == int(last_frame_.width) && last_dest_.h == int(last_frame_.height);
-        if (black_kept && one_to_one && first + count <= last_frame_.height) {
-            if (count > 0) {
-                const SDL_Rect rows{0, int(first), last_dest_.w, int(count)};
-                const SDL_Rect to{last_dest_.x, last_dest_.y + int(first), last_dest_.w, int(count)};
+        const bool runs_inside = std::all_of(runs.begin(), runs.end(), [this](const RowRun& run) {
+            return run.first + run.count <= last_frame_.height;
+        });
+        if (black_kept && one_to_one && runs_inside) {
+            for (const RowRun& run : runs) {
+                const SDL_Rect rows{0, int(run.first), last_dest_.w, int(run.count)};
+                const SDL_Rect to{last_dest_.x, last_dest_.y + int(run.first), last_dest_.w, int(run.count)};
                 SDL_RenderCopy(renderer_, texture_, &rows, &to);
             }
         } else {
@@ -243,6 +292,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     uint32_t texture_width_ = 0, texture_height_ = 0;
     ChangedRows changed_;
+    std::vector<RowRun> runs_;
     SDL_Rect last_dest_{0, 0, 0, 0};
     HostFrame last_frame_{};
     bool has_frame_ = false;

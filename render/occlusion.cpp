@@ -49,12 +49,23 @@ constexpr RowBits kRowBits;
 
 // Covers every band row k of the strip under masks[k] placed at strip bit
 // base (a mask of 0 leaves its row alone). Returns bit 31 - k set where row k
-// found nothing uncovered under its mask. The masks are read into a copy of
+// found nothing uncovered under its mask. A row whose bit is set in
+// test_only (a translucent tile's, which covers nothing) is tested as a
+// whole row and leaves the strip as it is. The masks are read into a copy of
 // their own first, so the two strip columns are worked on in place in vector
 // steps.
-uint32_t CoverRows(int base, const uint32_t* row_masks) {
-    uint32_t masks[kBandRows];
+uint32_t CoverRows(int base, const uint32_t* row_masks, uint32_t test_only = 0) {
+    uint32_t masks[kBandRows], keep[kBandRows];
     memcpy(masks, row_masks, sizeof masks);
+    if (test_only) {
+        for (int k = 0; k < kBandRows; ++k) {
+            const uint32_t test = (test_only & kRowBits.bit[k]) ? 0xFFFFFFFFu : 0;
+            masks[k] |= test;
+            keep[k] = test;
+        }
+    } else {
+        memset(keep, 0, sizeof keep);
+    }
     uint32_t* lo_word = coverage_strip[base >> 5];
     uint32_t* hi_word = coverage_strip[(base >> 5) + 1];
     const int s = base & 31;
@@ -63,8 +74,8 @@ uint32_t CoverRows(int base, const uint32_t* row_masks) {
         // The mask's part in the second word; none when s is 0.
         const uint32_t lo = masks[k] << s, hi = (masks[k] >> 1) >> (31 - s);
         const uint32_t hit = (lo_word[k] & lo) | (hi_word[k] & hi);
-        lo_word[k] &= ~lo;
-        hi_word[k] &= ~hi;
+        lo_word[k] &= ~lo | keep[k];
+        hi_word[k] &= ~hi | keep[k];
         hidden |= hit == 0 ? kRowBits.bit[k] : 0;
     }
     return hidden;
@@ -75,17 +86,23 @@ uint32_t ShiftLeft(uint32_t v, int n) { return n >= 32 ? 0 : v << n; }
 // MergeCoverageShiftN as one routine with a variable shift: the current
 // tile's rows ty.. over band rows 0 .. u - 1 and the next tile's rows 0 ..
 // ty - 1 over band rows u .. 31, in one pass. Each part is its incoming bits
-// shifted on by one bit per row, 1 where the row is hidden.
-void MergeCoverage(uint32_t incoming, uint32_t tc, uint32_t tn, int ty, int base, uint32_t* part1, uint32_t* part2) {
+// shifted on by one bit per row, 1 where the row is hidden. A translucent
+// tile (tc_translucent, tn_translucent) covers nothing; its rows are hidden
+// where nearer layers cover them whole.
+void MergeCoverage(uint32_t incoming, uint32_t tc, uint32_t tn, int ty, int base, bool tc_translucent,
+                   bool tn_translucent, uint32_t* part1, uint32_t* part2) {
     const int u = 32 - ty;
     const bool next = ty && tn;
     // Both tiles' rows one after the other: band row k is row ty + k of the pair.
     uint32_t rows[2 * kBandRows];
-    if (tc) MaskRows(tc, rows);
+    if (tc && !tc_translucent) MaskRows(tc, rows);
     else memset(rows, 0, kBandRows * 4);
-    if (next) MaskRows(tn, rows + kBandRows);
+    if (next && !tn_translucent) MaskRows(tn, rows + kBandRows);
     else memset(rows + kBandRows, 0, kBandRows * 4);
-    const uint32_t hidden = CoverRows(base, rows + ty);
+    // Band rows 0 .. u - 1 are bits 31 .. ty, the rest bits ty - 1 .. 0.
+    const uint32_t test_only = (tc && tc_translucent ? 0xFFFFFFFFu << ty : 0) |
+                               (next && tn_translucent ? (1u << ty) - 1 : 0);
+    const uint32_t hidden = CoverRows(base, rows + ty, test_only);
     *part1 = tc ? ShiftLeft(incoming, u) | hidden >> ty : 0xFFFFFFFFu;
     *part2 = next ? 0xFFFFFFFFu << ty | (hidden & ((1u << ty) - 1)) : 0xFFFFFFFFu;
 }
@@ -130,7 +147,6 @@ void OcclusionPass() {
             for (int j = 0; j < columns; ++j) {
                 uint32_t gc = layer_grid[i][b][j], gn = layer_grid[i][b + 1][j];
                 if (gc == 0 && gn == 0) continue;
-                bool flag_c[4] = {}, flag_n[4] = {};
                 for (int k = j == 0 ? first : 0; k < 4; ++k) {
                     int t = 4 * j + k;
                     auto value = [](uint32_t g, int k) -> uint32_t {
@@ -138,9 +154,12 @@ void OcclusionPass() {
                         return g && slot < tile_groups_size / 2 ? tile_groups[slot] & (kTileValues - 1) : 0;
                     };
                     uint32_t tc = value(gc, k), tn = value(gn, k);
+                    // Translucent tiles cover nothing; their rows are drawn where
+                    // the nearer layers leave any of them to be seen.
+                    bool tc_translucent = false, tn_translucent = false;
                     if (!hardware_acceleration_setting) {
-                        if (tc && tile_types[tc & 0x3FF] == kTranslucentTile) tc = 0, flag_c[k] = true;
-                        if (tn && tile_types[tn & 0x3FF] == kTranslucentTile) tn = 0, flag_n[k] = true;
+                        tc_translucent = tc && tile_types[tc & 0x3FF] == kTranslucentTile;
+                        tn_translucent = tn && tile_types[tn & 0x3FF] == kTranslucentTile;
                     }
                     int base = -(px & 127) + 32 * t + 32;
                     int w = base >> 5, s = base & 31;
@@ -150,7 +169,8 @@ void OcclusionPass() {
                         next_vis[t] = 0;
                     } else if (tc == 0 && tn == 0) {
                         vis[t] = 0;
-                    } else if (tc && tn && tileset.opaque[tc] && tileset.opaque[tn]) {
+                    } else if (tc && tn && !tc_translucent && !tn_translucent && tileset.opaque[tc] &&
+                               tileset.opaque[tn]) {
                         uint32_t masks[kBandRows];
                         for (uint32_t& m : masks) m = 0xFFFFFFFFu;
                         const uint32_t h = CoverRows(base, masks);
@@ -160,15 +180,10 @@ void OcclusionPass() {
                         next_vis[t] = ~h & ((1u << ty) - 1);
                     } else {
                         uint32_t p1, p2;
-                        MergeCoverage(~vis[t], tc, tn, ty, base, &p1, &p2);
+                        MergeCoverage(~vis[t], tc, tn, ty, base, tc_translucent, tn_translucent, &p1, &p2);
                         vis[t] = ~p1;
                         next_vis[t] = ~p2;
                     }
-                }
-                // Translucent tiles cover nothing and are always drawn whole.
-                for (int k = 0; k < 4; ++k) {
-                    if (flag_c[k]) vis[4 * j + k] = 0xFFFFFFFFu;
-                    if (flag_n[k]) next_vis[4 * j + k] = 0xFFFFFFFFu;
                 }
             }
         }

@@ -182,8 +182,10 @@ struct BrightnessRamp16 {
 struct Additive16 {
     uint32_t mask; // one channel
     uint16_t operator()(uint8_t s, uint16_t d) const {
-        uint32_t v = d & mask, g = grey16_table[s] & mask;
-        return static_cast<uint16_t>(v + g <= mask ? d + g : d - v + mask);
+        // The channel's sum, stopped at its top, in place of the channel:
+        // without a branch, which the image's colours would make unforeseeable.
+        const uint32_t v = d & mask, g = grey16_table[s] & mask;
+        return static_cast<uint16_t>(d - v + std::min(v + g, mask));
     }
 };
 struct Remapped16 {

@@ -3,6 +3,11 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "host/host_vector.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -107,6 +112,60 @@ void CellPixels16(const uint32_t (&sample)[9], const uint32_t* dither, uint16_t 
     for (int32_t i = 0; i < 32; ++i) out[i] = Repack(wide[i] + dither[i & 7], is555);
 }
 
+#if defined(__SSE2__)
+// The same, four pixels a step: the wide values of sample pairs j = 0..3 and
+// 4..7 side by side, turned so each vector holds four neighbouring pixels.
+// The repacked pixels are below 65536, so moved down by 32768 they pack
+// into signed 16-bit lanes without saturating and are moved back up.
+template <bool is555>
+void CellPixels16Sse2(const uint32_t (&sample)[9], const uint32_t* dither, uint16_t (&out)[32]) {
+    const __m128i half_mask = _mm_set1_epi32(0x0FF3FCFF);
+    const __m128i bias = _mm_set1_epi32(0x8000);
+    const __m128i red = _mm_set1_epi32(is555 ? 0x7C00 : 0xF800);
+    const __m128i green = _mm_set1_epi32(is555 ? 0x03E0 : 0x07E0);
+    const __m128i blue = _mm_set1_epi32(0x1F);
+    const __m128i dither_lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dither));
+    const __m128i dither_hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dither + 4));
+    auto repack = [&](__m128i w) {
+        const __m128i r = _mm_and_si128(_mm_srli_epi32(w, is555 ? 14 : 13), red);
+        const __m128i g = _mm_and_si128(_mm_srli_epi32(w, is555 ? 9 : 8), green);
+        const __m128i b = _mm_and_si128(_mm_srli_epi32(w, 4), blue);
+        return _mm_sub_epi32(_mm_or_si128(_mm_or_si128(r, g), b), bias);
+    };
+    for (int32_t half = 0; half < 2; ++half) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sample + 4 * half));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sample + 4 * half + 1));
+        const __m128i sum = _mm_add_epi32(a, b);
+        const __m128i h = _mm_and_si128(_mm_srli_epi32(sum, 1), half_mask);
+        const __m128i w0 = _mm_add_epi32(a, a), w1 = _mm_add_epi32(a, h), w3 = _mm_add_epi32(b, h);
+        // Pixel 4j + q is wq of pair j: the 4 x 4 block turned.
+        const __m128i t0 = _mm_unpacklo_epi32(w0, w1), t1 = _mm_unpacklo_epi32(sum, w3);
+        const __m128i t2 = _mm_unpackhi_epi32(w0, w1), t3 = _mm_unpackhi_epi32(sum, w3);
+        const __m128i p0 = _mm_unpacklo_epi64(t0, t1), p1 = _mm_unpackhi_epi64(t0, t1);
+        const __m128i p2 = _mm_unpacklo_epi64(t2, t3), p3 = _mm_unpackhi_epi64(t2, t3);
+        // Pixel i takes dither i & 7: pairs 0 and 2 of a half start at 0, 1 and 3 at 4.
+        const __m128i q0 = repack(_mm_add_epi32(p0, dither_lo)), q1 = repack(_mm_add_epi32(p1, dither_hi));
+        const __m128i q2 = repack(_mm_add_epi32(p2, dither_lo)), q3 = repack(_mm_add_epi32(p3, dither_hi));
+        const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * half), _mm_xor_si128(_mm_packs_epi32(q0, q1), flip));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * half + 8), _mm_xor_si128(_mm_packs_epi32(q2, q3), flip));
+    }
+}
+#endif
+
+// The cell's pixels on the vector path where there is one, else the plain one.
+void CellPixels16(const uint32_t (&sample)[9], const uint32_t* dither, bool is555, bool plain, uint16_t (&out)[32]) {
+#if defined(__SSE2__)
+    if (!plain) {
+        if (is555) CellPixels16Sse2<true>(sample, dither, out);
+        else CellPixels16Sse2<false>(sample, dither, out);
+        return;
+    }
+#endif
+    if (is555) CellPixels16<true>(sample, dither, out);
+    else CellPixels16<false>(sample, dither, out);
+}
+
 } // namespace
 
 void DrawTexturedBackground(int32_t layer, int32_t player) {
@@ -122,6 +181,7 @@ void DrawTexturedBackground(int32_t layer, int32_t player) {
     BuildBackgroundRowFade();
     const int32_t cells = (view_width + 31) >> 5;
     const bool is555 = pixel_format.green_bits == 5;
+    const bool plain = HostPixelVectorLevel() == HostVectorLevel::kPlain;
     const int32_t rows_per_step = wide ? 1 : 2;
     const uint32_t top_bits = wide ? 0x80000000u : 0xC0000000u;
 
@@ -155,8 +215,7 @@ void DrawTexturedBackground(int32_t layer, int32_t player) {
                     uint32_t sample[9];
                     for (int32_t j = 0; j < 9; ++j) sample[j] = fade_wide_table[f][Texel(texels, base, offsets.column[j])];
                     uint16_t pixels[32];
-                    if (is555) CellPixels16<true>(sample, dither, pixels);
-                    else CellPixels16<false>(sample, dither, pixels);
+                    CellPixels16(sample, dither, is555, plain, pixels);
                     CopyCell(reinterpret_cast<uint16_t*>(row) + x0, pixels, width);
                 } else {
                     const uint8_t* fade = texture_fade_table[f >> 1];

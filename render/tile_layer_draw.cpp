@@ -238,7 +238,7 @@ bool BlendRowZeroKeepsColours() {
 // Every pixel of the row looked up, index 0 too where that leaves the colour
 // (blend row 0), else chosen without a branch: a tile's holes cost no
 // mispredicted jumps.
-void BlendRow(uint8_t* row, const uint8_t* image, int lo, int hi) {
+void BlendSpan(uint8_t* row, const uint8_t* image, int lo, int hi) {
     if (blend_row0_keeps) {
         for (int x = lo; x < hi; ++x) row[x] = blend_table[image[x]][row[x]];
         return;
@@ -248,6 +248,22 @@ void BlendRow(uint8_t* row, const uint8_t* image, int lo, int hi) {
         const uint8_t b = blend_table[s][d];
         row[x] = s ? b : d;
     }
+}
+
+// Most of a translucent tile is holes (index 0, which leaves the pixel as it
+// is): sixteen columns of holes are passed over in one test.
+void BlendRow(uint8_t* row, const uint8_t* image, int lo, int hi) {
+#if defined(__SSE2__)
+    for (int part = 0; part < kTileSize; part += 16) {
+        const int a = std::max(lo, part), b = std::min(hi, part + 16);
+        if (a >= b) continue;
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image + part));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, _mm_setzero_si128())) == 0xFFFF) continue;
+        BlendSpan(row, image, a, b);
+    }
+#else
+    BlendSpan(row, image, lo, hi);
+#endif
 }
 
 void BlendRow(uint16_t* row, const uint8_t* image, int lo, int hi) {
@@ -260,11 +276,14 @@ void BlendRow(uint16_t* row, const uint8_t* image, int lo, int hi) {
     }
 }
 
+// mask is shifted to row rows.from, as DrawTileRows's: the rows that nearer
+// layers cover whole are not blended.
 template <class Pixel>
-void DrawTranslucentTile(uint8_t* dest, int32_t pitch, uint32_t v, Span rows, int lo, int hi) {
+void DrawTranslucentTile(uint8_t* dest, int32_t pitch, uint32_t v, uint32_t mask, Span rows, int lo, int hi) {
     const uint8_t* image = tile_images[v];
     if (!image) return;
-    for (int n = rows.from; n < rows.to; ++n, dest += pitch) {
+    for (int n = rows.from; n < rows.to; ++n, dest += pitch, mask <<= 1) {
+        if (!(mask & kRowSeen)) continue;
         Pixel* row = reinterpret_cast<Pixel*>(dest);
         if (!plain_copies) {
             BlendRow(row, image + n * kTileSize, lo, hi);
@@ -308,7 +327,7 @@ void DrawSection(uint32_t cell, const uint32_t* masks, uint8_t* dest, int32_t pi
         const uint32_t v = tile_groups[slot] & (kTileValues - 1);
         if (v == 0) continue;
         if (Translucent(v) && !hardware_acceleration_setting)
-            DrawTranslucentTile<Pixel>(dest, pitch, v, rows, lo, hi);
+            DrawTranslucentTile<Pixel>(dest, pitch, v, masks[k] << rows.from, rows, lo, hi);
         else
             DrawTileRows<Pixel>(v, dest, pitch, masks[k] << rows.from, rows, lo, hi);
     }

@@ -74,27 +74,99 @@ uint32_t AddToField(uint32_t pixel, uint32_t shift, uint32_t mask, int32_t add) 
     return (pixel & ~mask) | field << shift;
 }
 
-// One group of four columns (or the row's tail): its wave, source row and sideways shift.
-struct Group {
-    int32_t first, end; // columns first .. end - 1
-    int32_t wave;
-    int32_t source_row;
+// Where a group of four columns (or the row's tail) copies from: the row
+// further down its wave takes it to and the sideways shift.
+struct GroupSource {
+    int32_t row;
     int32_t offset;
 };
 
+// The wave of column group g and where it copies from. wb and wa are its two
+// waves: the slow one down the rows (b) and the fast one across (a).
+inline GroupSource SourceOf(int32_t r, int32_t height, int32_t wb, int32_t wa) {
+    return GroupSource{std::min(r + 5 + (wb >> 8), height - 1), wa >> 8};
+}
+
+// The n pixels (n <= 8) a group copies, from column first + offset of the
+// source row on, the columns clamped to the row. All are read before any is
+// written: on the view's last row a group copies from its own row.
 template <typename Pixel>
-void CopyGroup(const Pixel* source, Pixel* destination, const Group& g, int32_t width) {
-    // Read the whole group before writing: on the view's last row it copies onto itself.
-    Pixel taken[8];
-    const int32_t n = g.end - g.first;
-    const int32_t from = g.first + g.offset;
+void TakeGroup(const Pixel* source, int32_t first, int32_t n, int32_t offset, int32_t width, Pixel* taken) {
+    const int32_t from = first + offset;
     if (n == 4 && from >= 0 && from + 4 <= width) {
         memcpy(taken, source + from, 4 * sizeof(Pixel));
-        memcpy(destination + g.first, taken, 4 * sizeof(Pixel));
         return;
     }
-    for (int32_t i = 0; i < n; ++i) taken[i] = source[std::clamp(g.first + g.offset + i, 0, width - 1)];
-    for (int32_t i = 0; i < n; ++i) destination[g.first + i] = taken[i];
+    for (int32_t i = 0; i < n; ++i) taken[i] = source[std::clamp(from + i, 0, width - 1)];
+}
+
+// The 8-bit copy rows: each group of four columns a copy from further down.
+void CopyRow8(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t height, int32_t tail, int32_t b,
+              int32_t a) {
+    uint8_t* row = pixels + r * pitch;
+    for (int32_t g = 0; g <= tail; ++g) {
+        const GroupSource from = SourceOf(r, height, water_wave[(b + g) & 1023], water_wave[(a + 4 * g) & 1023]);
+        const int32_t first = 4 * g, n = g < tail ? 4 : width - first;
+        uint8_t taken[8];
+        TakeGroup(pixels + from.row * pitch, first, n, from.offset, width, taken);
+        if (n == 4) memcpy(row + first, taken, 4);
+        else memcpy(row + first, taken, static_cast<size_t>(n));
+    }
+}
+
+// A 16-bit row: each group of four columns copied from further down, halved
+// and the water's tint of its wave added; in the band under the surface
+// (dist rows above its end, 0 outside it) lightened towards the surface.
+void TintRow16(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t height, int32_t tail, int32_t b,
+               int32_t a, int32_t dist) {
+    auto* row = reinterpret_cast<uint16_t*>(pixels + r * pitch);
+    const PixelFormat16 f = pixel_format;
+    const uint32_t half = half_mask;
+    constexpr uint64_t kEveryPixel = 0x0001000100010001u;
+    const uint64_t half_pixels = (half & 0x7FFF) * kEveryPixel;
+    int32_t g = 0;
+    if (dist <= 0) {
+        // Below the band: the whole groups as words, the source read in place
+        // where it lies within the row (a word is read before it is written).
+        const auto* base = reinterpret_cast<const uint8_t*>(pixels);
+        for (; g < tail; ++g) {
+            const int32_t wb = water_wave[(b + g) & 1023], wa = water_wave[(a + 4 * g) & 1023];
+            const GroupSource from = SourceOf(r, height, wb, wa);
+            const uint32_t tint = water_tint16[std::clamp((wb + wa + 2048) >> 7, 0, 63)] & 0xFFFF;
+            const int32_t column = 4 * g + from.offset;
+            if (column < 0 || column + 4 > width || tint >= 0x8000) break;
+            uint64_t four;
+            memcpy(&four, base + from.row * pitch + column * 2, 8);
+            four = tint * kEveryPixel + ((four >> 1) & half_pixels);
+            memcpy(row + 4 * g, &four, 8);
+        }
+    }
+    for (; g <= tail; ++g) {
+        const int32_t wb = water_wave[(b + g) & 1023], wa = water_wave[(a + 4 * g) & 1023];
+        const GroupSource from = SourceOf(r, height, wb, wa);
+        const int32_t first = 4 * g, n = g < tail ? 4 : width - first;
+        uint16_t taken[8];
+        TakeGroup(reinterpret_cast<const uint16_t*>(pixels + from.row * pitch), first, n, from.offset, width, taken);
+        const uint32_t tint = water_tint16[std::clamp((wb + wa + 2048) >> 7, 0, 63)] & 0xFFFF;
+        if (dist <= 0 && n == 4 && tint < 0x8000) {
+            // Four pixels in one word: a half never reaches bit 15, so with a
+            // tint below it no pixel carries into the next.
+            uint64_t four;
+            memcpy(&four, taken, 8);
+            four = tint * kEveryPixel + ((four >> 1) & half_pixels);
+            memcpy(row + first, &four, 8);
+            continue;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            uint32_t p = tint + ((uint32_t{taken[i]} >> 1) & half);
+            if (dist > 0) {
+                p = AddToField(p, f.red_shift, f.red_mask, dist / 2);
+                p = AddToField(p, f.green_shift, f.green_mask, dist);
+                p = AddToField(p, f.blue_shift, f.blue_mask, dist);
+            }
+            row[first + i] = static_cast<uint16_t>(p);
+        }
+    }
 }
 
 } // namespace
@@ -145,59 +217,36 @@ void DrawWaterBelow(int32_t water_level, int32_t camera_x, int32_t camera_y, int
     // Groups of four while they end at least 8 columns before the row's end;
     // the last 5 to 8 columns form the tail.
     const int32_t tail = std::max(0, (width - 8 + 3) / 4);
-    const PixelFormat16& f = pixel_format;
-    constexpr uint64_t kEveryPixel = 0x0001000100010001u;
-    const uint64_t half_pixels = (half_mask & 0x7FFF) * kEveryPixel;
     for (int32_t r = s; r < height; ++r) {
         const int32_t depth = r - s;
         const int32_t b = WrapAdd(depth, T) & 255;
         const int32_t a = (WrapAdd(WrapAdd(WrapMul(8, T), camera_px), -(sine_table[(4 * depth) & 1023] / 128)) / 4) & 255;
         const bool in_band = r < s + band;
         const int32_t dist = s + band - r;
+        if (wide) {
+            TintRow16(pixels, pitch, r, width, height, tail, b, a, in_band ? dist : 0);
+            continue;
+        }
+        if (!(r & 1)) {
+            if (copy_rows) CopyRow8(pixels, pitch, r, width, height, tail, b, a);
+            continue;
+        }
+        // A light row: water colours from the row above, two columns a colour.
         uint8_t* row = pixels + r * pitch;
-        const bool light_row = !wide && (r & 1);
-        if (!wide && !light_row && !copy_rows) continue;
+        const uint8_t* above = row - pitch;
         for (int32_t g = 0; g <= tail; ++g) {
-            const int32_t wb = water_wave[(b + g) & 1023];
-            const int32_t wa = water_wave[(a + 4 * g) & 1023];
-            Group grp{4 * g, g < tail ? 4 * g + 4 : width, wb + wa, std::min(r + 5 + (wb >> 8), height - 1), wa >> 8};
-            if (light_row) {
-                const uint8_t* above = row - pitch;
-                const int32_t lift = in_band ? grp.wave + V - 1024 * dist : grp.wave + V;
-                auto colour = [&](int32_t column) {
-                    const int32_t c = (lift >> 9) + water_remap[above[column]];
-                    return static_cast<uint8_t>(in_band ? std::max(kFirstWaterColour, c) : c & 255);
-                };
-                if (g < tail) {
-                    row[grp.first] = row[grp.first + 1] = colour(grp.first);
-                    row[grp.first + 2] = row[grp.first + 3] = colour(grp.first + 2);
-                } else {
-                    memset(row + grp.first, colour(grp.first), static_cast<size_t>(grp.end - grp.first));
-                }
-            } else if (!wide) {
-                CopyGroup(pixels + grp.source_row * pitch, row, grp, width);
+            const int32_t wave = water_wave[(b + g) & 1023] + water_wave[(a + 4 * g) & 1023];
+            const int32_t lift = in_band ? wave + V - 1024 * dist : wave + V;
+            auto colour = [&](int32_t column) {
+                const int32_t c = (lift >> 9) + water_remap[above[column]];
+                return static_cast<uint8_t>(in_band ? std::max(kFirstWaterColour, c) : c & 255);
+            };
+            const int32_t first = 4 * g;
+            if (g < tail) {
+                row[first] = row[first + 1] = colour(first);
+                row[first + 2] = row[first + 3] = colour(first + 2);
             } else {
-                auto* out = reinterpret_cast<uint16_t*>(row);
-                CopyGroup(reinterpret_cast<const uint16_t*>(pixels + grp.source_row * pitch), out, grp, width);
-                const uint32_t tint = water_tint16[std::clamp((grp.wave + 2048) >> 7, 0, 63)] & 0xFFFF;
-                if (!in_band && grp.end - grp.first == 4 && tint < 0x8000) {
-                    // Four pixels in one word: a half never reaches bit 15, so
-                    // with a tint below it no pixel carries into the next.
-                    uint64_t four;
-                    memcpy(&four, out + grp.first, 8);
-                    four = tint * kEveryPixel + ((four >> 1) & half_pixels);
-                    memcpy(out + grp.first, &four, 8);
-                    continue;
-                }
-                for (int32_t x = grp.first; x < grp.end; ++x) {
-                    uint32_t p = tint + ((out[x] >> 1) & half_mask);
-                    if (in_band) {
-                        p = AddToField(p, f.red_shift, f.red_mask, dist / 2);
-                        p = AddToField(p, f.green_shift, f.green_mask, dist);
-                        p = AddToField(p, f.blue_shift, f.blue_mask, dist);
-                    }
-                    out[x] = static_cast<uint16_t>(p);
-                }
+                memset(row + first, colour(first), static_cast<size_t>(width - first));
             }
         }
     }

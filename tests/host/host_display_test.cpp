@@ -419,10 +419,15 @@ TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
         uint32_t depth;
         uint32_t first, count; // rows changed before the present
         bool other_palette;
+        uint32_t also_first = 0, also_count = 0; // more rows changed, apart from those
     } steps[] = {
         {"first frame", 8, 0, kH, false},     {"the same again", 8, 0, 0, false},
         {"rows in the middle", 8, 17, 3, false}, {"the top row", 8, 0, 1, false},
-        {"the last row", 8, kH - 1, 1, false},   {"another palette", 8, 0, 0, true},
+        {"the last row", 8, kH - 1, 1, false},
+        {"rows far apart", 8, 2, 2, false, 30, 3},
+        {"rows a few apart", 8, 10, 1, false, 13, 1},
+        {"the top and the last row", 8, 0, 1, false, kH - 1, 1},
+        {"another palette", 8, 0, 0, true},
         {"every row", 8, 0, kH, true},          {"every row again", 8, 0, kH, true},
         {"a row while resting", 8, 5, 1, true},  {"16 bits", 16, 0, kH, false},
         {"16 bits, a row", 16, 30, 1, false},
@@ -432,8 +437,10 @@ TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
     for (int i = 0; i < 20; ++i) run.push_back({"scrolling", 16, 0, kH, false});
     run.push_back({"still after scrolling", 16, 0, 0, false});
     run.push_back({"a row after scrolling", 16, 12, 2, false});
+    run.push_back({"16 bits, rows far apart", 16, 1, 1, false, 35, 2});
     for (const Step& s : run) {
         change_rows(s.first, s.count, s.depth);
+        change_rows(s.also_first, s.also_count, s.depth);
         HostFrame f{};
         f.pixels = pixels.data();
         f.pitch = int32_t(kW * 2);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/game.h"
+#include "host/host_vector.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -176,11 +177,13 @@ void ReferenceFloor(TestFrame* f, int32_t player, bool is555) {
 
 // Scrolled, drifting and wobbling floors over masks with hidden bands, rows
 // and cells, in both depths and both 16-bit layouts, in whole and narrow
-// views: the drawing gives its definition's picture to the last pixel.
+// views, on the plain path and the vector one: the drawing gives its
+// definition's picture to the last pixel.
 TEST_F(TexturedBackgroundTest, EveryPixelFollowsTheFloorsDefinition) {
     static uint32_t saved_fade[64][256];
     memcpy(saved_fade, fade_wide_table, sizeof saved_fade);
     const PixelFormat16 saved_format = pixel_format;
+    const HostVectorLevel saved_level = HostPixelVectorLevel();
     BuildLightDitherTable();
     uint32_t state = 3;
     auto next = [&state](uint32_t below) {
@@ -213,16 +216,22 @@ TEST_F(TexturedBackgroundTest, EveryPixelFollowsTheFloorsDefinition) {
         for (auto& band : layer_vis[7])
             for (uint32_t& mask : band) mask = next(4) == 0 ? 0 : next(3) == 0 ? 0xFFFFFFFFu : next(0x7FFFFFFF) * 2 + 1;
         for (uint32_t& mask : layer_vis[7][2]) mask = 0;
-        TestFrame actual(c.width, c.height, c.bits), expected(c.width, c.height, c.bits);
-        actual.Fill(5);
+        TestFrame expected(c.width, c.height, c.bits);
         expected.Fill(5);
         ReferenceFloor(&expected, 0, c.is555);
-        actual.Install();
-        DrawTexturedBackground(7, 0);
-        EXPECT_TRUE(FramesEqual(actual, expected, "floor_" + std::to_string(c.bits) + "_" + std::to_string(c.width)))
-            << c.is555 << " " << c.wobble_time;
-        EXPECT_EQ(actual.GuardDamage(), "");
+        // On the plain path and on the widest vector one here.
+        for (HostVectorLevel level : {HostVectorLevel::kPlain, HostVectorLevelAvailable()}) {
+            HostSetPixelVectorLevel(level);
+            TestFrame actual(c.width, c.height, c.bits);
+            actual.Fill(5);
+            actual.Install();
+            DrawTexturedBackground(7, 0);
+            EXPECT_TRUE(FramesEqual(actual, expected, "floor_" + std::to_string(c.bits) + "_" + std::to_string(c.width)))
+                << c.is555 << " " << c.wobble_time << " vector level " << static_cast<int>(level);
+            EXPECT_EQ(actual.GuardDamage(), "");
+        }
     }
+    HostSetPixelVectorLevel(saved_level);
     player_view_effects[0] = PlayerViewEffects{};
     pixel_format = saved_format;
     memcpy(fade_wide_table, saved_fade, sizeof saved_fade);

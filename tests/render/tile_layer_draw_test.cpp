@@ -277,6 +277,34 @@ TEST_F(TileLayerDrawTest, OpaqueFrontLayerHidesTheRowsBehind) {
     }
 }
 
+// A translucent tile covers nothing (the opaque layer behind it is drawn), and
+// its rows that a nearer opaque layer covers whole are not blended at all.
+TEST_F(TileLayerDrawTest, TranslucentTilesCoverNothingAndHideBehindOpaqueOnes) {
+    Layer(0, 20, 20, [](uint32_t, uint32_t y) { return y < 3 ? 1 : 0; });
+    Layer(3, 20, 20, [](uint32_t, uint32_t) { return 7; });
+    Layer(5, 20, 20, [](uint32_t, uint32_t) { return 2; });
+    Publish();
+    TestFrame f(320, 200, 8);
+    f.Install();
+    DrawTileLayers(0, ViewRect{0, 0, 320, 200});
+    for (int t = 0; t < 10; ++t) {
+        EXPECT_EQ(layer_vis[3][0][t], 0u) << t;
+        EXPECT_EQ(layer_vis[3][2][t], 0u) << t;
+        EXPECT_EQ(layer_vis[3][4][t], 0xFFFFFFFFu) << t;
+        EXPECT_EQ(layer_vis[5][0][t], 0u) << t;
+        EXPECT_EQ(layer_vis[5][4][t], 0xFFFFFFFFu) << t;
+    }
+    // Cut anywhere by the tile rows and the sections, the picture is the reference's.
+    for (int bits : {8, 16})
+        for (const Camera& c : kCameras) {
+            for (int i = 0; i < kLayerCount; ++i) {
+                layer_x[i] = c.x * (i + 1) * kPx / 2;
+                layer_y[i] = c.y * (i + 3) * kPx / 4;
+            }
+            Compare(320, 200, bits, "translucent_behind");
+        }
+}
+
 // Run lists as a tileset file may hold them, not only as the writer makes
 // them: a length of 0 (the rest of the row), runs reaching past the row's end
 // (the row ends there), a skip past the end, a length of 33 (read as 1),
