@@ -185,11 +185,34 @@ int FindObjectFor(uint16_t id, int32_t client) {
     return first;
 }
 
+// Logs, with a refusal by reach, how far the client's players were from the
+// object as the server took them, whether a state of theirs had been taken
+// in the level, and how long the client had played it: what tells an honest
+// copy the server misjudged from a cheat.
+void NoteOutOfReach(int slot, int32_t client) {
+    if (net_actions_refused > kRefusalsLogged) return;
+    const GameObject& o = objects[slot];
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
+        if (!OwnedBy(n, client)) continue;
+        int64_t x = 0, y = 0;
+        PositionAsServerSees(n, &x, &y);
+        f_log_msg("Server: object at %d,%d out of reach of player %d at %lld,%lld (%s), %u ms into the level",
+                  o.x >> 16, o.y >> 16, n, static_cast<long long>(x >> 16), static_cast<long long>(y >> 16),
+                  ReportedPositionTaken(n) ? "state taken" : "no state taken yet",
+                  MsSinceClientStartedLevel(client, f_ms_since_start()));
+    }
+}
+
 // The object found is not one the client may change (out of reach, not a
 // seeking shot): refused, unless its id is one each machine numbers for
 // itself, which here may name another object than the client's: then nothing
 // is done, as for an id not here.
-bool NotTheClientsObject(uint16_t id) { return IdOfEachMachine(id) ? false : Refuse(RefusalRule::object_reach); }
+bool NotTheClientsObject(uint16_t id, int slot, int32_t client) {
+    if (IdOfEachMachine(id)) return false;
+    Refuse(RefusalRule::object_reach);
+    NoteOutOfReach(slot, client);
+    return false;
+}
 
 // A client's change to the object the record names by network id: nothing
 // when the object is gone here (not relayed), refused when none of the
@@ -198,7 +221,7 @@ template <class Change>
 bool ClientChangesObject(const uint8_t* r, int32_t client, Change change) {
     const int slot = FindObjectFor(ObjectIdAt(r), client);
     if (!slot) return false;
-    if (!NearClientPlayer(slot, client)) return NotTheClientsObject(ObjectIdAt(r));
+    if (!NearClientPlayer(slot, client)) return NotTheClientsObject(ObjectIdAt(r), slot, client);
     change(slot);
     return true;
 }
@@ -383,7 +406,7 @@ bool ServerObjectPickup(uint8_t* r, int32_t client) {
     if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
     const int slot = FindObjectFor(ObjectIdAt(r), client);
     if (!slot) return false;
-    if (!NearClientPlayer(slot, client)) return NotTheClientsObject(ObjectIdAt(r));
+    if (!NearClientPlayer(slot, client)) return NotTheClientsObject(ObjectIdAt(r), slot, client);
     // Refused here (taken already, not collectable yet): nobody else takes it either.
     if (PlayerTouchesObject(slot, n, 0) == 0) return false;
     StartKillAnim(objects[slot]);
@@ -600,7 +623,7 @@ bool ServerChangeTarget(uint8_t* r, int32_t client) {
     if (!slot) return false;
     if (objects[slot].proc != Behaviour::SeekerShotBehaviour ||
         (!fired_by_client(slot) && !NearClientPlayer(slot, client)))
-        return NotTheClientsObject(id);
+        return NotTheClientsObject(id, slot, client);
     const uint16_t target = GetU16(r + 3);
     if (target >= CREATOR_PLAYER && !InUse(PlayerOfWireId(target))) return Refuse(RefusalRule::target_player);
     ChangeTarget(slot, r, false);
@@ -977,10 +1000,15 @@ void NoteGemPickupSent(const uint8_t* action) {
 void BeginClientActionDatagram(int32_t client) {
     if (client < 0 || client >= NET_CLIENT_RECORDS) return;
     ShotBudget& b = shot_budgets[client];
-    // A new level restarts the tick count: no more than one shot a player then.
+    // A new level restarts the tick count. The client started the level after
+    // this server did, so it can have fired no more than a shot a tick since;
+    // its first datagram read may bring the shots of many ticks (the ones
+    // before it lost, or left unread as they came before its request for the
+    // object states).
     if (!b.seen || game_ticks < b.last_tick) {
         b.seen = true;
-        std::fill(std::begin(b.credit), std::end(b.credit), 1);
+        const int32_t credit = static_cast<int32_t>(std::clamp<int64_t>(int64_t{game_ticks} + 1, 1, kShotCredit));
+        std::fill(std::begin(b.credit), std::end(b.credit), credit);
     } else {
         const int64_t since = int64_t{game_ticks} - b.last_tick;
         for (int32_t& c : b.credit) c = static_cast<int32_t>(std::min<int64_t>(c + since, kShotCredit));

@@ -79,8 +79,8 @@ void InstallNetActionHandlers();
 
 // ApplyClientActions calls it before the first record of each datagram from
 // the client: each of its players gains a shot for every game tick since
-// its previous datagram, carried over up to 140 (one a player at a level's
-// first datagram).
+// its previous datagram, carried over up to 140 (at a level's first
+// datagram, or the client's first, one for each tick of the level here and one more).
 void BeginClientActionDatagram(int32_t client);
 // Forgets every client's previous datagram (a new network game).
 void ResetClientActionBudgets();

@@ -45,6 +45,10 @@ enum class RefusalRule : uint8_t;  // net/action_effects.h
 // A refusal counts under *rule: RefusalRule::state_first or state_moved.
 ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms,
                                       uint8_t sequence, RefusalRule* rule = nullptr);
+// A reported position of the player was taken since he was last sent to a
+// start (ForgetReportedPosition): the reach of his actions is measured from
+// where his own copy has him, not from where the server's level start put him.
+bool ReportedPositionTaken(int32_t player);
 // The player's position in 16.16 as the server holds it for the reach of
 // actions: the last reported position it took, or (none taken since the
 // level started) the player's own.

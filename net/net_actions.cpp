@@ -1,5 +1,6 @@
 #include "net/net_actions.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "net/action_effects.h"
@@ -40,6 +41,17 @@ struct HeldChange {
     uint32_t since;
 };
 HeldChange held_changes[NET_CLIENT_RECORDS];
+
+// A client's records that arrived in its level before a state of each of its
+// players was taken there, in arrival order (HoldUntilFirstStates).
+constexpr int32_t kMostHeldRecords = 128;
+struct HeldRecords {
+    int32_t count;
+    uint32_t since;  // when the first of them arrived
+    uint8_t bytes[kMostHeldRecords][ACTION_RECORD_MAX];
+};
+HeldRecords held_records[NET_CLIENT_RECORDS];
+HeldActionFigures held_figures = {};
 
 // Where the records for a client go: the next level's channel while its level change is held.
 ActionChannel& QueueChannelOf(int32_t client) {
@@ -92,10 +104,89 @@ void Flush(ActionChannel& c, uint8_t type, Send send) {
     }
 }
 
+// Applies one of the client's records: relayed as the server left it after
+// applying, a refusal noted.
+void ApplyClientRecord(uint8_t* record, int32_t client) {
+    const uint8_t id = record[0] & NET_ACTION_ID_MASK;
+    ServerActionHandler apply = server_action_handlers[id];
+    const uint32_t refused = net_actions_refused;
+    if (apply && apply(record, client)) QueueActionForClients(record, client);
+    if (net_actions_refused != refused) NoteRefusal(net_action_name[id], client);
+}
+
+// The reach of a client's action is measured from where the server took its
+// player to be, and until it took a state of his in the level that is where
+// the server's own level start put him: often another start than the one
+// his copy chose, and the network may bring an action before the first
+// state (a state lost, or left unread as one of the level that ended). In
+// the first kFirstStatesWaitMs of the client's level, its records wait until
+// a state of each of its players was taken, and those behind them wait too,
+// so they are judged in order; then, or when the time is up, they are judged
+// as any other (ReleaseHeldClientActions). Only the client's own actions
+// wait: nothing of the game thread does.
+bool AwaitsFirstStates(int32_t client, uint32_t now) {
+    if (MsSinceClientStartedLevel(client, now) >= kFirstStatesWaitMs) return false;
+    for (const uint8_t p : net_clients[client].players)
+        if (p < kMaxPlayers && !ReportedPositionTaken(p)) return true;
+    return false;
+}
+
+// Judges what the client's records waited for now: its first states taken,
+// the time up, or no room for the next.
+void ApplyHeld(int32_t client, uint32_t now, bool full) {
+    HeldRecords& h = held_records[client];
+    if (h.count == 0) return;
+    if (full) ++held_figures.released_full;
+    else if (MsSinceClientStartedLevel(client, now) >= kFirstStatesWaitMs) ++held_figures.released_late;
+    else ++held_figures.released_by_states;
+    held_figures.longest_ms = std::max(held_figures.longest_ms, now - h.since);
+    const int32_t count = h.count;
+    h.count = 0;
+    for (int32_t i = 0; i < count; ++i) ApplyClientRecord(h.bytes[i], client);
+}
+
+// Applies the record, or keeps it while the client awaits its first states
+// (a full hold is judged first, as it stands).
+void HoldUntilFirstStates(uint8_t* record, int32_t client) {
+    HeldRecords& h = held_records[client];
+    const uint32_t now = f_ms_since_start();
+    const bool awaits = AwaitsFirstStates(client, now);
+    if (!awaits || h.count == kMostHeldRecords) ApplyHeld(client, now, awaits);
+    if (!awaits) {
+        ApplyClientRecord(record, client);
+        return;
+    }
+    if (h.count == 0) h.since = now;
+    std::memcpy(h.bytes[h.count++], record, net_action_size[record[0] & NET_ACTION_ID_MASK]);
+    ++held_figures.records;
+}
+
+void DropHeld(int32_t client) { held_records[client].count = 0; }
+
 } // namespace
+
+void ReleaseHeldClientActions(int32_t client) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS || held_records[client].count == 0) return;
+    SettleReserved();
+    // Of a client gone, or of a level that ended here: nothing to judge.
+    if (!ClientPlaysServerLevel(client) || LevelChangeHeld(client)) {
+        DropHeld(client);
+        return;
+    }
+    const uint32_t now = f_ms_since_start();
+    if (!AwaitsFirstStates(client, now)) ApplyHeld(client, now, false);
+}
+
+void ReleaseHeldClientActions() {
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) ReleaseHeldClientActions(c);
+}
+
+HeldActionFigures HeldClientActionFigures() { return held_figures; }
 
 void InitNetActions() {
     SettleReserved();
+    for (int32_t c = 0; c < NET_CLIENT_RECORDS; ++c) DropHeld(c);
+    held_figures = {};
     for (ActionChannel& c : server_action_channels) ResetActionChannel(c);
     ResetActionChannel(client_action_channel);
     for (HeldChange& h : held_changes) h = {};
@@ -170,6 +261,8 @@ bool HoldLevelChange(int32_t client) {
     SettleReserved();
     // A change still held goes first: the client hears of both in order.
     if (held_changes[client].held) ReleaseLevelChange(client);
+    // What waited for the first states came in the level that ended.
+    DropHeld(client);
     ActionChannel& c = server_action_channels[client];
     if (c.oldest == c.next) {
         NextLevelActionChannel(c);
@@ -214,6 +307,7 @@ void ResetActionChannelOf(int32_t client) {
     if (client < 0 || client >= NET_CLIENT_RECORDS) return;
     SettleReserved();
     held_changes[client] = {};
+    DropHeld(client);
     Retire(server_action_channels[client]);
 }
 
@@ -250,14 +344,7 @@ void ApplyClientActions(uint8_t* datagram, int32_t length, int32_t client) {
     }
     BeginClientActionDatagram(client);
     ReceiveActionDatagram(server_action_channels[client], datagram, length, ActionReader::server, Now(),
-                          [client](uint8_t* record) {
-                              const uint8_t id = record[0] & NET_ACTION_ID_MASK;
-                              ServerActionHandler apply = server_action_handlers[id];
-                              const uint32_t refused = net_actions_refused;
-                              // Relayed as the server left it after applying.
-                              if (apply && apply(record, client)) QueueActionForClients(record, client);
-                              if (net_actions_refused != refused) NoteRefusal(net_action_name[id], client);
-                          });
+                          [client](uint8_t* record) { HoldUntilFirstStates(record, client); });
 }
 
 void ApplyServerActions(const uint8_t* datagram, int32_t length) {

@@ -82,6 +82,29 @@ ActionChannelFigures NetActionFigures();
 void ApplyClientActions(uint8_t* datagram, int32_t length, int32_t client);
 void ApplyServerActions(const uint8_t* datagram, int32_t length);
 
+// Server: in the first kFirstStatesWaitMs after a client started the level
+// (MsSinceClientStartedLevel), its records wait, in order, until a state of
+// each of its players was taken there (ReportedPositionTaken): until then
+// the reach of an action would be measured from where the server's own level
+// start put the player, not from the start his copy chose. They are judged
+// at the first state taken that completes them (ServerReadPlayerState calls
+// ReleaseHeldClientActions(client)), or once the time is up (Server_Do calls
+// ReleaseHeldClientActions() every pass), as any other; 128 waiting are
+// judged at once to make room. A level change or a new login on
+// the record drops them. Waiting is the client's alone: the game thread never waits.
+constexpr uint32_t kFirstStatesWaitMs = 2000;
+void ReleaseHeldClientActions(int32_t client);
+void ReleaseHeldClientActions();
+// How often records waited, and what ended the wait, since the network started.
+struct HeldActionFigures {
+    uint32_t records;             // records that waited
+    uint32_t released_by_states;  // waits ended by the first states taken
+    uint32_t released_late;       // waits ended by the time
+    uint32_t released_full;       // waits ended as no more records had room
+    uint32_t longest_ms;          // the longest wait
+};
+HeldActionFigures HeldClientActionFigures();
+
 // --- Seams to the neighbouring parts of the network game -----------------------------------
 
 // The datagram layer's sends (they stamp the sequence and checksum), and the

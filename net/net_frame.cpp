@@ -4,10 +4,12 @@
 // the server's datagrams and stream and, once it plays, sends its state.
 #include "game/game.h"
 #include "net/datagram_protocol.h"
+#include "net/net_actions.h"
 #include "net/net_game.h"
 
 void Server_Do() {
     ServerReadDatagrams();
+    ReleaseHeldClientActions();
     Server_GetStream();
     // Every record with a stream times out, also one whose login never joined.
     ServerDropSilentClients();

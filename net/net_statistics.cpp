@@ -92,6 +92,10 @@ void LogPacketStats() {
                    std::to_string(net_refusals_by_rule[r]);
     }
     if (!by_rule.empty()) f_log_msg("Refused by rule:%s", by_rule.c_str());
+    // The actions that waited for a client's first states of a level.
+    if (const HeldActionFigures h = HeldClientActionFigures(); h.records > 0)
+        f_log_msg("Held Actions %u: %u waits ended by the first states, %u by the time, %u full; longest %u ms",
+                  h.records, h.released_by_states, h.released_late, h.released_full, h.longest_ms);
     for (int32_t client = 1; client < NET_CLIENT_RECORDS; ++client) {
         const ActionChannel& c = server_action_channels[client];
         if (!net_clients[client].stream) continue;

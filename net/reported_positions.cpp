@@ -274,6 +274,8 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
     return ReportedPosition::taken;
 }
 
+bool ReportedPositionTaken(int32_t player) { return player >= 0 && player < kMaxPlayers && taken[player].known; }
+
 void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
     if (player < 0 || player >= kMaxPlayers) return;
     if (taken[player].known) {

@@ -235,4 +235,6 @@ void ServerReadPlayerState(const NetDatagram* record, int32_t client) {
         if (taken != ReportedPosition::taken) continue;
         ApplyServerPlayerEntry(p, bytes);
     }
+    // The client's actions that waited for its players' first states of the level.
+    ReleaseHeldClientActions(client);
 }

@@ -637,22 +637,27 @@ TEST_F(ActionEffects, ShotBurstsWithinTheTickBudget) {
         for (int i = 0; i < n; ++i) all += shot;
         return all;
     };
-    game_ticks = 100;
+    // The level's first tick.
+    game_ticks = 0;
     EXPECT_EQ(fired(FromClient(2, shots(2))), 1);
-    game_ticks = 102;
+    game_ticks = 2;
     EXPECT_EQ(fired(FromClient(2, shots(3))), 2);
-    game_ticks = 103;
+    game_ticks = 3;
     EXPECT_EQ(fired(FromClient(2, shots(3))), 1);
     // Two datagrams read in one tick share the ticks before them.
-    game_ticks = 106;
+    game_ticks = 6;
     EXPECT_EQ(fired(FromClient(2, shot)), 1);
     EXPECT_EQ(fired(FromClient(2, shots(3))), 2);
-    game_ticks = 113;
+    game_ticks = 13;
     EXPECT_EQ(fired(FromClient(2, shots(3))), 3);
     game_ticks = 2000;
     EXPECT_EQ(fired(FromClient(2, shots(141))), 140);
     // Each player has a budget of his own: player 3 saved up his.
     EXPECT_EQ(fired(FromClient(2, shot + "07 03 0c 20 c8 00 5a 00")), 1);
+    // The next level's first datagram read in its tick 5 (those before it
+    // lost): a shot for each tick of the level, and one more.
+    game_ticks = 5;
+    EXPECT_EQ(fired(FromClient(2, shots(8))), 6);
 }
 
 // A client retargets only a seeking shot: its player's own, or one within

@@ -318,6 +318,118 @@ TEST_F(FrameWork, AStateOfTheLevelThatEndedIsLeftUnread) {
     EXPECT_EQ(net_actions_refused, 0u);
 }
 
+// A client's copy put its player at one start, the server's own level start
+// at another, 1760 px away. An action that arrives before a state of the
+// player was taken in the level would be judged from the server's start and
+// an honest pickup beside the copy's start refused: the client's actions
+// wait, in order, until its first state is taken (then judged from where it
+// has him), or until the wait is up (then judged as any other, from the
+// server's start). Every rule of reach stays: what is out of reach from the
+// state taken is refused, and what came before a level change is dropped.
+TEST_F(FrameWork, ActionsWaitForTheClientsFirstStateOfTheLevel) {
+    // 100 by 20 tiles, a start at (160, 64) and one at (1920, 64).
+    std::vector<uint32_t> cells(100 * 20, 0);
+    std::vector<uint32_t*> rows;
+    for (int row = 0; row < 20; ++row) rows.push_back(cells.data() + row * 100);
+    rows[2][5] = 31;
+    rows[2][60] = 31;
+    const KeptValue<EventMapStorage> kept_map(event_map);
+    event_map = {rows.data(), 100, 20};
+    constexpr int kEnergyType = 72;
+    constexpr uint16_t kBeside = 0x060A, kNext = 0x060B, kAtServersStart = 0x060C;
+
+    enum class Then { nothing, state_at_copys_start, wait_runs_out, level_change };
+    const struct {
+        const char* what;
+        std::vector<uint16_t> picked;  // in this order, one datagram each
+        Then then;
+        std::vector<uint16_t> taken;   // relayed, in this order
+        uint32_t refused;
+    } cases[] = {
+        {"beside the copy's start, judged once its first state is taken", {kBeside, kNext},
+         Then::state_at_copys_start, {kBeside, kNext}, 0},
+        {"beside the server's start only, refused from the state taken", {kAtServersStart, kBeside},
+         Then::state_at_copys_start, {kBeside}, 1},
+        {"no state within the wait: judged from the server's start", {kBeside}, Then::wait_runs_out, {}, 1},
+        {"still waiting", {kBeside}, Then::nothing, {}, 0},
+        {"a level change drops what waited", {kBeside}, Then::level_change, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearPlayersAndObjects();
+        InitNetActions();
+        ForgetPlayerStateOrder(1);
+        queued.clear();
+        net_actions_refused = 0;
+        At(5000);
+        Player& p = Joined(3, 1, 0, 165, 64);  // where the server's level start put him
+        p.energy = 1;
+        net_clients[1].level_started = 1;
+        NoteClientStartedLevel(1, f_ms_since_start());
+        ForgetReportedPosition(3, f_ms_since_start());
+        const int beside = SpawnObject(Px(1940), Px(80), kEnergyType, CREATOR_EVENT_MAP);
+        const int next = SpawnObject(Px(1990), Px(80), kEnergyType, CREATOR_EVENT_MAP);
+        const int at_servers = SpawnObject(Px(180), Px(80), kEnergyType, CREATOR_EVENT_MAP);
+        ASSERT_TRUE(beside && next && at_servers);
+        object_net_ids[beside] = kBeside;
+        object_net_ids[next] = kNext;
+        object_net_ids[at_servers] = kAtServersStart;
+        // The level's opening acknowledgement, then the pickups.
+        uint8_t sequence = 40;
+        std::vector<uint8_t> opening(ACTION_HEADER_SIZE, 0);
+        opening[2] = dg_CS_ACTIONS;
+        opening[3] = sequence;
+        opening[ACTION_LEVEL_AT] = server_action_channels[1].level;
+        NoteClientActionDatagram(1, opening.data(), ACTION_HEADER_SIZE);
+        At(5100);
+        for (const uint16_t id : c.picked) {
+            const uint8_t record[4] = {actOBJECTPICKUP, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 3};
+            std::vector<uint8_t> d(opening);
+            d[3] = ++sequence;
+            PutU16(d.data() + ACTION_FIRST_AT, server_action_channels[1].expected);
+            d[ACTION_COUNT_AT] = 1;
+            d.insert(d.end(), record, record + sizeof record);
+            NoteClientActionDatagram(1, d.data(), static_cast<int32_t>(d.size()));
+            ApplyClientActions(d.data(), static_cast<int32_t>(d.size()), 1);
+        }
+        EXPECT_TRUE(queued.empty()) << "judged before a state of the player was taken";
+        switch (c.then) {
+        case Then::nothing: break;
+        case Then::state_at_copys_start: {
+            At(5200);
+            std::vector<uint8_t> d = {0, 0, dg_CS_PLAYERSTATE, ++sequence, 0x01, 14};
+            uint8_t e[PLAYER_ENTRY_SIZE] = {};
+            PutU16(e + 2, 1930);
+            PutU16(e + 4, 70);
+            d.insert(d.end(), e, e + PLAYER_ENTRY_SIZE);
+            NetDatagram r = Received(d);
+            r.time = f_ms_since_start();
+            ServerReadPlayerState(&r, 1);
+            break;
+        }
+        case Then::wait_runs_out:
+            At(5000 + kFirstStatesWaitMs - 1);
+            ReleaseHeldClientActions();
+            EXPECT_TRUE(queued.empty()) << "judged before the wait was up";
+            At(5000 + kFirstStatesWaitMs);
+            ReleaseHeldClientActions();
+            break;
+        case Then::level_change:
+            HoldLevelChange(1);
+            At(5000 + kFirstStatesWaitMs);
+            ReleaseHeldClientActions();
+            break;
+        }
+        std::vector<uint16_t> relayed;
+        for (const std::vector<uint8_t>& a : queued)
+            if (a[0] == actOBJECTPICKUP) relayed.push_back(static_cast<uint16_t>(a[1] | a[2] << 8));
+        EXPECT_EQ(relayed, c.taken);
+        EXPECT_EQ(net_actions_refused, c.refused);
+    }
+    const HeldActionFigures held = HeldClientActionFigures();
+    EXPECT_EQ(held.records, 1u) << "the figures count from the last InitNetActions";
+}
+
 TEST_F(FrameWork, AnEntryMovesAnEighthAtOnceAndTheRestOverSevenTicks) {
     Player& b = Joined(2, 2, 0, 16, 60);
     b.x = 0x00C00007;

@@ -209,6 +209,9 @@ TEST(LoadTestFixedPorts, FullHouse) {
     // Which of the server's rules refused them.
     if (const size_t at = log.rfind("Refused by rule:"); at != std::string::npos)
         printf("%s\n", log.substr(at, log.find('\n', at) - at).c_str());
+    // The actions that waited for a client's first states of a level.
+    if (const size_t at = log.rfind("Held Actions "); at != std::string::npos)
+        printf("%s\n", log.substr(at, log.find('\n', at) - at).c_str());
 
     EXPECT_EQ(server_exit, 0);
     // Every copy plays honestly: the server's plausibility rules refuse nothing of it.
