@@ -91,6 +91,7 @@ inline std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
     std::istringstream in(ReadWholeFile(path));
     std::string line;
     Dump* d = nullptr;
+    bool complete = true;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string word;
@@ -99,6 +100,9 @@ inline std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
             dumps.emplace_back();
             d = &dumps.back();
             d->when = line.size() > 5 ? line.substr(5) : "";
+            complete = false;
+        } else if (word == "end") {
+            complete = true;
         } else if (!d) {
             continue;
         } else if (word == "player") {
@@ -149,6 +153,9 @@ inline std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
             if (client >= 0 && client < 16) d->stats.level_sent_us[client] = us;
         }
     }
+    // The copy may still be writing its last block (a block takes several
+    // writes): it counts once its "end" line is there.
+    if (!complete) dumps.pop_back();
     return dumps;
 }
 
