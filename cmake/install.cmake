@@ -85,6 +85,8 @@ install(FILES ${PELL2_DIST_BUILD}/pell2-server@.service ${PELL2_DIST_BUILD}/pell
 if(PELL2_WITH_TESTS)
   # The installed game run as an ordinary user from a read-only prefix.
   add_test(NAME InstallTest COMMAND sh ${CMAKE_SOURCE_DIR}/tests/scripts/install_test.sh ${CMAKE_BINARY_DIR})
+  # As long as the longer suites of tests/suite_costs.txt: started among them, not last.
+  set_tests_properties(InstallTest PROPERTIES COST 7)
 endif()
 
 # The Debian package: its dependencies are read from the libraries the

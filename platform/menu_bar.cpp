@@ -31,6 +31,7 @@ constexpr uint32_t kModeIdEnd = 41110;
 
 } // namespace
 
+uint8_t hardware_acceleration_setting = 0;
 uint8_t mmx_support_option = 1;
 uint8_t textured_background_option = 1;
 uint8_t ambient_lighting_option = 1;

@@ -51,7 +51,7 @@ void RemoveMenuBar();
 int32_t MenuBarHeight();
 intptr_t HandleMenuCommand(uintptr_t wParam, intptr_t lParam);
 
-// The "Hardware Acceleration" setting (render/frame.cpp); the "&Video" menu toggles it.
+// The "Hardware Acceleration" setting; the "&Video" menu toggles it, the renderer reads it.
 extern uint8_t hardware_acceleration_setting;
 // The game's option bytes that the "&Video" menu toggles; the settings file
 // (frontend/settings_file.cpp) keeps them, the renderer and the objects read them.

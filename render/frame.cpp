@@ -8,7 +8,6 @@
 #include "render/render.h"
 
 int32_t frame_lock_mode = 0;
-uint8_t hardware_acceleration_setting = 0;
 int32_t menu_frame_active = 0;
 uint8_t screen_fill_colour = 0;
 

@@ -10,25 +10,14 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/support/fatal_catcher.h"
+#include "tests/support/library_fixture.h"
 #include "tests/support/menu_table_guard.h"
-#include "tests/support/work_folder.h"
 
 namespace {
 
-class GameInitTest : public ::testing::Test {
+class GameInitTest : public LibraryFixture {
 protected:
-    void SetUp() override { CreateMemoryPool(); }
-    void TearDown() override {
-        CloseDataLibrary();
-        DestroyMemoryPool();
-    }
-    void WriteLibrary(const std::vector<LibraryResource>& resources) {
-        Bytes bytes;
-        std::string error;
-        ASSERT_TRUE(BuildDataLibrary(resources, {}, &bytes, &error)) << error;
-        folder_.Write(kDataLibraryName, bytes);
-    }
-    ScopedWorkFolder folder_{"game_init"};
+    GameInitTest() : LibraryFixture("game_init") {}
     MenuTableGuard menu_guard_;
 };
 

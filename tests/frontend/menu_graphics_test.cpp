@@ -13,7 +13,7 @@
 #include "game/local_views.h"
 #include "tests/render/sprite_list_fixture.h"
 #include "tests/support/fatal_catcher.h"
-#include "tests/support/work_folder.h"
+#include "tests/support/library_fixture.h"
 
 namespace {
 
@@ -277,10 +277,11 @@ TEST(MenuPictureView, SizesMustFitTheResource) {
     EXPECT_FALSE(ViewMenuPicture(nullptr, 5000, &v));
 }
 
-class MenuPictureKit : public ::testing::Test {
+class MenuPictureKit : public LibraryFixture {
 protected:
+    MenuPictureKit() : LibraryFixture("menu_pictures") {}
     void SetUp() override {
-        CreateMemoryPool();
+        LibraryFixture::SetUp();
         scaled_width = scaled_height = 0;
         menu_work_buffer = nullptr;
         menu_picture = nullptr;
@@ -289,16 +290,8 @@ protected:
         FreeMenuWorkBuffer();
         FreeMenuPicture();
         scaled_width = scaled_height = 0;
-        CloseDataLibrary();
-        DestroyMemoryPool();
+        LibraryFixture::TearDown();
     }
-    void WriteLibrary(const std::vector<LibraryResource>& resources) {
-        Bytes bytes;
-        std::string error;
-        ASSERT_TRUE(BuildDataLibrary(resources, {}, &bytes, &error)) << error;
-        folder_.Write(kDataLibraryName, bytes);
-    }
-    ScopedWorkFolder folder_{"menu_pictures"};
     uint16_t saved16_[256];
 };
 

@@ -146,7 +146,15 @@ TEST(ReadmeCommandLines, TheIdleMenuPlaysItsCycleInTheOrderTheReadmeGives) {
                               "\"Width\"=hex:40,01,00,00\n\"Height\"=hex:c8,00,00,00\n";
     ASSERT_TRUE(WriteFileBytes((dir / "config" / "pell2" / "user.reg").string(), Bytes(store.begin(), store.end()), &error))
         << error;
-    const std::string script = "sleep 3600000\n";
+    const std::vector<std::string> cycle = {"ATTRACT", "LOADING", "ATTRACT", "LOADING", "ATTRACT", "LOGO",
+                                            "ATTRACT", "FILM",    "ATTRACT", "HISCORES", "ATTRACT", "FILM",
+                                            "ATTRACT", "LOADING"};
+    // No key is pressed: the script only watches the screens go by and
+    // closes the window once the cycle has come round to the demos again
+    // (or the time runs out when it does not).
+    std::string script;
+    for (const std::string& screen : cycle) script += "screen " + screen + "\n";
+    script += "quit\n";
     ASSERT_TRUE(WriteFileBytes((dir / "s.txt").string(), Bytes(script.begin(), script.end()), &error)) << error;
     const ProgramRun run = RunPell2(dir, "-nosound", "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=330000 PELL2_TEST_SCRIPT=s.txt",
                                     dir / fs::path(PELL2_EXE).filename());
@@ -160,9 +168,6 @@ TEST(ReadmeCommandLines, TheIdleMenuPlaysItsCycleInTheOrderTheReadmeGives) {
         // The start-up films and logo show come before the first menu.
         if (screen == "ATTRACT" || (!items.empty() && items.back() == "ATTRACT")) items.push_back(screen);
     }
-    const std::vector<std::string> cycle = {"ATTRACT", "LOADING", "ATTRACT", "LOADING", "ATTRACT", "LOGO",
-                                            "ATTRACT", "FILM",    "ATTRACT", "HISCORES", "ATTRACT", "FILM",
-                                            "ATTRACT", "LOADING"};
     ASSERT_GE(items.size(), cycle.size()) << log;
     // The menu came back after each item; the terminal heard of it once.
     const std::string up = "Pell Hobblefoot 2: the main menu is up\n";

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
+#include "tests/support/built_demo_set.h"
 #include "tests/support/fatal_catcher.h"
 #include "tests/support/work_folder.h"
 #include "tools/demo/set_plans.h"
@@ -225,7 +226,7 @@ TEST_F(DemoAnimsTest, FramesPlaceFeetEdgesCornersAndGunSpots) {
 // small menu font below 401 pixels of width), on every screen size.
 TEST_F(DemoAnimsTest, TheMenuLogoEndsAboveTheEpisodeListAndTheVideoHeading) {
     std::string error;
-    ASSERT_TRUE(WriteDemoEpisodes(folder_.path().string(), &error)) << error;
+    ASSERT_TRUE(CopyBuiltDemoFiles(folder_.path(), {".w7e"}, &error)) << error;
     Bytes episode;
     ASSERT_TRUE(ReadFileBytes("Episode1.w7e", &episode, &error)) << error;
     ASSERT_GE(episode.size(), 208u);

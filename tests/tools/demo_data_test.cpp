@@ -49,17 +49,17 @@ std::map<std::string, Bytes> ReadFolder(const fs::path& folder) {
 
 class DemoDataSet : public ::testing::Test {
 protected:
-    // One set for all the tests: written once, read many times.
+    // One set for all the tests: written once, by w7tool demo into a folder
+    // it makes, and read many times.
     static void SetUpTestSuite() {
-        folder_ = new fs::path(fs::path(::testing::TempDir()) / "pell2_demo_data");
-        fs::remove_all(*folder_);
-        fs::create_directories(*folder_);
-        std::string error;
-        written_ = WriteDemoDataSet(folder_->string(), &error);
-        write_error_ = new std::string(error);
+        folder_ = new fs::path(fs::path(::testing::TempDir()) / "pell2_demo_data" / "inner");
+        fs::remove_all(folder_->parent_path());
+        const ToolRun run = RunTool({"demo", folder_->string()});
+        written_ = run.code == 0;
+        write_error_ = new std::string(run.err);
     }
     static void TearDownTestSuite() {
-        fs::remove_all(*folder_);
+        fs::remove_all(folder_->parent_path());
         delete folder_;
         delete write_error_;
     }
@@ -125,18 +125,15 @@ TEST_F(DemoDataSet, HoldsEveryFileTheGameReadsAndIsTheSameEveryTime) {
     for (const char* language : language_names) wanted.push_back(std::string(language) + ".W7S");
     for (const std::string& name : wanted) EXPECT_TRUE(names.count(Lower(name))) << name;
 
-    // w7tool demo writes the same bytes, into a folder it makes.
-    const fs::path again = fs::path(::testing::TempDir()) / "pell2_demo_data_again" / "inner";
-    fs::remove_all(again.parent_path());
-    ToolRun run = RunTool({"demo", again.string()});
-    ASSERT_EQ(run.code, 0) << run.err;
-    const auto first = ReadFolder(*folder_), second = ReadFolder(again);
+    // The build's w7tool wrote the set once before, into data/ beside the
+    // game: the same bytes.
+    const fs::path build_set = fs::path(PELL2_EXE).parent_path() / "data";
+    const auto first = ReadFolder(*folder_), second = ReadFolder(build_set);
     ASSERT_EQ(first.size(), second.size());
     for (const auto& [name, bytes] : first) {
         ASSERT_TRUE(second.count(name)) << name;
         EXPECT_TRUE(second.at(name) == bytes) << name << " differs between two writes";
     }
-    fs::remove_all(again.parent_path());
     EXPECT_EQ(RunTool({"demo"}).code, 2);
 }
 

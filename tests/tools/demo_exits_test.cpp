@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,19 +102,46 @@ void ExpectLeftThroughTheExit(const Exit& e, const ToolRun& run) {
     }
 }
 
-TEST(DemoExits, EveryExitHasItsSignpostAndIsReachedWalkingOrLeapingAtARun) {
-    const std::vector<Exit> exits = DemoExits();
-    // Demo1 to Demo7, the treasure hunt and both episode levels.
-    ASSERT_EQ(exits.size(), 10u);
+// The exits, found once for all the cases of the process.
+const std::vector<Exit>& Exits() {
+    static const std::vector<Exit> exits = DemoExits();
+    return exits;
+}
+
+// Demo1 to Demo7, the treasure hunt and both episode levels, in the demo
+// world's order.
+const char* const kLevelsWithAnExit[] = {"Demo1.w7l", "Demo2.w7l", "Demo3.w7l",    "Demo4.w7l",  "Demo5.w7l",
+                                         "Demo6.w7l", "Demo7.w7l", "TREASUR1.W7L", "EPMEAD.W7L", "EPCAST.W7L"};
+
+TEST(DemoExits, AreThoseOfTheLevelsThatHaveOne) {
+    std::vector<std::string> files;
+    for (const Exit& e : Exits()) files.push_back(e.file);
+    EXPECT_EQ(files, std::vector<std::string>(std::begin(kLevelsWithAnExit), std::end(kLevelsWithAnExit)));
+}
+
+// One case a level, so that ctest runs them side by side.
+class DemoExit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoExit, HasItsSignpostAndIsReachedWalkingOrLeapingAtARun) {
+    const Exit* found = nullptr;
+    for (const Exit& e : Exits())
+        if (e.file == GetParam()) found = &e;
+    ASSERT_NE(found, nullptr) << GetParam() << " has no exit";
+    const Exit& e = *found;
+    SCOPED_TRACE(e.file + " exit at column " + std::to_string(e.column));
     std::string walk = "1-560 0 R";
     for (int t = 20; t < 560; t += 50) walk += ";" + std::to_string(t) + "-" + std::to_string(t + 12) + " 0 jump";
-    for (const Exit& e : exits) {
-        SCOPED_TRACE(e.file + " exit at column " + std::to_string(e.column));
-        EXPECT_TRUE(e.signpost);
-        ExpectLeftThroughTheExit(e, RunFrom(e, 12, walk));
-        // Jump held: a running jump again each time the player lands.
-        ExpectLeftThroughTheExit(e, RunFrom(e, 16, "1-560 0 R+run+jump"));
-    }
+    EXPECT_TRUE(e.signpost);
+    ExpectLeftThroughTheExit(e, RunFrom(e, 12, walk));
+    // Jump held: a running jump again each time the player lands.
+    ExpectLeftThroughTheExit(e, RunFrom(e, 16, "1-560 0 R+run+jump"));
 }
+
+std::string LevelName(const ::testing::TestParamInfo<const char*>& info) {
+    const std::string file = info.param;
+    return file.substr(0, file.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryExit, DemoExit, ::testing::ValuesIn(kLevelsWithAnExit), LevelName);
 
 } // namespace

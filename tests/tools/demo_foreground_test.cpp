@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
+#include "tests/support/built_demo_set.h"
 #include "tests/support/work_folder.h"
 #include "tools/demo/demo_data.h"
 
@@ -61,8 +62,8 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new ScopedWorkFolder("demo_foreground");
         error_ = new std::string;
-        written_ = WriteDemoWorld(folder_->path().string(), error_) &&
-                   WriteDemoEpisodes(folder_->path().string(), error_);
+        // The tileset, the levels and the episodes, as the build wrote them.
+        written_ = CopyBuiltDemoFiles(folder_->path(), {".w7t", ".w7l", ".w7e"}, error_);
     }
     static void TearDownTestSuite() {
         delete folder_;

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
+#include "tests/support/built_demo_set.h"
 #include "tests/support/level_files.h"
 #include "tests/support/work_folder.h"
 #include "tools/demo/demo_data.h"
@@ -33,7 +34,8 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new ScopedWorkFolder("demo_levels");
         error_ = new std::string;
-        written_ = WriteDemoWorld(folder_->path().string(), error_);
+        // The tileset and the levels, as the build wrote them.
+        written_ = CopyBuiltDemoFiles(folder_->path(), {".w7t", ".w7l"}, error_);
     }
     static void TearDownTestSuite() {
         delete folder_;

@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
+#include "tests/support/built_demo_set.h"
 #include "tests/support/work_folder.h"
 #include "tools/demo/anims_art.h"
 #include "tools/demo/demo_data.h"
@@ -120,9 +121,8 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new ScopedWorkFolder("demo_signs");
         error_ = new std::string;
-        written_ = WriteDemoWorld(folder_->path().string(), error_) &&
-                   WriteDemoEpisodes(folder_->path().string(), error_) &&
-                   WriteDemoTexts(folder_->path().string(), error_);
+        // The tileset, the levels, the episodes and the texts, as the build wrote them.
+        written_ = CopyBuiltDemoFiles(folder_->path(), {".w7t", ".w7l", ".w7e", ".w7s"}, error_);
     }
     static void TearDownTestSuite() {
         delete folder_;
