@@ -28,7 +28,8 @@ bool SameFrame(const AnimFrame& a, const AnimFrame& b) {
 
 constexpr AnimFrame kNoLastFrame{};
 
-void ComputeFrameReach(uint32_t count, const AnimFrame& last) {
+// Out of line: the check every caller makes stays short.
+[[gnu::noinline, gnu::cold]] void ComputeFrameReach(uint32_t count, const AnimFrame& last) {
     FrameReach r{};
     r.left = r.top = INT32_MAX;
     r.right = r.bottom = INT32_MIN;

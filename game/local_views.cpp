@@ -213,11 +213,10 @@ void SubmitObjectStateSprite(int slot, int32_t x, int32_t y, int32_t layer, int3
     if (more_ticks_left || !FrameImage(frame)) return;
     layer &= 7;
     const GameObject* o = (slot != 0 && objects && slot > 0 && slot < object_capacity) ? &objects[slot] : nullptr;
-    for (int v = 0; v < kMaxPlayers; ++v) {
+    ForEachLocalView([&](int v) {
         const Player& p = players[v];
-        if (!IsLocalView(p)) continue;
         SpriteListEntry* e = TakeSpriteListEntry();
-        if (!e) return;
+        if (!e) return false;
         layer_has_sprites[layer] = 1;
         // Whole pixels kept in 16.16 form: the rotation steps in 16.16.
         e->x = static_cast<int32_t>(static_cast<uint32_t>(x - p.camera_x) & 0xFFFF0000u);
@@ -243,18 +242,18 @@ void SubmitObjectStateSprite(int slot, int32_t x, int32_t y, int32_t layer, int3
         e->special = static_cast<uint8_t>((e->special & ~1) | special);
         e->layer = layer_byte;
         e->view = static_cast<uint8_t>(v);
-    }
+        return true;
+    });
 }
 
 void SubmitSpriteCommand(int32_t x, int32_t y, int32_t layer, int32_t command, int32_t frame, int32_t parameter) {
     if (more_ticks_left) return;
     layer &= 7;
     layer_has_sprites[layer] = 1;
-    for (int v = 0; v < kMaxPlayers; ++v) {
+    ForEachLocalView([&](int v) {
         const Player& p = players[v];
-        if (!IsLocalView(p)) continue;
         SpriteListEntry* e = TakeSpriteListEntry();
-        if (!e) return;
+        if (!e) return false;
         e->x = x / 65536 - p.camera_x / 65536;
         e->y = y / 65536 - p.camera_y / 65536;
         e->frame = static_cast<uint16_t>(frame);
@@ -263,7 +262,8 @@ void SubmitSpriteCommand(int32_t x, int32_t y, int32_t layer, int32_t command, i
         e->command = static_cast<uint8_t>((e->command & ~31) | (command & 31));
         e->layer = static_cast<uint8_t>((e->layer & ~7) | layer);
         e->view = static_cast<uint8_t>(v);
-    }
+        return true;
+    });
 }
 
 void SubmitScaledSprite(int32_t x, int32_t y, int32_t layer, int32_t parameter, int32_t frame) {

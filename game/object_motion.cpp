@@ -123,12 +123,12 @@ int CarryPlayersOnObject(int slot) {
     int pushes = 0;
 
     for (Player& p : players) {
-        // Most players are nowhere near: none of the steps below can act on
-        // one whose height is outside both bands and who neither stands on nor
-        // rides the object (read before the record's far lines).
+        // Most players are nowhere near: with the height outside both bands
+        // the steps below only let a rider of this object go (one that merely
+        // stands on it is kept), so nothing else of the record need be read.
         const bool side_band = p.y > WrapAdd(top, kPx) && p.y < bottom;
         const bool top_band = p.y >= top && p.y < middle;
-        if (!side_band && !top_band && p.standing_on_object != slot && p.platform != slot) continue;
+        if (!side_band && !top_band && p.platform != slot) continue;
         if (!p.active) continue;
 
         // 1. Pushing against a side.
@@ -199,7 +199,9 @@ void ResolveContainerMove(int slot, int32_t* nx, int32_t* ny) {
     } else if (*nx > o.x) {
         if (IsSolidAt(WrapAdd(*nx, half), *ny)) *nx = o.x;
     }
-    if (ContainerInTheWay(slot, *nx, *ny)) {
+    // Another container in the way keeps it where it is: one that stays where
+    // it is need not look (most rest, and the look reads their neighbours).
+    if ((*nx != o.x || *ny != o.y) && ContainerInTheWay(slot, *nx, *ny)) {
         *nx = o.x;
         *ny = o.y;
     }

@@ -61,9 +61,25 @@ int BuildAction(int32_t result, int slot, int n, int32_t mode, uint8_t* action) 
 int8_t pass_players[kMaxPlayers];
 int32_t pass_player_count = -1;
 
+// The pixel test and the touch of TryPlayer, for a player the reach leaves near.
+[[gnu::noinline]] void TouchPlayer(int slot, int n, const FrameReach** reach) {
+    const Player& p = players[n];
+    const GameObject& o = objects[slot];
+    if (SpritesOverlap(o, p) < 8) return;
+    const int32_t mode = ContactMode(o, p);
+    const int32_t result = PlayerTouchesObject(slot, n, mode);
+    // What the touch did may have loaded frames.
+    *reach = LoadedFrameReach();
+    if (result == 0 || !NetworkGameRunning()) return;
+    uint8_t action[8] = {};
+    if (BuildAction(result, slot, n, mode, action) == 0) return;
+    if (is_server) network_game_calls.queue_action_for_clients(action, 0);
+    else network_game_calls.queue_action_for_server(action);
+}
+
 // False when the object is gone and no other player need be tried. *reach is
 // the frames' reach as it stands (null outside the pass), read again after a touch.
-bool TryPlayer(int slot, int n, const FrameReach** reach) {
+inline bool TryPlayer(int slot, int n, const FrameReach** reach) {
     const Player& p = players[n];
     if (!p.active || !p.local) return true;
     if (game_mode == kTreasureHuntMode && p.blink != 0) return true;
@@ -71,16 +87,7 @@ bool TryPlayer(int slot, int n, const FrameReach** reach) {
     if (o.proc == Behaviour::None) return false;
     // Most objects of a full array are far from every local player.
     if (*reach && SpritesApart(**reach, o, p)) return true;
-    if (SpritesOverlap(o, p) < 8) return true;
-    const int32_t mode = ContactMode(o, p);
-    const int32_t result = PlayerTouchesObject(slot, n, mode);
-    // What the touch did may have loaded frames.
-    *reach = LoadedFrameReach();
-    if (result == 0 || !NetworkGameRunning()) return true;
-    uint8_t action[8] = {};
-    if (BuildAction(result, slot, n, mode, action) == 0) return true;
-    if (is_server) network_game_calls.queue_action_for_clients(action, 0);
-    else network_game_calls.queue_action_for_server(action);
+    TouchPlayer(slot, n, reach);
     return true;
 }
 
