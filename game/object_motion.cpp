@@ -2,6 +2,7 @@
 // solid objects that players stand on and push, crates and blocks moving
 // between walls and each other, and three spawners.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #include "game/anim_sets.h"
@@ -122,13 +123,22 @@ int CarryPlayersOnObject(int slot) {
     const int32_t middle = WrapAdd(top, bottom) / 2;
     int pushes = 0;
 
-    for (Player& p : players) {
-        // Most players are nowhere near: with the height outside both bands
-        // the steps below only let a rider of this object go (one that merely
-        // stands on it is kept), so nothing else of the record need be read.
-        const bool side_band = p.y > WrapAdd(top, kPx) && p.y < bottom;
-        const bool top_band = p.y >= top && p.y < middle;
-        if (!side_band && !top_band && p.platform != slot) continue;
+    // Most players are nowhere near: with the height outside both bands the
+    // steps below only let a rider of this object go (one that merely stands
+    // on it is kept), so nothing else of the record need be read. The steps
+    // change no record but the player's own, so the near ones are all picked
+    // out first, without a branch for each.
+    const int32_t side_top = WrapAdd(top, kPx);
+    uint32_t near = 0;
+    for (int n = 0; n < kMaxPlayers; ++n) {
+        const Player& p = players[n];
+        const bool side_band = (p.y > side_top) & (p.y < bottom);
+        const bool top_band = (p.y >= top) & (p.y < middle);
+        near |= static_cast<uint32_t>(side_band | top_band | (p.platform == slot)) << n;
+    }
+    static_assert(kMaxPlayers <= 32);
+    for (; near; near &= near - 1) {
+        Player& p = players[std::countr_zero(near)];
         if (!p.active) continue;
 
         // 1. Pushing against a side.
