@@ -96,6 +96,10 @@ void PrefetchEventWord(int column, int row) {
     if (InMap(column, row)) __builtin_prefetch(&event_map.rows[row][column]);
 }
 
+void PrefetchEventRow(int row) {
+    if (event_map.rows && row >= 0 && row < event_map.height) __builtin_prefetch(&event_map.rows[row]);
+}
+
 int32_t GetEventParam(int column, int row, int offset, int width) {
     if (!InMap(column, row)) return 0;
     const int shift = EVENT_PARAM_SHIFT + offset;

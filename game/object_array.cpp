@@ -4,6 +4,7 @@
 #include "game/local_views.h"
 #include "game/object_grid.h"
 #include "platform/platform.h"
+#include "resources/resources.h"
 
 GameObject* objects = nullptr;
 uint16_t* object_net_ids = nullptr;
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int32_t kTile = 0x200000; // one tile in 16.16
 constexpr int kEventLookAhead = 8;
+constexpr int kRowLookAhead = 16;
 
 bool IsSlot(int slot) { return objects && slot >= 1 && slot < object_capacity; }
 
@@ -117,10 +119,20 @@ void UpdateAllObjects() {
     // The bound is re-read after every slot: a spawn into a higher slot runs this tick.
     for (int s = 1; s < object_high_water; ++s) {
         // The conveyor step reads the event word under each object, somewhere
-        // in a map far larger than the caches: it is asked for some slots early.
+        // in a map far larger than the caches, through the pointer to its row:
+        // both, and the frame its sprite is drawn from, are asked for some
+        // slots early.
+        if (s + kRowLookAhead < object_high_water) {
+            const GameObject& ahead = objects[s + kRowLookAhead];
+            if (ahead.proc != Behaviour::None) PrefetchEventRow(ahead.y / kTile + 1);
+        }
         if (s + kEventLookAhead < object_high_water) {
             const GameObject& ahead = objects[s + kEventLookAhead];
-            if (ahead.proc != Behaviour::None) PrefetchEventWord(ahead.x / kTile, ahead.y / kTile + 1);
+            if (ahead.proc != Behaviour::None) {
+                PrefetchEventWord(ahead.x / kTile, ahead.y / kTile + 1);
+                if (ahead.frame > 0 && ahead.frame < static_cast<int32_t>(kFrameSlots))
+                    __builtin_prefetch(&frame_table[ahead.frame]);
+            }
         }
         if (objects[s].proc == Behaviour::None) continue;
         ObjectGridBeginUpdate(s);

@@ -118,6 +118,8 @@ void ForgetLocalPlayersForPass();
 // Asks the processor for the event word of a tile ahead of its use
 // (game/event_map.cpp); it changes nothing.
 void PrefetchEventWord(int column, int row);
+// The same for the pointer to a row of the event map, read before any word of it.
+void PrefetchEventRow(int row);
 
 // For the tests that prove the queries: false makes every query scan the whole
 // array; with a check set, the pass reports every live object whose filed
