@@ -73,7 +73,7 @@ int32_t pass_view_count = -1;
 // makes another player local and active, and one that stopped being so is
 // passed over as before.
 template <class Each>
-void ForEachLocalView(Each each) {
+[[gnu::always_inline]] inline void ForEachLocalView(Each each) {
     if (pass_view_count >= 0) {
         for (int32_t i = 0; i < pass_view_count; ++i)
             if (IsLocalView(players[pass_views[i]]) && !each(pass_views[i])) return;
@@ -143,7 +143,7 @@ void SubmitObjectSprite(int slot) {
     // animations 22, 34 and 35 shine like gems.
     const bool gem = pickups != 0 && (o.anim == pickups + 22 || o.anim == pickups + 34 || o.anim == pickups + 35);
     const ViewArea area = AreaOfViews();
-    ForEachLocalView([&](int v) {
+    ForEachLocalView([&](int v) __attribute__((always_inline)) {
         const Player& p = players[v];
         int32_t xs, ys;
         if (!PlaceInView(f, o.x, o.y, p, area, mirrored, &xs, &ys)) return true;
@@ -184,7 +184,7 @@ void SubmitSprite(int32_t x, int32_t y, int32_t layer, int32_t direction, int32_
     // The image's header is read only for a sprite some view shows: most of a
     // full array's sprites are far from every view.
     bool header_read = false;
-    ForEachLocalView([&](int v) {
+    ForEachLocalView([&](int v) __attribute__((always_inline)) {
         const Player& p = players[v];
         int32_t xs, ys;
         if (!PlaceInView(f, x, y, p, area, direction < 0, &xs, &ys)) return true;
@@ -213,7 +213,7 @@ void SubmitObjectStateSprite(int slot, int32_t x, int32_t y, int32_t layer, int3
     if (more_ticks_left || !FrameImage(frame)) return;
     layer &= 7;
     const GameObject* o = (slot != 0 && objects && slot > 0 && slot < object_capacity) ? &objects[slot] : nullptr;
-    ForEachLocalView([&](int v) {
+    ForEachLocalView([&](int v) __attribute__((always_inline)) {
         const Player& p = players[v];
         SpriteListEntry* e = TakeSpriteListEntry();
         if (!e) return false;
@@ -250,7 +250,7 @@ void SubmitSpriteCommand(int32_t x, int32_t y, int32_t layer, int32_t command, i
     if (more_ticks_left) return;
     layer &= 7;
     layer_has_sprites[layer] = 1;
-    ForEachLocalView([&](int v) {
+    ForEachLocalView([&](int v) __attribute__((always_inline)) {
         const Player& p = players[v];
         SpriteListEntry* e = TakeSpriteListEntry();
         if (!e) return false;

@@ -79,7 +79,7 @@ int32_t pass_player_count = -1;
 
 // False when the object is gone and no other player need be tried. *reach is
 // the frames' reach as it stands (null outside the pass), read again after a touch.
-inline bool TryPlayer(int slot, int n, const FrameReach** reach) {
+[[gnu::always_inline]] inline bool TryPlayer(int slot, int n, const FrameReach** reach) {
     const Player& p = players[n];
     if (!p.active || !p.local) return true;
     if (game_mode == kTreasureHuntMode && p.blink != 0) return true;
