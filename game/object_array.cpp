@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "game/game.h"
@@ -97,10 +98,10 @@ void ObjectPreUpdate(int slot) {
 
 void UpdateAllObjects() {
     if (!objects) return;
-    int high = 1;
-    for (int s = 1; s < object_capacity; ++s)
-        if (objects[s].proc != Behaviour::None) high = s + 1;
-    object_high_water = high;
+    // Above the highest live slot; searched from the top, where a full array ends at once.
+    int high = object_capacity - 1;
+    while (high >= 1 && objects[high].proc == Behaviour::None) --high;
+    object_high_water = std::max(high + 1, 1);
 
     // The grid is only trusted inside the pass, also when a fatal error unwinds out of it.
     struct PassScope {
