@@ -465,8 +465,8 @@ public:
     }
 
     // Whether this frame's bands are compared and kept. A frame that found
-    // none as it was (the view scrolling) rests it for 15 frames, so a moving
-    // view pays for the keeping one frame in sixteen.
+    // none of its kept bands as they were (the view scrolling) rests it for
+    // 15 frames, so a moving view pays for the keeping one frame in sixteen.
     bool Active() const { return rest_ == 0; }
     void EndFrame() {
         if (rest_ > 0) --rest_;
@@ -477,8 +477,9 @@ public:
     // Band k (rows from row, h of them) put back as it was lit last time,
     // when its pixels and cells are the same; false when it is to be lit.
     bool Reuse(int32_t k, uint8_t* row, int32_t h, const uint8_t* top) {
+        if (!seen_[k]) return false;
         ++tried_;
-        if (!seen_[k] || memcmp(Cells(k), top, cells_) != 0 ||
+        if (memcmp(Cells(k), top, cells_) != 0 ||
             memcmp(Cells(k) + cells_, top + kLightGridPitch, cells_) != 0)
             return false;
         for (int32_t y = 0; y < h; ++y)
