@@ -444,24 +444,25 @@ void LightBand8(const Band& b, uint8_t* row, int32_t pitch, int32_t paired_level
 // compared and copied instead of looked up pixel by pixel.
 class KeptBands {
 public:
-    // The kept bands of the view at pixels (width x height, pitch apart),
-    // forgotten when the view or the brightness table changed.
+    // The kept bands of the view at pixels (width x height, pitch apart).
     static KeptBands& Of(uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) {
-        static KeptBands views[kViews];
-        static int32_t next = 0;
-        static uint8_t table[sizeof brightness_table];
-        static bool table_kept = false;
-        if (!table_kept || memcmp(table, brightness_table, sizeof table) != 0) {
-            memcpy(table, brightness_table, sizeof table);
-            table_kept = true;
-            for (KeptBands& v : views) v.pixels_ = nullptr;
-        }
-        for (KeptBands& v : views)
+        for (KeptBands& v : views_)
             if (v.pixels_ == pixels && v.pitch_ == pitch && v.width_ == width && v.height_ == height) return v;
-        KeptBands& v = views[next];
-        next = (next + 1) % kViews;
+        KeptBands& v = views_[next_];
+        next_ = (next_ + 1) % kViews;
         v.Reset(pixels, pitch, width, height);
         return v;
+    }
+
+    // Every view's bands forgotten when the brightness table is not the one
+    // they were lit through; checked on each frame that reuses or keeps bands.
+    static void CheckTable() {
+        static uint8_t table[sizeof brightness_table];
+        static bool table_kept = false;
+        if (table_kept && memcmp(table, brightness_table, sizeof table) == 0) return;
+        memcpy(table, brightness_table, sizeof table);
+        table_kept = true;
+        for (KeptBands& v : views_) v.seen_.assign(v.seen_.size(), false);
     }
 
     // Whether this frame's bands are compared and kept. A frame that found
@@ -502,6 +503,8 @@ public:
 
 private:
     static constexpr int32_t kViews = 4;
+    static KeptBands views_[kViews];
+    static int32_t next_;
 
     void Reset(uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) {
         pixels_ = pixels;
@@ -528,6 +531,8 @@ private:
     std::vector<uint8_t> before_, after_, cells_kept_;
     std::vector<bool> seen_;
 };
+KeptBands KeptBands::views_[KeptBands::kViews];
+int32_t KeptBands::next_ = 0;
 
 // --- 16 bits -------------------------------------------------------------------------------
 #ifdef PELL2_X86
@@ -700,6 +705,7 @@ void LightViewFast(int32_t width, int32_t height, HostVectorLevel level) {
                                    : -1;
         flats.Clear();
         KeptBands& kept = KeptBands::Of(render_target.pixels, pitch, width, height);
+        if (kept.Active()) KeptBands::CheckTable();
         for (int32_t k = 0; kBlock * k < height; ++k) {
             if (BandLeftAlone(k, width)) {
                 flats.blocks += (width + kBlock - 1) / kBlock;
