@@ -49,8 +49,8 @@ ViewArea AreaOfViews() {
 
 // Screen position of a frame's hot spot in the view whose camera is (cx, cy),
 // and whether any of it can fall inside the view.
-bool PlaceInView(const AnimFrame& f, int32_t x, int32_t y, const Player& view, const ViewArea& area, bool mirrored,
-                 int32_t* xs, int32_t* ys) {
+[[gnu::always_inline]] inline bool PlaceInView(const AnimFrame& f, int32_t x, int32_t y, const Player& view,
+                                                const ViewArea& area, bool mirrored, int32_t* xs, int32_t* ys) {
     const int32_t px = x / 65536 - view.camera_x / 65536;
     *ys = y / 65536 + f.hot_y - view.camera_y / 65536;
     const int32_t w = f.width, h = f.height;

@@ -233,6 +233,12 @@ TEST_F(ObjectMotionTest, CarryPlayersOnObject) {
         {"walked off the top", Px(560), Px(100), 0, 0, 0, s, s, 0, Px(560), Px(100), 0, 0, 0, 0, 0},
         {"pushed against, now beyond the left side: left as it is", left - Px(20), Px(50), 0, 0, 0, s, 0, 0,
          left - Px(20), Px(50), 0, 0, s, 0, 0},
+        // Far above or below it, only a ride on it is ended.
+        {"a rider now far above it is let go", Px(500), Px(40), 0, 0, 0, 0, s, 0, Px(500), Px(40), 0, 0, 0, 0, 0},
+        {"standing on it, now far below: kept", Px(500), Px(160), 0, 0, 0, s, 0, 0, Px(500), Px(160), 0, 0, s, 0,
+         0},
+        {"standing on and riding it, now far below: both let go", Px(500), Px(160), 0, 0, 0, s, s, 0, Px(500),
+         Px(160), 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,9 +283,18 @@ TEST_F(ObjectMotionTest, CarryPlayersOnObject) {
     players[2].active = 0;
     players[0].push_ticks = 90;
     players[0].stomp_phase = 70;
+    // The last record is looked at too: a rider there, far above, is let go.
+    players[31] = Player{};
+    players[31].active = 1;
+    players[31].x = Px(500);
+    players[31].y = Px(40);
+    players[31].platform = slot;
+    players[31].platform_kind = 1;
     EXPECT_EQ(CarryPlayersOnObject(slot), 0);
     EXPECT_EQ(players[0].push_ticks, 90);
     EXPECT_EQ(players[2].x, left - 0x103333);
+    EXPECT_EQ(players[31].platform, 0);
+    EXPECT_EQ(players[31].platform_kind, 0);
 }
 
 // --- Containers -----------------------------------------------------------------------------------
@@ -303,6 +318,8 @@ TEST_F(ObjectMotionTest, ResolveContainerMove) {
         {"half over the pit", Px(262), Px(150), Px(263), Px(150), false, 0, Px(263), Px(150), STATE_REST},
         {"into another crate: both x and y stay", Px(100), Px(140), Px(101), Px(150), false, kCrateType, Px(100),
          Px(140), STATE_FALL},
+        {"staying where it is beside another crate", Px(100), Px(150), Px(100), Px(150), false, kCrateType,
+         Px(100), Px(150), STATE_REST},
         {"past an enemy", Px(100), Px(150), Px(101), Px(150), false, kBatType, Px(101), Px(150), STATE_REST},
     };
     for (const Case& c : cases) {
