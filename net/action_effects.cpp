@@ -867,6 +867,11 @@ void ClientCaptureTheFlag(const uint8_t* r) {
 }
 
 // A gem still flying fast keeps its own course on that axis.
+// The server's count of a player's treasure (SendTreasureCountsTo).
+void ClientTreasureCount(const uint8_t* r) {
+    if (InUse(r[1] & kPlayerMask)) players[r[1] & kPlayerMask].pickup_counts[kTreasure] = r[2];
+}
+
 void ClientDiamondUpdate(const uint8_t* r) {
     const uint16_t id = ObjectIdAt(r);
     const int32_t x = Fixed(LevelX(GetU16(r + 3))), y = Fixed(LevelY(GetU16(r + 5)));
@@ -940,7 +945,7 @@ constexpr ClientActionHandler kClientHandlers[actLAST] = {
     ClientObjectAddTreasure,    // actOBJECTADDTREASUREDIAMONDS
     ClientCopterState,          // actCOPTERSTATE
     ClientCaptureTheFlag,       // actCAPTURETHEFLAG
-    nullptr,                    // actTREASUREFINISH: the client stops reading at it
+    ClientTreasureCount,        // actTREASUREFINISH: the server's count of a player's treasure
     ClientDiamondUpdate,        // actDIAMONDUPDATE
 };
 
@@ -989,6 +994,17 @@ void NoteClientStartedLevel(int32_t client, uint32_t now) {
 uint32_t MsSinceClientStartedLevel(int32_t client, uint32_t now) {
     if (client < 0 || client >= NET_CLIENT_RECORDS || !level_starts[client].known) return UINT32_MAX;
     return static_cast<uint32_t>(std::max(MsSince(now, level_starts[client].time), 0));
+}
+
+void SendTreasureCountsTo(int32_t client) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS) return;
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
+        const Player& p = players[n];
+        if (!InUse(n) || p.client == client || p.pickup_counts[kTreasure] == 0) continue;
+        uint8_t* r = ReserveActionForClient(actTREASUREFINISH, client);
+        r[1] = static_cast<uint8_t>(n);
+        r[2] = static_cast<uint8_t>(std::clamp(p.pickup_counts[kTreasure], 0, kMostTreasure));
+    }
 }
 
 void NoteGemPickupSent(const uint8_t* action) {
