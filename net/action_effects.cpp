@@ -196,8 +196,11 @@ void NoteOutOfReach(int slot, int32_t client) {
         if (!OwnedBy(n, client)) continue;
         int64_t x = 0, y = 0;
         PositionAsServerSees(n, &x, &y);
-        f_log_msg("Server: object at %d,%d out of reach of player %d at %lld,%lld (%s), %u ms into the level",
-                  o.x >> 16, o.y >> 16, n, static_cast<long long>(x >> 16), static_cast<long long>(y >> 16),
+        f_log_msg("Server: object %04X (type %d, proc %08X) at %d,%d out of reach of player %d at %lld,%lld (%s), "
+                  "%u ms into the level",
+                  object_net_ids ? static_cast<unsigned>(object_net_ids[slot]) : 0u, static_cast<int>(o.type),
+                  static_cast<uint32_t>(o.proc), o.x >> 16, o.y >> 16, n, static_cast<long long>(x >> 16),
+                  static_cast<long long>(y >> 16),
                   ReportedPositionTaken(n) ? "state taken" : "no state taken yet",
                   MsSinceClientStartedLevel(client, f_ms_since_start()));
     }
