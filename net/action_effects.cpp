@@ -361,8 +361,17 @@ bool ServerAddBullet(uint8_t* r, int32_t client) {
     const int32_t n = (GetU16(r + 1) >> kPlayerIdShift) & kPlayerMask;
     if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
     const int32_t x = GetU16(r + 4), y = GetU16(r + 6);
-    if (!PathPassesBox(n, x - kGunReach, y - kGunReach, x + kGunReach, y + kGunReach, f_ms_since_start()))
+    if (!PathPassesBox(n, x - kGunReach, y - kGunReach, x + kGunReach, y + kGunReach, f_ms_since_start())) {
+        if (net_actions_refused < kRefusalsLogged) {
+            int64_t px = 0, py = 0;
+            PositionAsServerSees(n, &px, &py);
+            f_log_msg("Server: shot of player %d from %d,%d, the player at %lld,%lld (%s), %u ms into the level", n,
+                      x, y, static_cast<long long>(px >> 16), static_cast<long long>(py >> 16),
+                      ReportedPositionTaken(n) ? "state taken" : "no state taken yet",
+                      MsSinceClientStartedLevel(client, f_ms_since_start()));
+        }
         return Refuse(RefusalRule::shot_start);
+    }
     ShotBudget& b = shot_budgets[client];
     if (b.credit[n] < 1) return Refuse(RefusalRule::shot_count);
     --b.credit[n];

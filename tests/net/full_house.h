@@ -116,7 +116,10 @@ inline std::string PlayScript(const PlayPlan& plan, int n) {
     } else {
         s += say(DoneText(n)) + "dump\nconsole \"all stop\"\n";
     }
-    s += "sleep " + std::to_string(kSettleMs) + "\ndump\n";
+    // Halfway through the settle a dump too: a player his own copy shows
+    // moving between it and the last is not standing still.
+    const std::string half = "sleep " + std::to_string(kSettleMs / 2) + "\n";
+    s += half + "dump\n" + half + "dump\n";
     if (n == 0) s += "sleep 3000\nquit\n";
     return s;
 }
