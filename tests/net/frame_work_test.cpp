@@ -485,7 +485,8 @@ TEST_F(FrameWork, APlayerStandingAtTheSamePlaceTwiceIsPutThere) {
         if (moved) PutU16(entry + 2, 310 | 0x8000);
         ApplyClientPlayerEntry(2, 5, entry);
         if (moved) {
-            EXPECT_GT(b.y, Px(192));
+            // An eighth of the way at once, the rest left to the prediction.
+            EXPECT_GT(b.y, Px(150));
             EXPECT_EQ(b.net_predict, 7);
             continue;
         }
