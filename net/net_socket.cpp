@@ -550,6 +550,12 @@ bool netIsClosed(NET_HANDLE* handle) {
             return true;
         }
         if (handle->closed) return true;
+        // A stream the socket thread reads ends there: its end of stream,
+        // reset or hang-up wakes the thread, which sets closed. The server
+        // asks this of every client several times a pass, so only a stream
+        // left unread (its queue full) asks the system.
+        if ((handle->kind == kNetKindStream || handle->kind == kNetKindAccepted) && !handle->reading_paused)
+            return false;
         socket = handle->socket;
     }
     HostNetEndpoint peer = {0, 0};
