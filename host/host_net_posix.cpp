@@ -243,34 +243,72 @@ int SendTo(int s, const void* data, uint32_t length, const HostNetEndpoint& to, 
     return static_cast<int>(n);
 }
 
-int ReceiveFrom(int s, void* buffer, uint32_t size, HostNetEndpoint* from, bool* broadcast, int* error) {
-    sockaddr_storage a;
-    iovec part = {buffer, size};
+// Where one received datagram goes: its bytes, its sender, the address it was sent to.
+struct ReceivePlaces {
+    sockaddr_storage sender;
+    iovec part;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+};
+
+void PrepareReceive(ReceivePlaces& places, void* buffer, uint32_t size, msghdr* m) {
+    places.part = {buffer, size};
+    std::memset(m, 0, sizeof *m);
+    m->msg_name = &places.sender;
+    m->msg_namelen = sizeof places.sender;
+    m->msg_iov = &places.part;
+    m->msg_iovlen = 1;
+    m->msg_control = places.control;
+    m->msg_controllen = sizeof places.control;
+}
+
+// Sent to an address that is not the one it arrived at: a broadcast.
+bool SentAsBroadcast(msghdr* m) {
+    bool broadcast = false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(m); c; c = CMSG_NXTHDR(m, c)) {
+        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+        in_pktinfo info;
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        broadcast = info.ipi_addr.s_addr == htonl(INADDR_BROADCAST) || info.ipi_addr.s_addr != info.ipi_spec_dst.s_addr;
+    }
+    return broadcast;
+}
+
+int ReceiveFrom(int s, void* buffer, uint32_t size, HostNetEndpoint* from, bool* broadcast, int* error) {
+    ReceivePlaces places;
     msghdr m;
-    std::memset(&m, 0, sizeof m);
-    m.msg_name = &a;
-    m.msg_namelen = sizeof a;
-    m.msg_iov = &part;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
+    PrepareReceive(places, buffer, size, &m);
     // MSG_TRUNC makes the result the datagram's whole length.
     const ssize_t n = ::recvmsg(s, &m, MSG_TRUNC);
     if (n < 0) return Fail(error);
-    FromSockaddr(a, from);
-    if (broadcast) {
-        // Sent to an address that is not the one it arrived at: a broadcast.
-        *broadcast = false;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
-            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
-            in_pktinfo info;
-            std::memcpy(&info, CMSG_DATA(c), sizeof info);
-            *broadcast = info.ipi_addr.s_addr == htonl(INADDR_BROADCAST) ||
-                         info.ipi_addr.s_addr != info.ipi_spec_dst.s_addr;
-        }
-    }
+    FromSockaddr(places.sender, from);
+    if (broadcast) *broadcast = SentAsBroadcast(&m);
     return static_cast<int>(n);
+}
+
+// One system call for all that waits, up to kMostAtOnce a call: a busy
+// server's socket thread finds several datagrams each time it wakes.
+constexpr int kMostAtOnce = 16;
+
+int ReceiveMany(int s, HostNetDatagramSlot* slots, int count, int* error) {
+    if (count > kMostAtOnce) count = kMostAtOnce;
+    if (count <= 0) return 0;
+    ReceivePlaces places[kMostAtOnce];
+    mmsghdr messages[kMostAtOnce];
+    for (int i = 0; i < count; ++i) {
+        PrepareReceive(places[i], slots[i].buffer, slots[i].size, &messages[i].msg_hdr);
+        messages[i].msg_len = 0;
+    }
+    // As in ReceiveFrom, each length is the datagram's whole length.
+    const int n = ::recvmmsg(s, messages, static_cast<unsigned>(count), MSG_TRUNC, nullptr);
+    if (n < 0) return Fail(error);
+    for (int i = 0; i < n; ++i) {
+        HostNetDatagramSlot& slot = slots[i];
+        slot.length = messages[i].msg_len;
+        slot.from = {0, 0};
+        FromSockaddr(places[i].sender, &slot.from);
+        slot.broadcast = SentAsBroadcast(&messages[i].msg_hdr);
+    }
+    return n;
 }
 
 bool LocalEndpoint(int s, HostNetEndpoint* local, int* error) {
@@ -497,7 +535,7 @@ constexpr HostNetOps kPosixOps = {
     "POSIX sockets", Start,         Stop,         HostName,      Open,           Close,
     Bind,            Listen,        Accept,       Connect,       Send,           Receive,
     SendTo,          ReceiveFrom,   LocalEndpoint, PeerEndpoint, PermitBroadcast, PendingError,
-    Poll,            Wake,          Lookup,
+    Poll,            Wake,          Lookup,        ReceiveMany,
 };
 
 } // namespace
