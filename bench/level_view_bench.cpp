@@ -146,6 +146,11 @@ void BM_LevelLighting(benchmark::State& state) {
         state,
         [&] {
             view.Next();
+            // The frame is lit again without being drawn again, as no moving
+            // view's is: the first pixel of every band's last row changes, so
+            // the overlay cannot give back the bands it lit last time.
+            if (render_target.pixels)
+                for (int32_t y = 7; y < render_target.hSrc; y += 8) ++render_target.pixels[y * render_target.pitch];
             for (int32_t s = 1; s < object_high_water; ++s) {
                 live += objects[s].proc != Behaviour::None;
                 lights += objects[s].proc != Behaviour::None && objects[s].light_type != 0;

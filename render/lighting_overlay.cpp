@@ -11,9 +11,13 @@
 // formula; in 8 bits a run of blocks of one light level is looked up two
 // pixels at a time in a table of pairs made from its two rows of the
 // brightness table. The plain path, block by block, gives the same bytes.
+// In 8 bits a band whose unlit pixels and light cells are those of the last
+// frame's is given last frame's lit pixels back (a player standing in a dusk
+// view).
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -431,6 +435,105 @@ void LightBand8(const Band& b, uint8_t* row, int32_t pitch, int32_t paired_level
     }
 }
 
+// --- Bands kept from the frames before -------------------------------------------------------
+
+// A band's lit pixels are a function of its unlit pixels, its light cells and
+// the brightness table alone. A player standing in a dusk view changes few
+// bands from one frame to the next, so each view keeps its last unlit and lit
+// bands and their cells: a band whose pixels and cells are as they were is
+// compared and copied instead of looked up pixel by pixel.
+class KeptBands {
+public:
+    // The kept bands of the view at pixels (width x height, pitch apart).
+    static KeptBands& Of(uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) {
+        for (KeptBands& v : views_)
+            if (v.pixels_ == pixels && v.pitch_ == pitch && v.width_ == width && v.height_ == height) return v;
+        KeptBands& v = views_[next_];
+        next_ = (next_ + 1) % kViews;
+        v.Reset(pixels, pitch, width, height);
+        return v;
+    }
+
+    // Every view's bands forgotten when the brightness table is not the one
+    // they were lit through; checked on each frame that reuses or keeps bands.
+    static void CheckTable() {
+        static uint8_t table[sizeof brightness_table];
+        static bool table_kept = false;
+        if (table_kept && memcmp(table, brightness_table, sizeof table) == 0) return;
+        memcpy(table, brightness_table, sizeof table);
+        table_kept = true;
+        for (KeptBands& v : views_) v.seen_.assign(v.seen_.size(), false);
+    }
+
+    // Whether this frame's bands are compared and kept. A frame that found
+    // none of its kept bands as they were (the view scrolling) rests it for
+    // 15 frames, so a moving view pays for the keeping one frame in sixteen.
+    bool Active() const { return rest_ == 0; }
+    void EndFrame() {
+        if (rest_ > 0) --rest_;
+        else if (tried_ > 0 && reused_ == 0) rest_ = 15;
+        tried_ = reused_ = 0;
+    }
+
+    // Band k (rows from row, h of them) put back as it was lit last time,
+    // when its pixels and cells are the same; false when it is to be lit.
+    bool Reuse(int32_t k, uint8_t* row, int32_t h, const uint8_t* top) {
+        if (!seen_[k]) return false;
+        ++tried_;
+        if (memcmp(Cells(k), top, cells_) != 0 ||
+            memcmp(Cells(k) + cells_, top + kLightGridPitch, cells_) != 0)
+            return false;
+        for (int32_t y = 0; y < h; ++y)
+            if (memcmp(Row(before_, k, y), row + y * pitch_, static_cast<size_t>(width_)) != 0) return false;
+        for (int32_t y = 0; y < h; ++y) memcpy(row + y * pitch_, Row(after_, k, y), static_cast<size_t>(width_));
+        ++reused_;
+        return true;
+    }
+
+    // Band k before it is lit, and after.
+    void KeepUnlit(int32_t k, const uint8_t* row, int32_t h, const uint8_t* top) {
+        memcpy(Cells(k), top, cells_);
+        memcpy(Cells(k) + cells_, top + kLightGridPitch, cells_);
+        for (int32_t y = 0; y < h; ++y) memcpy(Row(before_, k, y), row + y * pitch_, static_cast<size_t>(width_));
+    }
+    void KeepLit(int32_t k, const uint8_t* row, int32_t h) {
+        for (int32_t y = 0; y < h; ++y) memcpy(Row(after_, k, y), row + y * pitch_, static_cast<size_t>(width_));
+        seen_[k] = true;
+    }
+
+private:
+    static constexpr int32_t kViews = 4;
+    static KeptBands views_[kViews];
+    static int32_t next_;
+
+    void Reset(uint8_t* pixels, int32_t pitch, int32_t width, int32_t height) {
+        pixels_ = pixels;
+        pitch_ = pitch;
+        width_ = width;
+        height_ = height;
+        cells_ = static_cast<size_t>((width + kBlock - 1) / kBlock + 1);
+        const auto bands = static_cast<size_t>((height + kBlock - 1) / kBlock);
+        before_.assign(bands * kBlock * static_cast<size_t>(width), 0);
+        after_.assign(before_.size(), 0);
+        cells_kept_.assign(bands * 2 * cells_, 0);
+        seen_.assign(bands, false);
+        rest_ = tried_ = reused_ = 0;
+    }
+    uint8_t* Row(std::vector<uint8_t>& rows, int32_t k, int32_t y) {
+        return rows.data() + (static_cast<size_t>(kBlock) * k + y) * width_;
+    }
+    uint8_t* Cells(int32_t k) { return cells_kept_.data() + static_cast<size_t>(k) * 2 * cells_; }
+
+    const uint8_t* pixels_ = nullptr;
+    int32_t pitch_ = 0, width_ = 0, height_ = 0;
+    size_t cells_ = 0;
+    int32_t rest_ = 0, tried_ = 0, reused_ = 0;
+    std::vector<uint8_t> before_, after_, cells_kept_;
+    std::vector<bool> seen_;
+};
+KeptBands KeptBands::views_[KeptBands::kViews];
+int32_t KeptBands::next_ = 0;
+
 // --- 16 bits -------------------------------------------------------------------------------
 #ifdef PELL2_X86
 
@@ -601,6 +704,8 @@ void LightViewFast(int32_t width, int32_t height, HostVectorLevel level) {
                                    ? common
                                    : -1;
         flats.Clear();
+        KeptBands& kept = KeptBands::Of(render_target.pixels, pitch, width, height);
+        if (kept.Active()) KeptBands::CheckTable();
         for (int32_t k = 0; kBlock * k < height; ++k) {
             if (BandLeftAlone(k, width)) {
                 flats.blocks += (width + kBlock - 1) / kBlock;
@@ -609,21 +714,36 @@ void LightViewFast(int32_t width, int32_t height, HostVectorLevel level) {
             uint8_t* row = render_target.pixels + kBlock * k * pitch;
             const uint8_t* top = light_grid + (k + 2) * kLightGridPitch + 2;
             const int32_t blocks = (width + kBlock - 1) / kBlock;
-            if (UniformBand(top, top + kLightGridPitch, blocks + 1)) {
+            const int32_t h = std::min(kBlock, height - kBlock * k);
+            const bool uniform = UniformBand(top, top + kLightGridPitch, blocks + 1);
+            const int32_t c = std::min<int32_t>(top[0], 127);
+            // A band cleared whole costs less than its comparison.
+            const bool keep = kept.Active() && !(uniform && c == 0);
+            if (keep && kept.Reuse(k, row, h, top)) {
+                // Counted as if lit, so the next frame pairs the same level.
+                if (uniform) {
+                    flats.blocks += blocks;
+                    flats.count[c] += blocks;
+                }
+                continue;
+            }
+            if (keep) kept.KeepUnlit(k, row, h, top);
+            if (uniform) {
                 // One level from end to end (a dusk band away from the lights):
                 // one run of the whole width, or cleared.
-                const int32_t c = std::min<int32_t>(top[0], 127), h = std::min(kBlock, height - kBlock * k);
                 flats.blocks += blocks;
                 flats.count[c] += blocks;
                 if (c == 0)
                     for (int32_t y = 0; y < h; ++y) memset(row + y * pitch, 0, static_cast<size_t>(width));
                 else if (c != kUnchanged)
                     LightFlatRun8(row, width, h, pitch, c, paired);
-                continue;
+            } else {
+                ReadBand(&band, k, width, height, &flats);
+                LightBand8(band, row, pitch, paired);
             }
-            ReadBand(&band, k, width, height, &flats);
-            LightBand8(band, row, pitch, paired);
+            if (keep) kept.KeepLit(k, row, h);
         }
+        kept.EndFrame();
     } else {
 #ifdef PELL2_X86
         static BandLanes lanes;

@@ -67,6 +67,8 @@ void BuildWaterTint() {
     }
 }
 
+constexpr uint64_t kEveryPixel = 0x0001000100010001u;
+
 // Adds to one colour field of a 16-bit pixel, stopping at the field's top.
 uint32_t AddToField(uint32_t pixel, uint32_t shift, uint32_t mask, int32_t add) {
     const uint32_t top = mask >> shift;
@@ -114,59 +116,144 @@ void CopyRow8(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t 
     }
 }
 
+// One colour channel of the format, for four pixels in a word.
+struct FourFields {
+    uint32_t shift;
+    uint64_t mask; // the channel's mask in every pixel
+    uint64_t top;  // its largest value, in the low bits of every pixel
+};
+
+// A pixel's field raised by add (at most 16), stopping at its top, as
+// AddToField does, in all four pixels of a word. A pixel's field lifted
+// above its top sets bit 15 of its lane in over, which picks the top.
+uint64_t LightenFour(uint64_t four, const FourFields& f, int32_t add) {
+    const uint64_t field = ((four >> f.shift) & f.top) + static_cast<uint64_t>(add) * kEveryPixel;
+    const uint64_t over = ((field + 0x7FFF * kEveryPixel - f.top) >> 15) & kEveryPixel;
+    const uint64_t pick_top = over * 0xFFFF;
+    const uint64_t lifted = (field & ~pick_top) | (f.top & pick_top);
+    return (four & ~f.mask) | lifted << f.shift;
+}
+
+// What the rows of one frame's 16-bit water share: the tints' words, whether
+// any has bit 15, and how far the waves move a group (wave >> 8, for both
+// the rows down and the columns across).
+struct Water16 {
+    uint64_t tint_words[64];
+    bool tints_low;
+    int32_t least_shift, most_shift;
+    // Whether every channel's field, lifted, stays inside its own pixel, so
+    // the band's pixels can be lightened four at a time.
+    bool fields_fit;
+    FourFields red, green, blue;
+};
+Water16 water16;
+
+FourFields FieldsOf(uint32_t shift, uint32_t mask) {
+    return FourFields{shift, (mask & 0xFFFF) * kEveryPixel, ((mask & 0xFFFF) >> shift) * kEveryPixel};
+}
+
+// A field inside the pixel's 16 bits, with no bits below its shift, that
+// the band's lift of at most 16 cannot carry out of.
+bool FieldFits(uint32_t shift, uint32_t mask) {
+    return shift < 16 && mask <= 0xFFFF && (mask >> shift) << shift == mask && (mask >> shift) < 0x4000;
+}
+
+void BuildWater16() {
+    water16.tints_low = true;
+    for (int32_t n = 0; n < 64; ++n) {
+        water16.tint_words[n] = (water_tint16[n] & 0xFFFF) * kEveryPixel;
+        water16.tints_low = water16.tints_low && (water_tint16[n] & 0x8000) == 0;
+    }
+    const auto [least, most] = std::minmax_element(std::begin(water_wave), std::end(water_wave));
+    water16.least_shift = *least >> 8;
+    water16.most_shift = *most >> 8;
+    const PixelFormat16& f = pixel_format;
+    water16.fields_fit = FieldFits(f.red_shift, f.red_mask) && FieldFits(f.green_shift, f.green_mask) &&
+                         FieldFits(f.blue_shift, f.blue_mask);
+    water16.red = FieldsOf(f.red_shift, f.red_mask);
+    water16.green = FieldsOf(f.green_shift, f.green_mask);
+    water16.blue = FieldsOf(f.blue_shift, f.blue_mask);
+}
+
+// The band's lightening of one pixel: each channel raised, stopping at its top.
+uint32_t Lighten(uint32_t p, const PixelFormat16& f, int32_t dist) {
+    p = AddToField(p, f.red_shift, f.red_mask, dist / 2);
+    p = AddToField(p, f.green_shift, f.green_mask, dist);
+    return AddToField(p, f.blue_shift, f.blue_mask, dist);
+}
+
 // A 16-bit row: each group of four columns copied from further down, halved
 // and the water's tint of its wave added; in the band under the surface
 // (dist rows above its end, 0 outside it) lightened towards the surface.
 void TintRow16(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t height, int32_t tail, int32_t b,
                int32_t a, int32_t dist) {
     auto* row = reinterpret_cast<uint16_t*>(pixels + r * pitch);
-    const PixelFormat16 f = pixel_format;
-    const uint32_t half = half_mask;
-    constexpr uint64_t kEveryPixel = 0x0001000100010001u;
-    const uint64_t half_pixels = (half & 0x7FFF) * kEveryPixel;
-    int32_t g = 0;
-    if (dist <= 0) {
-        // Below the band: the whole groups as words, the source read in place
-        // where it lies within the row (a word is read before it is written).
-        const auto* base = reinterpret_cast<const uint8_t*>(pixels);
-        for (; g < tail; ++g) {
-            const int32_t wb = water_wave[(b + g) & 1023], wa = water_wave[(a + 4 * g) & 1023];
-            const GroupSource from = SourceOf(r, height, wb, wa);
-            const uint32_t tint = water_tint16[std::clamp((wb + wa + 2048) >> 7, 0, 63)] & 0xFFFF;
-            const int32_t column = 4 * g + from.offset;
-            if (column < 0 || column + 4 > width || tint >= 0x8000) break;
-            uint64_t four;
-            memcpy(&four, base + from.row * pitch + column * 2, 8);
-            four = tint * kEveryPixel + ((four >> 1) & half_pixels);
-            memcpy(row + 4 * g, &four, 8);
-        }
-    }
-    for (; g <= tail; ++g) {
+    const uint64_t half_pixels = (half_mask & 0x7FFF) * kEveryPixel;
+    // Group g, in full: a whole group below the band whose source lies
+    // within the row and whose tint leaves bit 15 clear is one word (a half
+    // never reaches bit 15, so no pixel carries into the next), its source
+    // read in place (a word is read before it is written); any other group
+    // takes the clamped copy, whole groups as words while no pixel can carry
+    // into the next, the rest pixel by pixel.
+    const Water16& w = water16;
+    auto group = [&](int32_t g) {
         const int32_t wb = water_wave[(b + g) & 1023], wa = water_wave[(a + 4 * g) & 1023];
         const GroupSource from = SourceOf(r, height, wb, wa);
-        const int32_t first = 4 * g, n = g < tail ? 4 : width - first;
+        const int32_t tint_row = std::clamp((wb + wa + 2048) >> 7, 0, 63);
+        const uint32_t tint = water_tint16[tint_row] & 0xFFFF;
+        const int32_t first = 4 * g, column = first + from.offset;
+        if (dist <= 0 && g < tail && tint < 0x8000 && column >= 0 && column + 4 <= width) {
+            uint64_t four;
+            memcpy(&four, pixels + from.row * pitch + column * 2, 8);
+            four = w.tint_words[tint_row] + ((four >> 1) & half_pixels);
+            memcpy(row + first, &four, 8);
+            return;
+        }
+        const int32_t n = g < tail ? 4 : width - first;
         uint16_t taken[8];
         TakeGroup(reinterpret_cast<const uint16_t*>(pixels + from.row * pitch), first, n, from.offset, width, taken);
-        const uint32_t tint = water_tint16[std::clamp((wb + wa + 2048) >> 7, 0, 63)] & 0xFFFF;
-        if (dist <= 0 && n == 4 && tint < 0x8000) {
-            // Four pixels in one word: a half never reaches bit 15, so with a
-            // tint below it no pixel carries into the next.
+        if (n == 4 && tint < 0x8000 && w.fields_fit) {
+            // In the band the four at once too, each channel raised in its
+            // own lane.
             uint64_t four;
             memcpy(&four, taken, 8);
-            four = tint * kEveryPixel + ((four >> 1) & half_pixels);
+            four = w.tint_words[tint_row] + ((four >> 1) & half_pixels);
+            if (dist > 0) {
+                four = LightenFour(four, w.red, dist / 2);
+                four = LightenFour(four, w.green, dist);
+                four = LightenFour(four, w.blue, dist);
+            }
             memcpy(row + first, &four, 8);
-            continue;
+            return;
         }
         for (int32_t i = 0; i < n; ++i) {
-            uint32_t p = tint + ((uint32_t{taken[i]} >> 1) & half);
-            if (dist > 0) {
-                p = AddToField(p, f.red_shift, f.red_mask, dist / 2);
-                p = AddToField(p, f.green_shift, f.green_mask, dist);
-                p = AddToField(p, f.blue_shift, f.blue_mask, dist);
-            }
-            row[first + i] = static_cast<uint16_t>(p);
+            const uint32_t p = tint + ((uint32_t{taken[i]} >> 1) & half_mask);
+            row[first + i] = static_cast<uint16_t>(dist > 0 ? Lighten(p, pixel_format, dist) : p);
         }
+    };
+    // Where every group is such a word whatever its waves, without the
+    // tests: tints all clear of bit 15, the wave indices not wrapping, the
+    // source row never clamped and the columns [lo, hi) whose sources stay
+    // within the row.
+    int32_t lo = tail, hi = tail;
+    if (dist <= 0 && w.tints_low && b + tail <= 1024 && a + 4 * tail <= 1024 && r + 5 + w.most_shift < height &&
+        w.most_shift <= width - 4) {
+        lo = std::clamp((3 - w.least_shift) / 4, 0, tail);
+        hi = std::clamp((width - 4 - w.most_shift) / 4 + 1, lo, tail);
     }
+    int32_t g = 0;
+    for (; g < lo; ++g) group(g);
+    const int32_t* wave_b = water_wave + b;
+    const int32_t* wave_a = water_wave + a;
+    const uint8_t* below = pixels + (r + 5) * pitch;
+    for (; g < hi; ++g) {
+        const int32_t wb = wave_b[g], wa = wave_a[4 * g];
+        uint64_t four;
+        memcpy(&four, below + (wb >> 8) * pitch + (4 * g + (wa >> 8)) * 2, 8);
+        four = w.tint_words[std::clamp((wb + wa + 2048) >> 7, 0, 63)] + ((four >> 1) & half_pixels);
+        memcpy(row + 4 * g, &four, 8);
+    }
+    for (; g <= tail; ++g) group(g);
 }
 
 } // namespace
@@ -185,6 +272,7 @@ void DrawWaterBelow(int32_t water_level, int32_t camera_x, int32_t camera_y, int
         if (lv != water_remap_key) BuildWaterRemap(lv);
     } else {
         BuildWaterTint();
+        BuildWater16();
     }
 
     int32_t s = water_level / 65536 - camera_y / 65536;

@@ -370,20 +370,23 @@ TEST(LoopbackFixedPorts, ActionsArriveOnceOverALossyLink) {
                                         "out.jitter=15,seed=" + std::to_string(31 + copy)};
     };
     const std::vector<std::string> treasure = {"-SERVER", "-TREASURE", "-MAXPLAYERS", "4", "TREASUR1"};
-    const std::string watch = "screen PLAY\nplayers 3\nsleep 14000\ndump\n";
-    ASSERT_TRUE(run.server.Start("lossy_link_server", treasure, watch + "sleep 500\nquit\n", {}, faults(0)));
+    // The watchers dump a second after client 2 says in chat (the stream, not
+    // the lossy datagrams) that he has dumped: a fixed time from their own
+    // start came before his last pickups when a loaded machine started him late.
+    const std::string watch = "screen PLAY\nplayers 3\nconsole \"two done\"\nsleep 1000\ndump\n";
+    ASSERT_TRUE(run.server.Start("lossy_link_server", treasure, watch + "sleep 3000\nquit\n", {}, faults(0)));
     ASSERT_TRUE(run.server.Logs("***gameloop started***", kStartMs));
     ASSERT_TRUE(run.client1.Start("lossy_link_client1", kClientArgs, watch, {}, faults(1)));
     ASSERT_TRUE(run.client1.Logs("***gameloop started***", kStartMs));
     // As in the run above: past the spawn protection, over the gems, then still.
     ASSERT_TRUE(run.client2.Start("lossy_link_client2", kClientArgs,
                                   "screen PLAY\nplayers 3\nticks 370\nkey Right down\nticks 175\nkey Right up\n"
-                                  "sleep 4000\ndump\n",
+                                  "sleep 4000\ndump\nkey T\nticks 2\ntext \"two done\"\nkey Enter\n",
                                   {}, faults(2)));
     Dump own_view, server_view, other_view;
     ASSERT_TRUE(run.client2.Dumped("script line 8", &own_view, kStartMs + kStepMs));
-    ASSERT_TRUE(run.server.Dumped("script line 4", &server_view, kStepMs));
-    ASSERT_TRUE(run.client1.Dumped("script line 4", &other_view, kStepMs));
+    ASSERT_TRUE(run.server.Dumped("script line 5", &server_view, kStepMs));
+    ASSERT_TRUE(run.client1.Dumped("script line 5", &other_view, kStepMs));
     const DumpPlayer* own = own_view.Player(2);
     ASSERT_NE(own, nullptr);
     EXPECT_GT(own->treasure, 2) << "client 2 ran over too few gems for the run to show anything";

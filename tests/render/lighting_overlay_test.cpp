@@ -225,6 +225,50 @@ TEST_F(LightingOverlayTest, EveryPixelMatchesTheOverlaysDefinition) {
     }
 }
 
+// An 8-bit view lit frame after frame gives back the bands whose unlit
+// pixels and cells did not change: every frame must still be the overlay's
+// picture of its own pixels, cells and table, whatever changed since the
+// last one (one pixel, one cell, the table, the same frame twice).
+TEST_F(LightingOverlayTest, FramesAfterTheFirstMatchTheDefinitionWhateverChanged) {
+    std::mt19937 random(23);
+    for (int r = 0; r < 182; ++r)
+        for (int i = 0; i < 256; ++i) brightness_table[r][i] = static_cast<uint8_t>(random());
+    // Dusk: one level all over, a few lit patches and a black one.
+    memset(light_grid_store, 32, sizeof light_grid_store);
+    for (int row = 10; row < 16; ++row)
+        for (int col = 20; col < 30; ++col) light_grid_store[row * kLightGridPitch + col] = static_cast<uint8_t>(random() % 128);
+    for (int row = 40; row < 44; ++row) memset(light_grid_store + row * kLightGridPitch, 0, kLightGridPitch);
+    TestFrame frame(640, 480, 8);
+    TestFrame unlit(640, 480, 8);
+    Scatter(&unlit, 9);
+    struct Step {
+        const char* name;
+        void (*change)(TestFrame* unlit, std::mt19937* random);
+    } steps[] = {
+        {"first", [](TestFrame*, std::mt19937*) {}},
+        {"same again", [](TestFrame*, std::mt19937*) {}},
+        {"one pixel", [](TestFrame* u, std::mt19937*) { u->Set(333, 203, u->Get(333, 203) ^ 1); }},
+        {"last row's pixel", [](TestFrame* u, std::mt19937*) { u->Set(639, 479, u->Get(639, 479) ^ 0x80); }},
+        {"one cell", [](TestFrame*, std::mt19937*) { light_grid_store[30 * kLightGridPitch + 50] = 31; }},
+        {"a cell of the bottom edge", [](TestFrame*, std::mt19937*) { light_grid_store[62 * kLightGridPitch + 81] = 90; }},
+        {"the table", [](TestFrame*, std::mt19937*) { brightness_table[32][7] ^= 0x40; }},
+        {"a black band lit", [](TestFrame*, std::mt19937*) { light_grid_store[41 * kLightGridPitch + 5] = 32; }},
+        {"everything", [](TestFrame* u, std::mt19937* r) { Scatter(u, (*r)()); }},
+        {"same again after all", [](TestFrame*, std::mt19937*) {}},
+    };
+    for (const Step& step : steps) {
+        step.change(&unlit, &random);
+        TestFrame expected(640, 480, 8);
+        for (TestFrame* f : {&frame, &expected})
+            for (int y = 0; y < 480; ++y) memcpy(f->pixels() + y * f->pitch(), unlit.pixels() + y * unlit.pitch(), 640);
+        ReferenceOverlay(&expected, light_grid, false);
+        frame.Install();
+        DrawLightingOverlay();
+        EXPECT_TRUE(FramesEqual(frame, expected, std::string("overlay_again_") + step.name)) << step.name;
+        EXPECT_EQ(frame.GuardDamage(), "");
+    }
+}
+
 TEST_F(LightingOverlayTest, ThePartialBandAndColumnAtTheEdgeStayInsideTheView) {
     for (int bits : {8, 16}) {
         TestFrame f(37, 21, bits, 0);

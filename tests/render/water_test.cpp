@@ -180,9 +180,16 @@ void ReferenceWater(TestFrame* f) {
                 if (wide) {
                     p = (water_tint16[std::clamp((wave + 2048) >> 7, 0, 63)] & 0xFFFF) + ((p >> 1) & half_mask);
                     if (in_band) {
-                        p = std::min<uint32_t>(((p >> 11) & 31) + dist / 2, 31) << 11 | (p & 0x7FF);
-                        p = std::min<uint32_t>(((p >> 5) & 63) + dist, 63) << 5 | (p & 0xF81F);
-                        p = std::min<uint32_t>((p & 31) + dist, 31) | (p & 0xFFE0);
+                        // Each channel of the format raised, stopping at its top.
+                        const PixelFormat16& pf = pixel_format;
+                        auto lift = [&p](uint32_t shift, uint32_t mask, int32_t add) {
+                            const uint32_t top = mask >> shift;
+                            p = std::min<uint32_t>(((p & mask) >> shift) + static_cast<uint32_t>(add), top) << shift |
+                                (p & ~mask);
+                        };
+                        lift(pf.red_shift, pf.red_mask, dist / 2);
+                        lift(pf.green_shift, pf.green_mask, dist);
+                        lift(pf.blue_shift, pf.blue_mask, dist);
                     }
                 }
                 f->Set(x, r, p & 0xFFFF);
@@ -192,14 +199,25 @@ void ReferenceWater(TestFrame* f) {
 }
 
 // Scattered pictures under water lines at the top, inside and above the
-// view, with the camera and the clock at odd values, in both depths and in
-// widths whose last group is short: the drawing gives its definition's
-// picture to the last pixel.
+// view, with the camera and the clock at odd values, in both depths (16 bits
+// in 565 and 555) and in widths whose last group is short: the drawing gives
+// its definition's picture to the last pixel.
 TEST_F(WaterTest, EveryPixelFollowsTheWatersDefinition) {
+    struct Depth {
+        int bits;
+        PixelFormat16 format;
+        uint32_t half;
+    };
+    const Depth depths[] = {{8, pixel_format, half_mask},
+                            {16, PixelFormat16{0x565, 11, 5, 0xF800, 5, 6, 0x7E0, 0, 5, 0x1F}, 0x7BEF},
+                            {16, PixelFormat16{0x555, 10, 5, 0x7C00, 5, 5, 0x3E0, 0, 5, 0x1F}, 0x3DEF}};
     uint32_t state = 17;
-    for (int bits : {8, 16})
+    for (const Depth& depth : depths)
         for (int32_t width : {64, 99, 640})
             for (int32_t surface : {50, -7, 0}) {
+                const int bits = depth.bits;
+                pixel_format = depth.format;
+                half_mask = depth.half;
                 level_state.water_level = surface * 65536 + 1234;
                 players[0].camera_x = 321 * 65536;
                 players[0].light_level = 40;
@@ -216,7 +234,7 @@ TEST_F(WaterTest, EveryPixelFollowsTheWatersDefinition) {
                 DrawWater(0);
                 ReferenceWater(&expected);
                 EXPECT_TRUE(FramesEqual(actual, expected, "water_" + std::to_string(bits)))
-                    << width << " " << surface;
+                    << width << " " << surface << " format " << std::hex << depth.format.pixel_format_code;
                 EXPECT_EQ(actual.GuardDamage(), "");
             }
 }
