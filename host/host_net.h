@@ -68,6 +68,15 @@ struct HostNetPollEntry {
     uint32_t ready;  // filled by poll
 };
 
+// One datagram of a receive_many: the buffer to fill, and what arrived in it.
+struct HostNetDatagramSlot {
+    void* buffer;
+    uint32_t size;
+    uint32_t length; // as receive_from's result: the datagram's whole length
+    HostNetEndpoint from;
+    bool broadcast;
+};
+
 // Every socket is non-blocking: a call that would wait fails with
 // kHostNetWouldBlock. Sends never raise a signal.
 struct HostNetOps {
@@ -107,6 +116,10 @@ struct HostNetOps {
     void (*wake)();
     // Blocks until the name is resolved to its first IPv4 address; 0 or the error.
     int (*lookup)(const char* name, uint32_t* address);
+    // Up to count waiting datagrams in one call, each as receive_from takes
+    // one; the number taken, or -1 with the error (kHostNetWouldBlock when
+    // none waits). Null in a table that takes them one at a time.
+    int (*receive_many)(int socket, HostNetDatagramSlot* slots, int count, int* error);
 };
 
 // The table in use: POSIX sockets unless a test or tool chose another.

@@ -287,6 +287,8 @@ HostNetOps faulty_ops = {
     "",
     Start, Stop, HostName, Open, Close, Bind, Listen, Accept, Connect, Send, Receive, SendTo, ReceiveFrom,
     LocalEndpoint, PeerEndpoint, PermitBroadcast, PendingError, Poll, Wake, Lookup,
+    // Every datagram passes the stage on its own.
+    nullptr,
 };
 
 // --- The switch's text -------------------------------------------------------------------

@@ -433,7 +433,7 @@ constexpr HostNetOps kLoopbackOps = {
     "Loopback sockets", Start,       Stop,          HostName,     Open,            Close,
     Bind,               Listen,      Accept,        Connect,      Send,            Receive,
     SendTo,             ReceiveFrom, LocalEndpoint, PeerEndpoint, PermitBroadcast, PendingError,
-    Poll,               Wake,        Lookup,
+    Poll,               Wake,        Lookup,      nullptr,
 };
 
 } // namespace

@@ -196,8 +196,11 @@ void NoteOutOfReach(int slot, int32_t client) {
         if (!OwnedBy(n, client)) continue;
         int64_t x = 0, y = 0;
         PositionAsServerSees(n, &x, &y);
-        f_log_msg("Server: object at %d,%d out of reach of player %d at %lld,%lld (%s), %u ms into the level",
-                  o.x >> 16, o.y >> 16, n, static_cast<long long>(x >> 16), static_cast<long long>(y >> 16),
+        f_log_msg("Server: object %04X (type %d, proc %08X) at %d,%d out of reach of player %d at %lld,%lld (%s), "
+                  "%u ms into the level",
+                  object_net_ids ? static_cast<unsigned>(object_net_ids[slot]) : 0u, static_cast<int>(o.type),
+                  static_cast<uint32_t>(o.proc), o.x >> 16, o.y >> 16, n, static_cast<long long>(x >> 16),
+                  static_cast<long long>(y >> 16),
                   ReportedPositionTaken(n) ? "state taken" : "no state taken yet",
                   MsSinceClientStartedLevel(client, f_ms_since_start()));
     }
@@ -358,8 +361,17 @@ bool ServerAddBullet(uint8_t* r, int32_t client) {
     const int32_t n = (GetU16(r + 1) >> kPlayerIdShift) & kPlayerMask;
     if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
     const int32_t x = GetU16(r + 4), y = GetU16(r + 6);
-    if (!PathPassesBox(n, x - kGunReach, y - kGunReach, x + kGunReach, y + kGunReach, f_ms_since_start()))
+    if (!PathPassesBox(n, x - kGunReach, y - kGunReach, x + kGunReach, y + kGunReach, f_ms_since_start())) {
+        if (net_actions_refused < kRefusalsLogged) {
+            int64_t px = 0, py = 0;
+            PositionAsServerSees(n, &px, &py);
+            f_log_msg("Server: shot of player %d from %d,%d, the player at %lld,%lld (%s), %u ms into the level", n,
+                      x, y, static_cast<long long>(px >> 16), static_cast<long long>(py >> 16),
+                      ReportedPositionTaken(n) ? "state taken" : "no state taken yet",
+                      MsSinceClientStartedLevel(client, f_ms_since_start()));
+        }
         return Refuse(RefusalRule::shot_start);
+    }
     ShotBudget& b = shot_budgets[client];
     if (b.credit[n] < 1) return Refuse(RefusalRule::shot_count);
     --b.credit[n];
@@ -867,6 +879,11 @@ void ClientCaptureTheFlag(const uint8_t* r) {
 }
 
 // A gem still flying fast keeps its own course on that axis.
+// The server's count of a player's treasure (SendTreasureCountsTo).
+void ClientTreasureCount(const uint8_t* r) {
+    if (InUse(r[1] & kPlayerMask)) players[r[1] & kPlayerMask].pickup_counts[kTreasure] = r[2];
+}
+
 void ClientDiamondUpdate(const uint8_t* r) {
     const uint16_t id = ObjectIdAt(r);
     const int32_t x = Fixed(LevelX(GetU16(r + 3))), y = Fixed(LevelY(GetU16(r + 5)));
@@ -940,7 +957,7 @@ constexpr ClientActionHandler kClientHandlers[actLAST] = {
     ClientObjectAddTreasure,    // actOBJECTADDTREASUREDIAMONDS
     ClientCopterState,          // actCOPTERSTATE
     ClientCaptureTheFlag,       // actCAPTURETHEFLAG
-    nullptr,                    // actTREASUREFINISH: the client stops reading at it
+    ClientTreasureCount,        // actTREASUREFINISH: the server's count of a player's treasure
     ClientDiamondUpdate,        // actDIAMONDUPDATE
 };
 
@@ -989,6 +1006,17 @@ void NoteClientStartedLevel(int32_t client, uint32_t now) {
 uint32_t MsSinceClientStartedLevel(int32_t client, uint32_t now) {
     if (client < 0 || client >= NET_CLIENT_RECORDS || !level_starts[client].known) return UINT32_MAX;
     return static_cast<uint32_t>(std::max(MsSince(now, level_starts[client].time), 0));
+}
+
+void SendTreasureCountsTo(int32_t client) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS) return;
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
+        const Player& p = players[n];
+        if (!InUse(n) || p.client == client || p.pickup_counts[kTreasure] == 0) continue;
+        uint8_t* r = ReserveActionForClient(actTREASUREFINISH, client);
+        r[1] = static_cast<uint8_t>(n);
+        r[2] = static_cast<uint8_t>(std::clamp(p.pickup_counts[kTreasure], 0, kMostTreasure));
+    }
 }
 
 void NoteGemPickupSent(const uint8_t* action) {

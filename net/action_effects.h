@@ -98,6 +98,13 @@ void NoteClientStartedLevel(int32_t client, uint32_t now);
 // How long before now the client started the level the server plays, or
 // UINT32_MAX when it has not.
 uint32_t MsSinceClientStartedLevel(int32_t client, uint32_t now);
+// Server: tells the client, as it starts the level, the treasure of every
+// other player who has some (actTREASUREFINISH). The pickups relayed before
+// its start can miss it: one of a client that joined after them was never
+// sent to it, and one sent while it loaded the level went before its
+// players' counts were set back to 0. Each pickup carries the count, so from
+// this record on, the copy agrees with the server.
+void SendTreasureCountsTo(int32_t client);
 // Server: its game saw the player die (his energy gone): his next state may
 // come from a start or a checkpoint (net/reported_positions.cpp).
 void NoteServerSawDeath(int32_t player);

@@ -92,7 +92,8 @@ Arrivals client_arrivals;
 // that sends a few datagrams a second (a client whose view holds nobody
 // moving) shows its losses within a run; one that comes after all, while it
 // is still in the window, is taken off again. A number that leaves the window
-// unseen never came.
+// unseen never came. The longest gap is counted on the same numbers, past
+// 255: one datagram that comes late across the wrap to 0 is no gap at all.
 void NoteArrival(Arrivals& a, uint8_t sequence) {
     if (!a.started) {
         a = {true, sequence, ~uint64_t{0}};
@@ -101,6 +102,7 @@ void NoteArrival(Arrivals& a, uint8_t sequence) {
     const int32_t ahead = static_cast<int8_t>(sequence - static_cast<uint8_t>(a.newest));
     if (ahead > 0) {
         net_run_figures.datagrams_missing += static_cast<uint32_t>(ahead - 1);
+        net_run_figures.longest_missed_run = std::max(net_run_figures.longest_missed_run, ahead - 1);
         a.seen = ahead < 64 ? a.seen << ahead : 0;
         a.newest += static_cast<uint32_t>(ahead);
         a.seen |= 1;
@@ -182,7 +184,6 @@ void CountReceived(NetStats& stats, int32_t length) {
 // Sequence accounting of one received datagram against the last number kept.
 void AccountSequence(uint8_t* last, uint8_t received, NetStats& total, uint32_t* peer_lost, uint32_t* peer_out) {
     const SequenceCount count = CountSequence(*last, received);
-    if (count.lost > net_run_figures.longest_missed_run) net_run_figures.longest_missed_run = count.lost;
     total.datagrams_lost += count.lost;
     total.datagrams_out_of_order += count.out_of_order;
     if (peer_lost) *peer_lost += count.lost;

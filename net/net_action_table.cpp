@@ -173,7 +173,7 @@ bool ActionReadable(const uint8_t* datagram, int32_t length, int32_t offset, Act
         if (id < actOBJECTCOLLISION || id > last) {
             why = "action out of range";
         } else if (client && ((id >= actCOLLISION && id <= actACKRESTART) || id == actUPDATEENERGY ||
-                              id == actOBJECTADD || id == actTREASUREFINISH)) {
+                              id == actOBJECTADD)) {
             why = "action the client stops at";
         } else if (offset + net_action_size[id] > length) {
             why = "action cut short";

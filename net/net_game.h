@@ -87,7 +87,7 @@ enum DisconnectReason : uint8_t {
 // What the load test reads beside the packet statistics; reset with them at each network start.
 struct NetRunFigures {
     uint32_t datagrams_sent;     // every datagram that left, answers included (wraps at 32 bits)
-    int32_t longest_missed_run;  // the most datagrams one gap in the received sequence numbers skipped
+    int32_t longest_missed_run;  // the most datagrams one gap in a peer's sequence numbers skipped (ForgetArrivals)
     // Server: f_monotonic_us when each client was last sent its level (the
     // login reply or a level change), 0 for none.
     uint64_t level_sent_us[NET_CLIENT_RECORDS];

@@ -214,8 +214,71 @@ void AcceptConnectionsLocked(NET_HANDLE* listener) {
     }
 }
 
+// Appends a received record to the handle's queue, dropping the oldest past its limit.
+void QueueDatagramLocked(NET_HANDLE* h, NetDatagram* d) {
+    d->next = nullptr;
+    if (h->datagram_tail) h->datagram_tail->next = d;
+    else h->datagram_head = d;
+    h->datagram_tail = d;
+    h->queued_records += 1;
+    h->queued_bytes += d->length;
+    if (h->queued_records > h->queue_limit) {
+        NetDatagram* oldest = h->datagram_head;
+        h->datagram_head = oldest->next;
+        h->queued_records -= 1;
+        h->queued_bytes -= oldest->length;
+        f_free(oldest);
+    }
+}
+
+// An empty datagram queues nothing; a longer one than a record holds is
+// dropped whole rather than handed on cut.
+bool Queueable(int n) { return n > 0 && n <= kNetDatagramBytes; }
+
+// The records a batch is received into; those it did not fill wait for the
+// next one, so a wake-up with one datagram does not allocate a batch's worth.
+constexpr int kBatch = 16;
+NetDatagram* batch_records[kBatch] = {};
+
+// Up to kDatagramsPerEvent datagrams, a batch a system call where the table can.
+void ReceiveDatagramBatchesLocked(NET_HANDLE* h, const HostNetOps& net) {
+    NetDatagram** records = batch_records;
+    HostNetDatagramSlot slots[kBatch];
+    int taken = 0;
+    while (taken < kDatagramsPerEvent) {
+        const int want = kDatagramsPerEvent - taken < kBatch ? kDatagramsPerEvent - taken : kBatch;
+        for (int i = 0; i < want; ++i) {
+            if (!records[i]) records[i] = static_cast<NetDatagram*>(f_malloc(sizeof(NetDatagram)));
+            slots[i] = {records[i]->data, kNetDatagramBytes, 0, {0, 0}, false};
+        }
+        int error = 0;
+        const int n = net.receive_many(h->socket, slots, want, &error);
+        if (n <= 0) break;
+        // They all arrived by now: one reading of the clock serves the batch.
+        const uint32_t now = f_ms_since_start();
+        for (int i = 0; i < n; ++i) {
+            const int length = static_cast<int>(slots[i].length);
+            if (!Queueable(length)) continue;
+            NetDatagram* d = records[i];
+            records[i] = nullptr;
+            d->time = now;
+            d->sender = FromEndpoint(slots[i].from);
+            d->length = length;
+            d->broadcast = slots[i].broadcast ? 1 : 0;
+            QueueDatagramLocked(h, d);
+        }
+        taken += n;
+        // Fewer than asked for: nothing more waited.
+        if (n < want) break;
+    }
+}
+
 void ReceiveDatagramsLocked(NET_HANDLE* h) {
     const HostNetOps& net = HostNet();
+    if (net.receive_many) {
+        ReceiveDatagramBatchesLocked(h, net);
+        return;
+    }
     NetDatagram* spare = nullptr;
     for (int i = 0; i < kDatagramsPerEvent; ++i) {
         NetDatagram* d = spare ? spare : static_cast<NetDatagram*>(f_malloc(sizeof(NetDatagram)));
@@ -225,27 +288,13 @@ void ReceiveDatagramsLocked(NET_HANDLE* h) {
         bool broadcast = false;
         const int n = net.receive_from(h->socket, d->data, kNetDatagramBytes, &from, &broadcast, &error);
         if (n < 0) break;
-        // An empty datagram queues nothing; a longer one than a record holds is
-        // dropped whole rather than handed on cut.
-        if (n == 0 || n > kNetDatagramBytes) continue;
+        if (!Queueable(n)) continue;
         spare = nullptr;
-        d->next = nullptr;
-        if (h->datagram_tail) h->datagram_tail->next = d;
-        else h->datagram_head = d;
-        h->datagram_tail = d;
-        h->queued_records += 1;
-        h->queued_bytes += n;
-        if (h->queued_records > h->queue_limit) {
-            NetDatagram* oldest = h->datagram_head;
-            h->datagram_head = oldest->next;
-            h->queued_records -= 1;
-            h->queued_bytes -= oldest->length;
-            f_free(oldest);
-        }
         d->time = f_ms_since_start();
         d->sender = FromEndpoint(from);
         d->length = n;
         d->broadcast = broadcast ? 1 : 0;
+        QueueDatagramLocked(h, d);
     }
     f_free(spare);
 }
@@ -421,8 +470,13 @@ void NetCloseAllHandles() {
             std::lock_guard<std::mutex> lock(net_socket_mutex);
             first = list_head.next;
         }
-        if (!first) return;
+        if (!first) break;
         netClose(first);
+    }
+    std::lock_guard<std::mutex> lock(net_socket_mutex);
+    for (NetDatagram*& spare : batch_records) {
+        f_free(spare);
+        spare = nullptr;
     }
 }
 
@@ -550,6 +604,12 @@ bool netIsClosed(NET_HANDLE* handle) {
             return true;
         }
         if (handle->closed) return true;
+        // A stream the socket thread reads ends there: its end of stream,
+        // reset or hang-up wakes the thread, which sets closed. The server
+        // asks this of every client several times a pass, so only a stream
+        // left unread (its queue full) asks the system.
+        if ((handle->kind == kNetKindStream || handle->kind == kNetKindAccepted) && !handle->reading_paused)
+            return false;
         socket = handle->socket;
     }
     HostNetEndpoint peer = {0, 0};

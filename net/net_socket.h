@@ -215,6 +215,9 @@ int32_t netRead(NET_HANDLE* handle, void* buffer, int32_t size);
 NetDatagram* netRecv(NET_HANDLE* handle);
 // A null handle sends through the provider handle of the address's family.
 bool netSendTo(const NetAddress* to, const void* data, uint32_t length, NET_HANDLE* handle);
+// Whether the stream has ended (an invalid handle counts as ended). A stream
+// the socket thread reads is ended by the thread as the system reports it;
+// one left unread with a full queue is asked of the system.
 bool netIsClosed(NET_HANDLE* handle);
 // A dotted address at once, else a look-up that pumps messages while it
 // waits. The result lives in a record that the next call overwrites.

@@ -1,7 +1,8 @@
 // The player entry of the state datagrams: what one machine tells the others
 // of a player it is the authority for, and how the receiver takes it over.
-// The receiver never jumps the player: it moves an eighth of the way at once
-// and leaves seven more eighths to the prediction of the following ticks.
+// The receiver does not jump a moving player: it moves an eighth of the way at
+// once and leaves seven more eighths to the prediction of the following ticks.
+// A player reported standing at the same place twice is put there.
 #include <algorithm>
 #include <cstdlib>
 
@@ -75,9 +76,21 @@ void ApplyEntry(Player& p, const uint8_t* e) {
     p.speed_x = static_cast<int8_t>(e[8]) * 0x4000;
     p.speed_y = static_cast<int8_t>(e[9]) * 0x4000;
     const uint16_t x = GetU16(e + 2), y = GetU16(e + 4);
+    const int32_t last_x = p.net_x, last_y = p.net_y;
     SmoothTowards(&p.x, &p.net_x, &p.net_correct_x, x & 0x7FFF, level_state.level_max_x);
     SmoothTowards(&p.y, &p.net_y, &p.net_correct_y, y & 0x7FFF, level_state.level_max_y);
     p.net_predict = kSmoothingSteps;
+    // A player standing where the last entry had him stands there: the
+    // prediction stops at solid ground, so a copy that fell behind a wall or
+    // floor he passed would close only an eighth of the gap an update (a far
+    // player's updates come twice a second), and show him seconds away from
+    // where he stands. Followed copies are there already; a stuck one goes there.
+    if (p.speed_x == 0 && p.speed_y == 0 && p.net_x == last_x && p.net_y == last_y) {
+        p.x = p.net_x;
+        p.y = p.net_y;
+        p.net_correct_x = p.net_correct_y = 0;
+        p.net_predict = 0;
+    }
     ApplyAnimation(p, e[6] & 0x7F, e[7] & 0x3F);
     p.freeze = e[6] >> 7;
     p.direction = static_cast<int8_t>(x & 0x8000 ? 1 : -1);

@@ -312,8 +312,8 @@ TEST(ActionChannel, ABlockHeldBeyondAGapIsNotSentAgain) {
 TEST(ActionChannel, AnUnreadableRecordIsNotAskedForAgain) {
     Link link;
     QueueActionRecord(*link.sender, Kill(7).data(), 3);
-    const uint8_t finish[] = {actTREASUREFINISH, 1, 2};  // a client stops at it
-    QueueActionRecord(*link.sender, finish, 3);
+    const uint8_t add[] = {actOBJECTADD, 1, 2};  // a client stops at it
+    QueueActionRecord(*link.sender, add, 3);
     QueueActionRecord(*link.sender, Kill(8).data(), 3);
     link.DeliverAll(link.SenderFlush());
     EXPECT_EQ(link.applied, std::vector<int>{7});

@@ -705,12 +705,45 @@ TEST_F(ActionEffects, SeekingShotTargets) {
 
 // --- Reading -------------------------------------------------------------------------------------------
 
-TEST_F(ActionEffects, ClientStopsAtTheTreasureFinish) {
+// A client stops at a record only a client sends.
+TEST_F(ActionEffects, ClientStopsAtARecordOfAClient) {
     AsClient();
     const int a = Object(kBat, kId), b = Object(kBat, kOtherId);
-    FromServer("11 0a 06 1f 02 05 11 0b 06");
+    FromServer("11 0a 06 10 02 05 11 0b 06");
     EXPECT_EQ(objects[a].proc, Behaviour::None);
     EXPECT_NE(objects[b].proc, Behaviour::None);
+}
+
+// A client that starts the level hears the treasure of every other player
+// who has some: one that joined after a pickup was never sent it, and one
+// that loaded the level while it was sent set its counts back to 0 after.
+TEST_F(ActionEffects, AClientStartingTheLevelHearsTheTreasureCounts) {
+    Reset(kBattleMode);
+    players[0].pickup_counts[1] = 7;
+    players[2].pickup_counts[1] = 5;
+    players[3].pickup_counts[1] = 300;  // more than a record's byte holds
+    const auto sent = [](int client) {
+        std::vector<std::string> records;
+        const ActionChannel& c = server_action_channels[client];
+        for (uint16_t n = c.oldest; n != c.next; ++n) {
+            const ActionSlot& s = c.slots[n % ACTION_CHANNEL_RECORDS];
+            records.push_back(ToHex(s.bytes, s.size));
+        }
+        return records;
+    };
+    SendTreasureCountsTo(1);
+    EXPECT_EQ(sent(1), (std::vector<std::string>{"1f 00 07", "1f 02 05", "1f 03 ff"}));
+    // Its own players' counts are its own; a player without treasure needs no record.
+    SendTreasureCountsTo(2);
+    EXPECT_EQ(sent(2), (std::vector<std::string>{"1f 00 07"}));
+
+    // The client takes the server's counts.
+    Reset(kBattleMode);
+    AsClient();
+    FromServer("1f 00 07 1f 01 05 1f 25 09");
+    EXPECT_EQ(players[0].pickup_counts[1], 7);
+    EXPECT_EQ(players[1].pickup_counts[1], 5);
+    EXPECT_EQ(players[5].pickup_counts[1], 0);  // not in the game
 }
 
 // --- Gems ----------------------------------------------------------------------------------------------

@@ -142,6 +142,31 @@ TEST_F(DatagramServer, SequenceNumbersCountLossAndDisorderPerClientAndInAll) {
     }
 }
 
+// The longest gap of the run's figures counts on past 255: a datagram that
+// comes late across the wrap to 0 is late, not a gap of 253; a real gap
+// across the wrap is its own length.
+TEST_F(DatagramServer, TheLongestGapCountsAcrossTheWrap) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> sequence;
+        int32_t longest, missing;
+    } cases[] = {
+        {"in order across the wrap", {253, 254, 255, 0, 1}, 0, 0},
+        {"254 late, after 0", {253, 255, 0, 254, 1}, 1, 0},
+        {"255 late, after 2", {254, 0, 1, 2, 255, 3}, 1, 0},
+        {"three lost across the wrap", {253, 1, 2}, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetArrivals(3);
+        net_run_figures.longest_missed_run = 0;
+        net_run_figures.datagrams_missing = 0;
+        for (uint8_t n : c.sequence) Read(client_, {0, 0, dg_SC_IGNORED, n});
+        EXPECT_EQ(net_run_figures.longest_missed_run, c.longest);
+        EXPECT_EQ(net_run_figures.datagrams_missing, static_cast<uint32_t>(c.missing));
+    }
+}
+
 TEST_F(DatagramServer, KnownClientIsCountedAndHeardUnknownSenderIsNot) {
     const int32_t before = server_net_stats.datagram_bytes_received;
     Read(client_, {0, 0, dg_SC_IGNORED, 1, 0xAA});

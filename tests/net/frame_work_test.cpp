@@ -461,6 +461,45 @@ TEST_F(FrameWork, AnEntryMovesAnEighthAtOnceAndTheRestOverSevenTicks) {
     EXPECT_EQ(b.blink, 0) << "a remote player does not blink for ever";
 }
 
+// The prediction stops at solid ground: a copy below the floor, its player
+// standing above it, stays stuck under the floor and closes an eighth of the
+// gap an update. Seen standing at the same place twice, he is put there; a
+// moving player is not.
+TEST_F(FrameWork, APlayerStandingAtTheSamePlaceTwiceIsPutThere) {
+    is_server = 0;
+    is_client = 1;
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved on" : "standing");
+        Player& b = Joined(2, 2, 0, 100, 230);  // under the floor (rows 160 to 191)
+        game_ticks = 10;
+        uint8_t entry[PLAYER_ENTRY_SIZE] = {};
+        PutU16(entry + 2, 300 | 0x8000);
+        PutU16(entry + 4, 120);
+        ApplyClientPlayerEntry(2, 5, entry);
+        // Half a second of prediction, a far player's update interval.
+        for (int t = 0; t < 35; ++t) {
+            ++game_ticks;
+            RecordRemotePlayerPositions();
+        }
+        EXPECT_GT(b.y, Px(192)) << "the floor stops the correction";
+        if (moved) PutU16(entry + 2, 310 | 0x8000);
+        ApplyClientPlayerEntry(2, 5, entry);
+        if (moved) {
+            // An eighth of the way at once, the rest left to the prediction.
+            EXPECT_GT(b.y, Px(150));
+            EXPECT_EQ(b.net_predict, 7);
+            continue;
+        }
+        EXPECT_EQ(b.x, Px(300));
+        EXPECT_EQ(b.y, Px(120));
+        EXPECT_EQ(b.net_predict, 0);
+        ++game_ticks;
+        RecordRemotePlayerPositions();
+        EXPECT_EQ(b.x, Px(300));
+        EXPECT_EQ(b.y, Px(120));
+    }
+}
+
 // --- Away sign ------------------------------------------------------------------------------
 
 TEST_F(FrameWork, AMinimisedHostSendsTheAwaySignAndItsClientsStopItsPlayers) {

@@ -28,11 +28,11 @@ inline constexpr int kPlayersInGame = 32;     // 2 + 15 x 2
 inline constexpr int kStillTolerance = 64;    // pixels, as the loopback runs take for a still player
 inline constexpr uint64_t kTickUs = 14286;    // one tick of the 70 Hz game clock
 inline constexpr int kLoginPlaying = 5;
-// From the last input to the dump. A far player is updated twice a second
-// and each update moves him an eighth of the way at once, the rest by
-// prediction, which stops at solid ground: a far remote player predicted
-// into the ground closes only an eighth of his gap per update.
-// Twelve seconds take a gap of 300 px below 15 px.
+// From the last input to the dump. A far player is updated twice a second;
+// one standing still is put where he stands by the second update that finds
+// him there (the prediction alone stops at solid ground, and a copy left
+// behind a floor he passed closed only an eighth of its gap per update).
+// Twelve seconds leave the resends of the last actions time to arrive too.
 inline constexpr int kSettleMs = 12000;
 inline constexpr int kClientNice = 10;
 
@@ -116,7 +116,10 @@ inline std::string PlayScript(const PlayPlan& plan, int n) {
     } else {
         s += say(DoneText(n)) + "dump\nconsole \"all stop\"\n";
     }
-    s += "sleep " + std::to_string(kSettleMs) + "\ndump\n";
+    // Halfway through the settle a dump too: a player his own copy shows
+    // moving between it and the last is not standing still.
+    const std::string half = "sleep " + std::to_string(kSettleMs / 2) + "\n";
+    s += half + "dump\n" + half + "dump\n";
     if (n == 0) s += "sleep 3000\nquit\n";
     return s;
 }

@@ -49,6 +49,9 @@ namespace {
 using namespace full_house;
 
 constexpr long kMemoryGrowthKb = 8 * 1024;
+// How far a player's own copy may show him move in the settle and still be
+// taken as standing still (his own copy runs the game's physics, exactly).
+constexpr int kOwnStillPixels = 2;
 
 // What the action channels of a copy sent per second, the 28 bytes of IP and
 // UDP headers a datagram counted with the headers.
@@ -104,19 +107,21 @@ TEST(LoadTestFixedPorts, FullHouse) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return static_cast<uint32_t>(std::max<int64_t>(ms.count(), 1));
     };
-    std::vector<Dump> last(peers.size());
+    std::vector<Dump> last(peers.size()), settling(peers.size());
     for (size_t i = 1; i < peers.size(); ++i) {
         const std::vector<std::string> headings = DumpHeadings(PlayScript(plan, static_cast<int>(i)));
-        EXPECT_TRUE(peers[i]->Dumped(headings[headings.size() - 2], &last[i], left()))
+        EXPECT_TRUE(peers[i]->Dumped(headings[headings.size() - 3], &last[i], left()))
             << peers[i]->role << " did not end its play";
     }
     deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs + 60000);
     for (size_t i = 1; i < peers.size(); ++i) {
-        const std::string heading = DumpHeadings(PlayScript(plan, static_cast<int>(i))).back();
-        EXPECT_TRUE(peers[i]->Dumped(heading, &last[i], left())) << peers[i]->role;
+        const std::vector<std::string> headings = DumpHeadings(PlayScript(plan, static_cast<int>(i)));
+        EXPECT_TRUE(peers[i]->Dumped(headings.back(), &last[i], left())) << peers[i]->role;
+        EXPECT_TRUE(peers[i]->Dumped(headings[headings.size() - 2], &settling[i], 0)) << peers[i]->role;
     }
     const std::vector<std::string> server_dumps = DumpHeadings(server_script);
     EXPECT_TRUE(server.Dumped(server_dumps.back(), &last[0], left() + 5000));
+    EXPECT_TRUE(server.Dumped(server_dumps[server_dumps.size() - 2], &settling[0], 0));
     Dump played;
     EXPECT_TRUE(server.Dumped(server_dumps[1], &played, 0));
     const long end_kb = ResidentKb(server.process.pid());
@@ -234,6 +239,21 @@ TEST(LoadTestFixedPorts, FullHouse) {
         for (const DumpPlayer& p : d.players)
             if (p.number >= 0 && p.number < kPlayersInGame && p.speed_y != 0) in_the_air[p.number] = true;
     printf("players in the air at the end: %d\n", static_cast<int>(std::count(in_the_air.begin(), in_the_air.end(), true)));
+    // A player his own copy moved across in the second half of the settle is
+    // no still player either: one standing against another player's copy is
+    // pushed off it, and that player's own copy, which sees them the other
+    // way round, pushes back, so both creep on (or the level carries him).
+    // The server dumps seconds after the clients, each copy shows him
+    // somewhere else on his way: he is left out of the place check; his
+    // score and treasure count as anybody's.
+    std::vector<bool> moving(kPlayersInGame, false);
+    for (const DumpPlayer& sp : end.players) {
+        if (sp.number < 0 || sp.number >= kPlayersInGame || sp.client < 0 || sp.client > kClients) continue;
+        const DumpPlayer* a = settling[static_cast<size_t>(sp.client)].Player(sp.number);
+        const DumpPlayer* b = last[static_cast<size_t>(sp.client)].Player(sp.number);
+        if (a && b && std::abs(a->x - b->x) > kOwnStillPixels) moving[sp.number] = true;
+    }
+    printf("players moving across in the settle: %d\n", static_cast<int>(std::count(moving.begin(), moving.end(), true)));
 
     // Every player everywhere, still players where the server has them,
     // scores and treasure equal.
@@ -248,7 +268,8 @@ TEST(LoadTestFixedPorts, FullHouse) {
                 continue;
             }
             const bool same_height = in_the_air[sp.number] || std::abs(cp->y - sp.y) <= kStillTolerance;
-            EXPECT_TRUE(std::abs(cp->x - sp.x) <= kStillTolerance && same_height)
+            const bool same_place = moving[sp.number] || std::abs(cp->x - sp.x) <= kStillTolerance;
+            EXPECT_TRUE(same_place && same_height)
                 << peers[i]->role << " has player " << sp.number << " at " << cp->x << "," << cp->y
                 << ", the server at " << sp.x << "," << sp.y;
             EXPECT_EQ(cp->score, sp.score) << peers[i]->role << " player " << sp.number;

@@ -191,7 +191,7 @@ TEST_F(NetActionBuffers, ServerReadsAppliesAndRelays) {
 
 TEST_F(NetActionBuffers, ClientStopsWhereItMust) {
     for (int id = 1; id < actLAST; ++id) client_action_handlers[id] = ClientApplies;
-    std::vector<uint8_t> d = StampedDatagram("07 00 00 00 00 00 00 00 00 03 11 0a 06 1f 03 0a 11 0a 06");
+    std::vector<uint8_t> d = StampedDatagram("07 00 00 00 00 00 00 00 00 03 11 0a 06 10 03 0a 11 0a 06");
     ApplyServerActions(d.data(), static_cast<int32_t>(d.size()));
     EXPECT_EQ(applied, std::vector<std::string>{"actOBJECTKILL"});
 

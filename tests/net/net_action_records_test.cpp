@@ -122,7 +122,9 @@ TEST(NetActionRecords, ReadersStopWhereTheyMust) {
         const char* reason;  // why reading stopped, nullptr at the end
     } cases[] = {
         {"00 00 07 00", ActionReader::client, 0, nullptr},
-        {"00 00 07 00 11 0a 06 1f 03 0a 11 0b 06", ActionReader::client, 1, "action the client stops at"},
+        {"00 00 07 00 11 0a 06 10 03 0a 11 0b 06", ActionReader::client, 1, "action the client stops at"},
+        // A treasure count: from a client to the server, and from the server to a client that starts a level.
+        {"00 00 07 00 11 0a 06 1f 03 0a 11 0b 06", ActionReader::client, 3, nullptr},
         {"00 00 08 00 11 0a 06 1f 03 0a 11 0b 06", ActionReader::server, 3, nullptr},
         {"00 00 08 00 11 0a 06 20 0a 06 64 00 c8 00", ActionReader::server, 1, "action out of range"},
         {"00 00 07 00 11 0a 06 20 0a 06 64 00 c8 00", ActionReader::client, 2, nullptr},

@@ -255,6 +255,43 @@ TEST_P(NetSocketStreams, WritingToAGonePeerFailsWithoutASignal) {
     EXPECT_EQ(QueuedBytes(server), kNetStreamQueueCap);
 }
 
+// A peer that goes with bytes it never read resets the stream. netIsClosed
+// finds it whether the socket thread reads the stream (its wake-up ends it)
+// or has left it unread with a full queue (only the system can tell then),
+// and without any write to it.
+TEST_P(NetSocketStreams, APeerThatResetsIsSeenWhetherTheStreamIsReadOrNot) {
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, RecordAccept);
+    ASSERT_NE(listener, nullptr);
+    const uint16_t port = netGetLocalAddress(listener)->ip.port;
+    for (const bool queue_full : {false, true}) {
+        SCOPED_TRACE(queue_full ? "queue full" : "read");
+        // The loopback network has no resets: its peer's end reaches a full queue only once it is read.
+        if (queue_full && std::strcmp(GetParam(), "Loopback") == 0) continue;
+        AcceptedHandles().clear();
+        RawSocket peer(RawConnect(port));
+        ASSERT_GE(peer.s, 0);
+        ASSERT_TRUE(WaitUntil([] {
+            f_msg_cb_handler1();
+            return !AcceptedHandles().empty();
+        }));
+        NET_HANDLE* server = AcceptedHandles()[0];
+        if (queue_full) {
+            const std::vector<uint8_t> flood = Pattern(kNetStreamQueueCap + 1000, 3);
+            ASSERT_TRUE(RawSendAll(peer.s, flood.data(), flood.size()));
+            ASSERT_TRUE(WaitUntil([&] { return QueuedBytes(server) == kNetStreamQueueCap; }));
+        }
+        ASSERT_TRUE(netWrite(server, "unread", 6, true));
+        HostNetPollEntry arrived = {peer.s, kHostNetReadable, 0};
+        ASSERT_TRUE(WaitUntil([&] { return HostNet().poll(&arrived, 1, 10, false) > 0; }));
+        EXPECT_FALSE(netIsClosed(server));
+        peer.Close();
+        EXPECT_TRUE(WaitUntil([&] { return netIsClosed(server); }));
+        EXPECT_EQ(QueuedBytes(server), queue_full ? kNetStreamQueueCap : 0);
+        EXPECT_TRUE(netClose(server));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Net, NetSocketStreams, ::testing::Values("Posix", "Loopback"), BackendName);
 
 // --- Accepting ---------------------------------------------------------------------------------

@@ -41,7 +41,7 @@ TEST(NetDump, StreamPackets) {
 }
 
 TEST(NetDump, Datagrams) {
-    std::vector<uint8_t> d = StampedDatagram("07 01 04 00 00 00 02 00 01 03 11 0a 06 16 03 8c 02 09 1f 03 0a");
+    std::vector<uint8_t> d = StampedDatagram("07 01 04 00 00 00 02 00 01 03 11 0a 06 16 03 8c 02 09 10 03 0a");
     ToolRun r = NetDump({"--datagram", ToHex(d)});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out,
