@@ -75,10 +75,7 @@ TEST_P(NetSocketStreams, FloodStaysWithinTheCapAndEveryByteArrives) {
     ASSERT_NE(listener, nullptr);
     RawSocket raw(RawConnect(netGetLocalAddress(listener)->ip.port));
     ASSERT_GE(raw.s, 0);
-    ASSERT_TRUE(WaitUntil([] {
-        f_msg_cb_handler1();
-        return !AcceptedHandles().empty();
-    }));
+    ASSERT_TRUE(WaitForAccepted());
     StreamPair pair;
     pair.server = AcceptedHandles()[0];
     const std::vector<uint8_t> sent = Pattern(1 << 20, 7);
@@ -162,10 +159,7 @@ TEST_P(NetSocketStreams, QueuedBytesArriveInOrderOnceThePeerReads) {
     ASSERT_NE(port, 0);
     RawSocket peer(RawConnect(port));
     ASSERT_GE(peer.s, 0);
-    ASSERT_TRUE(WaitUntil([] {
-        f_msg_cb_handler1();
-        return !AcceptedHandles().empty();
-    }));
+    ASSERT_TRUE(WaitForAccepted());
     NET_HANDLE* server = AcceptedHandles()[0];
     // Pieces of odd sizes, until some of them wait in the queue across its chunks.
     const std::vector<uint8_t> sent = Pattern(32 * 1024 * 1024, 5);
@@ -203,10 +197,7 @@ TEST_P(NetSocketStreams, PeerCloseIsSeenOnEveryStreamKind) {
     AcceptedHandles().clear();
     RawSocket first(RawConnect(port));
     ASSERT_GE(first.s, 0);
-    ASSERT_TRUE(WaitUntil([] {
-        f_msg_cb_handler1();
-        return !AcceptedHandles().empty();
-    }));
+    ASSERT_TRUE(WaitForAccepted());
     EXPECT_FALSE(netIsClosed(AcceptedHandles()[0]));
     first.Close();
     EXPECT_TRUE(WaitUntil([] { return netIsClosed(AcceptedHandles()[0]); }));
@@ -217,10 +208,7 @@ TEST_P(NetSocketStreams, PeerCloseIsSeenOnEveryStreamKind) {
     ASSERT_GE(second.s, 0);
     ASSERT_TRUE(WaitUntil([] { return netCountHandles(kNetKindAccepted) == 1; }));
     second.Close();
-    ASSERT_TRUE(WaitUntil([] {
-        f_msg_cb_handler1();
-        return !AcceptedHandles().empty();
-    }));
+    ASSERT_TRUE(WaitForAccepted());
     EXPECT_TRUE(WaitUntil([] { return netIsClosed(AcceptedHandles()[0]); }));
 
     EXPECT_FALSE(netWrite(AcceptedHandles()[0], "x", 1, false));
@@ -233,10 +221,7 @@ TEST_P(NetSocketStreams, WritingToAGonePeerFailsWithoutASignal) {
     ASSERT_NE(listener, nullptr);
     RawSocket peer(RawConnect(netGetLocalAddress(listener)->ip.port));
     ASSERT_GE(peer.s, 0);
-    ASSERT_TRUE(WaitUntil([] {
-        f_msg_cb_handler1();
-        return !AcceptedHandles().empty();
-    }));
+    ASSERT_TRUE(WaitForAccepted());
     NET_HANDLE* server = AcceptedHandles()[0];
     // A full queue keeps the socket thread from reading on, so it never sees
     // the end: only the failing sends can tell.
@@ -271,10 +256,7 @@ TEST_P(NetSocketStreams, APeerThatResetsIsSeenWhetherTheStreamIsReadOrNot) {
         AcceptedHandles().clear();
         RawSocket peer(RawConnect(port));
         ASSERT_GE(peer.s, 0);
-        ASSERT_TRUE(WaitUntil([] {
-            f_msg_cb_handler1();
-            return !AcceptedHandles().empty();
-        }));
+        ASSERT_TRUE(WaitForAccepted());
         NET_HANDLE* server = AcceptedHandles()[0];
         if (queue_full) {
             const std::vector<uint8_t> flood = Pattern(kNetStreamQueueCap + 1000, 3);

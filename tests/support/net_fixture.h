@@ -59,6 +59,13 @@ inline std::vector<NET_HANDLE*>& AcceptedHandles() {
     return handles;
 }
 inline void RecordAccept(NET_HANDLE* handle) { AcceptedHandles().push_back(handle); }
+// Runs the game's message handler until it has been told of an accepted stream.
+inline bool WaitForAccepted() {
+    return WaitUntil([] {
+        f_msg_cb_handler1();
+        return !AcceptedHandles().empty();
+    });
+}
 
 // Backends: "Posix" runs on the system's sockets, "Loopback" on the fake.
 class NetSocketFixture : public ::testing::TestWithParam<const char*> {
