@@ -5,8 +5,8 @@
 // costs. 64 different images, each row two runs of 50 pixels together, drawn
 // plain into a 640 x 480 frame: with every run 25 pixels long, and with the
 // two lengths of a row drawn at random (1..49). Both draw the same pixels in
-// the same number of runs; the difference, "ns_per_run" in the varied case,
-// is what the run loops' ends cost on this processor.
+// the same number of runs; the difference between their "ns_per_run" is what
+// an unforeseen end of a run loop costs on this processor.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
