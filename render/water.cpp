@@ -6,6 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define PELL2_X86 1
+#endif
+
+#include "host/host_vector.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -182,6 +188,46 @@ uint32_t Lighten(uint32_t p, const PixelFormat16& f, int32_t dist) {
     return AddToField(p, f.blue_shift, f.blue_mask, dist);
 }
 
+#ifdef PELL2_X86
+// One channel of eight pixels raised by add, stopping at its top, as
+// AddToField does: the field's top is below 2^14 (FieldFits), so the signed
+// minimum serves.
+__m128i LightenEight(__m128i p, const FourFields& f, int32_t add) {
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(f.shift));
+    const __m128i top = _mm_set1_epi16(static_cast<int16_t>(f.top & 0xFFFF));
+    const __m128i field = _mm_and_si128(_mm_srl_epi16(p, shift), top);
+    const __m128i lifted = _mm_min_epi16(_mm_add_epi16(field, _mm_set1_epi16(static_cast<int16_t>(add))), top);
+    const __m128i mask = _mm_set1_epi16(static_cast<int16_t>(f.mask & 0xFFFF));
+    return _mm_or_si128(_mm_andnot_si128(mask, p), _mm_sll_epi16(lifted, shift));
+}
+
+// The band's groups g..hi whose sources lie within the row, two a step: each
+// copied from further down, halved, tinted and lightened by dist. Returns
+// the first group not drawn.
+int32_t TintBandGroups(uint16_t* row, const uint8_t* below, int32_t pitch, const int32_t* wave_b,
+                       const int32_t* wave_a, int32_t g, int32_t hi, int32_t dist) {
+    const Water16& w = water16;
+    const __m128i half = _mm_set1_epi16(static_cast<int16_t>(half_mask & 0x7FFF));
+    for (; g + 2 <= hi; g += 2) {
+        const int32_t wb0 = wave_b[g], wa0 = wave_a[4 * g], wb1 = wave_b[g + 1], wa1 = wave_a[4 * g + 4];
+        uint64_t four0, four1;
+        memcpy(&four0, below + (wb0 >> 8) * pitch + (4 * g + (wa0 >> 8)) * 2, 8);
+        memcpy(&four1, below + (wb1 >> 8) * pitch + (4 * g + 4 + (wa1 >> 8)) * 2, 8);
+        const __m128i v = _mm_set_epi64x(static_cast<int64_t>(four1), static_cast<int64_t>(four0));
+        const uint64_t t0 = w.tint_words[std::clamp((wb0 + wa0 + 2048) >> 7, 0, 63)];
+        const uint64_t t1 = w.tint_words[std::clamp((wb1 + wa1 + 2048) >> 7, 0, 63)];
+        // Tint and half are clear of bit 15: no lane carries into the next.
+        __m128i p = _mm_add_epi16(_mm_set_epi64x(static_cast<int64_t>(t1), static_cast<int64_t>(t0)),
+                                  _mm_and_si128(_mm_srli_epi16(v, 1), half));
+        p = LightenEight(p, w.red, dist / 2);
+        p = LightenEight(p, w.green, dist);
+        p = LightenEight(p, w.blue, dist);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), p);
+    }
+    return g;
+}
+#endif
+
 // A 16-bit row: each group of four columns copied from further down, halved
 // and the water's tint of its wave added; in the band under the surface
 // (dist rows above its end, 0 outside it) lightened towards the surface.
@@ -241,11 +287,24 @@ void TintRow16(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t
         lo = std::clamp((3 - w.least_shift) / 4, 0, tail);
         hi = std::clamp((width - 4 - w.most_shift) / 4 + 1, lo, tail);
     }
-    int32_t g = 0;
-    for (; g < lo; ++g) group(g);
     const int32_t* wave_b = water_wave + b;
     const int32_t* wave_a = water_wave + a;
     const uint8_t* below = pixels + (r + 5) * pitch;
+    int32_t g = 0;
+#ifdef PELL2_X86
+    // The band's rows likewise, with the fields lightened in lanes.
+    if (dist > 0 && w.fields_fit && w.tints_low && b + tail <= 1024 && a + 4 * tail <= 1024 &&
+        r + 5 + w.most_shift < height && w.most_shift <= width - 4 &&
+        HostPixelVectorLevel() != HostVectorLevel::kPlain) {
+        const int32_t band_lo = std::clamp((3 - w.least_shift) / 4, 0, tail);
+        const int32_t band_hi = std::clamp((width - 4 - w.most_shift) / 4 + 1, band_lo, tail);
+        for (; g < band_lo; ++g) group(g);
+        g = TintBandGroups(row, below, pitch, wave_b, wave_a, g, band_hi, dist);
+        for (; g <= tail; ++g) group(g);
+        return;
+    }
+#endif
+    for (; g < lo; ++g) group(g);
     for (; g < hi; ++g) {
         const int32_t wb = wave_b[g], wa = wave_a[4 * g];
         uint64_t four;
