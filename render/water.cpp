@@ -201,11 +201,12 @@ __m128i LightenEight(__m128i p, const FourFields& f, int32_t add) {
     return _mm_or_si128(_mm_andnot_si128(mask, p), _mm_sll_epi16(lifted, shift));
 }
 
-// The band's groups g..hi whose sources lie within the row, two a step: each
-// copied from further down, halved, tinted and lightened by dist. Returns
-// the first group not drawn.
-int32_t TintBandGroups(uint16_t* row, const uint8_t* below, int32_t pitch, const int32_t* wave_b,
-                       const int32_t* wave_a, int32_t g, int32_t hi, int32_t dist) {
+// A row's groups g..hi whose sources lie within the row, two a step: each
+// copied from further down, halved, tinted and, in the band, lightened by
+// dist. Returns the first group not drawn.
+template <bool kBand>
+int32_t TintGroups(uint16_t* row, const uint8_t* below, int32_t pitch, const int32_t* wave_b, const int32_t* wave_a,
+                   int32_t g, int32_t hi, int32_t dist) {
     const Water16& w = water16;
     const __m128i half = _mm_set1_epi16(static_cast<int16_t>(half_mask & 0x7FFF));
     for (; g + 2 <= hi; g += 2) {
@@ -219,9 +220,11 @@ int32_t TintBandGroups(uint16_t* row, const uint8_t* below, int32_t pitch, const
         // Tint and half are clear of bit 15: no lane carries into the next.
         __m128i p = _mm_add_epi16(_mm_set_epi64x(static_cast<int64_t>(t1), static_cast<int64_t>(t0)),
                                   _mm_and_si128(_mm_srli_epi16(v, 1), half));
-        p = LightenEight(p, w.red, dist / 2);
-        p = LightenEight(p, w.green, dist);
-        p = LightenEight(p, w.blue, dist);
+        if (kBand) {
+            p = LightenEight(p, w.red, dist / 2);
+            p = LightenEight(p, w.green, dist);
+            p = LightenEight(p, w.blue, dist);
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), p);
     }
     return g;
@@ -292,14 +295,16 @@ void TintRow16(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t
     const uint8_t* below = pixels + (r + 5) * pitch;
     int32_t g = 0;
 #ifdef PELL2_X86
-    // The band's rows likewise, with the fields lightened in lanes.
-    if (dist > 0 && w.fields_fit && w.tints_low && b + tail <= 1024 && a + 4 * tail <= 1024 &&
+    // The same groups two a step in vector lanes, the band's too, with the
+    // fields lightened in their lanes.
+    if ((dist <= 0 || w.fields_fit) && w.tints_low && b + tail <= 1024 && a + 4 * tail <= 1024 &&
         r + 5 + w.most_shift < height && w.most_shift <= width - 4 &&
         HostPixelVectorLevel() != HostVectorLevel::kPlain) {
-        const int32_t band_lo = std::clamp((3 - w.least_shift) / 4, 0, tail);
-        const int32_t band_hi = std::clamp((width - 4 - w.most_shift) / 4 + 1, band_lo, tail);
-        for (; g < band_lo; ++g) group(g);
-        g = TintBandGroups(row, below, pitch, wave_b, wave_a, g, band_hi, dist);
+        const int32_t vector_lo = std::clamp((3 - w.least_shift) / 4, 0, tail);
+        const int32_t vector_hi = std::clamp((width - 4 - w.most_shift) / 4 + 1, vector_lo, tail);
+        for (; g < vector_lo; ++g) group(g);
+        g = dist > 0 ? TintGroups<true>(row, below, pitch, wave_b, wave_a, g, vector_hi, dist)
+                     : TintGroups<false>(row, below, pitch, wave_b, wave_a, g, vector_hi, dist);
         for (; g <= tail; ++g) group(g);
         return;
     }
