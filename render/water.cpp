@@ -108,11 +108,41 @@ void TakeGroup(const Pixel* source, int32_t first, int32_t n, int32_t offset, in
     for (int32_t i = 0; i < n; ++i) taken[i] = source[std::clamp(from + i, 0, width - 1)];
 }
 
-// The 8-bit copy rows: each group of four columns a copy from further down.
+// How far the waves move a group (wave >> 8), down the rows and across.
+struct WaveReach {
+    int32_t least, most;
+};
+WaveReach ReachOf() {
+    const auto [least, most] = std::minmax_element(std::begin(water_wave), std::end(water_wave));
+    return WaveReach{*least >> 8, *most >> 8};
+}
+
+// The groups [lo, hi) of a row whose sources lie inside the view whatever
+// their waves (the wave indices not wrapping, the source row never clamped,
+// the columns within the row); none (lo == hi == tail) where that fails.
+struct PlainGroups {
+    int32_t lo, hi;
+};
+PlainGroups PlainGroupsOf(const WaveReach& reach, int32_t r, int32_t width, int32_t height, int32_t tail, int32_t b,
+                          int32_t a) {
+    if (b + tail > 1024 || a + 4 * tail > 1024 || r + 5 + reach.most >= height || reach.most > width - 4)
+        return PlainGroups{tail, tail};
+    const int32_t lo = std::clamp((3 - reach.least) / 4, 0, tail);
+    return PlainGroups{lo, std::clamp((width - 4 - reach.most) / 4 + 1, lo, tail)};
+}
+
+// The 8-bit copy rows: each group of four columns a copy from further down;
+// those of [lo, hi) straight from their source, without the clamps.
 void CopyRow8(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t height, int32_t tail, int32_t b,
-              int32_t a) {
+              int32_t a, const PlainGroups& plain) {
     uint8_t* row = pixels + r * pitch;
+    const uint8_t* below = pixels + (r + 5) * pitch;
+    for (int32_t g = plain.lo; g < plain.hi; ++g) {
+        const int32_t wb = water_wave[b + g], wa = water_wave[a + 4 * g];
+        memcpy(row + 4 * g, below + (wb >> 8) * pitch + 4 * g + (wa >> 8), 4);
+    }
     for (int32_t g = 0; g <= tail; ++g) {
+        if (g == plain.lo) g = plain.hi;
         const GroupSource from = SourceOf(r, height, water_wave[(b + g) & 1023], water_wave[(a + 4 * g) & 1023]);
         const int32_t first = 4 * g, n = g < tail ? 4 : width - first;
         uint8_t taken[8];
@@ -120,6 +150,25 @@ void CopyRow8(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t 
         if (n == 4) memcpy(row + first, taken, 4);
         else memcpy(row + first, taken, static_cast<size_t>(n));
     }
+}
+
+// An 8-bit light row's whole groups 0..tail, two columns a colour: the
+// water colour of the pixel above lifted by the group's waves and base (the
+// band's lift is at least the first water colour). Returns tail.
+template <bool kInBand>
+int32_t LightGroups8(uint8_t* row, const uint8_t* above, const int32_t* wave_b, const int32_t* wave_a, int32_t tail,
+                     int32_t base) {
+    for (int32_t g = 0; g < tail; ++g) {
+        const int32_t lift = (wave_b[g] + wave_a[4 * g] + base) >> 9;
+        const auto colour = [&](int32_t column) {
+            const int32_t c = lift + water_remap[above[column]];
+            return static_cast<uint8_t>(kInBand ? std::max(kFirstWaterColour, c) : c & 255);
+        };
+        const uint8_t left = colour(4 * g), right = colour(4 * g + 2);
+        const uint8_t four[4] = {left, left, right, right};
+        memcpy(row + 4 * g, four, 4);
+    }
+    return tail;
 }
 
 // One colour channel of the format, for four pixels in a word.
@@ -369,6 +418,7 @@ void DrawWaterBelow(int32_t water_level, int32_t camera_x, int32_t camera_y, int
     // Groups of four while they end at least 8 columns before the row's end;
     // the last 5 to 8 columns form the tail.
     const int32_t tail = std::max(0, (width - 8 + 3) / 4);
+    const WaveReach reach = ReachOf();
     for (int32_t r = s; r < height; ++r) {
         const int32_t depth = r - s;
         const int32_t b = WrapAdd(depth, T) & 255;
@@ -380,13 +430,19 @@ void DrawWaterBelow(int32_t water_level, int32_t camera_x, int32_t camera_y, int
             continue;
         }
         if (!(r & 1)) {
-            if (copy_rows) CopyRow8(pixels, pitch, r, width, height, tail, b, a);
+            if (copy_rows) CopyRow8(pixels, pitch, r, width, height, tail, b, a, PlainGroupsOf(reach, r, width, height, tail, b, a));
             continue;
         }
         // A light row: water colours from the row above, two columns a colour.
         uint8_t* row = pixels + r * pitch;
         const uint8_t* above = row - pitch;
-        for (int32_t g = 0; g <= tail; ++g) {
+        int32_t g = 0;
+        if (b + tail <= 1024 && a + 4 * tail <= 1024) {
+            // The whole groups, their wave indices not wrapping.
+            if (in_band) g = LightGroups8<true>(row, above, water_wave + b, water_wave + a, tail, V - 1024 * dist);
+            else g = LightGroups8<false>(row, above, water_wave + b, water_wave + a, tail, V);
+        }
+        for (; g <= tail; ++g) {
             const int32_t wave = water_wave[(b + g) & 1023] + water_wave[(a + 4 * g) & 1023];
             const int32_t lift = in_band ? wave + V - 1024 * dist : wave + V;
             auto colour = [&](int32_t column) {
