@@ -5,4 +5,8 @@
 // Set by tests: every layer_vis mask all ones, nothing skipped.
 extern uint8_t occlusion_forced_off;
 
+// Works out layer_vis for the view set by DrawTileLayers; a view and tiles
+// as they were at the last pass keep its output.
 void OcclusionPass();
+// The next pass runs whatever it finds (a new level or tileset).
+void ForgetOcclusion();
