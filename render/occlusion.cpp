@@ -10,6 +10,7 @@
 #include "resources/resources.h"
 
 uint8_t occlusion_forced_off = 0;
+uint8_t occlusion_layers_kept = 0;
 
 namespace {
 
@@ -245,10 +246,12 @@ void OcclusionPass() {
             for (auto& row : layer)
                 for (uint32_t& m : row) m = 0xFFFFFFFFu;
         occlusion_cache.Forget();
+        occlusion_layers_kept = 0;
         return;
     }
     const int32_t bands = (view_height + 31) >> 5;
     const int start = occlusion_cache.Start(columns, bands);
+    occlusion_layers_kept = static_cast<uint8_t>(start);
     if (start == kLayerCount) return;
     const int keep = occlusion_cache.KeepBefore(start);
     RunOcclusionPass(columns, start, keep);

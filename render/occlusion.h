@@ -10,3 +10,5 @@ extern uint8_t occlusion_forced_off;
 void OcclusionPass();
 // The next pass runs whatever it finds (a new level or tileset).
 void ForgetOcclusion();
+// How many of the nearest layers the last pass kept as they were (8: all).
+extern uint8_t occlusion_layers_kept;
