@@ -133,8 +133,16 @@ public:
         const bool view_same = kept_ && view_ == last_view_;
         last_view_.swap(view_);
         first_changed_ = 0;
-        if (!view_same) {
+        // A view whose nearest layer moved (scrolling) starts from the top
+        // without its tiles being read: only that layer's position is kept,
+        // to tell the next frame whether it still moves.
+        int nearest = 0;
+        while (nearest < kLayerCount && !LayerInPass(nearest)) ++nearest;
+        const bool scrolled = nearest < kLayerCount && !last_layers_[nearest].empty() &&
+                              last_layers_[nearest][0] != Position(nearest);
+        if (!view_same || scrolled) {
             for (auto& layer : last_layers_) layer.clear();
+            if (nearest < kLayerCount) last_layers_[nearest].push_back(Position(nearest));
             kept_ = true;
             resume_ = 0;
             return 0;
@@ -191,13 +199,15 @@ private:
         for (int i = 0; i < kLayerCount; ++i) view_.push_back(LayerInPass(i));
     }
 
+    static uint64_t Position(int i) { return uint64_t(uint32_t(layer_x[i] >> 16)) << 32 | uint32_t(layer_y[i] >> 16); }
+
     // Layer i's position, the four tile values of every cell in view, then
     // what the pass reads of each value among them.
     void BuildLayer(int i, int32_t columns, int32_t bands) {
         std::vector<uint64_t>& key = layers_[i];
         key.clear();
         if (!LayerInPass(i)) return;
-        key.push_back(uint64_t(uint32_t(layer_x[i] >> 16)) << 32 | uint32_t(layer_y[i] >> 16));
+        key.push_back(Position(i));
         uint64_t seen[kTileValues / 64] = {};
         for (int32_t b = 0; b <= bands && b < kGridRows; ++b)
             for (int32_t j = 0; j < columns; ++j) {
