@@ -411,12 +411,51 @@ void LightFlatRun8(uint8_t* p, int32_t n, int32_t h, int32_t pitch, int32_t c, i
     }
 }
 
+#ifdef PELL2_X86
+// A whole block of a gradient, eight pixels of a row a step: each pixel's
+// entry of the brightness table, (row << 8) + pixel, worked out in 16-bit
+// lanes, then looked up one by one. L stays within 0 .. 127 << 8 inside a
+// block (exact in 16 bits, as in the 16-bit path) and the row with its offset
+// below 182, so the entry fits a lane.
+void LightBlock8Lanes(uint8_t* block, int32_t pitch, int32_t h, const Corners& c) {
+    const Interpolation in(c);
+    const int32_t s = Spread(in.dx) + Spread(in.dy) + 0x200;
+    const __m128i x = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i light = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(c.tl << 8)),
+                                  _mm_mullo_epi16(x, _mm_set1_epi16(static_cast<int16_t>(in.dx))));
+    const __m128i step = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(in.dy)),
+                                       _mm_mullo_epi16(x, _mm_set1_epi16(static_cast<int16_t>(in.dxy))));
+    // The even and odd pixels' offsets on rows with an even count left, and on the others.
+    const auto pair = [](int32_t even, int32_t odd) {
+        return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(odd) << 16 | static_cast<uint32_t>(even)));
+    };
+    const __m128i offsets[2] = {pair(0, s >> 8), pair(((s >> 1) * 3) >> 8, s >> 9)};
+    const uint8_t* table = &brightness_table[0][0];
+    alignas(16) uint16_t entry[kBlock];
+    for (int32_t y = 0; y < h; ++y, block += pitch, light = _mm_add_epi16(light, step)) {
+        const __m128i level = _mm_add_epi16(_mm_srli_epi16(light, 8), offsets[(h - y) & 1]);
+        uint64_t bytes;
+        memcpy(&bytes, block, 8);
+        const __m128i v = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), _mm_setzero_si128());
+        _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_or_si128(_mm_slli_epi16(level, 8), v));
+        uint64_t out = 0;
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < kBlock; ++k) out |= uint64_t{table[entry[k]]} << (8 * k);
+        memcpy(block, &out, 8);
+    }
+}
+#endif
+
 void LightBand8(const Band& b, uint8_t* row, int32_t pitch, int32_t paired_level) {
     ClearBlackRuns(b, row, pitch, 1);
     for (int32_t col = 0; col < b.blocks;) {
         const BlockKind kind = b.kind[col];
         if (kind == BlockKind::kLit) {
-            LightBlock8(row + kBlock * col, pitch, b.width[col], b.h, b.corners[col]);
+#ifdef PELL2_X86
+            if (b.width[col] == kBlock) LightBlock8Lanes(row + kBlock * col, pitch, b.h, b.corners[col]);
+            else
+#endif
+                LightBlock8(row + kBlock * col, pitch, b.width[col], b.h, b.corners[col]);
             ++col;
             continue;
         }

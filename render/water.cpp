@@ -6,6 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define PELL2_X86 1
+#endif
+
+#include "host/host_vector.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -102,11 +108,41 @@ void TakeGroup(const Pixel* source, int32_t first, int32_t n, int32_t offset, in
     for (int32_t i = 0; i < n; ++i) taken[i] = source[std::clamp(from + i, 0, width - 1)];
 }
 
-// The 8-bit copy rows: each group of four columns a copy from further down.
+// How far the waves move a group (wave >> 8), down the rows and across.
+struct WaveReach {
+    int32_t least, most;
+};
+WaveReach ReachOf() {
+    const auto [least, most] = std::minmax_element(std::begin(water_wave), std::end(water_wave));
+    return WaveReach{*least >> 8, *most >> 8};
+}
+
+// The groups [lo, hi) of a row whose sources lie inside the view whatever
+// their waves (the wave indices not wrapping, the source row never clamped,
+// the columns within the row); none (lo == hi == tail) where that fails.
+struct PlainGroups {
+    int32_t lo, hi;
+};
+PlainGroups PlainGroupsOf(const WaveReach& reach, int32_t r, int32_t width, int32_t height, int32_t tail, int32_t b,
+                          int32_t a) {
+    if (b + tail > 1024 || a + 4 * tail > 1024 || r + 5 + reach.most >= height || reach.most > width - 4)
+        return PlainGroups{tail, tail};
+    const int32_t lo = std::clamp((3 - reach.least) / 4, 0, tail);
+    return PlainGroups{lo, std::clamp((width - 4 - reach.most) / 4 + 1, lo, tail)};
+}
+
+// The 8-bit copy rows: each group of four columns a copy from further down;
+// those of [lo, hi) straight from their source, without the clamps.
 void CopyRow8(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t height, int32_t tail, int32_t b,
-              int32_t a) {
+              int32_t a, const PlainGroups& plain) {
     uint8_t* row = pixels + r * pitch;
+    const uint8_t* below = pixels + (r + 5) * pitch;
+    for (int32_t g = plain.lo; g < plain.hi; ++g) {
+        const int32_t wb = water_wave[b + g], wa = water_wave[a + 4 * g];
+        memcpy(row + 4 * g, below + (wb >> 8) * pitch + 4 * g + (wa >> 8), 4);
+    }
     for (int32_t g = 0; g <= tail; ++g) {
+        if (g == plain.lo) g = plain.hi;
         const GroupSource from = SourceOf(r, height, water_wave[(b + g) & 1023], water_wave[(a + 4 * g) & 1023]);
         const int32_t first = 4 * g, n = g < tail ? 4 : width - first;
         uint8_t taken[8];
@@ -114,6 +150,25 @@ void CopyRow8(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t 
         if (n == 4) memcpy(row + first, taken, 4);
         else memcpy(row + first, taken, static_cast<size_t>(n));
     }
+}
+
+// An 8-bit light row's whole groups 0..tail, two columns a colour: the
+// water colour of the pixel above lifted by the group's waves and base (the
+// band's lift is at least the first water colour). Returns tail.
+template <bool kInBand>
+int32_t LightGroups8(uint8_t* row, const uint8_t* above, const int32_t* wave_b, const int32_t* wave_a, int32_t tail,
+                     int32_t base) {
+    for (int32_t g = 0; g < tail; ++g) {
+        const int32_t lift = (wave_b[g] + wave_a[4 * g] + base) >> 9;
+        const auto colour = [&](int32_t column) {
+            const int32_t c = lift + water_remap[above[column]];
+            return static_cast<uint8_t>(kInBand ? std::max(kFirstWaterColour, c) : c & 255);
+        };
+        const uint8_t left = colour(4 * g), right = colour(4 * g + 2);
+        const uint8_t four[4] = {left, left, right, right};
+        memcpy(row + 4 * g, four, 4);
+    }
+    return tail;
 }
 
 // One colour channel of the format, for four pixels in a word.
@@ -182,6 +237,49 @@ uint32_t Lighten(uint32_t p, const PixelFormat16& f, int32_t dist) {
     return AddToField(p, f.blue_shift, f.blue_mask, dist);
 }
 
+#ifdef PELL2_X86
+// One channel of eight pixels raised by add, stopping at its top, as
+// AddToField does: the field's top is below 2^14 (FieldFits), so the signed
+// minimum serves.
+__m128i LightenEight(__m128i p, const FourFields& f, int32_t add) {
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(f.shift));
+    const __m128i top = _mm_set1_epi16(static_cast<int16_t>(f.top & 0xFFFF));
+    const __m128i field = _mm_and_si128(_mm_srl_epi16(p, shift), top);
+    const __m128i lifted = _mm_min_epi16(_mm_add_epi16(field, _mm_set1_epi16(static_cast<int16_t>(add))), top);
+    const __m128i mask = _mm_set1_epi16(static_cast<int16_t>(f.mask & 0xFFFF));
+    return _mm_or_si128(_mm_andnot_si128(mask, p), _mm_sll_epi16(lifted, shift));
+}
+
+// A row's groups g..hi whose sources lie within the row, two a step: each
+// copied from further down, halved, tinted and, in the band, lightened by
+// dist. Returns the first group not drawn.
+template <bool kBand>
+int32_t TintGroups(uint16_t* row, const uint8_t* below, int32_t pitch, const int32_t* wave_b, const int32_t* wave_a,
+                   int32_t g, int32_t hi, int32_t dist) {
+    const Water16& w = water16;
+    const __m128i half = _mm_set1_epi16(static_cast<int16_t>(half_mask & 0x7FFF));
+    for (; g + 2 <= hi; g += 2) {
+        const int32_t wb0 = wave_b[g], wa0 = wave_a[4 * g], wb1 = wave_b[g + 1], wa1 = wave_a[4 * g + 4];
+        uint64_t four0, four1;
+        memcpy(&four0, below + (wb0 >> 8) * pitch + (4 * g + (wa0 >> 8)) * 2, 8);
+        memcpy(&four1, below + (wb1 >> 8) * pitch + (4 * g + 4 + (wa1 >> 8)) * 2, 8);
+        const __m128i v = _mm_set_epi64x(static_cast<int64_t>(four1), static_cast<int64_t>(four0));
+        const uint64_t t0 = w.tint_words[std::clamp((wb0 + wa0 + 2048) >> 7, 0, 63)];
+        const uint64_t t1 = w.tint_words[std::clamp((wb1 + wa1 + 2048) >> 7, 0, 63)];
+        // Tint and half are clear of bit 15: no lane carries into the next.
+        __m128i p = _mm_add_epi16(_mm_set_epi64x(static_cast<int64_t>(t1), static_cast<int64_t>(t0)),
+                                  _mm_and_si128(_mm_srli_epi16(v, 1), half));
+        if (kBand) {
+            p = LightenEight(p, w.red, dist / 2);
+            p = LightenEight(p, w.green, dist);
+            p = LightenEight(p, w.blue, dist);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), p);
+    }
+    return g;
+}
+#endif
+
 // A 16-bit row: each group of four columns copied from further down, halved
 // and the water's tint of its wave added; in the band under the surface
 // (dist rows above its end, 0 outside it) lightened towards the surface.
@@ -241,11 +339,26 @@ void TintRow16(uint8_t* pixels, int32_t pitch, int32_t r, int32_t width, int32_t
         lo = std::clamp((3 - w.least_shift) / 4, 0, tail);
         hi = std::clamp((width - 4 - w.most_shift) / 4 + 1, lo, tail);
     }
-    int32_t g = 0;
-    for (; g < lo; ++g) group(g);
     const int32_t* wave_b = water_wave + b;
     const int32_t* wave_a = water_wave + a;
     const uint8_t* below = pixels + (r + 5) * pitch;
+    int32_t g = 0;
+#ifdef PELL2_X86
+    // The same groups two a step in vector lanes, the band's too, with the
+    // fields lightened in their lanes.
+    if ((dist <= 0 || w.fields_fit) && w.tints_low && b + tail <= 1024 && a + 4 * tail <= 1024 &&
+        r + 5 + w.most_shift < height && w.most_shift <= width - 4 &&
+        HostPixelVectorLevel() != HostVectorLevel::kPlain) {
+        const int32_t vector_lo = std::clamp((3 - w.least_shift) / 4, 0, tail);
+        const int32_t vector_hi = std::clamp((width - 4 - w.most_shift) / 4 + 1, vector_lo, tail);
+        for (; g < vector_lo; ++g) group(g);
+        g = dist > 0 ? TintGroups<true>(row, below, pitch, wave_b, wave_a, g, vector_hi, dist)
+                     : TintGroups<false>(row, below, pitch, wave_b, wave_a, g, vector_hi, dist);
+        for (; g <= tail; ++g) group(g);
+        return;
+    }
+#endif
+    for (; g < lo; ++g) group(g);
     for (; g < hi; ++g) {
         const int32_t wb = wave_b[g], wa = wave_a[4 * g];
         uint64_t four;
@@ -305,6 +418,7 @@ void DrawWaterBelow(int32_t water_level, int32_t camera_x, int32_t camera_y, int
     // Groups of four while they end at least 8 columns before the row's end;
     // the last 5 to 8 columns form the tail.
     const int32_t tail = std::max(0, (width - 8 + 3) / 4);
+    const WaveReach reach = ReachOf();
     for (int32_t r = s; r < height; ++r) {
         const int32_t depth = r - s;
         const int32_t b = WrapAdd(depth, T) & 255;
@@ -316,13 +430,19 @@ void DrawWaterBelow(int32_t water_level, int32_t camera_x, int32_t camera_y, int
             continue;
         }
         if (!(r & 1)) {
-            if (copy_rows) CopyRow8(pixels, pitch, r, width, height, tail, b, a);
+            if (copy_rows) CopyRow8(pixels, pitch, r, width, height, tail, b, a, PlainGroupsOf(reach, r, width, height, tail, b, a));
             continue;
         }
         // A light row: water colours from the row above, two columns a colour.
         uint8_t* row = pixels + r * pitch;
         const uint8_t* above = row - pitch;
-        for (int32_t g = 0; g <= tail; ++g) {
+        int32_t g = 0;
+        if (b + tail <= 1024 && a + 4 * tail <= 1024) {
+            // The whole groups, their wave indices not wrapping.
+            if (in_band) g = LightGroups8<true>(row, above, water_wave + b, water_wave + a, tail, V - 1024 * dist);
+            else g = LightGroups8<false>(row, above, water_wave + b, water_wave + a, tail, V);
+        }
+        for (; g <= tail; ++g) {
             const int32_t wave = water_wave[(b + g) & 1023] + water_wave[(a + 4 * g) & 1023];
             const int32_t lift = in_band ? wave + V - 1024 * dist : wave + V;
             auto colour = [&](int32_t column) {

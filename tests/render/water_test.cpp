@@ -9,6 +9,7 @@
 
 #include "game/effect_drawing.h"
 #include "game/game.h"
+#include "host/host_vector.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -201,42 +202,49 @@ void ReferenceWater(TestFrame* f) {
 // Scattered pictures under water lines at the top, inside and above the
 // view, with the camera and the clock at odd values, in both depths (16 bits
 // in 565 and 555) and in widths whose last group is short: the drawing gives
-// its definition's picture to the last pixel.
+// its definition's picture to the last pixel, on the plain path and on the
+// vector one.
 TEST_F(WaterTest, EveryPixelFollowsTheWatersDefinition) {
-    struct Depth {
-        int bits;
-        PixelFormat16 format;
-        uint32_t half;
-    };
-    const Depth depths[] = {{8, pixel_format, half_mask},
-                            {16, PixelFormat16{0x565, 11, 5, 0xF800, 5, 6, 0x7E0, 0, 5, 0x1F}, 0x7BEF},
-                            {16, PixelFormat16{0x555, 10, 5, 0x7C00, 5, 5, 0x3E0, 0, 5, 0x1F}, 0x3DEF}};
-    uint32_t state = 17;
-    for (const Depth& depth : depths)
-        for (int32_t width : {64, 99, 640})
-            for (int32_t surface : {50, -7, 0}) {
-                const int bits = depth.bits;
-                pixel_format = depth.format;
-                half_mask = depth.half;
-                level_state.water_level = surface * 65536 + 1234;
-                players[0].camera_x = 321 * 65536;
-                players[0].light_level = 40;
-                game_ticks = 777 + width;
-                TestFrame actual(width, 120, bits), expected(width, 120, bits);
-                for (int y = 0; y < 120; ++y)
-                    for (int x = 0; x < width; ++x) {
-                        state = state * 1103515245u + 12345u;
-                        const uint32_t v = (state >> 8) & (bits == 8 ? 0xFF : 0xFFFF);
-                        actual.Set(x, y, v);
-                        expected.Set(x, y, v);
-                    }
-                actual.Install();
-                DrawWater(0);
-                ReferenceWater(&expected);
-                EXPECT_TRUE(FramesEqual(actual, expected, "water_" + std::to_string(bits)))
-                    << width << " " << surface << " format " << std::hex << depth.format.pixel_format_code;
-                EXPECT_EQ(actual.GuardDamage(), "");
-            }
+    const HostVectorLevel kept_level = HostPixelVectorLevel();
+    for (HostVectorLevel level : {HostVectorLevel::kPlain, HostVectorLevelAvailable()}) {
+        HostSetPixelVectorLevel(level);
+        struct Depth {
+            int bits;
+            PixelFormat16 format;
+            uint32_t half;
+        };
+        const Depth depths[] = {{8, pixel_format, half_mask},
+                                {16, PixelFormat16{0x565, 11, 5, 0xF800, 5, 6, 0x7E0, 0, 5, 0x1F}, 0x7BEF},
+                                {16, PixelFormat16{0x555, 10, 5, 0x7C00, 5, 5, 0x3E0, 0, 5, 0x1F}, 0x3DEF}};
+        uint32_t state = 17;
+        for (const Depth& depth : depths)
+            for (int32_t width : {64, 99, 640})
+                for (int32_t surface : {50, -7, 0}) {
+                    const int bits = depth.bits;
+                    pixel_format = depth.format;
+                    half_mask = depth.half;
+                    level_state.water_level = surface * 65536 + 1234;
+                    players[0].camera_x = 321 * 65536;
+                    players[0].light_level = 40;
+                    game_ticks = 777 + width;
+                    TestFrame actual(width, 120, bits), expected(width, 120, bits);
+                    for (int y = 0; y < 120; ++y)
+                        for (int x = 0; x < width; ++x) {
+                            state = state * 1103515245u + 12345u;
+                            const uint32_t v = (state >> 8) & (bits == 8 ? 0xFF : 0xFFFF);
+                            actual.Set(x, y, v);
+                            expected.Set(x, y, v);
+                        }
+                    actual.Install();
+                    DrawWater(0);
+                    ReferenceWater(&expected);
+                    EXPECT_TRUE(FramesEqual(actual, expected, "water_" + std::to_string(bits)))
+                        << width << " " << surface << " format " << std::hex << depth.format.pixel_format_code
+                        << " vector level " << static_cast<int>(level);
+                    EXPECT_EQ(actual.GuardDamage(), "");
+                }
+    }
+    HostSetPixelVectorLevel(kept_level);
 }
 
 TEST_F(WaterTest, ColoursMapToTheWaterColourOfNearestLuminance) {
