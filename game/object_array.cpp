@@ -98,8 +98,12 @@ void ObjectPreUpdate(int slot) {
 
 void UpdateAllObjects() {
     if (!objects) return;
-    // Above the highest live slot; searched from the top, where a full array ends at once.
-    int high = object_capacity - 1;
+    // Above the highest live slot. A slot comes to life above the mark only
+    // through SpawnObject, which raises it, or a saved game's load, which
+    // sets it: the search goes down from there, where a full array ends at
+    // once, and a sparse one (a network level's) does not read the records
+    // of the empty slots above it every tick.
+    int high = std::min(object_high_water, object_capacity) - 1;
     while (high >= 1 && objects[high].proc == Behaviour::None) --high;
     object_high_water = std::max(high + 1, 1);
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/anim_sets.h"
 #include "game/game.h"
@@ -91,6 +94,43 @@ bool SetOffSpring(int bouncer, int s, int32_t x, int32_t y) {
     return true;
 }
 
+// The players a carrying object's steps may touch: those whose height lies
+// in one of its bands, and its riders. Every step tests its own band again,
+// so one range that holds both bands serves: a player it takes in for nothing
+// is left as he was. Every object that can carry asks this of all 32 players
+// every tick, so it is one subtraction and comparison a player (a signed
+// range: the unsigned difference from its lower end tells inside from
+// outside at once), four players at a time.
+uint32_t NearPlayers(int slot, int32_t top, int32_t middle, int32_t bottom) {
+    const int32_t side_top = WrapAdd(top, kPx);
+    const int32_t low = std::min(top, side_top), high = std::max(bottom, middle);
+    const uint32_t span = high > low ? static_cast<uint32_t>(high) - static_cast<uint32_t>(low) : 0;
+    static_assert(kMaxPlayers == 32);
+    uint32_t near = 0;
+#if defined(__SSE2__)
+    // SSE2 compares signed: both sides of the unsigned comparison are moved by the sign bit.
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i low4 = _mm_set1_epi32(low);
+    const __m128i span4 = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(span)), sign);
+    const __m128i slot4 = _mm_set1_epi32(slot);
+    for (int n = 0; n < kMaxPlayers; n += 4) {
+        const Player* p = players + n;
+        const __m128i y = _mm_setr_epi32(p[0].y, p[1].y, p[2].y, p[3].y);
+        const __m128i platform = _mm_setr_epi32(p[0].platform, p[1].platform, p[2].platform, p[3].platform);
+        const __m128i in_bands = _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(y, low4), sign), span4);
+        const __m128i hit = _mm_or_si128(in_bands, _mm_cmpeq_epi32(platform, slot4));
+        near |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(hit))) << n;
+    }
+#else
+    for (int n = kMaxPlayers - 1; n >= 0; --n) {
+        const Player& p = players[n];
+        const bool in_bands = static_cast<uint32_t>(p.y) - static_cast<uint32_t>(low) < span;
+        near = near * 2 + static_cast<uint32_t>(in_bands | (p.platform == slot));
+    }
+#endif
+    return near;
+}
+
 } // namespace
 
 int TriggerSpringAt(int bouncer, int32_t x, int32_t y) {
@@ -128,15 +168,7 @@ int CarryPlayersOnObject(int slot) {
     // on it is kept), so nothing else of the record need be read. The steps
     // change no record but the player's own, so the near ones are all picked
     // out first, without a branch for each.
-    const int32_t side_top = WrapAdd(top, kPx);
-    uint32_t near = 0;
-    for (int n = 0; n < kMaxPlayers; ++n) {
-        const Player& p = players[n];
-        const bool side_band = (p.y > side_top) & (p.y < bottom);
-        const bool top_band = (p.y >= top) & (p.y < middle);
-        near |= static_cast<uint32_t>(side_band | top_band | (p.platform == slot)) << n;
-    }
-    static_assert(kMaxPlayers <= 32);
+    uint32_t near = NearPlayers(slot, top, middle, bottom);
     for (; near; near &= near - 1) {
         Player& p = players[std::countr_zero(near)];
         if (!p.active) continue;

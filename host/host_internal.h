@@ -1,6 +1,8 @@
 // What the SDL files of host/ tell each other.
 #pragma once
 
+#include <cstdint>
+
 // Keeps the held state that HostAsyncKeyDown reports, in the order the
 // events are taken from SDL.
 void HostNoteKeyEvent(int scancode, bool down);
@@ -12,6 +14,12 @@ void HostCloseJoysticks();
 void HostCloseWindows();
 // True while a message waits in the window message queue.
 bool HostMessageWaiting();
+// Has SDL gather the events of the display, the devices and the signals,
+// unless it did so in this pass of the game loop (since the last wait ended)
+// a moment ago; what other threads push is queued without it. The pumps so
+// far, for the tests.
+void HostPumpSdlEvents();
+uint64_t HostSdlPumps();
 
 union SDL_Event;
 // Sees every SDL event before it becomes a window message: the dialogs' drawing

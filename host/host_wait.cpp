@@ -37,15 +37,39 @@ bool SdlCanSleep() {
     return wake_event_type != static_cast<Uint32>(-1);
 }
 
+// A pump asks the display, the input devices and the signals for what they
+// brought, with system calls even where no display answers: once a pass of
+// the game loop does (a pass ends with its wait, which looks first, unless
+// the pass did a moment ago), and a loop that never waits every few
+// milliseconds.
+constexpr Uint32 kPumpAgainMs = 4;
+bool pumped = false;
+bool waited_since_pump = true;
+Uint32 last_pump = 0;
+uint64_t pump_count = 0;
+
 // Events that concern the game: everything below the joysticks' (whose state
 // the game reads when it likes), the user events that wake the wait included.
+// What was queued without a pump (pushed by another thread) counts at once.
 bool SdlEventWaiting() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
-    SDL_PumpEvents();
+    HostPumpSdlEvents();
     return SDL_HasEvents(SDL_FIRSTEVENT, SDL_JOYAXISMOTION - 1) || SDL_HasEvents(SDL_USEREVENT, SDL_LASTEVENT);
 }
 
 } // namespace
+
+void HostPumpSdlEvents() {
+    const Uint32 now = SDL_GetTicks();
+    if (pumped && !waited_since_pump && !SDL_TICKS_PASSED(now, last_pump + kPumpAgainMs)) return;
+    SDL_PumpEvents();
+    pumped = true;
+    waited_since_pump = false;
+    last_pump = now;
+    ++pump_count;
+}
+
+uint64_t HostSdlPumps() { return pump_count; }
 
 void HostWakeMain() {
     bool push = false;
@@ -64,6 +88,10 @@ void HostWakeMain() {
 }
 
 bool HostWaitForEvents(uint32_t ms) {
+    // However it ends, the next pass looks for new events.
+    struct PassEnds {
+        ~PassEnds() { waited_since_pump = true; }
+    } pass_ends;
     // A clock the test moves does not move by waiting.
     if (HostClockIsInjected()) return false;
     std::unique_lock<std::mutex> lock(wake.mutex);

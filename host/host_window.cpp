@@ -275,8 +275,9 @@ void PlaceShownWindow() {
 
 void DrainSdlEvents() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    HostPumpSdlEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (event_observer) event_observer(e);
         else if (HostMenuBarEvent(e)) continue;
         Translate(e);

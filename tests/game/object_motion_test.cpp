@@ -239,34 +239,48 @@ TEST_F(ObjectMotionTest, CarryPlayersOnObject) {
          0},
         {"standing on and riding it, now far below: both let go", Px(500), Px(160), 0, 0, 0, s, s, 0, Px(500),
          Px(160), 0, 0, 0, 0, 0},
+        // The edges of the bands, to the last fraction of a pixel (its bottom is at 120 px).
+        {"landing at its very top", Px(500), top, 0, 0, 0, 0, 0, 0, Px(500), top + 0x7FFF, 0, 0, 0, s, 1},
+        {"just above its top: nothing", Px(500), top - 1, 0, 0, 0, 0, 0, 0, Px(500), top - 1, 0, 0, 0, 0, 0},
+        {"against its left side, a fraction above its bottom", left - 0x101000, Px(120) - 1, 0, 0, 0x200, 0, 0, 1,
+         left - 0x106000, Px(120) - 1, 0, 0, s, s, 0},
+        {"against its left side, level with its bottom: not pushed", left - 0x101000, Px(120), 0, 0, 0x200, 0, 0, 0,
+         left - 0x101000, Px(120), 0, 0x200, 0, 0, 0},
+        {"against its left side, a fraction below its top pixel", left - 0x101000, top + Px(1) + 1, 0, 0, 0x200, 0,
+         0, 1, left - 0x106000, top + Px(1) + 1, 0, 0, s, s, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Player& p = players[0];
-        p = Player{};
-        p.active = 1;
-        p.x = c.x;
-        p.y = c.y;
-        p.speed_x = c.speed_x;
-        p.speed_y = c.speed_y;
-        p.accel_x = c.accel_x;
-        p.standing_on_object = c.standing;
-        p.platform = c.platform;
-        p.platform_kind = c.platform ? 7 : 0;
-        EXPECT_EQ(CarryPlayersOnObject(slot), c.pushes);
-        EXPECT_EQ(p.x, c.x_after);
-        EXPECT_EQ(p.y, c.y_after);
-        EXPECT_EQ(p.speed_x, c.speed_x_after);
-        EXPECT_EQ(p.accel_x, c.accel_x_after);
-        EXPECT_EQ(p.standing_on_object, c.standing_after);
-        EXPECT_EQ(p.platform, c.platform_after);
-        EXPECT_EQ(p.platform_kind, c.kind_after);
-        if (c.pushes) {
-            EXPECT_EQ(p.push_ticks, 60);
-        }
-        if (c.kind_after == 1) {
-            EXPECT_EQ(p.platform_speed_x, 0x3000);
-            EXPECT_EQ(p.stomp_phase, 50);
+    // Each case in records of the first, a middle and the last four: the
+    // players are looked at four at a time.
+    for (const int n : {0, 13, 31}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(n);
+            for (Player& other : players) other = Player{};
+            Player& p = players[n];
+            p.active = 1;
+            p.x = c.x;
+            p.y = c.y;
+            p.speed_x = c.speed_x;
+            p.speed_y = c.speed_y;
+            p.accel_x = c.accel_x;
+            p.standing_on_object = c.standing;
+            p.platform = c.platform;
+            p.platform_kind = c.platform ? 7 : 0;
+            EXPECT_EQ(CarryPlayersOnObject(slot), c.pushes);
+            EXPECT_EQ(p.x, c.x_after);
+            EXPECT_EQ(p.y, c.y_after);
+            EXPECT_EQ(p.speed_x, c.speed_x_after);
+            EXPECT_EQ(p.accel_x, c.accel_x_after);
+            EXPECT_EQ(p.standing_on_object, c.standing_after);
+            EXPECT_EQ(p.platform, c.platform_after);
+            EXPECT_EQ(p.platform_kind, c.kind_after);
+            if (c.pushes) {
+                EXPECT_EQ(p.push_ticks, 60);
+            }
+            if (c.kind_after == 1) {
+                EXPECT_EQ(p.platform_speed_x, 0x3000);
+                EXPECT_EQ(p.stomp_phase, 50);
+            }
         }
     }
 

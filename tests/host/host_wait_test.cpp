@@ -1,11 +1,13 @@
 // The main thread's idle wait: another thread's wake-up ends it, and under a
 // test's clock it never sleeps. Each wait below is long, so a wake-up that
 // fails to end it shows as a false result, not as a race against a timer.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "host/host.h"
+#include "host/host_internal.h"
 
 namespace {
 
@@ -27,6 +29,57 @@ TEST(HostWait, AWakeUpFromAnotherThreadEndsTheWait) {
     // A wake-up that comes before the wait is not lost.
     HostWakeMain();
     EXPECT_TRUE(HostWaitForEvents(kLongWaitMs));
+}
+
+// The game loop asks SDL for new events once a pass (from one wait to the
+// next), however often it reads the queue; what another thread pushes is
+// taken, and ends a wait, without a pump.
+TEST(HostWait, OnePumpAPass) {
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) GTEST_SKIP() << SDL_GetError();
+    HostMessage m;
+    const auto pass = [] {
+        HostWakeMain();
+        HostWaitForEvents(kLongWaitMs);
+    };
+    const auto drain = [&m] {
+        while (HostPeekMessage(0, &m)) {
+        }
+    };
+    pass();
+    drain();
+    // Read a hundred times more in the same pass: SDL is asked again only
+    // as the milliseconds pass (a few, on a machine that keeps this thread
+    // waiting), not for every read.
+    uint64_t pumps = HostSdlPumps();
+    const Uint32 start = SDL_GetTicks();
+    for (int i = 0; i < 100; ++i) drain();
+    EXPECT_LE(HostSdlPumps() - pumps, (SDL_GetTicks() - start) / 4 + 1);
+
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    std::thread pusher([&key] { SDL_PushEvent(&key); });
+    pusher.join();
+    EXPECT_TRUE(HostWaitForEvents(kLongWaitMs)) << "a pushed event ends the wait";
+    ASSERT_TRUE(HostPeekMessage(0, &m));
+    EXPECT_EQ(m.message, WM_KEYDOWN);
+    key.type = SDL_KEYUP;
+    key.key.state = SDL_RELEASED;
+    SDL_PushEvent(&key);
+    ASSERT_TRUE(HostPeekMessage(0, &m));
+    EXPECT_EQ(m.message, WM_KEYUP);
+
+    pumps = HostSdlPumps();
+    pass();
+    drain();
+    EXPECT_GT(HostSdlPumps(), pumps) << "a new pass asks at once";
+    // A loop that never waits still asks every few milliseconds.
+    pumps = HostSdlPumps();
+    SDL_Delay(10);
+    drain();
+    EXPECT_GT(HostSdlPumps(), pumps);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST(HostWait, ATestClockIsNeverWaitedOn) {
