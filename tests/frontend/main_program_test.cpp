@@ -64,8 +64,8 @@ bool RunItem(const std::string& name) {
 
 MainProgCalls RecordingCalls() {
     MainProgCalls c = DefaultMainProgCalls();
-    c.save_video_mode = [] { calls.push_back("SaveVideoMode"); };
-    c.restore_video_mode = [] { calls.push_back("RestoreVideoMode"); };
+    c.save_video_mode = [] { calls.emplace_back("SaveVideoMode"); };
+    c.restore_video_mode = [] { calls.emplace_back("RestoreVideoMode"); };
     c.play_cinematic = [](const char* name, bool, bool) { return RunItem(name); };
     c.show_logo_screen = [](bool) { return RunItem("logo screen"); };
     c.file_exists = [](const char* path) {
