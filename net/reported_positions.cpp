@@ -184,11 +184,28 @@ int WarpedTo(const Taken& t, int32_t x, int32_t y) {
 constexpr int64_t kMsPerSecond = 1000;
 int64_t TicksIn(int64_t ms) { return ms * kGameTicksPerSecond / kMsPerSecond; }
 
+// How far from a start a player sent to one since_ms ago may be: where he
+// was put, and as far on as he can have gone since.
+int64_t ReachFromStart(int64_t since_ms) {
+    return kArrivalPixels + level.most_per_tick * TicksIn(std::max<int64_t>(since_ms, 0));
+}
+
 // The start a first state since he was sent to one may come from: within
 // reach of it for the time since he was sent, or -1.
 int FirstPlace(const Taken& t, int32_t x, int32_t y, uint32_t received_ms) {
-    const int64_t since = std::max<int32_t>(static_cast<int32_t>(received_ms - t.due_ms), 0);
-    return NearestPlace(x, y, kArrivalPixels + level.most_per_tick * TicksIn(since), StartPlace);
+    return NearestPlace(x, y, ReachFromStart(static_cast<int32_t>(received_ms - t.due_ms)), StartPlace);
+}
+
+// Not heard from since he was sent to a start kSentMs ago or less: he may be
+// wherever a first state of his would be taken (FirstPlace), and his actions
+// are judged so: his states can be lost or left unread, and what is held
+// against them is no more than what a state could claim. Later the server's
+// own copy of him is all that counts.
+bool UnheardSinceStart(const Taken& t, uint32_t now_ms, int64_t* reach) {
+    const uint32_t since = now_ms - t.due_ms;
+    if (t.known || !level.has_starts || since > kSentMs) return false;
+    *reach = ReachFromStart(since);
+    return true;
 }
 
 void Remember(Taken& t, int32_t x, int32_t y, uint32_t time_ms, bool jumped, int place) {
@@ -287,6 +304,22 @@ void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
     }
 }
 
+bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms) {
+    if (player < 0 || player >= kMaxPlayers) return false;
+    int64_t px = 0, py = 0;
+    PositionAsServerSees(player, &px, &py);
+    if (std::llabs(px - x) <= int64_t{reach_x} << 16 && std::llabs(py - y) <= int64_t{reach_y} << 16) return true;
+    if (level.rows != event_map.rows) ListLevel();
+    int64_t reach = 0;
+    if (!UnheardSinceStart(taken[player], now_ms, &reach)) return false;
+    const int64_t x_px = x >> 16, y_px = y >> 16;
+    for (int i = 0; i < level.count; ++i)
+        if (StartPlace(level.kind[i]) && std::llabs(x_px - level.x[i]) <= reach_x + reach &&
+            std::llabs(y_px - level.y[i]) <= reach_y + reach)
+            return true;
+    return false;
+}
+
 bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t now_ms) {
     if (player < 0 || player >= kMaxPlayers) return false;
     if (level.rows != event_map.rows) ListLevel();
@@ -294,15 +327,17 @@ bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int
     const auto in_box = [&](int64_t x, int64_t y, int64_t grow) {
         return x >= left - grow && x <= right + grow && y >= top - grow && y <= bottom + grow;
     };
-    // Sent to a start or checkpoint lately (his first state of the level, or
-    // a respawn) and not heard from there yet: he may be there.
-    const bool sent_to_start = (t.known ? t.respawns_due > 0 : level.has_starts) &&
-                               static_cast<uint32_t>(now_ms - t.due_ms) <= kSentMs;
-    if (sent_to_start)
+    // Not heard from since the level start: as far from a start as he can
+    // have gone. Sent to a start or checkpoint by a death lately and not heard
+    // from there yet: he may be there.
+    int64_t reach = 0;
+    if (UnheardSinceStart(t, now_ms, &reach)) {
         for (int i = 0; i < level.count; ++i)
-            if ((t.known ? RespawnPlace(level.kind[i]) : StartPlace(level.kind[i])) &&
-                in_box(level.x[i], level.y[i], kArrivalPixels))
-                return true;
+            if (StartPlace(level.kind[i]) && in_box(level.x[i], level.y[i], reach)) return true;
+    } else if (t.known && t.respawns_due > 0 && static_cast<uint32_t>(now_ms - t.due_ms) <= kSentMs) {
+        for (int i = 0; i < level.count; ++i)
+            if (RespawnPlace(level.kind[i]) && in_box(level.x[i], level.y[i], kArrivalPixels)) return true;
+    }
     if (!t.known || t.path_count == 0) {
         // Nothing taken in this level yet: where the server has him.
         return in_box(players[player].x >> 16, players[player].y >> 16, 0);

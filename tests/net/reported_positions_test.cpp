@@ -173,4 +173,48 @@ TEST_F(ReportedPositions, TheWayTakenPassesOnlyWhereHeWent) {
     }
 }
 
+// A player none of whose states was taken since the level start (lost, or
+// left unread) acts from wherever a first state of his would be taken: a
+// start, and as far on as he can have gone since (16 px a tick). So an
+// honest client's actions are not refused for the distance from where the
+// server put him, and a client that sends no states gains no more than a
+// state would give it; 4 s on, only where the server has him counts.
+TEST_F(ReportedPositions, ActionsOfAPlayerNotHeardFromSinceTheStart) {
+    const struct {
+        const char* what;
+        int32_t x, y;
+        uint32_t after_ms;
+        bool passes;  // his way passes a 20 px box there (a shot's start, a touch)
+        bool within;  // an object there is within a screen of him (640 by 480 px)
+        ReportedPosition first_state;  // a first state of his from there
+    } cases[] = {
+        {"580 px from the start at once", 2500, 64, 0, false, true, kRefused},
+        {"as far 300 ms on (21 ticks)", 2500, 64, 300, true, true, kTaken},
+        {"2,180 px from it a second on (70 ticks)", 4100, 64, 1000, false, false, kRefused},
+        {"as far 2.5 s on", 4100, 64, 2500, true, true, kTaken},
+        {"by the start 4.5 s on", 1930, 64, 4500, false, false, kTaken},
+        {"where the server put him, 4.5 s on", 100, 600, 4500, true, true, kTaken},
+    };
+    int32_t player = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        players[player].x = 100 << 16;  // where the server's level start put him
+        players[player].y = 600 << 16;
+        const uint32_t at = now_ + c.after_ms;
+        EXPECT_EQ(PathPassesBox(player, c.x - 10, c.y - 10, c.x + 10, c.y + 10, at), c.passes);
+        EXPECT_EQ(MayBeWithin(player, int64_t{c.x} << 16, int64_t{c.y} << 16, 640, 480, at), c.within);
+        EXPECT_EQ(TakeReportedPosition(player, c.x, c.y, at, 1), c.first_state);
+        players[player] = {};
+        ++player;
+    }
+    // Once a state of his is taken, his actions are judged from it alone.
+    players[20].x = 100 << 16;
+    players[20].y = 600 << 16;
+    ASSERT_EQ(Report(20, 1930, 104), kTaken);
+    EXPECT_FALSE(PathPassesBox(20, 2490, 54, 2510, 74, now_ + 300));
+    EXPECT_FALSE(MayBeWithin(20, int64_t{100} << 16, int64_t{600} << 16, 640, 480, now_));
+    EXPECT_TRUE(MayBeWithin(20, int64_t{2500} << 16, int64_t{104} << 16, 640, 480, now_));
+    players[20] = {};
+}
+
 } // namespace
