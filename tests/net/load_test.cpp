@@ -244,8 +244,9 @@ TEST(LoadTestFixedPorts, FullHouse) {
     // pushed off it, and that player's own copy, which sees them the other
     // way round, pushes back, so both creep on (or the level carries him).
     // The server dumps seconds after the clients, each copy shows him
-    // somewhere else on his way: he is left out of the place check; his
-    // score and treasure count as anybody's.
+    // somewhere else on his way, across and up or down (a copy that trails
+    // him can be down in a dip he hopped over): he is left out of the place
+    // check; his score and treasure count as anybody's.
     std::vector<bool> moving(kPlayersInGame, false);
     for (const DumpPlayer& sp : end.players) {
         if (sp.number < 0 || sp.number >= kPlayersInGame || sp.client < 0 || sp.client > kClients) continue;
@@ -267,7 +268,8 @@ TEST(LoadTestFixedPorts, FullHouse) {
                 ADD_FAILURE() << peers[i]->role << " lacks player " << sp.number;
                 continue;
             }
-            const bool same_height = in_the_air[sp.number] || std::abs(cp->y - sp.y) <= kStillTolerance;
+            const bool same_height =
+                in_the_air[sp.number] || moving[sp.number] || std::abs(cp->y - sp.y) <= kStillTolerance;
             const bool same_place = moving[sp.number] || std::abs(cp->x - sp.x) <= kStillTolerance;
             EXPECT_TRUE(same_place && same_height)
                 << peers[i]->role << " has player " << sp.number << " at " << cp->x << "," << cp->y
