@@ -244,9 +244,9 @@ TEST(LoadTestFixedPorts, FullHouse) {
     // pushed off it, and that player's own copy, which sees them the other
     // way round, pushes back, so both creep on (or the level carries him).
     // The server dumps seconds after the clients, each copy shows him
-    // somewhere else on his way, across and up or down (a copy that trails
-    // him can be down in a dip he hopped over): he is left out of the place
-    // check; his score and treasure count as anybody's.
+    // somewhere else on his way, across and up or down (copies trailing two
+    // of them were seen 110-140 px below the server's place of them): he is
+    // left out of the place check; his score and treasure count as anybody's.
     std::vector<bool> moving(kPlayersInGame, false);
     for (const DumpPlayer& sp : end.players) {
         if (sp.number < 0 || sp.number >= kPlayersInGame || sp.client < 0 || sp.client > kClients) continue;
