@@ -196,16 +196,28 @@ int FirstPlace(const Taken& t, int32_t x, int32_t y, uint32_t received_ms) {
     return NearestPlace(x, y, ReachFromStart(static_cast<int32_t>(received_ms - t.due_ms)), StartPlace);
 }
 
-// Not heard from since he was sent to a start kSentMs ago or less: he may be
-// wherever a first state of his would be taken (FirstPlace), and his actions
-// are judged so: his states can be lost or left unread, and what is held
-// against them is no more than what a state could claim. Later the server's
-// own copy of him is all that counts.
-bool UnheardSinceStart(const Taken& t, uint32_t now_ms, int64_t* reach) {
+// Where the level may have put him without the server having heard from him
+// there yet, within kSentMs of being sent: the places of *wanted kind, and as
+// far from one as *reach. Not heard from since he was sent to a start (a level
+// start, his join): wherever a first state of his would be taken (FirstPlace),
+// as far as he can have gone since; his states can be lost or left unread,
+// and what is held against them is no more than what a state could claim.
+// Sent to a start or checkpoint by a death the server saw, and no state from
+// there taken yet: by one. Later the server's own copy of him is all that counts.
+bool SentWithoutWord(const Taken& t, uint32_t now_ms, bool (**wanted)(Place), int64_t* reach) {
     const uint32_t since = now_ms - t.due_ms;
-    if (t.known || !level.has_starts || since > kSentMs) return false;
-    *reach = ReachFromStart(since);
-    return true;
+    if (since > kSentMs) return false;
+    if (!t.known && level.has_starts) {
+        *wanted = StartPlace;
+        *reach = ReachFromStart(since);
+        return true;
+    }
+    if (t.known && t.respawns_due > 0) {
+        *wanted = RespawnPlace;
+        *reach = kArrivalPixels;
+        return true;
+    }
+    return false;
 }
 
 void Remember(Taken& t, int32_t x, int32_t y, uint32_t time_ms, bool jumped, int place) {
@@ -310,11 +322,12 @@ bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t 
     PositionAsServerSees(player, &px, &py);
     if (std::llabs(px - x) <= int64_t{reach_x} << 16 && std::llabs(py - y) <= int64_t{reach_y} << 16) return true;
     if (level.rows != event_map.rows) ListLevel();
+    bool (*wanted)(Place) = nullptr;
     int64_t reach = 0;
-    if (!UnheardSinceStart(taken[player], now_ms, &reach)) return false;
+    if (!SentWithoutWord(taken[player], now_ms, &wanted, &reach)) return false;
     const int64_t x_px = x >> 16, y_px = y >> 16;
     for (int i = 0; i < level.count; ++i)
-        if (StartPlace(level.kind[i]) && std::llabs(x_px - level.x[i]) <= reach_x + reach &&
+        if (wanted(level.kind[i]) && std::llabs(x_px - level.x[i]) <= reach_x + reach &&
             std::llabs(y_px - level.y[i]) <= reach_y + reach)
             return true;
     return false;
@@ -327,17 +340,11 @@ bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int
     const auto in_box = [&](int64_t x, int64_t y, int64_t grow) {
         return x >= left - grow && x <= right + grow && y >= top - grow && y <= bottom + grow;
     };
-    // Not heard from since the level start: as far from a start as he can
-    // have gone. Sent to a start or checkpoint by a death lately and not heard
-    // from there yet: he may be there.
+    bool (*wanted)(Place) = nullptr;
     int64_t reach = 0;
-    if (UnheardSinceStart(t, now_ms, &reach)) {
+    if (SentWithoutWord(t, now_ms, &wanted, &reach))
         for (int i = 0; i < level.count; ++i)
-            if (StartPlace(level.kind[i]) && in_box(level.x[i], level.y[i], reach)) return true;
-    } else if (t.known && t.respawns_due > 0 && static_cast<uint32_t>(now_ms - t.due_ms) <= kSentMs) {
-        for (int i = 0; i < level.count; ++i)
-            if (RespawnPlace(level.kind[i]) && in_box(level.x[i], level.y[i], kArrivalPixels)) return true;
-    }
+            if (wanted(level.kind[i]) && in_box(level.x[i], level.y[i], reach)) return true;
     if (!t.known || t.path_count == 0) {
         // Nothing taken in this level yet: where the server has him.
         return in_box(players[player].x >> 16, players[player].y >> 16, 0);

@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "net/action_effects.h"
 #include "net/frame_work.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -215,6 +216,28 @@ TEST_F(ReportedPositions, ActionsOfAPlayerNotHeardFromSinceTheStart) {
     EXPECT_FALSE(MayBeWithin(20, int64_t{100} << 16, int64_t{600} << 16, 640, 480, now_));
     EXPECT_TRUE(MayBeWithin(20, int64_t{2500} << 16, int64_t{104} << 16, 640, 480, now_));
     players[20] = {};
+}
+
+// A player the server saw die, whose first state from where he respawned was
+// lost, picks up what lies by the checkpoint: within 4 s of his death that
+// is within his reach (and his way passes there), as his next state from
+// there would be taken; without the death, or later, it is not.
+TEST_F(ReportedPositions, ActionsRightAfterARespawnWhoseStateWasLost) {
+    const int64_t by_checkpoint_x = int64_t{1000} << 16, by_checkpoint_y = int64_t{330} << 16;
+    now_ = f_ms_since_start();  // the server notes a death on its own clock
+    ForgetReportedPosition(21, now_);
+    ASSERT_EQ(Report(21, 1930, 104), kTaken);
+    ASSERT_EQ(Report(21, 2250, 104), kTaken);  // 1,250 px from the checkpoint, from the slack
+    EXPECT_FALSE(MayBeWithin(21, by_checkpoint_x, by_checkpoint_y, 640, 480, now_));
+    EXPECT_FALSE(PathPassesBox(21, 990, 320, 1010, 340, now_));
+    NoteServerSawDeath(21);
+    now_ += 2500;  // his death's animation; the state from the checkpoint is lost
+    EXPECT_TRUE(MayBeWithin(21, by_checkpoint_x, by_checkpoint_y, 640, 480, now_));
+    EXPECT_TRUE(PathPassesBox(21, 990, 320, 1010, 340, now_));
+    EXPECT_FALSE(MayBeWithin(21, int64_t{4000} << 16, int64_t{330} << 16, 640, 480, now_)) << "far from every place";
+    now_ += 1600;
+    EXPECT_FALSE(MayBeWithin(21, by_checkpoint_x, by_checkpoint_y, 640, 480, now_));
+    EXPECT_FALSE(PathPassesBox(21, 990, 320, 1010, 340, now_));
 }
 
 } // namespace
