@@ -44,6 +44,11 @@ constexpr uint32_t kReorderMs = 1000;
 // The way a player took as the server saw it, for the touches of his pickups
 // and the start of his shots: a resent action may come this late.
 constexpr uint32_t kPathMs = 2000;
+// How much later than the action its client sent right after it the last
+// state taken may have reached the server: the spread of the link's delay
+// (80 ms between a datagram held 40 ms and one held 120 ms). The time since
+// that state, taken from when it arrived, runs at least this much longer.
+constexpr int64_t kStateLateMs = 100;
 constexpr int kPathLength = 64;  // 2 s of states at the 42 ms interval, and more
 constexpr int kMostRespawnsDue = 4;
 // How long after a level start or a death the server saw a player may act
@@ -365,8 +370,8 @@ bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int
         if (SegmentMeetsBox(from_x, from_y, s.x, s.y, left, top, right, bottom)) return true;
     }
     // And on from the last one as far as he can have gone since (a state lost
-    // on the way), no farther than the slack.
-    const int64_t since = std::max<int32_t>(static_cast<int32_t>(now_ms - t.time_ms), 0);
+    // on the way, or held up longer than the action), no farther than the slack.
+    const int64_t since = std::max<int32_t>(static_cast<int32_t>(now_ms - t.time_ms), 0) + kStateLateMs;
     return in_box(t.x, t.y, std::min(level.most_per_tick * TicksIn(since), kSlackPixels));
 }
 

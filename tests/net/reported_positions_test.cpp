@@ -218,6 +218,25 @@ TEST_F(ReportedPositions, ActionsOfAPlayerNotHeardFromSinceTheStart) {
     players[20] = {};
 }
 
+// States 57 ms apart of a player at the level's fastest pace (16 px a tick),
+// the last one taken held up 80 ms longer than the shot his client sent 57 ms
+// after it: the server takes that state just before the shot, and the way on
+// from it must still reach where the shot starts (his gun 40 px ahead). What
+// lies farther than the link's spread of delay lets him go is refused.
+TEST_F(ReportedPositions, AShotOvertakingTheStateBeforeItStartsOnTheWay) {
+    ASSERT_EQ(Report(23, 1920, 64), kTaken);
+    now_ += 57;
+    ASSERT_EQ(Report(23, 1984, 64), kTaken);
+    now_ += 57 + 80;  // the state sent 57 ms later, held up
+    ASSERT_EQ(Report(23, 2048, 64), kTaken);
+    // The shot of the next state's moment (there 2112) arrives now too.
+    EXPECT_TRUE(PathPassesBox(23, 2152 - 88, 64 - 88, 2152 + 88, 64 + 88, now_));
+    // 7 ticks of 16 px on from the last state taken, and the gun's reach: no farther.
+    const auto shot_from = [&](int32_t x) { return PathPassesBox(23, x - 88, 64 - 88, x + 88, 64 + 88, now_); };
+    EXPECT_TRUE(shot_from(2048 + 112 + 88));
+    EXPECT_FALSE(shot_from(2048 + 112 + 88 + 1));
+}
+
 // A player the server saw die, whose first state from where he respawned was
 // lost, picks up what lies by the checkpoint: within 4 s of his death that
 // is within his reach (and his way passes there), as his next state from
