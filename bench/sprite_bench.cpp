@@ -1,10 +1,19 @@
 // Cost of the sprite blitters: a 32 x 32 and a 64 x 64 frame drawn whole into
 // a 320 x 200 frame in every mode, at both depths. Items are frame pixels.
+//
+// BM_SpriteRunLengths: what a run's length that the processor cannot foresee
+// costs. 64 different images, each row two runs of 50 pixels together, drawn
+// plain into a 640 x 480 frame: with every run 25 pixels long, and with the
+// two lengths of a row drawn at random (1..49). Both draw the same pixels in
+// the same number of runs; the difference between their "ns_per_run" is what
+// an unforeseen end of a run loop costs on this processor.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "bench/bench_game.h"
 #include "render/render.h"
 #include "tools/writer.h"
@@ -71,6 +80,54 @@ void BM_Blitter(benchmark::State& state, int32_t slot, int32_t parameter, int de
     SelectSpriteBlitters(8);
     render_target = RenderTarget{};
 }
+
+// 64 images of 96 x 24 whose rows are a skip of 4, a run, a skip of 4 and a
+// run, the two runs 50 pixels together.
+std::vector<Bytes> RunLengthImages(bool varied) {
+    constexpr uint32_t kWidth = 96, kHeight = 24;
+    uint32_t seed = 2024;
+    std::vector<Bytes> images;
+    for (int n = 0; n < 64; ++n) {
+        std::vector<uint8_t> pixels(kWidth * kHeight, 0);
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t first = varied ? 1 + (seed >> 16) % 49 : 25;
+            uint8_t* row = &pixels[y * kWidth];
+            for (uint32_t x = 0; x < first; ++x) row[4 + x] = static_cast<uint8_t>(1 + (x + y + n) % 250);
+            for (uint32_t x = 0; x < 50 - first; ++x) row[8 + first + x] = static_cast<uint8_t>(1 + (x * 3 + n) % 250);
+        }
+        images.push_back(EncodeSpriteImage(pixels.data(), kWidth, kHeight, 0, false));
+    }
+    return images;
+}
+
+void BM_SpriteRunLengths(benchmark::State& state) {
+    BenchGame game;
+    PrepareTables();
+    const int depth = static_cast<int>(state.range(0));
+    const bool varied = state.range(1) != 0;
+    const std::vector<Bytes> images = RunLengthImages(varied);
+    BenchFrame frame(depth);
+    SelectSpriteBlitters(depth);
+    const SpriteBlitter draw = sprite_blitters[kBlitPlain];
+    // Spread over the frame, as a sprite list's images are.
+    auto draw_all = [&] {
+        for (size_t n = 0; n < images.size(); ++n)
+            draw(images[n].data(), static_cast<int32_t>(n % 6 * 100), static_cast<int32_t>(n / 6 * 40), 0);
+    };
+    draw_all();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        draw_all();
+        benchmark::ClobberMemory();
+    }
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double runs = 64.0 * 24 * 2;
+    state.SetItemsProcessed(state.iterations() * 64 * 24 * 50);
+    if (state.iterations() > 0) state.counters["ns_per_run"] = ns / static_cast<double>(state.iterations()) / runs;
+    SelectSpriteBlitters(8);
+}
+BENCHMARK(BM_SpriteRunLengths)->ArgNames({"depth", "varied"})->ArgsProduct({{8, 16}, {0, 1}});
 
 struct BenchMode {
     const char* name;

@@ -1,13 +1,16 @@
 // Works out, nearest layer first, which rows of every grid tile can be seen
 // through the solid pixels of the nearer layers, so hidden rows are not drawn.
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
 
 uint8_t occlusion_forced_off = 0;
+uint8_t occlusion_layers_kept = 0;
 
 namespace {
 
@@ -107,7 +110,143 @@ void MergeCoverage(uint32_t incoming, uint32_t tc, uint32_t tn, int ty, int base
     *part2 = next ? 0xFFFFFFFFu << ty | (hidden & ((1u << ty) - 1)) : 0xFFFFFFFFu;
 }
 
+// Whether layer i takes part in the pass.
+bool LayerInPass(int i) { return layer_has_tiles[i] && !(low_detail_option && i != 2 && i != 3 && i != 7); }
+
+// The pass runs nearest layer first, each band's coverage strip carried from
+// one layer to the next, so the masks of the nearest layers that did not move
+// or change (a player standing: all but a layer that scrolls by itself) are
+// those of the last frame, and so is the strip they leave for the next layer.
+// The strip of every band is kept as it was before a chosen layer, the
+// resume layer; a frame whose view, and whose layers nearer than the resume
+// layer, are as they were starts there from the kept strips. What the pass
+// reads of a layer: its position, the grid cells in view, their tile values,
+// and of each value its type, solidity and mask record (an animated tile's
+// slot changes these as it steps). The masks of those layers are kept too,
+// so masks written by anyone else since make the pass start from the top.
+class OcclusionCache {
+public:
+    // The layer to start the pass at: kLayerCount when nothing changed,
+    // 0 for a pass from the top. Reads this frame's inputs.
+    int Start(int32_t columns, int32_t bands) {
+        BuildView(columns, bands);
+        const bool view_same = kept_ && view_ == last_view_;
+        last_view_.swap(view_);
+        first_changed_ = 0;
+        // A view whose nearest layer moved (scrolling) starts from the top
+        // without its tiles being read: only that layer's position is kept,
+        // to tell the next frame whether it still moves.
+        int nearest = 0;
+        while (nearest < kLayerCount && !LayerInPass(nearest)) ++nearest;
+        const bool scrolled = nearest < kLayerCount && !last_layers_[nearest].empty() &&
+                              last_layers_[nearest][0] != Position(nearest);
+        if (!view_same || scrolled) {
+            for (auto& layer : last_layers_) layer.clear();
+            if (nearest < kLayerCount) last_layers_[nearest].push_back(Position(nearest));
+            kept_ = true;
+            resume_ = 0;
+            return 0;
+        }
+        // Every layer's inputs are read (and kept for the next frame), nearest first.
+        first_changed_ = kLayerCount;
+        for (int i = 0; i < kLayerCount; ++i) {
+            BuildLayer(i, columns, bands);
+            if (layers_[i] != last_layers_[i] && first_changed_ == kLayerCount) first_changed_ = i;
+            last_layers_[i].swap(layers_[i]);
+        }
+        // The masks of the layers kept must be as the pass left them.
+        int start = resume_ <= first_changed_ ? resume_ : 0;
+        if (start > 0 && memcmp(output_, layer_vis, sizeof layer_vis[0] * start) != 0) start = 0;
+        if (first_changed_ == kLayerCount && start > 0 &&
+            memcmp(output_[start], layer_vis[start], sizeof layer_vis[0] * (kLayerCount - start)) == 0)
+            return kLayerCount;
+        return start;
+    }
+
+    // The layer before which a pass starting at start keeps each band's strip:
+    // where the changes began, as the next frame will likely find them
+    // (kLayerCount: after the last, when only masks written by others
+    // changed).
+    int KeepBefore(int start) const { return std::max(start, first_changed_); }
+
+    void KeepStrip(int32_t band) { memcpy(strips_[band], coverage_strip, sizeof coverage_strip); }
+    void KeepSummary(int32_t band) { memcpy(summaries_[band], summary_row, sizeof summary_row); }
+    void RestoreStrip(int32_t band) {
+        memcpy(coverage_strip, strips_[band], sizeof coverage_strip);
+        memcpy(summary_row, summaries_[band], sizeof summary_row);
+    }
+
+    // After a pass: the layer its strips were kept before (0: none).
+    void Ran(int resume) {
+        resume_ = resume;
+        memcpy(output_, layer_vis, sizeof output_);
+    }
+
+    void Forget() {
+        kept_ = false;
+        resume_ = 0;
+    }
+
+private:
+    void BuildView(int32_t columns, int32_t bands) {
+        view_.clear();
+        view_.push_back(uint64_t(uint32_t(view_width)) << 32 | uint32_t(view_height));
+        view_.push_back(uint64_t(uint32_t(render_target.hSrc)) << 32 | uint32_t(view_top));
+        view_.push_back(uint64_t{hardware_acceleration_setting} << 16 | uint64_t{low_detail_option} << 8 |
+                        uint64_t(uint32_t(bands)));
+        view_.push_back(uint64_t(uint32_t(tile_groups_size)) << 32 | uint32_t(columns));
+        view_.push_back(reinterpret_cast<uintptr_t>(tile_groups));
+        for (int i = 0; i < kLayerCount; ++i) view_.push_back(LayerInPass(i));
+    }
+
+    static uint64_t Position(int i) { return uint64_t(uint32_t(layer_x[i] >> 16)) << 32 | uint32_t(layer_y[i] >> 16); }
+
+    // Layer i's position, the four tile values of every cell in view, then
+    // what the pass reads of each value among them.
+    void BuildLayer(int i, int32_t columns, int32_t bands) {
+        std::vector<uint64_t>& key = layers_[i];
+        key.clear();
+        if (!LayerInPass(i)) return;
+        key.push_back(Position(i));
+        uint64_t seen[kTileValues / 64] = {};
+        for (int32_t b = 0; b <= bands && b < kGridRows; ++b)
+            for (int32_t j = 0; j < columns; ++j) {
+                const uint32_t g = layer_grid[i][b][j];
+                uint64_t cell = 0;
+                for (int k = 0; g && k < 4; ++k) {
+                    const uint64_t slot = uint64_t{g} * 4 + k;
+                    const uint32_t v = slot < tile_groups_size / 2 ? tile_groups[slot] & (kTileValues - 1) : 0;
+                    cell |= uint64_t{v} << (16 * k);
+                    seen[v >> 6] |= uint64_t{1} << (v & 63);
+                }
+                key.push_back(uint64_t{g});
+                key.push_back(cell);
+            }
+        for (uint32_t w = 0; w < kTileValues / 64; ++w)
+            for (uint64_t bits = seen[w]; bits; bits &= bits - 1) {
+                const uint32_t v = w * 64 + uint32_t(std::countr_zero(bits));
+                key.push_back(uint64_t{v} | uint64_t{tileset.opaque[v]} << 16 | uint64_t{tile_types[v & 0x3FF]} << 24);
+                key.push_back(reinterpret_cast<uintptr_t>(tile_transparency[v]));
+            }
+    }
+
+    std::vector<uint64_t> view_, last_view_;
+    std::vector<uint64_t> layers_[kLayerCount], last_layers_[kLayerCount];
+    bool kept_ = false;
+    int resume_ = 0, first_changed_ = 0;
+    uint32_t strips_[kGridRows][kStripWords][kBandRows];
+    uint32_t summaries_[kGridRows][kStripWords];
+    uint32_t output_[kLayerCount][kGridRows][kGridSections * kSectionTiles];
+};
+OcclusionCache occlusion_cache;
+
+// The masks of layers start and farther worked out; keep > start keeps each
+// band's strip before layer keep (kLayerCount: after the last).
+void RunOcclusionPass(int32_t columns, int start, int keep);
+
 } // namespace
+
+void ForgetOcclusion() { occlusion_cache.Forget(); }
 
 void OcclusionPass() {
     int32_t columns = (view_width + 255) >> 7;
@@ -116,8 +255,22 @@ void OcclusionPass() {
         for (auto& layer : layer_vis)
             for (auto& row : layer)
                 for (uint32_t& m : row) m = 0xFFFFFFFFu;
+        occlusion_cache.Forget();
+        occlusion_layers_kept = 0;
         return;
     }
+    const int32_t bands = (view_height + 31) >> 5;
+    const int start = occlusion_cache.Start(columns, bands);
+    occlusion_layers_kept = static_cast<uint8_t>(start);
+    if (start == kLayerCount) return;
+    const int keep = occlusion_cache.KeepBefore(start);
+    RunOcclusionPass(columns, start, keep);
+    occlusion_cache.Ran(keep);
+}
+
+namespace {
+
+void RunOcclusionPass(int32_t columns, int start, int keep) {
     memset(strip_template, 0, sizeof strip_template);
     // Every column of the view, down to single pixels: a view narrowed by the
     // inset need not be a multiple of 8 wide, and a tile seen only in its last
@@ -130,14 +283,22 @@ void OcclusionPass() {
     int32_t bands = (view_height + 31) >> 5;
     int32_t clip = render_target.hSrc - view_top;
     for (int32_t b = 0; b < bands && b < 31; ++b) {
-        const int32_t live = clip - 32 * b;
-        uint32_t rows_in_view[kBandRows];
-        for (int k = 0; k < kBandRows; ++k) rows_in_view[k] = k < live ? 0xFFFFFFFFu : 0;
-        for (int w = 0; w < kStripWords; ++w)
-            for (int k = 0; k < kBandRows; ++k) coverage_strip[w][k] = strip_template[w] & rows_in_view[k];
-        memcpy(summary_row, strip_template, sizeof summary_row);
-        for (int i = 0; i < kLayerCount; ++i) {
-            if (!layer_has_tiles[i] || (low_detail_option && i != 2 && i != 3 && i != 7)) continue;
+        if (start > 0) {
+            occlusion_cache.RestoreStrip(b);
+        } else {
+            const int32_t live = clip - 32 * b;
+            uint32_t rows_in_view[kBandRows];
+            for (int k = 0; k < kBandRows; ++k) rows_in_view[k] = k < live ? 0xFFFFFFFFu : 0;
+            for (int w = 0; w < kStripWords; ++w)
+                for (int k = 0; k < kBandRows; ++k) coverage_strip[w][k] = strip_template[w] & rows_in_view[k];
+            memcpy(summary_row, strip_template, sizeof summary_row);
+        }
+        for (int i = start; i < kLayerCount; ++i) {
+            if (i == keep && keep > start) {
+                occlusion_cache.KeepStrip(b);
+                occlusion_cache.KeepSummary(b);
+            }
+            if (!LayerInPass(i)) continue;
             handled[i] = true;
             int32_t px = layer_x[i] >> 16;
             int first = (px & 127) >> 5;
@@ -187,6 +348,10 @@ void OcclusionPass() {
                 }
             }
         }
+        if (keep == kLayerCount && keep > start) {
+            occlusion_cache.KeepStrip(b);
+            occlusion_cache.KeepSummary(b);
+        }
     }
     // The bits gathered for the top rows of the row after the last band move to the top.
     int32_t last = bands < 31 ? bands : 31;
@@ -196,3 +361,5 @@ void OcclusionPass() {
         for (int t = 0; t < 4 * columns; ++t) layer_vis[i][last][t] = ShiftLeft(layer_vis[i][last][t], u);
     }
 }
+
+} // namespace

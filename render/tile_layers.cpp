@@ -60,6 +60,7 @@ const uint8_t kNoImage[kTileImageSize] = {};
 
 void SetupLayersFromLevel() {
     memset(layer_grid, 0, sizeof layer_grid);
+    ForgetOcclusion();
     for (int i = 0; i < kLayerCount; ++i) {
         layer_x_speed[i] = level_info.layer_x_speed[i];
         layer_y_speed[i] = level_info.layer_y_speed[i];
@@ -138,6 +139,8 @@ void MakeTile16(uint32_t value) {
 }
 
 void DiscardTile16Copies() {
+    // A new tileset: its tiles' records may sit where the last one's did.
+    ForgetOcclusion();
     memset(tile16_copies, 0, sizeof tile16_copies);
     for (uint32_t i = 0; i < tile16_block_count; ++i) f_free(tile16_blocks[i]);
     tile16_block_count = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "game/game.h"
@@ -262,6 +263,70 @@ TEST_F(TileLayerDrawTest, OcclusionForcedOffGivesTheSamePicture) {
             DrawTileLayers(0, ViewRect{0, 0, 320, 240});
             EXPECT_TRUE(FramesEqual(on, off, "occlusion"));
         }
+}
+
+// The pass keeps the masks of the nearest layers that did not change, and
+// starts the others from each band's kept strip: a still view whose farther
+// layers move, whose tiles change (a map entry, an animated tile's slot
+// showing another tile) and whose masks someone else overwrote draws what a
+// pass from the top draws, frame after frame.
+TEST_F(TileLayerDrawTest, KeptOcclusionFollowsMovedLayersAndChangedTiles) {
+    for (int i = 0; i < kLayerCount; ++i)
+        Layer(i, 24, 20,
+              [i](uint32_t x, uint32_t y) { return (x * 5 + y * 3 + i) % 9 < 4 ? 1 + (x + y + i) % 7 : 0; },
+              i % 2 ? kLayerWrapX | kLayerWrapY : 0);
+    Publish();
+    constexpr int kSteps = 15;
+    // The frames of one run; fresh: every pass from the top.
+    auto run = [&](int bits, bool fresh, int* kept_layers) {
+        std::vector<std::vector<uint8_t>> frames;
+        std::vector<uint16_t> saved_groups = groups;
+        const uint8_t* saved_record = tile_transparency[2];
+        const uint8_t* saved_image = tile_images[2];
+        for (int i = 0; i < kLayerCount; ++i) {
+            layer_x[i] = (37 * (8 - i) / 4) * kPx;
+            layer_y[i] = (13 * (8 - i) / 4 + i * 3) * kPx;
+        }
+        ForgetOcclusion();
+        for (int step = 0; step < kSteps; ++step) {
+            // Layer 5 scrolls by itself; layer 6 moves now and then.
+            if (step > 0) layer_x[5] += kPx;
+            if (step % 5 == 1) layer_y[6] += kPx;
+            // Map entries of the nearest layer in view take other tiles: two
+            // (tile 5 and none) change places, then the hole takes tile 7.
+            uint16_t* cell = &groups[4 * layer_rows[0][1][0]];
+            if (step == 4) std::swap(cell[2], cell[3]);
+            if (step == 7) cell[2] = 7;
+            // Tile 2's slot shows the holed tile 6, as an animated tile's does.
+            if (step == 9) {
+                tile_transparency[2] = tiles[6].record.data();
+                tile_images[2] = tiles[6].image.data();
+                tileset.opaque[2] = 0;
+            }
+            if (step == 12) memset(layer_vis[0], 0, sizeof layer_vis[0]);
+            if (fresh) ForgetOcclusion();
+            TestFrame f(320, 240, bits);
+            f.Fill(3);
+            f.Install();
+            DrawTileLayers(0, ViewRect{0, 0, 320, 240});
+            *kept_layers += occlusion_layers_kept;
+            frames.emplace_back(f.pixels(), f.pixels() + f.pitch() * 240);
+        }
+        groups = saved_groups;
+        tile_transparency[2] = saved_record;
+        tile_images[2] = saved_image;
+        tileset.opaque[2] = 1;
+        return frames;
+    };
+    for (int bits : {8, 16}) {
+        int kept_layers = 0, fresh_kept = 0;
+        const auto kept = run(bits, false, &kept_layers);
+        const auto fresh = run(bits, true, &fresh_kept);
+        EXPECT_GT(kept_layers, kSteps) << "the pass never kept a layer";
+        EXPECT_EQ(fresh_kept, 0);
+        for (int step = 0; step < kSteps; ++step)
+            EXPECT_TRUE(kept[step] == fresh[step]) << bits << " bits, step " << step;
+    }
 }
 
 TEST_F(TileLayerDrawTest, OpaqueFrontLayerHidesTheRowsBehind) {

@@ -199,7 +199,15 @@ std::vector<uint8_t> Bytes32(const std::vector<uint32_t>& words) {
 // The level started anew, its frames drawn at the depth with the vector
 // level given: the camera at places spread over the level, the world moving
 // on a tick between them, each frame converted as the presenter does.
-Pictures DrawLevel(const std::string& level, int32_t depth, HostVectorLevel vector_level, std::string* error) {
+// How DrawLevel moves the camera and works out the occlusion.
+struct LevelRun {
+    int frames = kFrames;
+    int hold = 1;                 // frames the camera stays at each place
+    bool fresh_occlusion = false; // every frame's occlusion pass from the top
+};
+
+Pictures DrawLevel(const std::string& level, int32_t depth, HostVectorLevel vector_level, std::string* error,
+                   const LevelRun& run = {}) {
     Pictures out;
     HostSetPixelVectorLevel(vector_level);
     FILE* quiet = tmpfile();
@@ -249,10 +257,12 @@ Pictures DrawLevel(const std::string& level, int32_t depth, HostVectorLevel vect
         std::vector<uint32_t> texture(static_cast<size_t>(kWidth) * kHeight);
         const int32_t right = std::max(0, level_state.level_max_x - kWidth * kPx);
         const int32_t bottom = std::max(0, level_state.level_max_y - kHeight * kPx);
-        for (int n = 0; n < kFrames; ++n) {
+        const int places = (run.frames + run.hold - 1) / run.hold;
+        for (int n = 0; n < run.frames; ++n) {
             Player& p = players[0];
-            p.camera_x = static_cast<int32_t>(int64_t{right} * n / (kFrames - 1));
-            p.camera_y = static_cast<int32_t>(int64_t{bottom} * ((n * 2) % 3) / 2);
+            const int place = n / run.hold;
+            p.camera_x = static_cast<int32_t>(int64_t{right} * place / std::max(1, places - 1));
+            p.camera_y = static_cast<int32_t>(int64_t{bottom} * ((place * 2) % 3) / 2);
             p.x = p.camera_x + kWidth / 2 * kPx;
             p.y = p.camera_y + kHeight / 2 * kPx;
             ++game_ticks;
@@ -261,6 +271,7 @@ Pictures DrawLevel(const std::string& level, int32_t depth, HostVectorLevel vect
             more_ticks_left = 0;
             UpdateAllObjects();
             ActivateEventsAroundPlayer(0);
+            if (run.fresh_occlusion) ForgetOcclusion();
             f_ingame_draw(0);
             ClearSpriteList();
             out.frames.push_back(frame);
@@ -297,6 +308,24 @@ void CompareLevelFrames(const char* level, int32_t depth) {
     }
 }
 
+// A camera held still for some frames at each place, the self-scrolling
+// layers and the animated tiles moving with the clock, draws the same frames
+// when every occlusion pass starts from the top as when the pass keeps the
+// masks of the layers that did not change.
+void CompareStillFrames(const char* level, int32_t depth) {
+    DrawingScope scope;
+    std::string error;
+    const HostVectorLevel widest = VectorLevels().empty() ? HostVectorLevel::kPlain : VectorLevels().back();
+    const Pictures kept = DrawLevel(level, depth, widest, &error, LevelRun{16, 5, false});
+    ASSERT_EQ(error, "");
+    const Pictures fresh = DrawLevel(level, depth, widest, &error, LevelRun{16, 5, true});
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(kept.frames.size(), size_t{16});
+    ASSERT_EQ(fresh.frames.size(), kept.frames.size());
+    for (size_t n = 0; n < kept.frames.size(); ++n)
+        EXPECT_EQ(FirstDifference(fresh.frames[n], kept.frames[n], kWidth * depth / 8), "") << "frame " << n;
+}
+
 std::string LevelTestName(const ::testing::TestParamInfo<const char*>& info) {
     std::string name = info.param;
     name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
@@ -309,6 +338,8 @@ class DemoLevelFrames16 : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DemoLevelFrames8, AreTheSameOnEveryPath) { CompareLevelFrames(GetParam(), 8); }
 TEST_P(DemoLevelFrames16, AreTheSameOnEveryPath) { CompareLevelFrames(GetParam(), 16); }
+TEST_P(DemoLevelFrames8, KeepTheirOcclusionOnAStillCamera) { CompareStillFrames(GetParam(), 8); }
+TEST_P(DemoLevelFrames16, KeepTheirOcclusionOnAStillCamera) { CompareStillFrames(GetParam(), 16); }
 
 INSTANTIATE_TEST_SUITE_P(EveryDemoLevel, DemoLevelFrames8, ::testing::ValuesIn(kDemoLevels), LevelTestName);
 INSTANTIATE_TEST_SUITE_P(EveryDemoLevel, DemoLevelFrames16, ::testing::ValuesIn(kDemoLevels), LevelTestName);
