@@ -6,6 +6,7 @@
 #include "net/action_effects.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 
@@ -33,6 +34,8 @@ constexpr int32_t kGemWorth[] = {1, 1, 5, 10};
 // The treasure hunter's gems in Player::pickup_counts.
 constexpr int kTreasure = 1;
 constexpr int32_t kMostTreasure = 255;  // the records carry the count in a byte
+// actPLAYERKILL's victim when the record only tells the killer's count.
+constexpr uint8_t kNoVictim = 255;
 // Ticks before a gem out of a crate can be picked up.
 constexpr int32_t kCrateGemWait = 17;
 // A shattered frozen object's flash, in ticks.
@@ -157,12 +160,9 @@ bool WithinBox(int64_t ax, int64_t ay, int64_t bx, int64_t by, int32_t reach_x, 
 // server took them to be (never farther than they can have gone).
 bool NearClientPlayer(int slot, int32_t client) {
     const GameObject& o = objects[slot];
-    for (int32_t n = 0; n < kMaxPlayers; ++n) {
-        if (!OwnedBy(n, client)) continue;
-        int64_t x = 0, y = 0;
-        PositionAsServerSees(n, &x, &y);
-        if (WithinBox(o.x, o.y, x, y, kObjectReachX, kObjectReachY)) return true;
-    }
+    const uint32_t now = f_ms_since_start();
+    for (int32_t n = 0; n < kMaxPlayers; ++n)
+        if (OwnedBy(n, client) && MayBeWithin(n, o.x, o.y, kObjectReachX, kObjectReachY, now)) return true;
     return false;
 }
 
@@ -717,6 +717,7 @@ void ClientPlayerHitShield(const uint8_t* r) {
     }
 }
 
+// A victim outside the players (kNoVictim) leaves only the killer's count.
 void ClientPlayerKill(const uint8_t* r) {
     const int32_t victim = r[1], killer = r[3];
     if (victim < kMaxPlayers) players[victim].mode_score = static_cast<int8_t>(r[2]);
@@ -1016,6 +1017,20 @@ void SendTreasureCountsTo(int32_t client) {
         uint8_t* r = ReserveActionForClient(actTREASUREFINISH, client);
         r[1] = static_cast<uint8_t>(n);
         r[2] = static_cast<uint8_t>(std::clamp(p.pickup_counts[kTreasure], 0, kMostTreasure));
+    }
+}
+
+// A kill record without a victim (255) carries the killer's count alone: a
+// client sets it and neither hurts anybody nor writes a kill line
+// (ClientPlayerKill). Its own players' too: a client never counts a kill itself.
+void SendKillCountsTo(int32_t client) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS) return;
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
+        if (!InUse(n) || players[n].mode_score == 0) continue;
+        uint8_t* r = ReserveActionForClient(actPLAYERKILL, client);
+        r[1] = kNoVictim;
+        r[3] = static_cast<uint8_t>(n);
+        r[4] = static_cast<uint8_t>(std::clamp<int32_t>(players[n].mode_score, INT8_MIN, INT8_MAX));
     }
 }
 

@@ -105,6 +105,10 @@ uint32_t MsSinceClientStartedLevel(int32_t client, uint32_t now);
 // players' counts were set back to 0. Each pickup carries the count, so from
 // this record on, the copy agrees with the server.
 void SendTreasureCountsTo(int32_t client);
+// Server: tells the client, as it starts the level, the kills of every
+// player who has any (or has lost some), for the same reasons: an
+// actPLAYERKILL without a victim, which carries the killer's count alone.
+void SendKillCountsTo(int32_t client);
 // Server: its game saw the player die (his energy gone): his next state may
 // come from a start or a checkpoint (net/reported_positions.cpp).
 void NoteServerSawDeath(int32_t player);

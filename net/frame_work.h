@@ -53,9 +53,18 @@ bool ReportedPositionTaken(int32_t player);
 // actions: the last reported position it took, or (none taken since the
 // level started) the player's own.
 void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y);
+// Whether the player may be within reach (whole pixels on each axis) of the
+// 16.16 point: from where the server holds him (PositionAsServerSees), or
+// from where he was sent at most 4 s ago without a state of his from there
+// taken yet (states can be lost on the way): after a level start or his
+// join, anywhere a first state of his would be taken (a start, and as far
+// from it as he can have gone since); after a death the server saw, within
+// 320 px of a start or checkpoint.
+bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms);
 // Whether the way the player took in the last 2 s, as the server took his
 // positions (the stretches between them included, a jump to a start or warp
-// target not), passes through the box of whole pixels at some point.
+// target not), passes through the box of whole pixels at some point; not
+// sent somewhere at most 4 s ago and not heard from there, as MayBeWithin.
 bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t now_ms);
 // A player the server sends to a start at now_ms, whose next state starts
 // afresh: one who joined or whose client started the level, and every player

@@ -89,7 +89,8 @@ void ApplyServerActions(const uint8_t* datagram, int32_t length);
 // start put the player, not from the start his copy chose. They are judged
 // at the first state taken that completes them (ServerReadPlayerState calls
 // ReleaseHeldClientActions(client)), or once the time is up (Server_Do calls
-// ReleaseHeldClientActions() every pass), as any other; 128 waiting are
+// ReleaseHeldClientActions() every pass), as any other (a player still not
+// heard from as far from a start as his first state could be, MayBeWithin); 128 waiting are
 // judged at once to make room. A level change or a new login on
 // the record drops them. Waiting is the client's alone: the game thread never waits.
 constexpr uint32_t kFirstStatesWaitMs = 2000;

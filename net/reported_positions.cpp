@@ -44,6 +44,11 @@ constexpr uint32_t kReorderMs = 1000;
 // The way a player took as the server saw it, for the touches of his pickups
 // and the start of his shots: a resent action may come this late.
 constexpr uint32_t kPathMs = 2000;
+// How much later than the action its client sent right after it the last
+// state taken may have reached the server: the spread of the link's delay
+// (80 ms between a datagram held 40 ms and one held 120 ms). The time since
+// that state, taken from when it arrived, runs at least this much longer.
+constexpr int64_t kStateLateMs = 100;
 constexpr int kPathLength = 64;  // 2 s of states at the 42 ms interval, and more
 constexpr int kMostRespawnsDue = 4;
 // How long after a level start or a death the server saw a player may act
@@ -184,11 +189,40 @@ int WarpedTo(const Taken& t, int32_t x, int32_t y) {
 constexpr int64_t kMsPerSecond = 1000;
 int64_t TicksIn(int64_t ms) { return ms * kGameTicksPerSecond / kMsPerSecond; }
 
+// How far from a start a player sent to one since_ms ago may be: where he
+// was put, and as far on as he can have gone since.
+int64_t ReachFromStart(int64_t since_ms) {
+    return kArrivalPixels + level.most_per_tick * TicksIn(std::max<int64_t>(since_ms, 0));
+}
+
 // The start a first state since he was sent to one may come from: within
 // reach of it for the time since he was sent, or -1.
 int FirstPlace(const Taken& t, int32_t x, int32_t y, uint32_t received_ms) {
-    const int64_t since = std::max<int32_t>(static_cast<int32_t>(received_ms - t.due_ms), 0);
-    return NearestPlace(x, y, kArrivalPixels + level.most_per_tick * TicksIn(since), StartPlace);
+    return NearestPlace(x, y, ReachFromStart(static_cast<int32_t>(received_ms - t.due_ms)), StartPlace);
+}
+
+// Where the level may have put him without the server having heard from him
+// there yet, within kSentMs of being sent: the places of *wanted kind, and as
+// far from one as *reach. Not heard from since he was sent to a start (a level
+// start, his join): wherever a first state of his would be taken (FirstPlace),
+// as far as he can have gone since; his states can be lost or left unread,
+// and what is held against them is no more than what a state could claim.
+// Sent to a start or checkpoint by a death the server saw, and no state from
+// there taken yet: by one. Later the server's own copy of him is all that counts.
+bool SentWithoutWord(const Taken& t, uint32_t now_ms, bool (**wanted)(Place), int64_t* reach) {
+    const uint32_t since = now_ms - t.due_ms;
+    if (since > kSentMs) return false;
+    if (!t.known && level.has_starts) {
+        *wanted = StartPlace;
+        *reach = ReachFromStart(since);
+        return true;
+    }
+    if (t.known && t.respawns_due > 0) {
+        *wanted = RespawnPlace;
+        *reach = kArrivalPixels;
+        return true;
+    }
+    return false;
 }
 
 void Remember(Taken& t, int32_t x, int32_t y, uint32_t time_ms, bool jumped, int place) {
@@ -287,6 +321,23 @@ void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
     }
 }
 
+bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms) {
+    if (player < 0 || player >= kMaxPlayers) return false;
+    int64_t px = 0, py = 0;
+    PositionAsServerSees(player, &px, &py);
+    if (std::llabs(px - x) <= int64_t{reach_x} << 16 && std::llabs(py - y) <= int64_t{reach_y} << 16) return true;
+    if (level.rows != event_map.rows) ListLevel();
+    bool (*wanted)(Place) = nullptr;
+    int64_t reach = 0;
+    if (!SentWithoutWord(taken[player], now_ms, &wanted, &reach)) return false;
+    const int64_t x_px = x >> 16, y_px = y >> 16;
+    for (int i = 0; i < level.count; ++i)
+        if (wanted(level.kind[i]) && std::llabs(x_px - level.x[i]) <= reach_x + reach &&
+            std::llabs(y_px - level.y[i]) <= reach_y + reach)
+            return true;
+    return false;
+}
+
 bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t now_ms) {
     if (player < 0 || player >= kMaxPlayers) return false;
     if (level.rows != event_map.rows) ListLevel();
@@ -294,15 +345,11 @@ bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int
     const auto in_box = [&](int64_t x, int64_t y, int64_t grow) {
         return x >= left - grow && x <= right + grow && y >= top - grow && y <= bottom + grow;
     };
-    // Sent to a start or checkpoint lately (his first state of the level, or
-    // a respawn) and not heard from there yet: he may be there.
-    const bool sent_to_start = (t.known ? t.respawns_due > 0 : level.has_starts) &&
-                               static_cast<uint32_t>(now_ms - t.due_ms) <= kSentMs;
-    if (sent_to_start)
+    bool (*wanted)(Place) = nullptr;
+    int64_t reach = 0;
+    if (SentWithoutWord(t, now_ms, &wanted, &reach))
         for (int i = 0; i < level.count; ++i)
-            if ((t.known ? RespawnPlace(level.kind[i]) : StartPlace(level.kind[i])) &&
-                in_box(level.x[i], level.y[i], kArrivalPixels))
-                return true;
+            if (wanted(level.kind[i]) && in_box(level.x[i], level.y[i], reach)) return true;
     if (!t.known || t.path_count == 0) {
         // Nothing taken in this level yet: where the server has him.
         return in_box(players[player].x >> 16, players[player].y >> 16, 0);
@@ -323,8 +370,8 @@ bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int
         if (SegmentMeetsBox(from_x, from_y, s.x, s.y, left, top, right, bottom)) return true;
     }
     // And on from the last one as far as he can have gone since (a state lost
-    // on the way), no farther than the slack.
-    const int64_t since = std::max<int32_t>(static_cast<int32_t>(now_ms - t.time_ms), 0);
+    // on the way, or held up longer than the action), no farther than the slack.
+    const int64_t since = std::max<int32_t>(static_cast<int32_t>(now_ms - t.time_ms), 0) + kStateLateMs;
     return in_box(t.x, t.y, std::min(level.most_per_tick * TicksIn(since), kSlackPixels));
 }
 

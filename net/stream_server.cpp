@@ -514,6 +514,7 @@ void ServerHandleStreamPacket(int32_t client) {
             record.level_started = 1;
             NoteClientStartedLevel(client, now);
             SendTreasureCountsTo(client);
+            SendKillCountsTo(client);
             for (uint8_t p : record.players)
                 if (p < kMaxPlayers) ForgetReportedPosition(p, now);
         } else if (!AllowRequest(client, Request::state, now)) {

@@ -127,6 +127,16 @@ protected:
         std::vector<uint8_t> d = Datagram(records, dg_SC_ACTIONS, client_action_channel);
         ApplyServerActions(d.data(), static_cast<int32_t>(d.size()));
     }
+    // The records queued for the client, oldest first.
+    static std::vector<std::string> SentTo(int client) {
+        std::vector<std::string> records;
+        const ActionChannel& c = server_action_channels[client];
+        for (uint16_t n = c.oldest; n != c.next; ++n) {
+            const ActionSlot& s = c.slots[n % ACTION_CHANNEL_RECORDS];
+            records.push_back(ToHex(s.bytes, s.size));
+        }
+        return records;
+    }
     static std::string ConsoleText() {
         std::string all;
         for (int i = 0; i < CONSOLE_LINES; ++i)
@@ -722,20 +732,11 @@ TEST_F(ActionEffects, AClientStartingTheLevelHearsTheTreasureCounts) {
     players[0].pickup_counts[1] = 7;
     players[2].pickup_counts[1] = 5;
     players[3].pickup_counts[1] = 300;  // more than a record's byte holds
-    const auto sent = [](int client) {
-        std::vector<std::string> records;
-        const ActionChannel& c = server_action_channels[client];
-        for (uint16_t n = c.oldest; n != c.next; ++n) {
-            const ActionSlot& s = c.slots[n % ACTION_CHANNEL_RECORDS];
-            records.push_back(ToHex(s.bytes, s.size));
-        }
-        return records;
-    };
     SendTreasureCountsTo(1);
-    EXPECT_EQ(sent(1), (std::vector<std::string>{"1f 00 07", "1f 02 05", "1f 03 ff"}));
+    EXPECT_EQ(SentTo(1), (std::vector<std::string>{"1f 00 07", "1f 02 05", "1f 03 ff"}));
     // Its own players' counts are its own; a player without treasure needs no record.
     SendTreasureCountsTo(2);
-    EXPECT_EQ(sent(2), (std::vector<std::string>{"1f 00 07"}));
+    EXPECT_EQ(SentTo(2), (std::vector<std::string>{"1f 00 07"}));
 
     // The client takes the server's counts.
     Reset(kBattleMode);
@@ -744,6 +745,34 @@ TEST_F(ActionEffects, AClientStartingTheLevelHearsTheTreasureCounts) {
     EXPECT_EQ(players[0].pickup_counts[1], 7);
     EXPECT_EQ(players[1].pickup_counts[1], 5);
     EXPECT_EQ(players[5].pickup_counts[1], 0);  // not in the game
+}
+
+// The kills likewise, its own players' too (a client never counts one): a
+// kill record without a victim carries the count alone, so the copy takes
+// it without anybody dying, respawning or a kill line.
+TEST_F(ActionEffects, AClientStartingTheLevelHearsTheKillCounts) {
+    Reset(kBattleMode);
+    players[0].mode_score = 4;
+    players[2].mode_score = -2;
+    players[3].mode_score = 200;  // more than the record's signed byte holds
+    players[5].mode_score = 3;    // not in the game
+    SendKillCountsTo(2);
+    EXPECT_EQ(SentTo(2), (std::vector<std::string>{"0e ff 00 00 04", "0e ff 00 02 fe", "0e ff 00 03 7f"}));
+
+    Reset(kBattleMode);
+    AsClient();
+    players[2].mode_score = 1;
+    FromServer("0e ff 00 00 04 0e ff 00 02 fe 0e ff 00 03 7f");
+    EXPECT_EQ(players[0].mode_score, 4);
+    EXPECT_EQ(players[2].mode_score, -2);
+    EXPECT_EQ(players[3].mode_score, 127);
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(players[n].energy, 5);
+        EXPECT_EQ(players[n].respawn_wait, 0);
+        EXPECT_EQ(players[n].hurt, 0);
+    }
+    EXPECT_EQ(ConsoleText(), "");
 }
 
 // --- Gems ----------------------------------------------------------------------------------------------

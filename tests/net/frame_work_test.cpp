@@ -323,8 +323,9 @@ TEST_F(FrameWork, AStateOfTheLevelThatEndedIsLeftUnread) {
 // player was taken in the level would be judged from the server's start and
 // an honest pickup beside the copy's start refused: the client's actions
 // wait, in order, until its first state is taken (then judged from where it
-// has him), or until the wait is up (then judged as any other, from the
-// server's start). Every rule of reach stays: what is out of reach from the
+// has him), or until the wait is up (then judged as any other: from any
+// start, as far as he can have gone since, as a first state would be taken).
+// Every rule of reach stays: what is out of reach from the
 // state taken is refused, and what came before a level change is dropped.
 TEST_F(FrameWork, ActionsWaitForTheClientsFirstStateOfTheLevel) {
     // 100 by 20 tiles, a start at (160, 64) and one at (1920, 64).
@@ -350,7 +351,8 @@ TEST_F(FrameWork, ActionsWaitForTheClientsFirstStateOfTheLevel) {
          Then::state_at_copys_start, {kBeside, kNext}, 0},
         {"beside the server's start only, refused from the state taken", {kAtServersStart, kBeside},
          Then::state_at_copys_start, {kBeside}, 1},
-        {"no state within the wait: judged from the server's start", {kBeside}, Then::wait_runs_out, {}, 1},
+        {"no state within the wait: judged from where a first state could be, by either start", {kBeside},
+         Then::wait_runs_out, {kBeside}, 0},
         {"still waiting", {kBeside}, Then::nothing, {}, 0},
         {"a level change drops what waited", {kBeside}, Then::level_change, {}, 0},
     };

@@ -607,6 +607,8 @@ TEST_F(HostileActions, FarObjectActionsChangeNothingNearOnesApply) {
         far_records.insert(far_records.end(), {ids[i], static_cast<uint8_t>(0x10 + i), 0x06});
         near_records.insert(near_records.end(), {ids[i], static_cast<uint8_t>(0x20 + i), 0x06});
     }
+    // Heard where he is: one not heard from since his start may be by either start.
+    ASSERT_TRUE(StateAt(140));
     std::vector<GameObject> before(objects, objects + object_capacity);
     ASSERT_TRUE(Refused(far_records, 5));
     for (int slot : far) EXPECT_EQ(std::memcmp(&before[slot], &objects[slot], sizeof(GameObject)), 0) << slot;
@@ -740,6 +742,7 @@ TEST_F(HostileActions, AFarChangeOfTargetIsRefusedANearOneApplied) {
         objects[slot].creator = CREATOR_PLAYER + 0;  // the host's shots
         objects[slot].aux1 = 0;
     }
+    ASSERT_TRUE(StateAt(140));
     ASSERT_TRUE(Refused({actCHANGETARGET, 0x30, 0x06, 0x00, 0x88}, 1));  // at player 2
     EXPECT_EQ(objects[far].aux1, 0);
     ASSERT_TRUE(Relayed({actCHANGETARGET, 0x31, 0x06, 0x00, 0x88}, std::string("\x19\x31\x06\x00\x88", 5)));

@@ -244,8 +244,12 @@ TEST(LoadTestFixedPorts, FullHouse) {
     // pushed off it, and that player's own copy, which sees them the other
     // way round, pushes back, so both creep on (or the level carries him).
     // The server dumps seconds after the clients, each copy shows him
-    // somewhere else on his way: he is left out of the place check; his
-    // score and treasure count as anybody's.
+    // somewhere else on his way, across and up or down (copies trailing two
+    // of them were seen 110-140 px below the server's place of them): he is
+    // left out of the place check. His counts too: he picks up gems on his
+    // way (three pushed across the row of gems took 17 each), and a copy
+    // that dumped before the relay of his last pickup reached it is one gem
+    // behind; a round's end after the play compares them (all agreed there).
     std::vector<bool> moving(kPlayersInGame, false);
     for (const DumpPlayer& sp : end.players) {
         if (sp.number < 0 || sp.number >= kPlayersInGame || sp.client < 0 || sp.client > kClients) continue;
@@ -267,11 +271,13 @@ TEST(LoadTestFixedPorts, FullHouse) {
                 ADD_FAILURE() << peers[i]->role << " lacks player " << sp.number;
                 continue;
             }
-            const bool same_height = in_the_air[sp.number] || std::abs(cp->y - sp.y) <= kStillTolerance;
+            const bool same_height =
+                in_the_air[sp.number] || moving[sp.number] || std::abs(cp->y - sp.y) <= kStillTolerance;
             const bool same_place = moving[sp.number] || std::abs(cp->x - sp.x) <= kStillTolerance;
             EXPECT_TRUE(same_place && same_height)
                 << peers[i]->role << " has player " << sp.number << " at " << cp->x << "," << cp->y
                 << ", the server at " << sp.x << "," << sp.y;
+            if (moving[sp.number]) continue;
             EXPECT_EQ(cp->score, sp.score) << peers[i]->role << " player " << sp.number;
             EXPECT_EQ(cp->treasure, sp.treasure) << peers[i]->role << " player " << sp.number;
         }

@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "net/action_effects.h"
 #include "net/frame_work.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -171,6 +172,91 @@ TEST_F(ReportedPositions, TheWayTakenPassesOnlyWhereHeWent) {
         now_ += b.after_ms;
         EXPECT_EQ(PathPassesBox(6, b.left, b.top, b.right, b.bottom, now_), b.passes);
     }
+}
+
+// A player none of whose states was taken since the level start (lost, or
+// left unread) acts from wherever a first state of his would be taken: a
+// start, and as far on as he can have gone since (16 px a tick). So an
+// honest client's actions are not refused for the distance from where the
+// server put him, and a client that sends no states gains no more than a
+// state would give it; 4 s on, only where the server has him counts.
+TEST_F(ReportedPositions, ActionsOfAPlayerNotHeardFromSinceTheStart) {
+    const struct {
+        const char* what;
+        int32_t x, y;
+        uint32_t after_ms;
+        bool passes;  // his way passes a 20 px box there (a shot's start, a touch)
+        bool within;  // an object there is within a screen of him (640 by 480 px)
+        ReportedPosition first_state;  // a first state of his from there
+    } cases[] = {
+        {"580 px from the start at once", 2500, 64, 0, false, true, kRefused},
+        {"as far 300 ms on (21 ticks)", 2500, 64, 300, true, true, kTaken},
+        {"2,180 px from it a second on (70 ticks)", 4100, 64, 1000, false, false, kRefused},
+        {"as far 2.5 s on", 4100, 64, 2500, true, true, kTaken},
+        {"by the start 4.5 s on", 1930, 64, 4500, false, false, kTaken},
+        {"where the server put him, 4.5 s on", 100, 600, 4500, true, true, kTaken},
+    };
+    int32_t player = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        players[player].x = 100 << 16;  // where the server's level start put him
+        players[player].y = 600 << 16;
+        const uint32_t at = now_ + c.after_ms;
+        EXPECT_EQ(PathPassesBox(player, c.x - 10, c.y - 10, c.x + 10, c.y + 10, at), c.passes);
+        EXPECT_EQ(MayBeWithin(player, int64_t{c.x} << 16, int64_t{c.y} << 16, 640, 480, at), c.within);
+        EXPECT_EQ(TakeReportedPosition(player, c.x, c.y, at, 1), c.first_state);
+        players[player] = {};
+        ++player;
+    }
+    // Once a state of his is taken, his actions are judged from it alone.
+    players[20].x = 100 << 16;
+    players[20].y = 600 << 16;
+    ASSERT_EQ(Report(20, 1930, 104), kTaken);
+    EXPECT_FALSE(PathPassesBox(20, 2490, 54, 2510, 74, now_ + 300));
+    EXPECT_FALSE(MayBeWithin(20, int64_t{100} << 16, int64_t{600} << 16, 640, 480, now_));
+    EXPECT_TRUE(MayBeWithin(20, int64_t{2500} << 16, int64_t{104} << 16, 640, 480, now_));
+    players[20] = {};
+}
+
+// States 57 ms apart of a player at the level's fastest pace (16 px a tick),
+// the last one taken held up 80 ms longer than the shot his client sent 57 ms
+// after it: the server takes that state just before the shot, and the way on
+// from it must still reach where the shot starts (his gun 40 px ahead). What
+// lies farther than the link's spread of delay lets him go is refused.
+TEST_F(ReportedPositions, AShotOvertakingTheStateBeforeItStartsOnTheWay) {
+    ASSERT_EQ(Report(23, 1920, 64), kTaken);
+    now_ += 57;
+    ASSERT_EQ(Report(23, 1984, 64), kTaken);
+    now_ += 57 + 80;  // the state sent 57 ms later, held up
+    ASSERT_EQ(Report(23, 2048, 64), kTaken);
+    // The shot of the next state's moment (there 2112) arrives now too.
+    EXPECT_TRUE(PathPassesBox(23, 2152 - 88, 64 - 88, 2152 + 88, 64 + 88, now_));
+    // 7 ticks of 16 px on from the last state taken, and the gun's reach: no farther.
+    const auto shot_from = [&](int32_t x) { return PathPassesBox(23, x - 88, 64 - 88, x + 88, 64 + 88, now_); };
+    EXPECT_TRUE(shot_from(2048 + 112 + 88));
+    EXPECT_FALSE(shot_from(2048 + 112 + 88 + 1));
+}
+
+// A player the server saw die, whose first state from where he respawned was
+// lost, picks up what lies by the checkpoint: within 4 s of his death that
+// is within his reach (and his way passes there), as his next state from
+// there would be taken; without the death, or later, it is not.
+TEST_F(ReportedPositions, ActionsRightAfterARespawnWhoseStateWasLost) {
+    const int64_t by_checkpoint_x = int64_t{1000} << 16, by_checkpoint_y = int64_t{330} << 16;
+    now_ = f_ms_since_start();  // the server notes a death on its own clock
+    ForgetReportedPosition(21, now_);
+    ASSERT_EQ(Report(21, 1930, 104), kTaken);
+    ASSERT_EQ(Report(21, 2250, 104), kTaken);  // 1,250 px from the checkpoint, from the slack
+    EXPECT_FALSE(MayBeWithin(21, by_checkpoint_x, by_checkpoint_y, 640, 480, now_));
+    EXPECT_FALSE(PathPassesBox(21, 990, 320, 1010, 340, now_));
+    NoteServerSawDeath(21);
+    now_ += 2500;  // his death's animation; the state from the checkpoint is lost
+    EXPECT_TRUE(MayBeWithin(21, by_checkpoint_x, by_checkpoint_y, 640, 480, now_));
+    EXPECT_TRUE(PathPassesBox(21, 990, 320, 1010, 340, now_));
+    EXPECT_FALSE(MayBeWithin(21, int64_t{4000} << 16, int64_t{330} << 16, 640, 480, now_)) << "far from every place";
+    now_ += 1600;
+    EXPECT_FALSE(MayBeWithin(21, by_checkpoint_x, by_checkpoint_y, 640, 480, now_));
+    EXPECT_FALSE(PathPassesBox(21, 990, 320, 1010, 340, now_));
 }
 
 } // namespace
