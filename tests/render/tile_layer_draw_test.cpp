@@ -104,6 +104,15 @@ protected:
         tile_groups = groups.data();
         tile_groups_size = static_cast<uint32_t>(groups.size() * 2);
     }
+    // Every layer patchy, in a pattern of its own, every other one wrapping:
+    // each covers parts of the ones behind it.
+    void PatchyLayers() {
+        for (int i = 0; i < kLayerCount; ++i)
+            Layer(i, 24, 20,
+                  [i](uint32_t x, uint32_t y) { return (x * 5 + y * 3 + i) % 9 < 4 ? 1 + (x + y + i) % 7 : 0; },
+                  i % 2 ? kLayerWrapX | kLayerWrapY : 0);
+        Publish();
+    }
     // A layer of w x h tiles whose tile at (x, y) is pick(x, y).
     template <class F>
     void Layer(int i, uint32_t w, uint32_t h, F pick, uint32_t flags = 0) {
@@ -243,11 +252,7 @@ TEST_F(TileLayerDrawTest, ViewSmallerThanASectionStaysInside) {
 }
 
 TEST_F(TileLayerDrawTest, OcclusionForcedOffGivesTheSamePicture) {
-    for (int i = 0; i < kLayerCount; ++i)
-        Layer(i, 24, 20,
-              [i](uint32_t x, uint32_t y) { return (x * 5 + y * 3 + i) % 9 < 4 ? 1 + (x + y + i) % 7 : 0; },
-              i % 2 ? kLayerWrapX | kLayerWrapY : 0);
-    Publish();
+    PatchyLayers();
     for (int bits : {8, 16})
         for (const Camera& c : kCameras) {
             for (int i = 0; i < kLayerCount; ++i) {
@@ -271,11 +276,7 @@ TEST_F(TileLayerDrawTest, OcclusionForcedOffGivesTheSamePicture) {
 // showing another tile) and whose masks someone else overwrote draws what a
 // pass from the top draws, frame after frame.
 TEST_F(TileLayerDrawTest, KeptOcclusionFollowsMovedLayersAndChangedTiles) {
-    for (int i = 0; i < kLayerCount; ++i)
-        Layer(i, 24, 20,
-              [i](uint32_t x, uint32_t y) { return (x * 5 + y * 3 + i) % 9 < 4 ? 1 + (x + y + i) % 7 : 0; },
-              i % 2 ? kLayerWrapX | kLayerWrapY : 0);
-    Publish();
+    PatchyLayers();
     constexpr int kSteps = 15;
     // The frames of one run; fresh: every pass from the top.
     auto run = [&](int bits, bool fresh, int* kept_layers) {
