@@ -265,7 +265,9 @@ bool SegmentMeetsBox(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t lef
 // from the one before (from the place he was put at, for a jump to one).
 // An action resent after a loss arrives that late, and by then he may have
 // been sent on elsewhere: killed, and his state from the next start taken.
-bool WayCameWithin(const Taken& t, int64_t x_px, int64_t y_px, int64_t reach_x, int64_t reach_y, uint32_t now_ms) {
+// *age_ms tells how long ago the state that ends the stretch came.
+bool WayCameWithin(const Taken& t, int64_t x_px, int64_t y_px, int64_t reach_x, int64_t reach_y, uint32_t now_ms,
+                   uint32_t* age_ms) {
     for (int i = 0; i < t.path_count; ++i) {
         const Step& s = t.path[(t.path_next - 1 - i + kPathLength) % kPathLength];
         if (static_cast<uint32_t>(now_ms - s.time_ms) > kPathMs) break;
@@ -278,8 +280,10 @@ bool WayCameWithin(const Taken& t, int64_t x_px, int64_t y_px, int64_t reach_x, 
             from_x = before.x;
             from_y = before.y;
         }
-        if (SegmentMeetsBox(from_x, from_y, s.x, s.y, x_px - reach_x, y_px - reach_y, x_px + reach_x, y_px + reach_y))
+        if (SegmentMeetsBox(from_x, from_y, s.x, s.y, x_px - reach_x, y_px - reach_y, x_px + reach_x, y_px + reach_y)) {
+            *age_ms = now_ms - s.time_ms;
             return true;
+        }
     }
     return false;
 }
@@ -372,13 +376,14 @@ bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t 
     if (std::llabs(px - x) <= int64_t{reach_x} << 16 && std::llabs(py - y) <= int64_t{reach_y} << 16) return true;
     if (level.rows != event_map.rows) ListLevel();
     const Taken& t = taken[player];
-    if (t.known && WayCameWithin(t, x >> 16, y >> 16, reach_x, reach_y, now_ms)) {
+    uint32_t age = 0;
+    if (t.known && WayCameWithin(t, x >> 16, y >> 16, reach_x, reach_y, now_ms, &age)) {
         bool (*wanted)(Place) = nullptr;
         int64_t reach = 0;
         if (TracePositions())
-            f_log_msg("trace: server let player %d reach %lld,%lld by the way he took (now at %d,%d, %u ms on, "
-                      "%s)", player, static_cast<long long>(x >> 16), static_cast<long long>(y >> 16), t.x, t.y,
-                      now_ms - t.time_ms, SentWithoutWord(t, now_ms, &wanted, &reach) ? "sent" : "not sent");
+            f_log_msg("trace: server let player %d reach %lld,%lld by the way he took %u ms ago (now at %d,%d, "
+                      "%s)", player, static_cast<long long>(x >> 16), static_cast<long long>(y >> 16), age, t.x, t.y,
+                      SentWithoutWord(t, now_ms, &wanted, &reach) ? "sent" : "not sent");
         return true;
     }
     bool (*wanted)(Place) = nullptr;
