@@ -2,6 +2,7 @@
 // state datagrams, both sides' writers and appliers, and the seams through
 // which the state datagrams leave (tests and the benchmark record them).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // --- Player entries ----------------------------------------------------------------------------
