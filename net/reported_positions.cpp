@@ -55,6 +55,12 @@ constexpr int kMostRespawnsDue = 4;
 // from a start before it heard a state from there: his death's animation and
 // a state lost on the way.
 constexpr uint32_t kSentMs = 4000;
+// How long before the first state of his that reached the server a player
+// sent to a start may have been on his way: an honest client sends a state
+// every 42 ms from the moment it starts the level (a client still loading
+// has not moved him), so what lies before the first one heard is states lost
+// on the way or held up in it. A first state held back longer gains no more.
+constexpr int64_t kFirstHeardLateMs = 1000;
 constexpr int kTilePixels = 32;
 
 // The events the level lists: where players are put, and what pushes them.
@@ -93,6 +99,8 @@ struct Taken {
     uint8_t sequence;   // its sequence number
     int64_t slack;      // pixels
     uint32_t due_ms;    // when he was last sent to a start (a level start, a death)
+    bool heard;         // a state of his reached the server since, taken or not
+    uint32_t heard_ms;  // when the first of them did
     Step path[kPathLength];
     int path_next, path_count;
 };
@@ -195,10 +203,26 @@ int64_t ReachFromStart(int64_t since_ms) {
     return kArrivalPixels + level.most_per_tick * TicksIn(std::max<int64_t>(since_ms, 0));
 }
 
+// How long a player sent to a start may have been on his way from it at
+// now_ms as his first state tells: since he was sent, but no longer than
+// since the first state of his that reached the server (one arriving now, if
+// none did yet) and kFirstHeardLateMs before it.
+int64_t FirstStateMs(const Taken& t, uint32_t now_ms) {
+    const int64_t since_sent = static_cast<int32_t>(now_ms - t.due_ms);
+    const int64_t since_heard = (t.heard ? int64_t{static_cast<int32_t>(now_ms - t.heard_ms)} : 0) + kFirstHeardLateMs;
+    return std::min(since_sent, since_heard);
+}
+
 // The start a first state since he was sent to one may come from: within
-// reach of it for the time since he was sent, or -1.
-int FirstPlace(const Taken& t, int32_t x, int32_t y, uint32_t received_ms) {
-    return NearestPlace(x, y, ReachFromStart(static_cast<int32_t>(received_ms - t.due_ms)), StartPlace);
+// reach of it for FirstStateMs, or -1. A first state refused leaves him where
+// he was sent, and the reach grows with each state after it faster than he
+// runs, so an honest player is taken soon after.
+int FirstPlace(Taken& t, int32_t x, int32_t y, uint32_t received_ms) {
+    if (!t.heard) {
+        t.heard = true;
+        t.heard_ms = received_ms;
+    }
+    return NearestPlace(x, y, ReachFromStart(FirstStateMs(t, received_ms)), StartPlace);
 }
 
 // Where the level may have put him without the server having heard from him
@@ -214,7 +238,7 @@ bool SentWithoutWord(const Taken& t, uint32_t now_ms, bool (**wanted)(Place), in
     if (since > kSentMs) return false;
     if (!t.known && level.has_starts) {
         *wanted = StartPlace;
-        *reach = ReachFromStart(since);
+        *reach = ReachFromStart(FirstStateMs(t, now_ms));
         return true;
     }
     if (t.known && t.respawns_due > 0) {
