@@ -74,7 +74,7 @@ bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int
 void ForgetReportedPosition(int32_t player, uint32_t now_ms);
 void ForgetReportedPositions(uint32_t now_ms);
 // Whole pixels a player can move in one tick on the level: 16, or what its
-// fastest belt, wind or launcher pushes.
+// fastest belt, wind, launcher or horizontal pole pushes.
 int64_t MostPixelsPerTick();
 
 // A state datagram that left its sender before the last one taken from it
