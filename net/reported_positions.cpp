@@ -28,7 +28,8 @@ namespace {
 constexpr int64_t kMostPixelsPerTick = 16;
 constexpr int64_t kRunPixelsPerTick = 8;
 // A horizontal pole lets go of a player at his speed on it and 8 more, at
-// most 20 px a tick, and for 69 ticks nothing holds him to less.
+// most 20 px a tick, and for 69 ticks his controls are locked and nothing
+// holds him to less.
 constexpr int64_t kPoleThrowPixels = 20;
 // The slack: what a state that waited in the network behind the next one
 // (about 250 ms, 17 ticks at 16 px) or a receiving thread held up lets the
@@ -188,8 +189,9 @@ void ListLevel() {
             level.has_starts = level.has_starts || kind == Place::start;
             ++level.count;
         }
-    level.most_per_tick =
-        std::max({kMostPixelsPerTick, kRunPixelsPerTick + belt + wind, launcher + wind, pole + wind});
+    // A throw goes on where he lands on a belt: his controls stay locked.
+    level.most_per_tick = std::max(
+        {kMostPixelsPerTick, kRunPixelsPerTick + belt + wind, launcher + belt + wind, pole + belt + wind});
 }
 
 bool Within(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t reach) {
