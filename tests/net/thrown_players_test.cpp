@@ -119,7 +119,7 @@ std::vector<Event> Windy(std::vector<Event> events, int deep) {
 // each wind tile of the two by two around him pushes him: past 16 px a tick
 // and the slack, so a level with them is paced faster. A runner going at the
 // level's very pace keeps within it too, state after state.
-TEST(ThrownPlayers, HonestStatesOfAThrownPlayerAreAllTaken) {
+TEST(ReportedPositionsOfThrownPlayers, HonestStatesAreAllTaken) {
     ScopedWorkFolder folder("thrown_players");
     constexpr uint32_t kUp32 = 87, kSide32 = 93, kPole = 6;
     const struct {
