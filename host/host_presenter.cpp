@@ -102,11 +102,12 @@ struct PairTable {
 PairTable pair_table;
 
 void ConvertRows8Pairs(const HostFrame& f, const uint64_t* pairs, const Lut8& lut, uint32_t* out, size_t out_pitch) {
-    for (uint32_t y = 0; y < f.height; ++y) {
+    const uint32_t width = f.width, height = f.height;
+    for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* in = f.pixels + size_t(y) * f.pitch;
         uint32_t* row = out + y * out_pitch;
         uint32_t x = 0;
-        for (; x + 8 <= f.width; x += 8) {
+        for (; x + 8 <= width; x += 8) {
             uint64_t v;
             memcpy(&v, in + x, 8);
             const uint64_t p0 = pairs[v & 0xFFFF], p1 = pairs[(v >> 16) & 0xFFFF];
@@ -116,7 +117,7 @@ void ConvertRows8Pairs(const HostFrame& f, const uint64_t* pairs, const Lut8& lu
             memcpy(row + x + 4, &p2, 8);
             memcpy(row + x + 6, &p3, 8);
         }
-        for (; x < f.width; ++x) row[x] = lut[in[x]];
+        for (; x < width; ++x) row[x] = lut[in[x]];
     }
 }
 
@@ -144,6 +145,35 @@ void ConvertRows8Sse2(const HostFrame& f, const Lut8& lut, uint32_t* out, size_t
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), Gather4(lut, in + x + 4));
         }
         for (; x < f.width; ++x) row[x] = lut[in[x]];
+    }
+}
+
+// Two pairs, each looked up by the index of the 16-bit word it stands for.
+[[gnu::always_inline]] inline __m128i TwoPairs(const uint64_t* pairs, uint32_t first, uint32_t second) {
+    const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + first)));
+    return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(pairs + second)));
+}
+
+// The pairs sixteen pixels a step, in two 32-byte stores.
+__attribute__((target("avx2"))) void ConvertRows8PairsAvx2(const HostFrame& f, const uint64_t* pairs, const Lut8& lut,
+                                                          uint32_t* out, size_t out_pitch) {
+    const uint32_t width = f.width, height = f.height;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* in = f.pixels + size_t(y) * f.pitch;
+        uint32_t* row = out + y * out_pitch;
+        uint32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            uint64_t v, w;
+            memcpy(&v, in + x, 8);
+            memcpy(&w, in + x + 8, 8);
+            const __m128i p0 = TwoPairs(pairs, uint16_t(v), uint16_t(v >> 16));
+            const __m128i p1 = TwoPairs(pairs, uint16_t(v >> 32), uint32_t(v >> 48));
+            const __m128i p2 = TwoPairs(pairs, uint16_t(w), uint16_t(w >> 16));
+            const __m128i p3 = TwoPairs(pairs, uint16_t(w >> 32), uint32_t(w >> 48));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_set_m128i(p1, p0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), _mm256_set_m128i(p3, p2));
+        }
+        for (; x < width; ++x) row[x] = lut[in[x]];
     }
 }
 
@@ -329,10 +359,12 @@ bool HostConvertFrame(const HostFrame& f, uint32_t* out, size_t out_pitch) {
         }
         // The pairs are read as one little-endian word.
         const uint64_t* pairs = std::endian::native == std::endian::little ? pair_table.For(lut) : nullptr;
-        if (pairs) ConvertRows8Pairs(f, pairs, lut, out, out_pitch);
 #ifdef PELL2_X86
+        if (pairs && level == HostVectorLevel::kAvx2) ConvertRows8PairsAvx2(f, pairs, lut, out, out_pitch);
+        else if (pairs) ConvertRows8Pairs(f, pairs, lut, out, out_pitch);
         else ConvertRows8Sse2(f, lut, out, out_pitch);
 #else
+        if (pairs) ConvertRows8Pairs(f, pairs, lut, out, out_pitch);
         else ConvertRows8Plain(f, lut, out, out_pitch);
 #endif
         return true;
