@@ -358,26 +358,62 @@ void LightFlatRow8(uint8_t* p, int32_t n, const uint8_t* even, const uint8_t* od
            uint64_t{pairs[(v >> 32) & 0xFFFF]} << 32 | uint64_t{pairs[v >> 48]} << 48;
 }
 
+#ifdef PELL2_X86
+// Sixteen pixels at p looked up, given the sixteen before them (in, out):
+// as those when the same, else two runs of eight (the second as the first
+// when the same).
+[[gnu::always_inline]] inline void LightSixteen(uint8_t* p, const uint16_t* pairs, __m128i* last_in, __m128i* last_out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, *last_in)) != 0xFFFF) {
+        uint64_t lo, hi;
+        memcpy(&lo, p, 8);
+        memcpy(&hi, p + 8, 8);
+        const uint64_t lo_out = LightEight(lo, pairs);
+        const uint64_t hi_out = hi == lo ? lo_out : LightEight(hi, pairs);
+        *last_in = v;
+        *last_out = _mm_set_epi64x(static_cast<int64_t>(hi_out), static_cast<int64_t>(lo_out));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), *last_out);
+}
+
+// Thirty-two pixels as the thirty-two before them (most of a dusk frame's
+// dark runs) come out as those did, in one compare and one store; the
+// others sixteen at a time as below.
+__attribute__((target("avx2"))) int32_t LightFlatRowPairsAvx2(uint8_t* p, int32_t n, const uint16_t* pairs) {
+    __m128i last_in = _mm_setzero_si128(), last_out = _mm_set1_epi16(static_cast<int16_t>(pairs[0]));
+    __m256i wide_in = _mm256_setzero_si256(), wide_out = _mm256_set1_epi16(static_cast<int16_t>(pairs[0]));
+    int32_t x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, wide_in)) != -1) {
+            LightSixteen(p + x, pairs, &last_in, &last_out);
+            LightSixteen(p + x + 16, pairs, &last_in, &last_out);
+            wide_in = v;
+            wide_out = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+            continue;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), wide_out);
+    }
+    // The group of sixteen before x, for the step after.
+    if (x >= 16) {
+        last_in = _mm256_extracti128_si256(wide_in, 1);
+        last_out = _mm256_extracti128_si256(wide_out, 1);
+    }
+    for (; x + 16 <= n; x += 16) LightSixteen(p + x, pairs, &last_in, &last_out);
+    return x;
+}
+#endif
+
 void LightFlatRowPairs(uint8_t* p, int32_t n, const uint16_t* pairs, const uint8_t* even) {
     int32_t x = 0;
 #ifdef PELL2_X86
-    // Sixteen pixels as the sixteen before them (the dark runs of a dusk
-    // frame) come out as those did, tested in one compare.
-    {
+    if (HostPixelVectorLevel() == HostVectorLevel::kAvx2) {
+        x = LightFlatRowPairsAvx2(p, n, pairs);
+    } else {
+        // Sixteen pixels as the sixteen before them (the dark runs of a dusk
+        // frame) come out as those did, tested in one compare.
         __m128i last_in = _mm_setzero_si128(), last_out = _mm_set1_epi16(static_cast<int16_t>(pairs[0]));
-        for (; x + 16 <= n; x += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, last_in)) != 0xFFFF) {
-                uint64_t lo, hi;
-                memcpy(&lo, p + x, 8);
-                memcpy(&hi, p + x + 8, 8);
-                const uint64_t lo_out = LightEight(lo, pairs);
-                const uint64_t hi_out = hi == lo ? lo_out : LightEight(hi, pairs);
-                last_in = v;
-                last_out = _mm_set_epi64x(static_cast<int64_t>(hi_out), static_cast<int64_t>(lo_out));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), last_out);
-        }
+        for (; x + 16 <= n; x += 16) LightSixteen(p + x, pairs, &last_in, &last_out);
     }
 #endif
     // Eight pixels as the eight before them (a run of one colour, a pattern)
