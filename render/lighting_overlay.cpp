@@ -822,12 +822,41 @@ void LightViewFast(int32_t width, int32_t height, HostVectorLevel level) {
     } else {
 #ifdef PELL2_X86
         static BandLanes lanes;
+        // The lanes of a band of one level c from end to end: L = c << 8 throughout.
+        static BandLanes flat_lanes;
+        static int32_t flat_lanes_level = -1;
         const Dither16 dither(is555 ? light_dither_555 : light_dither_565);
         const DitherLanes d(dither);
         for (int32_t k = 0; kBlock * k < height; ++k) {
             if (BandLeftAlone(k, width)) continue;
+            uint8_t* row = render_target.pixels + kBlock * k * pitch;
+            const uint8_t* top = light_grid + (k + 2) * kLightGridPitch + 2;
+            const int32_t blocks = (width + kBlock - 1) / kBlock;
+            if (UniformBand(top, top + kLightGridPitch, blocks + 1)) {
+                // One level from end to end (a dusk band away from the lights):
+                // its blocks need not be read, nor their lanes worked out.
+                const int32_t c = std::min<int32_t>(top[0], 127);
+                const int32_t h = std::min(kBlock, height - kBlock * k);
+                if (c == kUnchanged) continue;
+                if (c == 0) {
+                    for (int32_t y = 0; y < h; ++y) memset(row + y * pitch, 0, static_cast<size_t>(width) * 2);
+                    continue;
+                }
+                if (flat_lanes_level != c) {
+                    std::fill(std::begin(flat_lanes.light), std::end(flat_lanes.light), static_cast<int16_t>(c << 8));
+                    std::fill(std::begin(flat_lanes.step), std::end(flat_lanes.step), int16_t{0});
+                    flat_lanes_level = c;
+                }
+                const int32_t whole = width / kBlock, n = kBlock * whole;
+                for (int32_t y = 0; y < h && n > 0; ++y)
+                    LightSpan16<is555>(reinterpret_cast<uint16_t*>(row + y * pitch), flat_lanes.light, flat_lanes.step, n, y,
+                                       d, level);
+                // A block cut by the view's edge takes the plain path.
+                if (n < width) LightBlock16<is555>(row + n * 2, pitch, width - n, h, Corners{c, c, c, c}, dither);
+                continue;
+            }
             ReadBand(&band, k, width, height, &flats);
-            LightBand16<is555>(band, &lanes, render_target.pixels + kBlock * k * pitch, pitch, dither, d, level);
+            LightBand16<is555>(band, &lanes, row, pitch, dither, d, level);
         }
         flats.Clear();
 #else

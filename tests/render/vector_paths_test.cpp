@@ -125,6 +125,8 @@ TEST(VectorPaths, LightingOverlayLightsAsThePlainPathDoes) {
         {"565 dusk", 16, 6, 640, 480, 32},
         {"565, edges cut mid-block", 16, 6, 630, 203, 90},
         {"555", 16, 5, 320, 240, 20},
+        {"565 dusk over runs", 16, 6, 640, 480, 32, true},
+        {"555 over runs, edges cut mid-block", 16, 5, 317, 203, 50, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
