@@ -48,6 +48,7 @@ int32_t Spread(int32_t v) { return v >= 0 ? v : -v - 1; }
 struct Corners {
     int32_t tl, tr, bl, br;
 };
+static_assert(sizeof(Corners) == 16);
 
 // L(x, y) in 8.8: row y starts at tl << 8 + y dy and steps by dx + y dxy.
 struct Interpolation {
@@ -252,9 +253,57 @@ void ReadBand(Band* b, int32_t band, int32_t width, int32_t height, FlatCounts* 
         flats->count[c] += b->blocks;
         return;
     }
+    int32_t col = 0;
+#ifdef PELL2_X86
+    // Sixteen blocks a step: their corners, kinds and widths in lanes.
+    const __m128i top_cell = _mm_set1_epi8(127), left = _mm_set1_epi8(kUnchanged), zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1), lit = _mm_set1_epi8(static_cast<char>(BlockKind::kLit));
+    for (; col + 16 <= b->blocks; col += 16) {
+        const auto cells = [](const uint8_t* at, __m128i cap) {
+            return _mm_min_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), cap);
+        };
+        const __m128i tl = cells(top + col, top_cell), tr = cells(top + col + 1, top_cell);
+        const __m128i bl = cells(bottom + col, top_cell), br = cells(bottom + col + 1, top_cell);
+        const __m128i flat =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(tl, tr), _mm_cmpeq_epi8(tl, bl)), _mm_cmpeq_epi8(tl, br));
+        // kLit (3), less one when flat, one more when black or left, one more when left.
+        const __m128i is_left = _mm_cmpeq_epi8(tl, left);
+        const __m128i black_or_left = _mm_or_si128(_mm_cmpeq_epi8(tl, zero), is_left);
+        __m128i kind = _mm_sub_epi8(lit, _mm_and_si128(flat, one));
+        kind = _mm_sub_epi8(kind, _mm_and_si128(_mm_and_si128(flat, black_or_left), one));
+        kind = _mm_sub_epi8(kind, _mm_and_si128(_mm_and_si128(flat, is_left), one));
+        static_assert(sizeof(BlockKind) == 1 && static_cast<int>(BlockKind::kLeft) == 0 &&
+                      static_cast<int>(BlockKind::kBlack) == 1 && static_cast<int>(BlockKind::kFlat) == 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b->kind + col), kind);
+        // Each block's four corners as bytes tl, tr, bl, br, then as words.
+        const __m128i top_pairs[2] = {_mm_unpacklo_epi8(tl, tr), _mm_unpackhi_epi8(tl, tr)};
+        const __m128i bottom_pairs[2] = {_mm_unpacklo_epi8(bl, br), _mm_unpackhi_epi8(bl, br)};
+        for (int32_t half = 0; half < 2; ++half) {
+            const __m128i quads[2] = {_mm_unpacklo_epi16(top_pairs[half], bottom_pairs[half]),
+                                      _mm_unpackhi_epi16(top_pairs[half], bottom_pairs[half])};
+            for (int32_t q = 0; q < 2; ++q) {
+                const __m128i lo = _mm_unpacklo_epi8(quads[q], zero), hi = _mm_unpackhi_epi8(quads[q], zero);
+                Corners* at = b->corners + col + 8 * half + 4 * q;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi16(lo, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 1), _mm_unpackhi_epi16(lo, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2), _mm_unpacklo_epi16(hi, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 3), _mm_unpackhi_epi16(hi, zero));
+            }
+        }
+        for (int32_t k = 0; k < 16; ++k) b->width[col + k] = kBlock;
+        alignas(16) uint8_t levels[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(levels), tl);
+        for (auto flats_left = static_cast<uint32_t>(_mm_movemask_epi8(flat)); flats_left; flats_left &= flats_left - 1)
+            ++flats->count[levels[std::countr_zero(flats_left)]];
+    }
+    if (col == b->blocks) {
+        b->width[col - 1] = width - kBlock * (col - 1);
+        return;
+    }
+#endif
     // Flat blocks are counted a run of one level at a time.
     int32_t run_level = 0, run = 0;
-    for (int32_t col = 0; col < b->blocks; ++col) {
+    for (; col < b->blocks; ++col) {
         const Corners c{std::min<int32_t>(top[col], 127), std::min<int32_t>(top[col + 1], 127),
                         std::min<int32_t>(bottom[col], 127), std::min<int32_t>(bottom[col + 1], 127)};
         b->corners[col] = c;
