@@ -259,36 +259,50 @@ void ConvertRows16Sse2(const HostFrame& f, const Layout16& l, const uint32_t* lu
     }
 }
 
-// Sixteen pixels a step. A frame has few runs of sixteen pixels of one
-// colour, so every step is worked out: testing for them cost more than they saved.
-__attribute__((target("avx2"))) void ConvertRows16Avx2(const HostFrame& f, const Layout16& l, const uint32_t* lut,
-                                                       uint32_t* out, size_t out_pitch) {
-    const __m256i k31 = _mm256_set1_epi16(31), green_max = _mm256_set1_epi16(int16_t(l.green_max));
+// Sixteen pixels of a 565 or 555 layout to their 32-bit pixels, in two 32-byte stores.
+struct Avx2Factors {
+    __m256i m5, a5, mg, ag;
+};
+
+template <bool is555>
+__attribute__((target("avx2"))) inline void Convert16Avx2(const uint8_t* in, uint32_t* out, const Avx2Factors& k) {
+    const __m256i k31 = _mm256_set1_epi16(31), green_max = _mm256_set1_epi16(is555 ? 31 : 63);
     const __m256i alpha = _mm256_set1_epi16(int16_t(0xFF00));
-    __m256i m5 = _mm256_set1_epi16(kScale5.m), mg = _mm256_set1_epi16(int16_t(4 * l.green.m));
-    asm("" : "+x"(m5), "+x"(mg)); // hidden, as Opaque does
-    const __m256i a5 = _mm256_set1_epi16(kScale5.a), ag = _mm256_set1_epi16(int16_t(4 * l.green.a));
-    const __m128i red_shift = _mm_cvtsi32_si128(l.red_shift), green_shift = _mm_cvtsi32_si128(l.green_shift);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    // 565's red is the top five bits: the shift leaves nothing else.
+    const __m256i r = is555 ? _mm256_and_si256(_mm256_srli_epi16(v, 10), k31) : _mm256_srli_epi16(v, 11);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi16(v, 5), green_max);
+    const __m256i b = _mm256_and_si256(v, k31);
+    const __m256i r8 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(r, k.m5), k.a5), 6);
+    const __m256i b8 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(b, k.m5), k.a5), 6);
+    const __m256i g8 = _mm256_and_si256(_mm256_add_epi16(_mm256_mullo_epi16(g, k.mg), k.ag), alpha);
+    const __m256i gb = _mm256_or_si256(g8, b8);
+    const __m256i ar = _mm256_or_si256(r8, alpha);
+    // The unpacks work within each half: pixels 0-3 and 8-11, then 4-7 and 12-15.
+    const __m256i lo = _mm256_unpacklo_epi16(gb, ar), hi = _mm256_unpackhi_epi16(gb, ar);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+// Thirty-two pixels a step. A frame has few runs of sixteen pixels of one
+// colour, so every step is worked out: testing for them cost more than they saved.
+template <bool is555>
+__attribute__((target("avx2"))) void ConvertRows16Avx2(const HostFrame& f, const uint32_t* lut, uint32_t* out,
+                                                       size_t out_pitch) {
+    const Layout16& l = is555 ? k555 : k565;
+    Avx2Factors k{_mm256_set1_epi16(kScale5.m), _mm256_set1_epi16(kScale5.a), _mm256_set1_epi16(int16_t(4 * l.green.m)),
+                  _mm256_set1_epi16(int16_t(4 * l.green.a))};
+    asm("" : "+x"(k.m5), "+x"(k.mg)); // hidden, as Opaque does
     const uint32_t width = f.width, height = f.height;
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* in = f.pixels + size_t(y) * f.pitch;
         uint32_t* row = out + y * out_pitch;
         uint32_t x = 0;
-        for (; x + 16 <= width; x += 16) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * x));
-            const __m256i r = _mm256_and_si256(_mm256_srl_epi16(v, red_shift), k31);
-            const __m256i g = _mm256_and_si256(_mm256_srl_epi16(v, green_shift), green_max);
-            const __m256i b = _mm256_and_si256(v, k31);
-            const __m256i r8 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(r, m5), a5), 6);
-            const __m256i b8 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(b, m5), a5), 6);
-            const __m256i g8 = _mm256_and_si256(_mm256_add_epi16(_mm256_mullo_epi16(g, mg), ag), alpha);
-            const __m256i gb = _mm256_or_si256(g8, b8);
-            const __m256i ar = _mm256_or_si256(r8, alpha);
-            // The unpacks work within each half: pixels 0-3 and 8-11, then 4-7 and 12-15.
-            const __m256i lo = _mm256_unpacklo_epi16(gb, ar), hi = _mm256_unpackhi_epi16(gb, ar);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_permute2x128_si256(lo, hi, 0x20));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+        for (; x + 32 <= width; x += 32) {
+            Convert16Avx2<is555>(in + 2 * x, row + x, k);
+            Convert16Avx2<is555>(in + 2 * x + 32, row + x + 16, k);
         }
+        for (; x + 16 <= width; x += 16) Convert16Avx2<is555>(in + 2 * x, row + x, k);
         for (; x < width; ++x) {
             uint16_t p;
             memcpy(&p, in + 2 * x, 2);
@@ -381,7 +395,8 @@ bool HostConvertFrame(const HostFrame& f, uint32_t* out, size_t out_pitch) {
                                                                     : nullptr;
         const HostVectorLevel level = HostPixelVectorLevel();
         if (layout && level == HostVectorLevel::kAvx2) {
-            ConvertRows16Avx2(f, *layout, lut, out, out_pitch);
+            if (layout == &k555) ConvertRows16Avx2<true>(f, lut, out, out_pitch);
+            else ConvertRows16Avx2<false>(f, lut, out, out_pitch);
             return true;
         }
         if (layout && level == HostVectorLevel::kSse2) {
