@@ -48,6 +48,10 @@ enum class RefusalRule : uint8_t;  // net/action_effects.h
 // A refusal counts under *rule: RefusalRule::state_first or state_moved.
 ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms,
                                       uint8_t sequence, RefusalRule* rule = nullptr);
+// Whether a state of the player's that jumped to a start or checkpoint after
+// a death the server saw (NoteServerSawDeath) was taken since the last call:
+// his client has put him there, so his death is over. Asking clears it.
+bool TookRespawnJump(int32_t player);
 // For the log: what the server holds of the player's respawns and states.
 void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_t size);
 // A reported position of the player was taken since he was last sent to a

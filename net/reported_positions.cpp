@@ -114,6 +114,7 @@ struct Taken {
     uint32_t due_ms;    // when he was last sent to a start (a level start, a death)
     bool heard;         // a state of his reached the server since, taken or not
     uint32_t heard_ms;  // when the first of them did
+    bool respawn_taken; // a jump sent by a death was taken since TookRespawnJump last asked
     Step path[kPathLength];
     int path_next, path_count;
 };
@@ -375,6 +376,7 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
             // Sent there by a death the server saw.
             --t.respawns_due;
             jumped = true;
+            t.respawn_taken = true;
             if (TracePositions())
                 f_log_msg("trace: server took player %d's jump from %d,%d to %d,%d (%d more due, %u ms after the "
                           "death)", player, t.x, t.y, x_px, y_px, t.respawns_due, received_ms - t.due_ms);
@@ -511,6 +513,13 @@ void NoteServerSawDeath(int32_t player) {
     if (TracePositions())
         f_log_msg("trace: server saw player %d die at %d,%d (%d due, state %s), %u ms", player, players[player].x >> 16,
                   players[player].y >> 16, t.respawns_due, t.known ? "taken" : "not taken", f_ms_since_start());
+}
+
+bool TookRespawnJump(int32_t player) {
+    if (player < 0 || player >= kMaxPlayers) return false;
+    const bool took = taken[player].respawn_taken;
+    taken[player].respawn_taken = false;
+    return took;
 }
 
 void ForgetReportedPosition(int32_t player, uint32_t now_ms) {
