@@ -5,7 +5,8 @@
 //
 // BM_LevelLighting times the view's lighting (the light cells of the
 // ambient level, the objects' and the player's lights, smoothed, and the
-// overlay over the frame) beside a memset of the frame: on Demo1, lit
+// overlay over the frame, each frame's layers drawn afresh before it) beside
+// a memset of the frame: on Demo1, lit
 // throughout, where most of the overlay is skipped, and on the dusk levels,
 // where every pixel is darkened: Demo2 and Demo4, and Demo5, whose machines
 // and fires are the demo levels' only objects that light. "lights" counts
@@ -142,21 +143,27 @@ void BM_LevelLighting(benchmark::State& state) {
     const int level = view_case.level, depth = view_case.depth;
     RunningView view;
     double lights = 0, live = 0;
+    const ViewRect rect{0, 0, kWidth, kHeight};
+    const SpriteCommandHooks hooks = sprite_command_hooks;
+    sprite_command_hooks.draw_particles = nullptr;
     TimeAgainstReferenceAfter(
         state,
         [&] {
             view.Next();
-            // The frame is lit again without being drawn again, as no moving
-            // view's is: the first pixel of every band's last row changes, so
-            // the overlay cannot give back the bands it lit last time.
-            if (render_target.pixels)
-                for (int32_t y = 7; y < render_target.hSrc; y += 8) ++render_target.pixels[y * render_target.pitch];
+            // Each frame lit is the view's own, its layers drawn afresh where
+            // the camera now is: lit again without that, the picture would
+            // darken to black within a few frames and every pixel be one the
+            // frame before had, which no playing view shows.
+            ClearSpriteList();
+            ComputeLayerPositions(0, players[0].camera_x, players[0].camera_y, rect);
+            DrawTileLayers(0, rect);
             for (int32_t s = 1; s < object_high_water; ++s) {
                 live += objects[s].proc != Behaviour::None;
                 lights += objects[s].proc != Behaviour::None && objects[s].light_type != 0;
             }
         },
         [] { DrawViewLighting(0); }, FrameMemsets(depth, 1));
+    sprite_command_hooks = hooks;
     state.SetLabel(kLevels[level]);
     state.counters["ambient"] = players[0].light_level;
     if (state.iterations() > 0) {
