@@ -388,11 +388,12 @@ bool ServerChangeCharacter(uint8_t* r, int32_t client) {
 bool ServerPlayerStomp(uint8_t* r, int32_t client) {
     const int32_t victim = r[1] & kPlayerMask, stomper = r[2];
     if (!OwnedBy(stomper, client) || !InUse(victim) || victim == stomper) return Refuse(RefusalRule::other_player);
-    // Judged as the touches of his pickups: a stomp resent after a loss can
-    // arrive after the stomper was killed and his state from a start taken.
+    // From the way the stomper took in the last 2 s: a stomp resent after a
+    // loss can arrive after he was killed and his state from a start taken.
+    // Not from a start he may be at unheard: that reaches too many players.
     int64_t vx = 0, vy = 0;
     PositionAsServerSees(victim, &vx, &vy);
-    if (!MayBeWithin(stomper, vx, vy, kStompReach, kStompReach, f_ms_since_start()))
+    if (!CameWithin(stomper, vx, vy, kStompReach, kStompReach, f_ms_since_start()))
         return Refuse(RefusalRule::stomp_reach);
     // A dying victim is not hurt, and his energy of 0 relayed could reach his
     // client after it put him at a start.

@@ -73,6 +73,9 @@ void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y);
 // from it as he can have gone since); after a death the server saw, within
 // 320 px of a start or checkpoint.
 bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms);
+// As MayBeWithin, but only from where the server has him and the way he took
+// in the last 2 s: nothing from the places he may have been sent to unheard.
+bool CameWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms);
 // Whether the way the player took in the last 2 s, as the server took his
 // positions (the stretches between them included, a jump to a start or warp
 // target not), passes through the box of whole pixels at some point; not

@@ -466,6 +466,16 @@ bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t 
     return false;
 }
 
+bool CameWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms) {
+    if (player < 0 || player >= kMaxPlayers) return false;
+    int64_t px = 0, py = 0;
+    PositionAsServerSees(player, &px, &py);
+    if (std::llabs(px - x) <= int64_t{reach_x} << 16 && std::llabs(py - y) <= int64_t{reach_y} << 16) return true;
+    if (level.rows != event_map.rows) ListLevel();
+    uint32_t age = 0;
+    return taken[player].known && WayCameWithin(taken[player], x >> 16, y >> 16, reach_x, reach_y, now_ms, &age);
+}
+
 bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t now_ms) {
     if (player < 0 || player >= kMaxPlayers) return false;
     if (level.rows != event_map.rows) ListLevel();
