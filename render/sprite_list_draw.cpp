@@ -1,5 +1,6 @@
 // Drawing the sprite list after each tile layer of a view, and the two
 // immediate drawing calls of the HUD and the view screens.
+#include <cstdint>
 #include <cstring>
 
 #include "platform/display/display.h"
@@ -8,6 +9,9 @@
 #include "resources/resources.h"
 
 SpriteCommandHooks sprite_command_hooks = {};
+uint8_t sprite_covered[kSpriteListSize];
+bool sprite_covered_in_use = false;
+int32_t sprite_covered_count = 0;
 
 namespace {
 
@@ -90,10 +94,38 @@ void DrawSpriteListLayer(int32_t layer, int32_t view) {
         for (int32_t i = 0; i < sprite_count && i < kSpriteListSize; ++i) {
             const SpriteListEntry& e = sprite_list[i];
             if ((e.layer & 7) != layer || e.view != view) continue;
+            if (sprite_covered_in_use && sprite_covered[i]) continue;
             DrawEntry(i, e, layer, view);
         }
     }
     if (layer == kMainLayer && sprite_command_hooks.draw_particles) sprite_command_hooks.draw_particles(view);
+}
+
+bool SpriteEntryBox(const SpriteListEntry& e, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+    switch (e.command & 31) {
+    case kSpritePlain:
+    case kSpriteTranslucent:
+    case kSpriteTinted:
+    case kSpriteBrightnessRamp:
+    case kSpriteSolidColour:
+    case kSpriteAdditive:
+    case kSpriteRemapped:
+    case kSpriteColourOffset: break;
+    default: return false;
+    }
+    const uint8_t* image = FrameImage(e.frame);
+    if (!image) return false;
+    const int64_t w = SpriteImageWidth(image), h = SpriteImageHeight(image);
+    // A mirrored blit puts image column k at x - k; the colour offset is never mirrored.
+    const bool mirrored = (e.direction & 0x80) != 0 && (e.command & 31) != kSpriteColourOffset;
+    const int64_t left = mirrored ? int64_t{e.x} - w + 1 : int64_t{e.x};
+    const int64_t top = e.y;
+    if (left < INT32_MIN || left + w > INT32_MAX || top + h > INT32_MAX) return false;
+    *x0 = static_cast<int32_t>(left);
+    *x1 = static_cast<int32_t>(left + w);
+    *y0 = static_cast<int32_t>(top);
+    *y1 = static_cast<int32_t>(top + h);
+    return true;
 }
 
 void DrawFrameNow(int32_t x, int32_t y, int32_t direction, int32_t mode, int32_t frame) {

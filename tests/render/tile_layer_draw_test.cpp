@@ -270,6 +270,88 @@ TEST_F(TileLayerDrawTest, OcclusionForcedOffGivesTheSamePicture) {
         }
 }
 
+// Sprites on every layer, in several blits, mirrored and not, inside the view
+// and across its edges: those the solid pixels of nearer layers hide whole are
+// passed over, and the picture is the one drawn with every sprite. A hooked
+// command (which may read pixels it does not write) keeps every sprite of
+// its layer and the farther ones.
+TEST_F(TileLayerDrawTest, SpritesUnderNearerLayersAreLeftOutAndThePictureStays) {
+    PatchyLayers();
+    constexpr int kFirst = 4990;
+    const int sizes[][2] = {{5, 7}, {24, 16}, {40, 33}, {3, 30}};
+    std::vector<Bytes> images;
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) pixels[r * w + c] = static_cast<uint8_t>((c + r) % 5 ? 30 + c + 2 * r : 0);
+        images.push_back(EncodeSpriteImage(pixels.data(), w, h, 0, false));
+    }
+    const AnimFrame saved[4] = {frame_table[kFirst], frame_table[kFirst + 1], frame_table[kFirst + 2],
+                                frame_table[kFirst + 3]};
+    for (int n = 0; n < 4; ++n) {
+        frame_table[kFirst + n] = AnimFrame{};
+        frame_table[kFirst + n].image = images[n].data();
+    }
+    const uint8_t commands[] = {kSpritePlain, kSpriteTranslucent, kSpriteSolidColour, kSpriteColourOffset};
+    auto queue = [&](int hooked_layer) {
+        ClearSpriteList();
+        for (int n = 0; n < 400; ++n) {
+            SpriteListEntry& e = sprite_list[sprite_count++];
+            e = SpriteListEntry{};
+            e.x = (n * 53) % 360 - 30;
+            e.y = (n * 31) % 280 - 30;
+            e.frame = static_cast<uint16_t>(kFirst + n % 4);
+            e.command = commands[n / 4 % 4];
+            e.parameter = static_cast<uint8_t>(n % 3 + 1);
+            e.direction = n % 3 == 0 ? 0x80 : 0;
+            e.layer = static_cast<uint8_t>(n / 16 % kLayerCount);
+            e.view = static_cast<uint8_t>(n % 17 == 0);
+            layer_has_sprites[e.layer] = 1;
+        }
+        if (hooked_layer >= 0) {
+            SpriteListEntry& e = sprite_list[sprite_count++];
+            e = SpriteListEntry{};
+            e.command = kSpritePlayerRipple;
+            e.layer = static_cast<uint8_t>(hooked_layer);
+        }
+    };
+    int covered = 0, shown = 0;
+    for (int hooked_layer : {-1, 4})
+        for (int bits : {8, 16})
+            for (const Camera& c : kCameras) {
+                SelectSpriteBlitters(bits);
+                for (int i = 0; i < kLayerCount; ++i) {
+                    layer_x[i] = c.x * (8 - i) * kPx / 4;
+                    layer_y[i] = c.y * (8 - i) * kPx / 4 + i * 3 * kPx;
+                }
+                queue(hooked_layer);
+                TestFrame on(320, 240, bits), off(320, 240, bits);
+                on.Install();
+                occlusion_forced_off = 0;
+                DrawTileLayers(0, ViewRect{0, 0, 320, 240});
+                covered += sprite_covered_count;
+                for (int32_t i = 0; i < sprite_count; ++i)
+                    if (sprite_covered[i]) {
+                        EXPECT_EQ(sprite_list[i].view, 0);
+                        if (hooked_layer >= 0) {
+                            EXPECT_LT(sprite_list[i].layer, hooked_layer);
+                        }
+                    }
+                shown += 400 - sprite_covered_count;
+                off.Install();
+                occlusion_forced_off = 1;
+                DrawTileLayers(0, ViewRect{0, 0, 320, 240});
+                EXPECT_EQ(sprite_covered_count, 0);
+                EXPECT_TRUE(FramesEqual(on, off, "covered_sprites"));
+            }
+    EXPECT_GT(covered, 50) << "too few sprites covered for the test to tell";
+    EXPECT_GT(shown, covered);
+    ClearSpriteList();
+    for (int n = 0; n < 4; ++n) frame_table[kFirst + n] = saved[n];
+    SelectSpriteBlitters(8);
+}
+
 // The pass keeps the masks of the nearest layers that did not change, and
 // starts the others from each band's kept strip: a still view whose farther
 // layers move, whose tiles change (a map entry, an animated tile's slot
