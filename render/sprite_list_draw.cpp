@@ -101,7 +101,7 @@ void DrawSpriteListLayer(int32_t layer, int32_t view) {
     if (layer == kMainLayer && sprite_command_hooks.draw_particles) sprite_command_hooks.draw_particles(view);
 }
 
-bool SpriteEntryBox(const SpriteListEntry& e, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+const uint8_t* SpriteEntryImage(const SpriteListEntry& e) {
     switch (e.command & 31) {
     case kSpritePlain:
     case kSpriteTranslucent:
@@ -110,12 +110,15 @@ bool SpriteEntryBox(const SpriteListEntry& e, int32_t* x0, int32_t* y0, int32_t*
     case kSpriteSolidColour:
     case kSpriteAdditive:
     case kSpriteRemapped:
-    case kSpriteColourOffset: break;
-    default: return false;
+    case kSpriteColourOffset: return FrameImage(e.frame);
+    default: return nullptr;
     }
-    const uint8_t* image = FrameImage(e.frame);
-    if (!image) return false;
-    const int64_t w = SpriteImageWidth(image), h = SpriteImageHeight(image);
+}
+
+bool SpriteEntryBox(const SpriteListEntry& e, const uint8_t* image, int32_t* x0, int32_t* y0, int32_t* x1,
+                    int32_t* y1) {
+    const uint32_t header = SpriteImageHeader(image);
+    const int64_t w = header & 0x7FFF, h = header >> 16;
     // A mirrored blit puts image column k at x - k; the colour offset is never mirrored.
     const bool mirrored = (e.direction & 0x80) != 0 && (e.command & 31) != kSpriteColourOffset;
     const int64_t left = mirrored ? int64_t{e.x} - w + 1 : int64_t{e.x};

@@ -30,10 +30,13 @@ extern uint8_t sprite_covered[kSpriteListSize];
 extern bool sprite_covered_in_use;
 // How many entries the last view drawn marked.
 extern int32_t sprite_covered_count;
-// The pixels an entry's image blit may touch, columns x0 .. x1 - 1 and rows
-// y0 .. y1 - 1 of the render target; false for commands drawn any other way
-// (hooks, blurred glows) and entries without an image.
-bool SpriteEntryBox(const SpriteListEntry& e, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
+// The image an entry blits; null for commands drawn any other way (hooks,
+// blurred glows) and entries without one.
+const uint8_t* SpriteEntryImage(const SpriteListEntry& e);
+// The pixels that blit of image may touch: columns x0 .. x1 - 1 and rows
+// y0 .. y1 - 1 of the render target; false where they do not fit in 32 bits.
+bool SpriteEntryBox(const SpriteListEntry& e, const uint8_t* image, int32_t* x0, int32_t* y0, int32_t* x1,
+                    int32_t* y1);
 // One frame at once, its hot spot at pixel (x, y). Direction < 0 mirrors;
 // mode 0 plain, 1 translucent, 2.. brightness ramp mode - 2, < 0 remap table mode + 256.
 void DrawFrameNow(int32_t x, int32_t y, int32_t direction, int32_t mode, int32_t frame);

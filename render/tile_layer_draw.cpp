@@ -366,7 +366,7 @@ uint32_t cover_rows[kMaxTileViewHeight][kCoverWords];
 uint32_t BitRange(int lo, int hi) { return (hi == 32 ? ~0u : (1u << hi) - 1) & (~0u << lo); }
 
 // Columns bits (bit c: column x + c, x > -32) of one view row covered.
-void CoverRow(uint32_t* row, int32_t x, uint32_t bits) {
+inline void CoverRow(uint32_t* row, int32_t x, uint32_t bits) {
     if (x < 0) {
         row[0] |= bits >> -x;
         return;
@@ -374,6 +374,29 @@ void CoverRow(uint32_t* row, int32_t x, uint32_t bits) {
     const int32_t w = x >> 5, s = x & 31;
     if (w < kCoverWords) row[w] |= bits << s;
     if (s && w + 1 < kCoverWords) row[w + 1] |= bits >> (32 - s);
+}
+
+// Per tile value, the transparency record whose 32 row masks were found to
+// give the very columns its run lists copy: those rows are read from the
+// masks, one word each, and any other record's from its runs.
+const uint8_t* masks_checked[kTileValues];
+bool masks_match[kTileValues];
+
+bool MasksMatchRuns(uint32_t v, const uint8_t* record) {
+    if (masks_checked[v] == record) return masks_match[v];
+    bool match = true;
+    const uint8_t* runs = record + kTransparencyMaskSize;
+    for (int n = 0; n < kTileSize; ++n) {
+        const uint32_t pairs = *runs++;
+        uint32_t mask;
+        memcpy(&mask, record + 4 * n, 4);
+        if constexpr (std::endian::native != std::endian::little) mask = __builtin_bswap32(mask);
+        match = match && mask == RunColumns(runs, pairs);
+        runs += 2 * pairs;
+    }
+    masks_checked[v] = record;
+    masks_match[v] = match;
+    return match;
 }
 
 // Adds what layer L's grid draws opaquely, as DrawLayerGrid draws it: the
@@ -398,17 +421,28 @@ void CoverWithLayer(int L) {
                 const uint32_t columns_drawn = BitRange(lo, hi);
                 const int32_t left = x + k * kTileSize;
                 uint32_t mask = masks[k] << rows.from;
+                uint32_t (*cover)[kCoverWords] = cover_rows + y;
                 const uint8_t* record = tile_transparency[v];
                 if (Opaque(v) || !record) {
                     for (int n = rows.from; n < rows.to; ++n, mask <<= 1)
-                        if (mask & kRowSeen) CoverRow(cover_rows[y + n], left, columns_drawn);
+                        if (mask & kRowSeen) CoverRow(cover[n], left, columns_drawn);
+                    continue;
+                }
+                if (MasksMatchRuns(v, record)) {
+                    for (int n = rows.from; n < rows.to; ++n, mask <<= 1) {
+                        if (!(mask & kRowSeen)) continue;
+                        uint32_t solid;
+                        memcpy(&solid, record + 4 * n, 4);
+                        if constexpr (std::endian::native != std::endian::little) solid = __builtin_bswap32(solid);
+                        CoverRow(cover[n], left, solid & columns_drawn);
+                    }
                     continue;
                 }
                 const uint8_t* runs = record + kTransparencyMaskSize;
                 for (int n = 0; n < rows.to; ++n) {
                     const uint32_t pairs = *runs++;
                     if (n >= rows.from) {
-                        if (mask & kRowSeen) CoverRow(cover_rows[y + n], left, RunColumns(runs, pairs) & columns_drawn);
+                        if (mask & kRowSeen) CoverRow(cover[n], left, RunColumns(runs, pairs) & columns_drawn);
                         mask <<= 1;
                     }
                     runs += 2 * pairs;
@@ -436,18 +470,30 @@ bool BoxCovered(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return true;
 }
 
-// Whether what entry e blits lies under the covered pixels: its box cut to
-// the render target (the blitters draw nothing beyond it) is inside the
-// view and covered whole.
+// The render target's box cut to what the blitters can touch (they draw
+// nothing beyond it), in view pixels; false when it is not wholly inside the
+// view, where nothing covers it.
+bool BoxInView(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+    *x0 = std::max(*x0, 0) - view_left, *y0 = std::max(*y0, 0) - view_top;
+    *x1 = std::min(*x1, render_target.wSrc) - view_left, *y1 = std::min(*y1, render_target.hSrc) - view_top;
+    return *x0 < *x1 && *y0 < *y1 && *x0 >= 0 && *y0 >= 0 && *x1 <= view_width && *y1 <= view_height;
+}
+
+// Whether view pixel (x, y) is covered.
+bool PixelCovered(int32_t x, int32_t y) { return (cover_rows[y][x >> 5] >> (x & 31)) & 1; }
+
+// Whether what entry e blits lies under the covered pixels. Its corner at
+// (e.x, e.y), where a blit starts (top left, or top right mirrored), cut to
+// the render target, is tested first: most entries that show are told
+// without their image being read.
 bool EntryCovered(const SpriteListEntry& e) {
+    const int32_t cx = std::clamp(e.x, 0, std::max(render_target.wSrc - 1, 0)) - view_left;
+    const int32_t cy = std::max(e.y, 0) - view_top;
+    if (cx < 0 || cy < 0 || cx >= view_width || cy >= view_height || !PixelCovered(cx, cy)) return false;
+    const uint8_t* image = SpriteEntryImage(e);
     int32_t x0, y0, x1, y1;
-    if (!SpriteEntryBox(e, &x0, &y0, &x1, &y1)) return false;
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, render_target.wSrc), y1 = std::min(y1, render_target.hSrc);
-    if (x0 >= x1 || y0 >= y1) return false;
-    x0 -= view_left, x1 -= view_left, y0 -= view_top, y1 -= view_top;
-    if (x0 < 0 || y0 < 0 || x1 > view_width || y1 > view_height) return false;
-    return BoxCovered(x0, y0, x1, y1);
+    return image && SpriteEntryBox(e, image, &x0, &y0, &x1, &y1) && BoxInView(&x0, &y0, &x1, &y1) &&
+           BoxCovered(x0, y0, x1, y1);
 }
 
 // Marks in sprite_covered the view's image sprites that the solid pixels of
