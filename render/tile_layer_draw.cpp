@@ -166,6 +166,35 @@ void CopyColumns(uint8_t* dest, const uint8_t* image, uint32_t bits) {
     }
 }
 
+// Row n's solid-pixel mask at the head of a transparency record (bit k = column k).
+uint32_t RowMask(const uint8_t* record, int n) {
+    uint32_t mask;
+    memcpy(&mask, record + 4 * n, 4);
+    if constexpr (std::endian::native != std::endian::little) mask = __builtin_bswap32(mask);
+    return mask;
+}
+
+// Per tile value, the transparency record whose 32 row masks were found to
+// give the very columns its run lists copy: those rows are read from the
+// masks, one word each, and any other record's from its runs. Forgotten with
+// the occlusion pass's memory (a new level, tileset or video mode).
+const uint8_t* masks_checked[kTileValues];
+bool masks_match[kTileValues];
+
+bool MasksMatchRuns(uint32_t v, const uint8_t* record) {
+    if (masks_checked[v] == record) return masks_match[v];
+    bool match = true;
+    const uint8_t* runs = record + kTransparencyMaskSize;
+    for (int n = 0; n < kTileSize; ++n) {
+        const uint32_t pairs = *runs++;
+        match = match && RowMask(record, n) == RunColumns(runs, pairs);
+        runs += 2 * pairs;
+    }
+    masks_checked[v] = record;
+    masks_match[v] = match;
+    return match;
+}
+
 // One row's runs copied one by one, cut to columns lo .. hi - 1.
 template <class Pixel>
 void CopyRunsClipped(Pixel* dest, const Pixel* image, const uint8_t* runs, uint32_t pairs, int lo, int hi) {
@@ -202,6 +231,13 @@ void DrawTileRows(uint32_t v, uint8_t* dest, int32_t pitch, uint32_t mask, Span 
             if (whole) memcpy(dest, row, kTileSize * sizeof(Pixel));
             else memcpy(reinterpret_cast<Pixel*>(dest) + lo, row + lo, (hi - lo) * sizeof(Pixel));
         }
+        return;
+    }
+    // A whole tile whose masks match its runs copies the columns of each
+    // row's mask, without walking the runs.
+    if (whole && MasksMatchRuns(v, record)) {
+        for (int n = rows.from; n < rows.to; ++n, mask <<= 1, dest += pitch)
+            if (mask & kRowSeen) CopyColumns(reinterpret_cast<Pixel*>(dest), image + n * kTileSize, RowMask(record, n));
         return;
     }
     // Each row's list is a run count and that many (skip, length) pairs.
@@ -376,29 +412,6 @@ inline void CoverRow(uint32_t* row, int32_t x, uint32_t bits) {
     if (s && w + 1 < kCoverWords) row[w + 1] |= bits >> (32 - s);
 }
 
-// Per tile value, the transparency record whose 32 row masks were found to
-// give the very columns its run lists copy: those rows are read from the
-// masks, one word each, and any other record's from its runs.
-const uint8_t* masks_checked[kTileValues];
-bool masks_match[kTileValues];
-
-bool MasksMatchRuns(uint32_t v, const uint8_t* record) {
-    if (masks_checked[v] == record) return masks_match[v];
-    bool match = true;
-    const uint8_t* runs = record + kTransparencyMaskSize;
-    for (int n = 0; n < kTileSize; ++n) {
-        const uint32_t pairs = *runs++;
-        uint32_t mask;
-        memcpy(&mask, record + 4 * n, 4);
-        if constexpr (std::endian::native != std::endian::little) mask = __builtin_bswap32(mask);
-        match = match && mask == RunColumns(runs, pairs);
-        runs += 2 * pairs;
-    }
-    masks_checked[v] = record;
-    masks_match[v] = match;
-    return match;
-}
-
 // Adds what layer L's grid draws opaquely, as DrawLayerGrid draws it: the
 // rows the visibility masks leave (a row they hide is covered already), the
 // solid pixels of each (a tile's whole rows, or its run lists), cut to the
@@ -429,13 +442,8 @@ void CoverWithLayer(int L) {
                     continue;
                 }
                 if (MasksMatchRuns(v, record)) {
-                    for (int n = rows.from; n < rows.to; ++n, mask <<= 1) {
-                        if (!(mask & kRowSeen)) continue;
-                        uint32_t solid;
-                        memcpy(&solid, record + 4 * n, 4);
-                        if constexpr (std::endian::native != std::endian::little) solid = __builtin_bswap32(solid);
-                        CoverRow(cover[n], left, solid & columns_drawn);
-                    }
+                    for (int n = rows.from; n < rows.to; ++n, mask <<= 1)
+                        if (mask & kRowSeen) CoverRow(cover[n], left, RowMask(record, n) & columns_drawn);
                     continue;
                 }
                 const uint8_t* runs = record + kTransparencyMaskSize;
@@ -501,10 +509,21 @@ bool EntryCovered(const SpriteListEntry& e) {
 // at a time. Commands drawn by hooks may read pixels they do not write (a
 // ripple, a lens): from the nearest layer holding one of them farther,
 // nothing is passed over. Returns whether any entry was marked.
+// Per view, the frames its search for covered sprites still rests: one that
+// finds none (as a view whose sprites all show) looks again 16 frames on.
+constexpr uint8_t kCoverRest = 15;
+uint8_t cover_rest[32];
+
 template <class Pixel>
 bool MarkCoveredSprites() {
     sprite_covered_count = 0;
     if (occlusion_forced_off || sprite_count <= 0) return false;
+    uint8_t& rest = cover_rest[view_player & 31];
+    if (rest > 0) {
+        --rest;
+        return false;
+    }
+    rest = kCoverRest;
     const int32_t count = std::min(sprite_count, kSpriteListSize);
     // The layers whose sprites may be passed over: nearer than any hooked entry.
     int farthest = kLayerCount - 1;
@@ -537,6 +556,7 @@ bool MarkCoveredSprites() {
                 sprite_covered[i] = 1;
                 ++sprite_covered_count;
                 any = true;
+                rest = 0;
             }
         if (L < farthest && LayerGridDrawn(L)) CoverWithLayer<Pixel>(L);
     }
@@ -629,6 +649,11 @@ void DrawTileLayers(int32_t player, const ViewRect& view) {
         DrawTileLayersDepth<uint16_t>(render_target.pixels, render_target.pitch);
     else
         DrawTileLayersDepth<uint8_t>(render_target.pixels, render_target.pitch);
+}
+
+void ForgetTileDrawMemory() {
+    memset(masks_checked, 0, sizeof masks_checked);
+    memset(cover_rest, 0, sizeof cover_rest);
 }
 
 void DrawTileLayers8(uint8_t* frame, int32_t pitch) { DrawTileLayersDepth<uint8_t>(frame, pitch); }

@@ -329,6 +329,8 @@ TEST_F(TileLayerDrawTest, SpritesUnderNearerLayersAreLeftOutAndThePictureStays) 
                 TestFrame on(320, 240, bits), off(320, 240, bits);
                 on.Install();
                 occlusion_forced_off = 0;
+                // A view that found none covered looks again only 16 frames on.
+                ForgetOcclusion();
                 DrawTileLayers(0, ViewRect{0, 0, 320, 240});
                 covered += sprite_covered_count;
                 for (int32_t i = 0; i < sprite_count; ++i)
