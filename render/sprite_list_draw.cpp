@@ -1,5 +1,6 @@
 // Drawing the sprite list after each tile layer of a view, and the two
 // immediate drawing calls of the HUD and the view screens.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -86,12 +87,42 @@ void DrawEntry(int32_t i, const SpriteListEntry& e, int32_t layer, int32_t view)
 
 } // namespace
 
+SpriteLayerLists sprite_layer_lists;
+
+void GatherSpriteLayers(int32_t view) {
+    SpriteLayerLists& lists = sprite_layer_lists;
+    for (int16_t& n : lists.count) n = 0;
+    const int32_t count = std::clamp(sprite_count, 0, kSpriteListSize);
+    for (int32_t i = 0; i < count; ++i) {
+        const SpriteListEntry& e = sprite_list[i];
+        if (e.view != view) continue;
+        const int L = e.layer & 7;
+        lists.entry[L][lists.count[L]++] = static_cast<int16_t>(i);
+    }
+    lists.gathered = count;
+    lists.view = view;
+    lists.in_use = true;
+}
+
+void ReleaseSpriteLayers() { sprite_layer_lists.in_use = false; }
+
 void DrawSpriteListLayer(int32_t layer, int32_t view) {
     layer &= 7;
     if (layer_has_sprites[layer] != 0 && sprite_count != 0) {
         if (sprite_count > kSpriteListSize) sprite_count = kSpriteListSize;
+        int32_t i = 0;
+        const SpriteLayerLists& lists = sprite_layer_lists;
+        if (lists.in_use && lists.view == view) {
+            for (int32_t k = 0; k < lists.count[layer]; ++k) {
+                const int32_t n = lists.entry[layer][k];
+                if (n >= sprite_count) break;
+                if (sprite_covered_in_use && sprite_covered[n]) continue;
+                DrawEntry(n, sprite_list[n], layer, view);
+            }
+            i = lists.gathered;
+        }
         // The count is read anew each step: a hooked command may queue more.
-        for (int32_t i = 0; i < sprite_count && i < kSpriteListSize; ++i) {
+        for (; i < sprite_count && i < kSpriteListSize; ++i) {
             const SpriteListEntry& e = sprite_list[i];
             if ((e.layer & 7) != layer || e.view != view) continue;
             if (sprite_covered_in_use && sprite_covered[i]) continue;

@@ -24,6 +24,20 @@ extern SpriteCommandHooks sprite_command_hooks;
 // particles. Entries marked in sprite_covered are passed over while
 // sprite_covered_in_use is set.
 void DrawSpriteListLayer(int32_t layer, int32_t view);
+// The entries of one view by layer, in queue order, gathered when the tile
+// drawer starts the view so each layer's walk reads only its own; the
+// entries queued after (a hooked command may queue more) are walked as
+// before. In use from GatherSpriteLayers to ReleaseSpriteLayers.
+struct SpriteLayerLists {
+    int16_t entry[8][kSpriteListSize];
+    int16_t count[8];
+    int32_t gathered; // the entries looked at: those queued later are walked
+    int32_t view;
+    bool in_use;
+};
+extern SpriteLayerLists sprite_layer_lists;
+void GatherSpriteLayers(int32_t view);
+void ReleaseSpriteLayers();
 // Set by the tile drawer for the view it draws: entries whose every pixel the
 // solid pixels of nearer layers cover, so drawing them changes nothing.
 extern uint8_t sprite_covered[kSpriteListSize];

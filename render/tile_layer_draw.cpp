@@ -504,16 +504,16 @@ bool EntryCovered(const SpriteListEntry& e) {
            BoxCovered(x0, y0, x1, y1);
 }
 
-// Marks in sprite_covered the view's image sprites that the solid pixels of
-// nearer layers hide whole, nearest layer first, the cover growing a layer
-// at a time. Commands drawn by hooks may read pixels they do not write (a
-// ripple, a lens): from the nearest layer holding one of them farther,
-// nothing is passed over. Returns whether any entry was marked.
 // Per view, the frames its search for covered sprites still rests: one that
 // finds none (as a view whose sprites all show) looks again 16 frames on.
 constexpr uint8_t kCoverRest = 15;
 uint8_t cover_rest[32];
 
+// Marks in sprite_covered the view's image sprites that the solid pixels of
+// nearer layers hide whole, nearest layer first, the cover growing a layer
+// at a time. Commands drawn by hooks may read pixels they do not write (a
+// ripple, a lens): from the nearest layer holding one of them farther,
+// nothing is passed over. Returns whether any entry was marked.
 template <class Pixel>
 bool MarkCoveredSprites() {
     sprite_covered_count = 0;
@@ -524,22 +524,20 @@ bool MarkCoveredSprites() {
         return false;
     }
     rest = kCoverRest;
-    const int32_t count = std::min(sprite_count, kSpriteListSize);
     // The layers whose sprites may be passed over: nearer than any hooked entry.
+    const SpriteLayerLists& lists = sprite_layer_lists;
     int farthest = kLayerCount - 1;
     uint8_t layer_used = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const SpriteListEntry& e = sprite_list[i];
-        if (e.view != view_player) continue;
-        const int L = e.layer & 7;
-        const uint8_t n = e.command & 31;
-        // The blurred glow blends each pixel with itself, as the blits do.
-        const bool hooked = n == kSpriteRotated || n == kSpriteRotatedRamp ||
-                            (n >= kSpritePlayerLens && n <= kSpriteObjectRoutine) || n == kSpriteScaledPicture ||
-                            n == kSpriteBentColumn;
-        if (hooked) farthest = std::min(farthest, L - 1);
-        else layer_used |= static_cast<uint8_t>(1u << L);
-    }
+    for (int L = 0; L < kLayerCount; ++L)
+        for (int32_t k = 0; k < lists.count[L]; ++k) {
+            const uint8_t n = sprite_list[lists.entry[L][k]].command & 31;
+            // The blurred glow blends each pixel with itself, as the blits do.
+            const bool hooked = n == kSpriteRotated || n == kSpriteRotatedRamp ||
+                                (n >= kSpritePlayerLens && n <= kSpriteObjectRoutine) || n == kSpriteScaledPicture ||
+                                n == kSpriteBentColumn;
+            if (hooked) farthest = std::min(farthest, L - 1);
+            else layer_used |= static_cast<uint8_t>(1u << L);
+        }
     while (farthest > 0 && !(layer_used & (1u << farthest))) --farthest;
     // The nearest layer's sprites are drawn last; something must lie nearer.
     int first_grid = 0;
@@ -550,9 +548,9 @@ bool MarkCoveredSprites() {
     bool any = false;
     for (int L = first_grid; L <= farthest; ++L) {
         if (L > first_grid && (layer_used & (1u << L)))
-            for (int32_t i = 0; i < count; ++i) {
-                const SpriteListEntry& e = sprite_list[i];
-                if ((e.layer & 7) != L || e.view != view_player || !EntryCovered(e)) continue;
+            for (int32_t k = 0; k < lists.count[L]; ++k) {
+                const int32_t i = lists.entry[L][k];
+                if (!EntryCovered(sprite_list[i])) continue;
                 sprite_covered[i] = 1;
                 ++sprite_covered_count;
                 any = true;
@@ -565,6 +563,7 @@ bool MarkCoveredSprites() {
 
 template <class Pixel>
 void DrawTileLayersDepth(uint8_t* frame, int32_t pitch) {
+    GatherSpriteLayers(view_player);
     sprite_covered_in_use = MarkCoveredSprites<Pixel>();
     for (int L = kLayerCount - 1; L >= 0; --L) {
         if (layer_has_tiles[L]) {
@@ -574,6 +573,7 @@ void DrawTileLayersDepth(uint8_t* frame, int32_t pitch) {
         DrawSpriteListLayer(L, view_player);
     }
     sprite_covered_in_use = false;
+    ReleaseSpriteLayers();
 }
 
 // The cells of every drawn layer's grid, from the layer's map at its position.
