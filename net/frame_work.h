@@ -37,7 +37,9 @@ void ApplyAwaySign();
 // unused), or within 320 px of a start or checkpoint after a death the server
 // saw (NoteServerSawDeath), or of a warp target whose warp lies beside the
 // last position taken. The first state after he was sent to a start
-// (ForgetReportedPosition) comes from a start. A state sent before the last
+// (ForgetReportedPosition) comes from a start, or as far from it as he can
+// have gone since, counted from no earlier than a second before the first
+// state of his that arrived (refused or not). A state sent before the last
 // one taken and read within a second after it is stale: left unread.
 // A taken position becomes the one the next is held to.
 enum class ReportedPosition { taken, refused, stale };
@@ -72,7 +74,7 @@ bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int
 void ForgetReportedPosition(int32_t player, uint32_t now_ms);
 void ForgetReportedPositions(uint32_t now_ms);
 // Whole pixels a player can move in one tick on the level: 16, or what its
-// fastest belt, wind or launcher pushes.
+// fastest belt, wind, launcher or horizontal pole pushes.
 int64_t MostPixelsPerTick();
 
 // A state datagram that left its sender before the last one taken from it

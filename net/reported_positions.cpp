@@ -21,16 +21,27 @@
 namespace {
 
 // Whole pixels a player moves in one tick at most, on either axis: 8 running
-// and up to 8 more from a belt or a platform under him (a fall is held to 12).
-// A level whose belts, wind or launchers push harder raises it to what they do.
+// and up to 8 more from a belt or a platform under him (a fall is held to 12,
+// a rise to 8, however fast a spring sends him; a sideways spring's throw is
+// held to 8 too). A level whose belts, wind, launchers or horizontal poles
+// push harder raises it to what they do.
 constexpr int64_t kMostPixelsPerTick = 16;
 constexpr int64_t kRunPixelsPerTick = 8;
+// A horizontal pole lets go of a player at his speed on it and 8 more, at
+// most 20 px a tick, and for 69 ticks his controls are locked and nothing
+// holds him to less.
+constexpr int64_t kPoleThrowPixels = 20;
 // The slack: what a state that waited in the network behind the next one
 // (about 250 ms, 17 ticks at 16 px) or a receiving thread held up lets the
 // next one seem to jump. A state spends what it needs beyond the reach of the
 // time that passed; the slack refills with the reach a player leaves unused,
 // never past this, so states sent back to back cannot add theirs up.
 constexpr int64_t kSlackPixels = 320;
+// The budget and the slack count thousandths of a pixel: the reach of the
+// time that passed to the millisecond, not in whole ticks, or a player going
+// at the level's pace would lose the part of a tick each state leaves over
+// (a third of his way at a state every 42 ms) until the slack ran out.
+constexpr int64_t kFinePerPixel = 1000;
 // How far from a start, a checkpoint or a warp target a player may show up
 // in his first state there: falling and walking on from it until he is sent.
 constexpr int64_t kArrivalPixels = 320;
@@ -55,6 +66,12 @@ constexpr int kMostRespawnsDue = 4;
 // from a start before it heard a state from there: his death's animation and
 // a state lost on the way.
 constexpr uint32_t kSentMs = 4000;
+// How long before the first state of his that reached the server a player
+// sent to a start may have been on his way: an honest client sends a state
+// every 42 ms from the moment it starts the level (a client still loading
+// has not moved him), so what lies before the first one heard is states lost
+// on the way or held up in it. A first state held back longer gains no more.
+constexpr int64_t kFirstHeardLateMs = 1000;
 constexpr int kTilePixels = 32;
 
 // The events the level lists: where players are put, and what pushes them.
@@ -65,6 +82,7 @@ constexpr uint32_t kWarpTargetEvent = tile_event::WARP_TARGET;
 constexpr uint32_t kBeltFirst = tile_event::BELT_RIGHT, kBeltLast = tile_event::CARRYING_BELT_LEFT;
 constexpr uint32_t kWindLeft = tile_event::WIND_LEFT, kWindRight = tile_event::WIND_RIGHT;
 constexpr uint32_t kLauncher = tile_event::LAUNCHER;
+constexpr uint32_t kHorizontalPole = tile_event::HORIZONTAL_POLE;
 // The event parameters read: a belt's or wind's speed (signed, 8 bits), a
 // launcher's throw (signed, 7 bits) and a warp's number (8 bits), all the
 // first parameter; a belt of speed 0 moves 2 px a tick, a wind of speed 0
@@ -91,8 +109,10 @@ struct Taken {
     int32_t x, y;       // whole pixels
     uint32_t time_ms;   // when the datagram that brought it arrived
     uint8_t sequence;   // its sequence number
-    int64_t slack;      // pixels
+    int64_t slack;      // thousandths of a pixel
     uint32_t due_ms;    // when he was last sent to a start (a level start, a death)
+    bool heard;         // a state of his reached the server since, taken or not
+    uint32_t heard_ms;  // when the first of them did
     Step path[kPathLength];
     int path_next, path_count;
 };
@@ -112,13 +132,36 @@ Level level;
 
 bool IsStart(uint32_t type) { return std::find(std::begin(kStartEvents), std::end(kStartEvents), type) != std::end(kStartEvents); }
 
+// A wind tile's push in quarter pixels a tick, 0 for any other tile.
+int64_t WindQuarters(int column, int row) {
+    if (column < 0 || row < 0 || column >= event_map.width || row >= event_map.height) return 0;
+    const uint32_t type = event_map.rows[row][column] & EVENT_TYPE_MASK;
+    if (type != kWindLeft && type != kWindRight) return 0;
+    const int32_t v = GetEventParam(column, row, 0, kSpeedBits);
+    return v == 0 ? kStillWindPixels * kWindQuarters : std::abs(v);
+}
+
+// Whole pixels a tick the winds push a player by who stands where the wind
+// at (column, row) blows on him: each wind tile of the two by two around
+// his position pushes him, so a block of them adds up.
+int64_t WindAround(int column, int row) {
+    int64_t most = 0;
+    for (int left = column - 1; left <= column; ++left)
+        for (int top = row - 1; top <= row; ++top) {
+            const int64_t quarters = WindQuarters(left, top) + WindQuarters(left + 1, top) +
+                                     WindQuarters(left, top + 1) + WindQuarters(left + 1, top + 1);
+            most = std::max(most, (quarters + kWindQuarters - 1) / kWindQuarters);
+        }
+    return most;
+}
+
 void ListLevel() {
     level.rows = event_map.rows;
     level.count = 0;
     level.has_starts = false;
     level.most_per_tick = kMostPixelsPerTick;
     if (!event_map.rows) return;
-    int64_t belt = 0, wind = 0, launcher = 0;
+    int64_t belt = 0, wind = 0, launcher = 0, pole = 0;
     for (int row = 0; row < event_map.height; ++row)
         for (int column = 0; column < event_map.width; ++column) {
             const uint32_t type = event_map.rows[row][column] & EVENT_TYPE_MASK;
@@ -126,11 +169,11 @@ void ListLevel() {
                 const int32_t v = GetEventParam(column, row, 0, kSpeedBits);
                 belt = std::max<int64_t>(belt, v == 0 ? kStillBeltPixels : std::abs(v));
             } else if (type == kWindLeft || type == kWindRight) {
-                const int32_t v = GetEventParam(column, row, 0, kSpeedBits);
-                wind = std::max<int64_t>(wind, v == 0 ? kStillWindPixels
-                                                      : (std::abs(v) + kWindQuarters - 1) / kWindQuarters);
+                wind = std::max(wind, WindAround(column, row));
             } else if (type == kLauncher) {
                 launcher = std::max<int64_t>(launcher, std::abs(GetEventParam(column, row, 0, kThrowBits)));
+            } else if (type == kHorizontalPole) {
+                pole = kPoleThrowPixels;
             }
             Place kind;
             if (IsStart(type)) kind = Place::start;
@@ -146,7 +189,9 @@ void ListLevel() {
             level.has_starts = level.has_starts || kind == Place::start;
             ++level.count;
         }
-    level.most_per_tick = std::max({kMostPixelsPerTick, kRunPixelsPerTick + belt + wind, launcher + wind});
+    // A throw goes on where he lands on a belt: his controls stay locked.
+    level.most_per_tick = std::max(
+        {kMostPixelsPerTick, kRunPixelsPerTick + belt + wind, launcher + belt + wind, pole + belt + wind});
 }
 
 bool Within(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t reach) {
@@ -195,10 +240,26 @@ int64_t ReachFromStart(int64_t since_ms) {
     return kArrivalPixels + level.most_per_tick * TicksIn(std::max<int64_t>(since_ms, 0));
 }
 
+// How long a player sent to a start may have been on his way from it at
+// now_ms as his first state tells: since he was sent, but no longer than
+// since the first state of his that reached the server (one arriving now, if
+// none did yet) and kFirstHeardLateMs before it.
+int64_t FirstStateMs(const Taken& t, uint32_t now_ms) {
+    const int64_t since_sent = static_cast<int32_t>(now_ms - t.due_ms);
+    const int64_t since_heard = (t.heard ? int64_t{static_cast<int32_t>(now_ms - t.heard_ms)} : 0) + kFirstHeardLateMs;
+    return std::min(since_sent, since_heard);
+}
+
 // The start a first state since he was sent to one may come from: within
-// reach of it for the time since he was sent, or -1.
-int FirstPlace(const Taken& t, int32_t x, int32_t y, uint32_t received_ms) {
-    return NearestPlace(x, y, ReachFromStart(static_cast<int32_t>(received_ms - t.due_ms)), StartPlace);
+// reach of it for FirstStateMs, or -1. A first state refused leaves him where
+// he was sent, and the reach grows with each state after it faster than he
+// runs, so an honest player is taken soon after.
+int FirstPlace(Taken& t, int32_t x, int32_t y, uint32_t received_ms) {
+    if (!t.heard) {
+        t.heard = true;
+        t.heard_ms = received_ms;
+    }
+    return NearestPlace(x, y, ReachFromStart(FirstStateMs(t, received_ms)), StartPlace);
 }
 
 // Where the level may have put him without the server having heard from him
@@ -214,7 +275,7 @@ bool SentWithoutWord(const Taken& t, uint32_t now_ms, bool (**wanted)(Place), in
     if (since > kSentMs) return false;
     if (!t.known && level.has_starts) {
         *wanted = StartPlace;
-        *reach = ReachFromStart(since);
+        *reach = ReachFromStart(FirstStateMs(t, now_ms));
         return true;
     }
     if (t.known && t.respawns_due > 0) {
@@ -269,10 +330,11 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
     bool jumped = false;
     int place = -1;
     if (t.known) {
-        const int64_t reach = level.most_per_tick * TicksIn(elapsed);
-        const int64_t moved = std::max(std::llabs(int64_t{x_px} - t.x), std::llabs(int64_t{y_px} - t.y));
+        const int64_t reach = level.most_per_tick * elapsed * kGameTicksPerSecond * kFinePerPixel / kMsPerSecond;
+        const int64_t moved =
+            std::max(std::llabs(int64_t{x_px} - t.x), std::llabs(int64_t{y_px} - t.y)) * kFinePerPixel;
         if (moved <= reach + t.slack) {
-            t.slack = std::min(kSlackPixels, t.slack + reach - moved);
+            t.slack = std::min(kSlackPixels * kFinePerPixel, t.slack + reach - moved);
         } else if (t.respawns_due > 0 &&
                    (place = NearestPlace(x_px, y_px, kArrivalPixels, RespawnPlace)) >= 0) {
             // Sent there by a death the server saw.
@@ -294,10 +356,10 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
         }
         jumped = true;
         t.respawns_due = 0;
-        t.slack = kSlackPixels;
+        t.slack = kSlackPixels * kFinePerPixel;
     } else {
         // A level without starts (none loaded) has nothing to hold the first to.
-        t.slack = kSlackPixels;
+        t.slack = kSlackPixels * kFinePerPixel;
     }
     t.known = true;
     t.x = x_px;

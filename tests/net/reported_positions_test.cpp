@@ -176,7 +176,8 @@ TEST_F(ReportedPositions, TheWayTakenPassesOnlyWhereHeWent) {
 
 // A player none of whose states was taken since the level start (lost, or
 // left unread) acts from wherever a first state of his would be taken: a
-// start, and as far on as he can have gone since (16 px a tick). So an
+// start, and as far on as he can have gone since (16 px a tick), counted
+// from no earlier than a second before his first state to arrive. So an
 // honest client's actions are not refused for the distance from where the
 // server put him, and a client that sends no states gains no more than a
 // state would give it; 4 s on, only where the server has him counts.
@@ -192,14 +193,15 @@ TEST_F(ReportedPositions, ActionsOfAPlayerNotHeardFromSinceTheStart) {
         {"580 px from the start at once", 2500, 64, 0, false, true, kRefused},
         {"as far 300 ms on (21 ticks)", 2500, 64, 300, true, true, kTaken},
         {"2,180 px from it a second on (70 ticks)", 4100, 64, 1000, false, false, kRefused},
-        {"as far 2.5 s on", 4100, 64, 2500, true, true, kTaken},
+        {"as far 2.5 s on, nothing of his heard yet: a second's way at most", 4100, 64, 2500, false, false, kRefused},
+        {"1,400 px from it 2.5 s on", 3320, 64, 2500, true, true, kTaken},
         {"by the start 4.5 s on", 1930, 64, 4500, false, false, kTaken},
-        {"where the server put him, 4.5 s on", 100, 600, 4500, true, true, kTaken},
+        {"where the server put him, 4.5 s on", 700, 600, 4500, true, true, kTaken},
     };
     int32_t player = 8;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        players[player].x = 100 << 16;  // where the server's level start put him
+        players[player].x = 700 << 16;  // where the server's level start put him
         players[player].y = 600 << 16;
         const uint32_t at = now_ + c.after_ms;
         EXPECT_EQ(PathPassesBox(player, c.x - 10, c.y - 10, c.x + 10, c.y + 10, at), c.passes);
@@ -216,6 +218,50 @@ TEST_F(ReportedPositions, ActionsOfAPlayerNotHeardFromSinceTheStart) {
     EXPECT_FALSE(MayBeWithin(20, int64_t{100} << 16, int64_t{600} << 16, 640, 480, now_));
     EXPECT_TRUE(MayBeWithin(20, int64_t{2500} << 16, int64_t{104} << 16, 640, 480, now_));
     players[20] = {};
+}
+
+// A first state since a level start or a join counts the way from the start
+// from no earlier than a second before the first state of the player that
+// reached the server. A client that holds its states back gains no more than
+// that second; an honest one that loaded slowly (not moving) or lost a few
+// states is taken at once, and one that lost seconds of them soon after, as
+// the reach grows with each state faster than he runs. States every 42 ms on
+// a level 200 tiles wide whose one start is at (64, 64).
+TEST_F(ReportedPositions, AFirstStateHeldBackGainsNoMoreThanASecond) {
+    std::vector<uint32_t> cells(200 * 20, 0);
+    std::vector<uint32_t*> rows;
+    for (int row = 0; row < 20; ++row) rows.push_back(cells.data() + row * 200);
+    rows[2][2] = 31;
+    event_map = {rows.data(), 200, 20};
+    const struct {
+        const char* what;
+        uint32_t first_after_ms;  // when his first state to arrive comes, after he was sent to the start
+        int32_t x;                // where it has him
+        int32_t pace;             // px a tick he goes on at
+        uint32_t taken_after_ms;  // the first state taken, after that first one
+    } cases[] = {
+        {"a slow loader, by the start 30 s on", 30000, 80, 0, 0},
+        {"three states lost on the way, running", 168, 64 + 8 * 11, 8, 0},
+        {"every state lost for 3 s, running", 3000, 64 + 8 * 210, 8, 462},
+        {"held back a minute, claiming 3,000 px off", 60000, 64 + 3000, 0, 1428},
+    };
+    int32_t player = 9;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetReportedPosition(player, now_);
+        uint32_t taken_after = UINT32_MAX;
+        for (uint32_t after = 0; after <= 3000; after += 42) {
+            const int32_t x = c.x + static_cast<int32_t>(c.pace * int64_t{after} * 70 / 1000);
+            const ReportedPosition r = TakeReportedPosition(player, x, 64, now_ + c.first_after_ms + after,
+                                                            static_cast<uint8_t>(after / 42));
+            if (r == kTaken && taken_after == UINT32_MAX) taken_after = after;
+            if (taken_after != UINT32_MAX) {
+                EXPECT_EQ(r, kTaken) << "refused again " << after << " ms on";
+            }
+        }
+        EXPECT_EQ(taken_after, c.taken_after_ms);
+        ++player;
+    }
 }
 
 // States 57 ms apart of a player at the level's fastest pace (16 px a tick),
