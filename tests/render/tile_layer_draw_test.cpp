@@ -29,6 +29,8 @@ protected:
     std::vector<uint16_t*> rows[kLayerCount];
     std::unique_ptr<uint8_t[]> saved_blend{new uint8_t[256 * 256]};
     uint32_t saved_dim[256], saved_word[256], saved_high[256], saved_quarter;
+    // The view the drawer leaves behind is read by others (the tile fragments).
+    int32_t saved_view[4];
 
     void SetUp() override {
         memcpy(saved_blend.get(), blend_table, sizeof blend_table);
@@ -36,6 +38,7 @@ protected:
         memcpy(saved_word, palette16_opaque_word, sizeof saved_word);
         memcpy(saved_high, palette16_opaque_high, sizeof saved_high);
         saved_quarter = quarter_mask;
+        saved_view[0] = view_width, saved_view[1] = view_height, saved_view[2] = view_left, saved_view[3] = view_top;
         for (int s = 0; s < 256; ++s) {
             for (int d = 0; d < 256; ++d) blend_table[s][d] = static_cast<uint8_t>((s * 3 + d) | 1);
             uint32_t c = s ? (s * 257u) | 1 : 0;
@@ -76,6 +79,7 @@ protected:
         memcpy(palette16_opaque_word, saved_word, sizeof saved_word);
         memcpy(palette16_opaque_high, saved_high, sizeof saved_high);
         quarter_mask = saved_quarter;
+        view_width = saved_view[0], view_height = saved_view[1], view_left = saved_view[2], view_top = saved_view[3];
         DiscardTile16Copies();
         memset(tile_images, 0, sizeof tile_images);
         memset(tile_transparency, 0, sizeof tile_transparency);
