@@ -3,6 +3,7 @@
 // state routines run while the player has no energy left.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/anim_sets.h"
@@ -26,6 +27,12 @@ constexpr int32_t kRespawnHoldMessage = 7;
 int32_t music_volume_at_death[kMaxPlayers];
 
 bool CaptureTheFlag() { return game_mode == kCaptureTheFlagMode; }
+
+// PELL2_TRACE_RESPAWNS logs each respawn, for finding out why a server did not expect one.
+bool TraceRespawns() {
+    static const bool on = std::getenv("PELL2_TRACE_RESPAWNS") != nullptr;
+    return on;
+}
 
 void LightsFromLevel(Player& p) {
     p.light_on = level_state.level_light_on;
@@ -243,6 +250,9 @@ void RunDeathAndRespawn(int player) {
         // Kept even for a player who finished the round, so that the end of
         // the animation never puts back a stale volume.
         music_volume_at_death[player] = music_volume;
+        if (TraceRespawns())
+            f_log_msg("trace: player %d (local %d) dies at %d,%d, %u ms", player, p.local, p.x >> 16, p.y >> 16,
+                      f_ms_since_start());
         if (p.finished_ticks == 0) {
             if (p.respawn_wait == 0) p.respawn_wait = kRespawnWait;
             PostDeathMessage(player);
@@ -283,12 +293,16 @@ void RunDeathAndRespawn(int player) {
     if (local_player_count == 1) RestartLevelMusic();
     if (game_mode == kSinglePlayerMode) DeactivateAllObjects();
     RestorePlayerForRespawn(player);
+    const int32_t from_x = p.x, from_y = p.y;
     if ((game_mode == kBattleMode || game_mode == kCaptureTheFlagMode) && !frog) {
         PlaceAtRandomStart(player);
     } else {
         p.x = p.restart_x;
         p.y = p.restart_y;
     }
+    if (TraceRespawns())
+        f_log_msg("trace: player %d (local %d) respawned from %d,%d at %d,%d (%s), %u ms", player, p.local,
+                  from_x >> 16, from_y >> 16, p.x >> 16, p.y >> 16, frog ? "frog" : "hero", f_ms_since_start());
     p.camera_snap = 1;
     ActivateEventsAroundPlayer(player);
 }

@@ -102,11 +102,12 @@ struct PairTable {
 PairTable pair_table;
 
 void ConvertRows8Pairs(const HostFrame& f, const uint64_t* pairs, const Lut8& lut, uint32_t* out, size_t out_pitch) {
-    for (uint32_t y = 0; y < f.height; ++y) {
+    const uint32_t width = f.width, height = f.height;
+    for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* in = f.pixels + size_t(y) * f.pitch;
         uint32_t* row = out + y * out_pitch;
         uint32_t x = 0;
-        for (; x + 8 <= f.width; x += 8) {
+        for (; x + 8 <= width; x += 8) {
             uint64_t v;
             memcpy(&v, in + x, 8);
             const uint64_t p0 = pairs[v & 0xFFFF], p1 = pairs[(v >> 16) & 0xFFFF];
@@ -116,7 +117,7 @@ void ConvertRows8Pairs(const HostFrame& f, const uint64_t* pairs, const Lut8& lu
             memcpy(row + x + 4, &p2, 8);
             memcpy(row + x + 6, &p3, 8);
         }
-        for (; x < f.width; ++x) row[x] = lut[in[x]];
+        for (; x < width; ++x) row[x] = lut[in[x]];
     }
 }
 
@@ -147,18 +148,51 @@ void ConvertRows8Sse2(const HostFrame& f, const Lut8& lut, uint32_t* out, size_t
     }
 }
 
+// Two pairs, each looked up by the index of the 16-bit word it stands for.
+[[gnu::always_inline]] inline __m128i TwoPairs(const uint64_t* pairs, uint32_t first, uint32_t second) {
+    const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + first)));
+    return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(pairs + second)));
+}
+
+// The pairs sixteen pixels a step, in two 32-byte stores.
+__attribute__((target("avx2"))) void ConvertRows8PairsAvx2(const HostFrame& f, const uint64_t* pairs, const Lut8& lut,
+                                                          uint32_t* out, size_t out_pitch) {
+    const uint32_t width = f.width, height = f.height;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* in = f.pixels + size_t(y) * f.pitch;
+        uint32_t* row = out + y * out_pitch;
+        uint32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            uint64_t v, w;
+            memcpy(&v, in + x, 8);
+            memcpy(&w, in + x + 8, 8);
+            const __m128i p0 = TwoPairs(pairs, uint16_t(v), uint16_t(v >> 16));
+            const __m128i p1 = TwoPairs(pairs, uint16_t(v >> 32), uint32_t(v >> 48));
+            const __m128i p2 = TwoPairs(pairs, uint16_t(w), uint16_t(w >> 16));
+            const __m128i p3 = TwoPairs(pairs, uint16_t(w >> 32), uint32_t(w >> 48));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_set_m128i(p1, p0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), _mm256_set_m128i(p3, p2));
+        }
+        for (; x < width; ++x) row[x] = lut[in[x]];
+    }
+}
+
 // --- 16 bits by arithmetic ------------------------------------------------------------
 // A 5-bit channel v scales to (v * 255 + 15) / 31, a 6-bit one to (v * 255 +
 // 31) / 63, rounded as the table's; both are (v * m + a) >> 6 exactly
-// (checked for every value by the presenter's tests).
+// (checked for every value by the presenter's tests). Green, wanted in the
+// high byte of its word, is ((v * m + a) << 2) & 0xFF00: the same bits, as
+// v * m + a stays below 2^14.
 struct Scale {
     int16_t m, a;
 };
 constexpr Scale kScale5{527, 23}, kScale6{259, 33};
 
 constexpr bool ScalesExactly(Scale s, int32_t max) {
-    for (int32_t v = 0; v <= max; ++v)
-        if (((v * s.m + s.a) >> 6) != (v * 255 + max / 2) / max) return false;
+    for (int32_t v = 0; v <= max; ++v) {
+        const int32_t want = (v * 255 + max / 2) / max;
+        if (((v * s.m + s.a) >> 6) != want || (((v * 4 * s.m + 4 * s.a) & 0xFFFF) & 0xFF00) != want << 8) return false;
+    }
     return true;
 }
 static_assert(ScalesExactly(kScale5, 31) && ScalesExactly(kScale6, 63));
@@ -170,27 +204,50 @@ struct Layout16 {
 };
 constexpr Layout16 k565{11, 5, 63, kScale6}, k555{10, 5, 31, kScale5};
 
-__m128i Scale8(__m128i v, Scale s) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(s.m)), _mm_set1_epi16(s.a)), 6);
+// The multipliers are hidden from the compiler, which would otherwise turn
+// each multiply into shifts and adds: more work on the ports the shifts and
+// shuffles share, which are what bound these loops.
+[[gnu::always_inline]] inline __m128i Opaque(__m128i v) {
+    asm("" : "+x"(v));
+    return v;
+}
+
+// The constants of a layout, in lanes.
+struct Lanes16 {
+    __m128i k31, green_max, alpha, m5, a5, mg, ag;
+};
+
+Lanes16 LanesOf(const Layout16& l) {
+    return {_mm_set1_epi16(31),
+            _mm_set1_epi16(int16_t(l.green_max)),
+            _mm_set1_epi16(int16_t(0xFF00)),
+            Opaque(_mm_set1_epi16(kScale5.m)),
+            _mm_set1_epi16(kScale5.a),
+            Opaque(_mm_set1_epi16(int16_t(4 * l.green.m))),
+            _mm_set1_epi16(int16_t(4 * l.green.a))};
 }
 
 // Eight pixels to (green << 8 | blue) and (0xFF00 | red) words.
-void Split16(__m128i v, const Layout16& l, __m128i* gb, __m128i* ar) {
-    const __m128i r = Scale8(_mm_and_si128(_mm_srli_epi16(v, l.red_shift), _mm_set1_epi16(31)), kScale5);
-    const __m128i g = Scale8(_mm_and_si128(_mm_srli_epi16(v, l.green_shift), _mm_set1_epi16(int16_t(l.green_max))), l.green);
-    const __m128i b = Scale8(_mm_and_si128(v, _mm_set1_epi16(31)), kScale5);
-    *gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
-    *ar = _mm_or_si128(r, _mm_set1_epi16(int16_t(0xFF00)));
+void Split16(__m128i v, const Layout16& l, const Lanes16& k, __m128i* gb, __m128i* ar) {
+    const __m128i r = _mm_and_si128(_mm_srli_epi16(v, l.red_shift), k.k31);
+    const __m128i g = _mm_and_si128(_mm_srli_epi16(v, l.green_shift), k.green_max);
+    const __m128i b = _mm_and_si128(v, k.k31);
+    const __m128i r8 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(r, k.m5), k.a5), 6);
+    const __m128i b8 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(b, k.m5), k.a5), 6);
+    const __m128i g8 = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(g, k.mg), k.ag), k.alpha);
+    *gb = _mm_or_si128(g8, b8);
+    *ar = _mm_or_si128(r8, k.alpha);
 }
 
 void ConvertRows16Sse2(const HostFrame& f, const Layout16& l, const uint32_t* lut, uint32_t* out, size_t out_pitch) {
+    const Lanes16 k = LanesOf(l);
     for (uint32_t y = 0; y < f.height; ++y) {
         const uint8_t* in = f.pixels + size_t(y) * f.pitch;
         uint32_t* row = out + y * out_pitch;
         uint32_t x = 0;
         for (; x + 8 <= f.width; x += 8) {
             __m128i gb, ar;
-            Split16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x)), l, &gb, &ar);
+            Split16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x)), l, k, &gb, &ar);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_unpacklo_epi16(gb, ar));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), _mm_unpackhi_epi16(gb, ar));
         }
@@ -202,42 +259,51 @@ void ConvertRows16Sse2(const HostFrame& f, const Layout16& l, const uint32_t* lu
     }
 }
 
-__attribute__((target("avx2"))) __m256i Scale8(__m256i v, Scale s) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(s.m)), _mm256_set1_epi16(s.a)), 6);
+// Sixteen pixels of a 565 or 555 layout to their 32-bit pixels, in two 32-byte stores.
+struct Avx2Factors {
+    __m256i m5, a5, mg, ag;
+};
+
+template <bool is555>
+__attribute__((target("avx2"))) inline void Convert16Avx2(const uint8_t* in, uint32_t* out, const Avx2Factors& k) {
+    const __m256i k31 = _mm256_set1_epi16(31), green_max = _mm256_set1_epi16(is555 ? 31 : 63);
+    const __m256i alpha = _mm256_set1_epi16(int16_t(0xFF00));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    // 565's red is the top five bits: the shift leaves nothing else.
+    const __m256i r = is555 ? _mm256_and_si256(_mm256_srli_epi16(v, 10), k31) : _mm256_srli_epi16(v, 11);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi16(v, 5), green_max);
+    const __m256i b = _mm256_and_si256(v, k31);
+    const __m256i r8 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(r, k.m5), k.a5), 6);
+    const __m256i b8 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(b, k.m5), k.a5), 6);
+    const __m256i g8 = _mm256_and_si256(_mm256_add_epi16(_mm256_mullo_epi16(g, k.mg), k.ag), alpha);
+    const __m256i gb = _mm256_or_si256(g8, b8);
+    const __m256i ar = _mm256_or_si256(r8, alpha);
+    // The unpacks work within each half: pixels 0-3 and 8-11, then 4-7 and 12-15.
+    const __m256i lo = _mm256_unpacklo_epi16(gb, ar), hi = _mm256_unpackhi_epi16(gb, ar);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
-__attribute__((target("avx2"))) void ConvertRows16Avx2(const HostFrame& f, const Layout16& l, const uint32_t* lut,
-                                                       uint32_t* out, size_t out_pitch) {
-    const __m256i k31 = _mm256_set1_epi16(31), green_max = _mm256_set1_epi16(int16_t(l.green_max));
-    const __m256i alpha = _mm256_set1_epi16(int16_t(0xFF00));
-    const __m128i red_shift = _mm_cvtsi32_si128(l.red_shift), green_shift = _mm_cvtsi32_si128(l.green_shift);
-    for (uint32_t y = 0; y < f.height; ++y) {
+// Thirty-two pixels a step. A frame has few runs of sixteen pixels of one
+// colour, so every step is worked out: testing for them cost more than they saved.
+template <bool is555>
+__attribute__((target("avx2"))) void ConvertRows16Avx2(const HostFrame& f, const uint32_t* lut, uint32_t* out,
+                                                       size_t out_pitch) {
+    const Layout16& l = is555 ? k555 : k565;
+    Avx2Factors k{_mm256_set1_epi16(kScale5.m), _mm256_set1_epi16(kScale5.a), _mm256_set1_epi16(int16_t(4 * l.green.m)),
+                  _mm256_set1_epi16(int16_t(4 * l.green.a))};
+    asm("" : "+x"(k.m5), "+x"(k.mg)); // hidden, as Opaque does
+    const uint32_t width = f.width, height = f.height;
+    for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* in = f.pixels + size_t(y) * f.pitch;
         uint32_t* row = out + y * out_pitch;
         uint32_t x = 0;
-        // Sixteen pixels as the sixteen before them (a run of one colour) come out as those did.
-        __m256i last = _mm256_setzero_si256(), out_lo = _mm256_set1_epi32(int32_t(lut[0])), out_hi = out_lo;
-        for (; x + 16 <= f.width; x += 16) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * x));
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, last)) == -1) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out_lo);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), out_hi);
-                continue;
-            }
-            last = v;
-            const __m256i r = Scale8(_mm256_and_si256(_mm256_srl_epi16(v, red_shift), k31), kScale5);
-            const __m256i g = Scale8(_mm256_and_si256(_mm256_srl_epi16(v, green_shift), green_max), l.green);
-            const __m256i b = Scale8(_mm256_and_si256(v, k31), kScale5);
-            const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g, 8), b);
-            const __m256i ar = _mm256_or_si256(r, alpha);
-            // The unpacks work within each half: pixels 0-3 and 8-11, then 4-7 and 12-15.
-            const __m256i lo = _mm256_unpacklo_epi16(gb, ar), hi = _mm256_unpackhi_epi16(gb, ar);
-            out_lo = _mm256_permute2x128_si256(lo, hi, 0x20);
-            out_hi = _mm256_permute2x128_si256(lo, hi, 0x31);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out_lo);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), out_hi);
+        for (; x + 32 <= width; x += 32) {
+            Convert16Avx2<is555>(in + 2 * x, row + x, k);
+            Convert16Avx2<is555>(in + 2 * x + 32, row + x + 16, k);
         }
-        for (; x < f.width; ++x) {
+        for (; x + 16 <= width; x += 16) Convert16Avx2<is555>(in + 2 * x, row + x, k);
+        for (; x < width; ++x) {
             uint16_t p;
             memcpy(&p, in + 2 * x, 2);
             row[x] = lut[p];
@@ -307,10 +373,12 @@ bool HostConvertFrame(const HostFrame& f, uint32_t* out, size_t out_pitch) {
         }
         // The pairs are read as one little-endian word.
         const uint64_t* pairs = std::endian::native == std::endian::little ? pair_table.For(lut) : nullptr;
-        if (pairs) ConvertRows8Pairs(f, pairs, lut, out, out_pitch);
 #ifdef PELL2_X86
+        if (pairs && level == HostVectorLevel::kAvx2) ConvertRows8PairsAvx2(f, pairs, lut, out, out_pitch);
+        else if (pairs) ConvertRows8Pairs(f, pairs, lut, out, out_pitch);
         else ConvertRows8Sse2(f, lut, out, out_pitch);
 #else
+        if (pairs) ConvertRows8Pairs(f, pairs, lut, out, out_pitch);
         else ConvertRows8Plain(f, lut, out, out_pitch);
 #endif
         return true;
@@ -327,7 +395,8 @@ bool HostConvertFrame(const HostFrame& f, uint32_t* out, size_t out_pitch) {
                                                                     : nullptr;
         const HostVectorLevel level = HostPixelVectorLevel();
         if (layout && level == HostVectorLevel::kAvx2) {
-            ConvertRows16Avx2(f, *layout, lut, out, out_pitch);
+            if (layout == &k555) ConvertRows16Avx2<true>(f, lut, out, out_pitch);
+            else ConvertRows16Avx2<false>(f, lut, out, out_pitch);
             return true;
         }
         if (layout && level == HostVectorLevel::kSse2) {

@@ -196,12 +196,14 @@ void NoteOutOfReach(int slot, int32_t client) {
         if (!OwnedBy(n, client)) continue;
         int64_t x = 0, y = 0;
         PositionAsServerSees(n, &x, &y);
-        f_log_msg("Server: object %04X (type %d, proc %08X) at %d,%d out of reach of player %d at %lld,%lld (%s), "
+        char held[96] = {};
+        DescribeReportedPosition(n, f_ms_since_start(), held, sizeof held);
+        f_log_msg("Server: object %04X (type %d, proc %08X) at %d,%d out of reach of player %d at %lld,%lld (%s; %s), "
                   "%u ms into the level",
                   object_net_ids ? static_cast<unsigned>(object_net_ids[slot]) : 0u, static_cast<int>(o.type),
                   static_cast<uint32_t>(o.proc), o.x >> 16, o.y >> 16, n, static_cast<long long>(x >> 16),
                   static_cast<long long>(y >> 16),
-                  ReportedPositionTaken(n) ? "state taken" : "no state taken yet",
+                  ReportedPositionTaken(n) ? "state taken" : "no state taken yet", held,
                   MsSinceClientStartedLevel(client, f_ms_since_start()));
     }
 }
@@ -666,6 +668,16 @@ bool ServerTreasureFinish(uint8_t* r, int32_t client) {
 
 // --- Client: the server's actions -----------------------------------------------------------------
 
+// PELL2_TRACE_RESPAWNS logs each record of the server's that leaves one of
+// this machine's players without energy.
+void TraceEnergyRecord(const char* what, int32_t victim, int32_t before) {
+    static const bool on = std::getenv("PELL2_TRACE_RESPAWNS") != nullptr;
+    const Player& p = players[victim];
+    if (on && p.local && p.energy <= 0)
+        f_log_msg("trace: %s record leaves player %d at %d,%d with energy %d (was %d), %u ms", what, victim,
+                  p.x >> 16, p.y >> 16, p.energy, before, f_ms_since_start());
+}
+
 void ClientObjectCollision(const uint8_t* r) {
     if (const int slot = FindObject(ObjectIdAt(r))) PlayerTouchesObject(slot, r[3] & kPlayerMask, kTouchModes[(r[3] >> kChangeShift) & kChangeMask]);
 }
@@ -700,8 +712,10 @@ void ClientPlayerHit(const uint8_t* r) {
     const int32_t victim = r[3] & kPlayerMask;
     Player& p = players[victim];
     if (r[4] & 2) p.freeze = 0;
+    const int32_t before = p.energy;
     HurtPlayer(victim, attacker);
     p.energy = static_cast<int8_t>(r[3] >> kChangeShift);
+    TraceEnergyRecord("hit", victim, before);
     if (attacking && (r[4] & 1)) objects[attacking].state = STATE_EXPLODE;
 }
 
@@ -724,7 +738,9 @@ void ClientPlayerKill(const uint8_t* r) {
     if (killer < kMaxPlayers) players[killer].mode_score = static_cast<int8_t>(r[4]);
     if (victim < kMaxPlayers) {
         Player& p = players[victim];
+        const int32_t before = p.energy;
         p.energy = 0;
+        TraceEnergyRecord("kill", victim, before);
         p.respawn_wait = kRespawnTicks;
         p.idle_ticks = 0;
         if (killer >= kMaxPlayers) HurtPlayer(victim, CREATOR_PLAYER + victim);
@@ -735,8 +751,10 @@ void ClientPlayerKill(const uint8_t* r) {
 void ClientPlayerStomp(const uint8_t* r) {
     const int32_t victim = r[1] & kPlayerMask, stomper = r[2];
     if (!InUse(stomper)) return;
+    const int32_t before = players[victim].energy;
     HurtPlayer(victim, CREATOR_PLAYER + stomper);
     players[victim].energy = static_cast<int8_t>(r[1] >> kChangeShift);
+    TraceEnergyRecord("stomp", victim, before);
 }
 
 void ClientObjectKill(const uint8_t* r) { ChangeNamedObject(r, RemoveObject); }

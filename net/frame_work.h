@@ -2,6 +2,7 @@
 // state datagrams, both sides' writers and appliers, and the seams through
 // which the state datagrams leave (tests and the benchmark record them).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // --- Player entries ----------------------------------------------------------------------------
@@ -47,6 +48,8 @@ enum class RefusalRule : uint8_t;  // net/action_effects.h
 // A refusal counts under *rule: RefusalRule::state_first or state_moved.
 ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms,
                                       uint8_t sequence, RefusalRule* rule = nullptr);
+// For the log: what the server holds of the player's respawns and states.
+void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_t size);
 // A reported position of the player was taken since he was last sent to a
 // start (ForgetReportedPosition): the reach of his actions is measured from
 // where his own copy has him, not from where the server's level start put him.
@@ -56,7 +59,10 @@ bool ReportedPositionTaken(int32_t player);
 // level started) the player's own.
 void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y);
 // Whether the player may be within reach (whole pixels on each axis) of the
-// 16.16 point: from where the server holds him (PositionAsServerSees), or
+// 16.16 point: from where the server holds him (PositionAsServerSees), from
+// anywhere on the way he took in the last 2 s as the server took his states
+// (an action sent again after a loss arrives that late, and by then he can
+// have been killed and his state from the next start taken), or
 // from where he was sent at most 4 s ago without a state of his from there
 // taken yet (states can be lost on the way): after a level start or his
 // join, anywhere a first state of his would be taken (a start, and as far

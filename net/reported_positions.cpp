@@ -7,6 +7,7 @@
 // client's actions then use positions the client could have reached, and the
 // way its players took as the server saw it.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -129,6 +130,12 @@ struct Level {
     uint8_t id[kMostPlaces];  // a warp's and a warp target's number
 };
 Level level;
+
+// PELL2_TRACE_RESPAWNS logs each death the server saw and each jump it took or refused.
+bool TracePositions() {
+    static const bool on = std::getenv("PELL2_TRACE_RESPAWNS") != nullptr;
+    return on;
+}
 
 bool IsStart(uint32_t type) { return std::find(std::begin(kStartEvents), std::end(kStartEvents), type) != std::end(kStartEvents); }
 
@@ -314,6 +321,34 @@ bool SegmentMeetsBox(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t lef
     return true;
 }
 
+// Whether the way the player took in the last kPathMs, as the server took
+// his states, came within reach of (x_px, y_px): the stretch to each state
+// from the one before (from the place he was put at, for a jump to one).
+// An action resent after a loss arrives that late, and by then he may have
+// been sent on elsewhere: killed, and his state from the next start taken.
+// *age_ms tells how long ago the state that ends the stretch came.
+bool WayCameWithin(const Taken& t, int64_t x_px, int64_t y_px, int64_t reach_x, int64_t reach_y, uint32_t now_ms,
+                   uint32_t* age_ms) {
+    for (int i = 0; i < t.path_count; ++i) {
+        const Step& s = t.path[(t.path_next - 1 - i + kPathLength) % kPathLength];
+        if (static_cast<uint32_t>(now_ms - s.time_ms) > kPathMs) break;
+        int64_t from_x = s.x, from_y = s.y;
+        if (s.jumped && s.place >= 0 && s.place < level.count) {
+            from_x = level.x[s.place];
+            from_y = level.y[s.place];
+        } else if (!s.jumped && i + 1 < t.path_count) {
+            const Step& before = t.path[(t.path_next - 2 - i + 2 * kPathLength) % kPathLength];
+            from_x = before.x;
+            from_y = before.y;
+        }
+        if (SegmentMeetsBox(from_x, from_y, s.x, s.y, x_px - reach_x, y_px - reach_y, x_px + reach_x, y_px + reach_y)) {
+            *age_ms = now_ms - s.time_ms;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms,
@@ -340,10 +375,16 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
             // Sent there by a death the server saw.
             --t.respawns_due;
             jumped = true;
+            if (TracePositions())
+                f_log_msg("trace: server took player %d's jump from %d,%d to %d,%d (%d more due, %u ms after the "
+                          "death)", player, t.x, t.y, x_px, y_px, t.respawns_due, received_ms - t.due_ms);
         } else if ((place = WarpedTo(t, x_px, y_px)) >= 0) {
             // Sent there by a warp beside him.
             jumped = true;
         } else {
+            if (TracePositions())
+                f_log_msg("trace: server refused player %d's state from %d,%d to %d,%d (%d due, %u ms after the "
+                          "last death)", player, t.x, t.y, x_px, y_px, t.respawns_due, received_ms - t.due_ms);
             return ReportedPosition::refused;
         }
     } else if (level.has_starts) {
@@ -370,6 +411,13 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
     return ReportedPosition::taken;
 }
 
+void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_t size) {
+    if (player < 0 || player >= kMaxPlayers || size == 0) return;
+    const Taken& t = taken[player];
+    std::snprintf(text, size, "%d due, %u ms since sent, last state %u ms ago", t.respawns_due, now_ms - t.due_ms,
+                  now_ms - t.time_ms);
+}
+
 bool ReportedPositionTaken(int32_t player) { return player >= 0 && player < kMaxPlayers && taken[player].known; }
 
 void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
@@ -389,14 +437,30 @@ bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t 
     PositionAsServerSees(player, &px, &py);
     if (std::llabs(px - x) <= int64_t{reach_x} << 16 && std::llabs(py - y) <= int64_t{reach_y} << 16) return true;
     if (level.rows != event_map.rows) ListLevel();
+    const Taken& t = taken[player];
+    uint32_t age = 0;
+    if (t.known && WayCameWithin(t, x >> 16, y >> 16, reach_x, reach_y, now_ms, &age)) {
+        bool (*wanted)(Place) = nullptr;
+        int64_t reach = 0;
+        if (TracePositions())
+            f_log_msg("trace: server let player %d reach %lld,%lld by the way he took %u ms ago (now at %d,%d, "
+                      "%s)", player, static_cast<long long>(x >> 16), static_cast<long long>(y >> 16), age, t.x, t.y,
+                      SentWithoutWord(t, now_ms, &wanted, &reach) ? "sent" : "not sent");
+        return true;
+    }
     bool (*wanted)(Place) = nullptr;
     int64_t reach = 0;
     if (!SentWithoutWord(taken[player], now_ms, &wanted, &reach)) return false;
     const int64_t x_px = x >> 16, y_px = y >> 16;
     for (int i = 0; i < level.count; ++i)
         if (wanted(level.kind[i]) && std::llabs(x_px - level.x[i]) <= reach_x + reach &&
-            std::llabs(y_px - level.y[i]) <= reach_y + reach)
+            std::llabs(y_px - level.y[i]) <= reach_y + reach) {
+            if (TracePositions())
+                f_log_msg("trace: server let player %d reach %lld,%lld from place %d,%d (%d due, %u ms after he was "
+                          "sent)", player, static_cast<long long>(x_px), static_cast<long long>(y_px), level.x[i],
+                          level.y[i], t.respawns_due, now_ms - t.due_ms);
             return true;
+        }
     return false;
 }
 
@@ -444,6 +508,9 @@ void NoteServerSawDeath(int32_t player) {
     Taken& t = taken[player];
     t.respawns_due = std::min(t.respawns_due + 1, kMostRespawnsDue);
     if (t.known) t.due_ms = f_ms_since_start();
+    if (TracePositions())
+        f_log_msg("trace: server saw player %d die at %d,%d (%d due, state %s), %u ms", player, players[player].x >> 16,
+                  players[player].y >> 16, t.respawns_due, t.known ? "taken" : "not taken", f_ms_since_start());
 }
 
 void ForgetReportedPosition(int32_t player, uint32_t now_ms) {

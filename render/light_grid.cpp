@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
@@ -221,9 +225,21 @@ void DecayLightCells(int32_t e) {
     const auto e8 = static_cast<uint8_t>(e);
     for (int32_t i = 0; i <= H; ++i) {
         uint8_t* row = light_grid + i * kLightGridPitch;
-        // light_decay_map's rule worked out, which the compiler can do
-        // many cells a step: up by 4 to e, down by 6 to it, e within that.
-        for (int32_t j = 0; j <= W; ++j) {
+        // light_decay_map's rule worked out: up by 4 to e, down by 6 to it,
+        // e within that; sixteen cells a step in byte lanes (the compiler
+        // leaves the loop as it is at this optimisation level).
+        int32_t j = 0;
+#if defined(__SSE2__)
+        const __m128i top = _mm_set1_epi8(127), four = _mm_set1_epi8(4), six = _mm_set1_epi8(6);
+        const __m128i level = _mm_set1_epi8(static_cast<char>(e8));
+        for (; j + 16 <= W + 1; j += 16) {
+            auto* at = reinterpret_cast<__m128i*>(row + j);
+            const __m128i c = _mm_min_epu8(_mm_loadu_si128(at), top);
+            const __m128i up = _mm_min_epu8(_mm_add_epi8(c, four), level);
+            _mm_storeu_si128(at, _mm_max_epu8(up, _mm_subs_epu8(c, six)));
+        }
+#endif
+        for (; j <= W; ++j) {
             const uint8_t c = std::min<uint8_t>(row[j], 127);
             const uint8_t up = std::min<uint8_t>(static_cast<uint8_t>(c + 4), e8);
             const uint8_t down = c > 6 ? static_cast<uint8_t>(c - 6) : 0;

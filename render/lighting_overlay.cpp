@@ -48,6 +48,7 @@ int32_t Spread(int32_t v) { return v >= 0 ? v : -v - 1; }
 struct Corners {
     int32_t tl, tr, bl, br;
 };
+static_assert(sizeof(Corners) == 16);
 
 // L(x, y) in 8.8: row y starts at tl << 8 + y dy and steps by dx + y dxy.
 struct Interpolation {
@@ -252,9 +253,57 @@ void ReadBand(Band* b, int32_t band, int32_t width, int32_t height, FlatCounts* 
         flats->count[c] += b->blocks;
         return;
     }
+    int32_t col = 0;
+#ifdef PELL2_X86
+    // Sixteen blocks a step: their corners, kinds and widths in lanes.
+    const __m128i top_cell = _mm_set1_epi8(127), left = _mm_set1_epi8(kUnchanged), zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1), lit = _mm_set1_epi8(static_cast<char>(BlockKind::kLit));
+    for (; col + 16 <= b->blocks; col += 16) {
+        const auto cells = [](const uint8_t* at, __m128i cap) {
+            return _mm_min_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), cap);
+        };
+        const __m128i tl = cells(top + col, top_cell), tr = cells(top + col + 1, top_cell);
+        const __m128i bl = cells(bottom + col, top_cell), br = cells(bottom + col + 1, top_cell);
+        const __m128i flat =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(tl, tr), _mm_cmpeq_epi8(tl, bl)), _mm_cmpeq_epi8(tl, br));
+        // kLit (3), less one when flat, one more when black or left, one more when left.
+        const __m128i is_left = _mm_cmpeq_epi8(tl, left);
+        const __m128i black_or_left = _mm_or_si128(_mm_cmpeq_epi8(tl, zero), is_left);
+        __m128i kind = _mm_sub_epi8(lit, _mm_and_si128(flat, one));
+        kind = _mm_sub_epi8(kind, _mm_and_si128(_mm_and_si128(flat, black_or_left), one));
+        kind = _mm_sub_epi8(kind, _mm_and_si128(_mm_and_si128(flat, is_left), one));
+        static_assert(sizeof(BlockKind) == 1 && static_cast<int>(BlockKind::kLeft) == 0 &&
+                      static_cast<int>(BlockKind::kBlack) == 1 && static_cast<int>(BlockKind::kFlat) == 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b->kind + col), kind);
+        // Each block's four corners as bytes tl, tr, bl, br, then as words.
+        const __m128i top_pairs[2] = {_mm_unpacklo_epi8(tl, tr), _mm_unpackhi_epi8(tl, tr)};
+        const __m128i bottom_pairs[2] = {_mm_unpacklo_epi8(bl, br), _mm_unpackhi_epi8(bl, br)};
+        for (int32_t half = 0; half < 2; ++half) {
+            const __m128i quads[2] = {_mm_unpacklo_epi16(top_pairs[half], bottom_pairs[half]),
+                                      _mm_unpackhi_epi16(top_pairs[half], bottom_pairs[half])};
+            for (int32_t q = 0; q < 2; ++q) {
+                const __m128i lo = _mm_unpacklo_epi8(quads[q], zero), hi = _mm_unpackhi_epi8(quads[q], zero);
+                Corners* at = b->corners + col + 8 * half + 4 * q;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi16(lo, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 1), _mm_unpackhi_epi16(lo, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2), _mm_unpacklo_epi16(hi, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 3), _mm_unpackhi_epi16(hi, zero));
+            }
+        }
+        for (int32_t k = 0; k < 16; ++k) b->width[col + k] = kBlock;
+        alignas(16) uint8_t levels[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(levels), tl);
+        for (auto flats_left = static_cast<uint32_t>(_mm_movemask_epi8(flat)); flats_left; flats_left &= flats_left - 1)
+            ++flats->count[levels[std::countr_zero(flats_left)]];
+    }
+    if (col == b->blocks) {
+        b->width[col - 1] = width - kBlock * (col - 1);
+        return;
+    }
+#endif
     // Flat blocks are counted a run of one level at a time.
     int32_t run_level = 0, run = 0;
-    for (int32_t col = 0; col < b->blocks; ++col) {
+    for (; col < b->blocks; ++col) {
         const Corners c{std::min<int32_t>(top[col], 127), std::min<int32_t>(top[col + 1], 127),
                         std::min<int32_t>(bottom[col], 127), std::min<int32_t>(bottom[col + 1], 127)};
         b->corners[col] = c;
@@ -358,26 +407,62 @@ void LightFlatRow8(uint8_t* p, int32_t n, const uint8_t* even, const uint8_t* od
            uint64_t{pairs[(v >> 32) & 0xFFFF]} << 32 | uint64_t{pairs[v >> 48]} << 48;
 }
 
+#ifdef PELL2_X86
+// Sixteen pixels at p looked up, given the sixteen before them (in, out):
+// as those when the same, else two runs of eight (the second as the first
+// when the same).
+[[gnu::always_inline]] inline void LightSixteen(uint8_t* p, const uint16_t* pairs, __m128i* last_in, __m128i* last_out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, *last_in)) != 0xFFFF) {
+        uint64_t lo, hi;
+        memcpy(&lo, p, 8);
+        memcpy(&hi, p + 8, 8);
+        const uint64_t lo_out = LightEight(lo, pairs);
+        const uint64_t hi_out = hi == lo ? lo_out : LightEight(hi, pairs);
+        *last_in = v;
+        *last_out = _mm_set_epi64x(static_cast<int64_t>(hi_out), static_cast<int64_t>(lo_out));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), *last_out);
+}
+
+// Thirty-two pixels as the thirty-two before them (most of a dusk frame's
+// dark runs) come out as those did, in one compare and one store; the
+// others sixteen at a time as below.
+__attribute__((target("avx2"))) int32_t LightFlatRowPairsAvx2(uint8_t* p, int32_t n, const uint16_t* pairs) {
+    __m128i last_in = _mm_setzero_si128(), last_out = _mm_set1_epi16(static_cast<int16_t>(pairs[0]));
+    __m256i wide_in = _mm256_setzero_si256(), wide_out = _mm256_set1_epi16(static_cast<int16_t>(pairs[0]));
+    int32_t x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, wide_in)) != -1) {
+            LightSixteen(p + x, pairs, &last_in, &last_out);
+            LightSixteen(p + x + 16, pairs, &last_in, &last_out);
+            wide_in = v;
+            wide_out = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+            continue;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), wide_out);
+    }
+    // The group of sixteen before x, for the step after.
+    if (x >= 16) {
+        last_in = _mm256_extracti128_si256(wide_in, 1);
+        last_out = _mm256_extracti128_si256(wide_out, 1);
+    }
+    for (; x + 16 <= n; x += 16) LightSixteen(p + x, pairs, &last_in, &last_out);
+    return x;
+}
+#endif
+
 void LightFlatRowPairs(uint8_t* p, int32_t n, const uint16_t* pairs, const uint8_t* even) {
     int32_t x = 0;
 #ifdef PELL2_X86
-    // Sixteen pixels as the sixteen before them (the dark runs of a dusk
-    // frame) come out as those did, tested in one compare.
-    {
+    if (HostPixelVectorLevel() == HostVectorLevel::kAvx2) {
+        x = LightFlatRowPairsAvx2(p, n, pairs);
+    } else {
+        // Sixteen pixels as the sixteen before them (the dark runs of a dusk
+        // frame) come out as those did, tested in one compare.
         __m128i last_in = _mm_setzero_si128(), last_out = _mm_set1_epi16(static_cast<int16_t>(pairs[0]));
-        for (; x + 16 <= n; x += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, last_in)) != 0xFFFF) {
-                uint64_t lo, hi;
-                memcpy(&lo, p + x, 8);
-                memcpy(&hi, p + x + 8, 8);
-                const uint64_t lo_out = LightEight(lo, pairs);
-                const uint64_t hi_out = hi == lo ? lo_out : LightEight(hi, pairs);
-                last_in = v;
-                last_out = _mm_set_epi64x(static_cast<int64_t>(hi_out), static_cast<int64_t>(lo_out));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), last_out);
-        }
+        for (; x + 16 <= n; x += 16) LightSixteen(p + x, pairs, &last_in, &last_out);
     }
 #endif
     // Eight pixels as the eight before them (a run of one colour, a pattern)
@@ -786,12 +871,41 @@ void LightViewFast(int32_t width, int32_t height, HostVectorLevel level) {
     } else {
 #ifdef PELL2_X86
         static BandLanes lanes;
+        // The lanes of a band of one level c from end to end: L = c << 8 throughout.
+        static BandLanes flat_lanes;
+        static int32_t flat_lanes_level = -1;
         const Dither16 dither(is555 ? light_dither_555 : light_dither_565);
         const DitherLanes d(dither);
         for (int32_t k = 0; kBlock * k < height; ++k) {
             if (BandLeftAlone(k, width)) continue;
+            uint8_t* row = render_target.pixels + kBlock * k * pitch;
+            const uint8_t* top = light_grid + (k + 2) * kLightGridPitch + 2;
+            const int32_t blocks = (width + kBlock - 1) / kBlock;
+            if (UniformBand(top, top + kLightGridPitch, blocks + 1)) {
+                // One level from end to end (a dusk band away from the lights):
+                // its blocks need not be read, nor their lanes worked out.
+                const int32_t c = std::min<int32_t>(top[0], 127);
+                const int32_t h = std::min(kBlock, height - kBlock * k);
+                if (c == kUnchanged) continue;
+                if (c == 0) {
+                    for (int32_t y = 0; y < h; ++y) memset(row + y * pitch, 0, static_cast<size_t>(width) * 2);
+                    continue;
+                }
+                if (flat_lanes_level != c) {
+                    std::fill(std::begin(flat_lanes.light), std::end(flat_lanes.light), static_cast<int16_t>(c << 8));
+                    std::fill(std::begin(flat_lanes.step), std::end(flat_lanes.step), int16_t{0});
+                    flat_lanes_level = c;
+                }
+                const int32_t whole = width / kBlock, n = kBlock * whole;
+                for (int32_t y = 0; y < h && n > 0; ++y)
+                    LightSpan16<is555>(reinterpret_cast<uint16_t*>(row + y * pitch), flat_lanes.light, flat_lanes.step, n, y,
+                                       d, level);
+                // A block cut by the view's edge takes the plain path.
+                if (n < width) LightBlock16<is555>(row + n * 2, pitch, width - n, h, Corners{c, c, c, c}, dither);
+                continue;
+            }
             ReadBand(&band, k, width, height, &flats);
-            LightBand16<is555>(band, &lanes, render_target.pixels + kBlock * k * pitch, pitch, dither, d, level);
+            LightBand16<is555>(band, &lanes, row, pitch, dither, d, level);
         }
         flats.Clear();
 #else

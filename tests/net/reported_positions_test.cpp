@@ -305,4 +305,38 @@ TEST_F(ReportedPositions, ActionsRightAfterARespawnWhoseStateWasLost) {
     EXPECT_FALSE(PathPassesBox(21, 990, 320, 1010, 340, now_));
 }
 
+// A pickup by the start he respawned at, whose action was lost and sent again:
+// by the time it arrives he was killed there and his state from the
+// checkpoint he was sent to next was taken. What lay within a screen of the
+// way he took in the last 2 s was within his reach; not what lay beyond it,
+// nor, later, what lay by it.
+TEST_F(ReportedPositions, AnActionSentAgainAfterHisNextRespawnIsJudgedByHisWay) {
+    now_ = f_ms_since_start();
+    ForgetReportedPosition(22, now_);
+    ASSERT_EQ(Report(22, 1930, 104), kTaken);  // his first state there
+    now_ += 300;
+    ASSERT_EQ(Report(22, 2100, 104), kTaken);  // the pickup by 1,960 on the way
+    NoteServerSawDeath(22);
+    now_ += 200;
+    ASSERT_EQ(Report(22, 960, 320), kTaken);  // sent to the checkpoint, 1,000 px off
+    const struct {
+        const char* what;
+        int32_t x, y;
+        uint32_t after_ms;
+        bool within;
+    } cases[] = {
+        {"by the start, the action sent again 400 ms on", 1960, 104, 400, true},
+        {"a screen on from his last state there", 2100 + 640, 104, 0, true},
+        {"farther than a screen from anywhere he was", 2100 + 641, 104, 0, false},
+        {"below the start, farther than a screen from his way", 1960, 104 + 481, 0, false},
+        {"by the start, 2.1 s after his state by it", 1960, 104, 1500, false},
+        {"by the checkpoint, where he is", 980, 330, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        now_ += c.after_ms;
+        EXPECT_EQ(MayBeWithin(22, int64_t{c.x} << 16, int64_t{c.y} << 16, 640, 480, now_), c.within);
+    }
+}
+
 } // namespace

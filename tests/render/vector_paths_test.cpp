@@ -115,19 +115,33 @@ TEST(VectorPaths, LightingOverlayLightsAsThePlainPathDoes) {
         const char* name;
         int32_t depth, green_bits;
         int32_t width, height, common;
+        bool runs = false; // a picture of runs of one colour and of repeated patterns, not noise, partly at one level
     } cases[] = {
         {"8-bit dusk", 8, 0, 640, 480, 32},
+        {"8-bit dusk over runs", 8, 0, 640, 480, 32, true},
+        {"8-bit over runs, edges cut mid-block", 8, 0, 628, 200, 20, true},
         {"8-bit, edges cut mid-block", 8, 0, 636, 474, 40},
         {"8-bit, no level in the majority", 8, 0, 320, 240, -1},
         {"565 dusk", 16, 6, 640, 480, 32},
         {"565, edges cut mid-block", 16, 6, 630, 203, 90},
         {"555", 16, 5, 320, 240, 20},
+        {"565 dusk over runs", 16, 6, 640, 480, 32, true},
+        {"555 over runs, edges cut mid-block", 16, 5, 317, 203, 50, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int32_t pitch = c.width * c.depth / 8 + 12;
         std::vector<uint8_t> picture(static_cast<size_t>(pitch) * c.height);
         for (uint8_t& b : picture) b = static_cast<uint8_t>(random.Next());
+        // Runs of 1-96 bytes: of one value, or of an 8-byte pattern over and over.
+        for (size_t at = 0; c.runs && at < picture.size();) {
+            const size_t length = std::min<size_t>(1 + random.Next() % 96, picture.size() - at);
+            uint8_t pattern[8];
+            const bool one = random.Next() % 3 != 0;
+            for (uint8_t& b : pattern) b = static_cast<uint8_t>(random.Next());
+            for (size_t k = 0; k < length; ++k) picture[at + k] = one ? pattern[0] : pattern[k % 8];
+            at += length;
+        }
         bits_per_pixel = c.depth;
         pixel_shift = c.depth >> 4;
         pixel_format.green_bits = static_cast<uint32_t>(c.green_bits);
@@ -142,6 +156,8 @@ TEST(VectorPaths, LightingOverlayLightsAsThePlainPathDoes) {
             Sequence cells{seed};
             for (int frame = 0; frame < 2; ++frame) {
                 FillCells(&cells, c.common < 0 ? static_cast<int32_t>(cells.Next() % 128) : c.common);
+                // Over runs, a stretch of bands of the one level end to end, as at dusk away from the lights.
+                if (c.runs) memset(light_grid_store + 10 * kLightGridPitch, c.common, 30 * kLightGridPitch);
                 std::vector<uint8_t> pixels = picture;
                 render_target.pixels = pixels.data();
                 render_target.pitch = pitch;
