@@ -322,17 +322,15 @@ bool SegmentMeetsBox(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t lef
     return true;
 }
 
-// Whether the way the player took in the last kPathMs, as the server took
-// his states, came within reach of (x_px, y_px): the stretch to each state
-// from the one before (from the place he was put at, for a jump to one).
-// An action resent after a loss arrives that late, and by then he may have
-// been sent on elsewhere: killed, and his state from the next start taken.
-// *age_ms tells how long ago the state that ends the stretch came.
-bool WayCameWithin(const Taken& t, int64_t x_px, int64_t y_px, int64_t reach_x, int64_t reach_y, uint32_t now_ms,
-                   uint32_t* age_ms) {
+// The newest state of the way the player took, as the server took his
+// states, whose stretch passes through the box: the stretch to each state
+// from the one before (from the place he was put at, for a jump to one),
+// going back kPathMs (the newest one however old, when asked); -1 for none.
+int WayMeetsBox(const Taken& t, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t now_ms,
+                bool newest_however_old) {
     for (int i = 0; i < t.path_count; ++i) {
         const Step& s = t.path[(t.path_next - 1 - i + kPathLength) % kPathLength];
-        if (static_cast<uint32_t>(now_ms - s.time_ms) > kPathMs) break;
+        if ((i > 0 || !newest_however_old) && static_cast<uint32_t>(now_ms - s.time_ms) > kPathMs) break;
         int64_t from_x = s.x, from_y = s.y;
         if (s.jumped && s.place >= 0 && s.place < level.count) {
             from_x = level.x[s.place];
@@ -342,12 +340,22 @@ bool WayCameWithin(const Taken& t, int64_t x_px, int64_t y_px, int64_t reach_x, 
             from_x = before.x;
             from_y = before.y;
         }
-        if (SegmentMeetsBox(from_x, from_y, s.x, s.y, x_px - reach_x, y_px - reach_y, x_px + reach_x, y_px + reach_y)) {
-            *age_ms = now_ms - s.time_ms;
-            return true;
-        }
+        if (SegmentMeetsBox(from_x, from_y, s.x, s.y, left, top, right, bottom))
+            return (t.path_next - 1 - i + kPathLength) % kPathLength;
     }
-    return false;
+    return -1;
+}
+
+// Whether the way the player took in the last kPathMs came within reach of
+// (x_px, y_px). An action resent after a loss arrives that late, and by then
+// he may have been sent on elsewhere: killed, and his state from the next
+// start taken. *age_ms tells how long ago the state that ends the stretch came.
+bool WayCameWithin(const Taken& t, int64_t x_px, int64_t y_px, int64_t reach_x, int64_t reach_y, uint32_t now_ms,
+                   uint32_t* age_ms) {
+    const int step = WayMeetsBox(t, x_px - reach_x, y_px - reach_y, x_px + reach_x, y_px + reach_y, now_ms, false);
+    if (step < 0) return false;
+    *age_ms = now_ms - t.path[step].time_ms;
+    return true;
 }
 
 } // namespace
@@ -493,20 +501,7 @@ bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int
         return in_box(players[player].x >> 16, players[player].y >> 16, 0);
     }
     // From the newest step back, each with the stretch that led to it.
-    for (int i = 0; i < t.path_count; ++i) {
-        const Step& s = t.path[(t.path_next - 1 - i + kPathLength) % kPathLength];
-        if (i > 0 && static_cast<uint32_t>(now_ms - s.time_ms) > kPathMs) break;
-        int64_t from_x = s.x, from_y = s.y;
-        if (s.jumped && s.place >= 0 && s.place < level.count) {
-            from_x = level.x[s.place];
-            from_y = level.y[s.place];
-        } else if (!s.jumped && i + 1 < t.path_count) {
-            const Step& before = t.path[(t.path_next - 2 - i + 2 * kPathLength) % kPathLength];
-            from_x = before.x;
-            from_y = before.y;
-        }
-        if (SegmentMeetsBox(from_x, from_y, s.x, s.y, left, top, right, bottom)) return true;
-    }
+    if (WayMeetsBox(t, left, top, right, bottom, now_ms, true) >= 0) return true;
     // And on from the last one as far as he can have gone since (a state lost
     // on the way, or held up longer than the action), no farther than the slack.
     const int64_t since = std::max<int32_t>(static_cast<int32_t>(now_ms - t.time_ms), 0) + kStateLateMs;
