@@ -436,9 +436,12 @@ __attribute__((target("avx2"))) int32_t LightFlatRowPairsAvx2(uint8_t* p, int32_
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, wide_in)) != -1) {
             LightSixteen(p + x, pairs, &last_in, &last_out);
+            const __m128i first_out = last_out;
             LightSixteen(p + x + 16, pairs, &last_in, &last_out);
             wide_in = v;
-            wide_out = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+            // Put together in registers: read back from the two 16-byte
+            // stores just made, the load would wait for both to retire.
+            wide_out = _mm256_set_m128i(last_out, first_out);
             continue;
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), wide_out);
