@@ -417,10 +417,17 @@ void LightFlatRow8(uint8_t* p, int32_t n, const uint8_t* even, const uint8_t* od
         uint64_t lo, hi;
         memcpy(&lo, p, 8);
         memcpy(&hi, p + 8, 8);
-        const uint64_t lo_out = LightEight(lo, pairs);
-        const uint64_t hi_out = hi == lo ? lo_out : LightEight(hi, pairs);
+        // Each pair's lit word put straight into its lane.
+        __m128i out = _mm_cvtsi32_si128(pairs[lo & 0xFFFF]);
+        out = _mm_insert_epi16(out, pairs[(lo >> 16) & 0xFFFF], 1);
+        out = _mm_insert_epi16(out, pairs[(lo >> 32) & 0xFFFF], 2);
+        out = _mm_insert_epi16(out, pairs[lo >> 48], 3);
+        out = _mm_insert_epi16(out, pairs[hi & 0xFFFF], 4);
+        out = _mm_insert_epi16(out, pairs[(hi >> 16) & 0xFFFF], 5);
+        out = _mm_insert_epi16(out, pairs[(hi >> 32) & 0xFFFF], 6);
+        out = _mm_insert_epi16(out, pairs[hi >> 48], 7);
         *last_in = v;
-        *last_out = _mm_set_epi64x(static_cast<int64_t>(hi_out), static_cast<int64_t>(lo_out));
+        *last_out = out;
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), *last_out);
 }
