@@ -277,6 +277,7 @@ void ReportFrame(benchmark::State& state) {
     state.counters["objects"] = live;
     state.counters["sprites"] = sprite_count;
     state.counters["particles"] = kParticleCount - FreeParticles();
+    state.counters["covered"] = sprite_covered_count;
 }
 
 // The share of the frame's pixels that are not 0 after drawing.

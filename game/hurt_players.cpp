@@ -225,6 +225,10 @@ int32_t HurtPlayer(int n, int32_t attacker) {
             if (k >= 0 && k != n && players[k].team == p.team) return 0;
         }
         if (p.hurt > 0 || p.blink != 0) return 0;
+        // No energy left: he is dying, and his death was scored once. A remote
+        // player's client sends its own hurt counter, which knows nothing of
+        // the server's kill until the record reaches it.
+        if (is_server && p.energy <= 0) return 0;
     }
 
     if (p.has_companion_bird) {

@@ -151,11 +151,6 @@ bool Refuse(RefusalRule rule) {
     return false;
 }
 
-// Both 16.16 positions within the box of whole pixels around each other.
-bool WithinBox(int64_t ax, int64_t ay, int64_t bx, int64_t by, int32_t reach_x, int32_t reach_y) {
-    return std::abs(ax - bx) <= int64_t{reach_x} << 16 && std::abs(ay - by) <= int64_t{reach_y} << 16;
-}
-
 // The object is within reach of one of the client's players, where this
 // server took them to be (never farther than they can have gone).
 bool NearClientPlayer(int slot, int32_t client) {
@@ -393,10 +388,16 @@ bool ServerChangeCharacter(uint8_t* r, int32_t client) {
 bool ServerPlayerStomp(uint8_t* r, int32_t client) {
     const int32_t victim = r[1] & kPlayerMask, stomper = r[2];
     if (!OwnedBy(stomper, client) || !InUse(victim) || victim == stomper) return Refuse(RefusalRule::other_player);
-    int64_t sx = 0, sy = 0, vx = 0, vy = 0;
-    PositionAsServerSees(stomper, &sx, &sy);
+    // From the way the stomper took in the last 2 s: a stomp resent after a
+    // loss can arrive after he was killed and his state from a start taken.
+    // Not from a start he may be at unheard: that reaches too many players.
+    int64_t vx = 0, vy = 0;
     PositionAsServerSees(victim, &vx, &vy);
-    if (!WithinBox(sx, sy, vx, vy, kStompReach, kStompReach)) return Refuse(RefusalRule::stomp_reach);
+    if (!CameWithin(stomper, vx, vy, kStompReach, kStompReach, f_ms_since_start()))
+        return Refuse(RefusalRule::stomp_reach);
+    // A dying victim is not hurt, and his energy of 0 relayed could reach his
+    // client after it put him at a start.
+    if (players[victim].energy <= 0) return false;
     HurtPlayer(victim, CREATOR_PLAYER + stomper);
     r[1] = static_cast<uint8_t>(victim | EnergyBits(players[victim].energy));
     return true;

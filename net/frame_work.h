@@ -48,6 +48,10 @@ enum class RefusalRule : uint8_t;  // net/action_effects.h
 // A refusal counts under *rule: RefusalRule::state_first or state_moved.
 ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms,
                                       uint8_t sequence, RefusalRule* rule = nullptr);
+// Whether a state of the player's that jumped to a start or checkpoint after
+// a death the server saw (NoteServerSawDeath) was taken since the last call:
+// his client has put him there, so his death is over. Asking clears it.
+bool TookRespawnJump(int32_t player);
 // For the log: what the server holds of the player's respawns and states.
 void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_t size);
 // A reported position of the player was taken since he was last sent to a
@@ -69,6 +73,9 @@ void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y);
 // from it as he can have gone since); after a death the server saw, within
 // 320 px of a start or checkpoint.
 bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms);
+// As MayBeWithin, but only from where the server has him and the way he took
+// in the last 2 s: nothing from the places he may have been sent to unheard.
+bool CameWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms);
 // Whether the way the player took in the last 2 s, as the server took his
 // positions (the stretches between them included, a jump to a start or warp
 // target not), passes through the box of whole pixels at some point; not

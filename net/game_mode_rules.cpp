@@ -22,9 +22,26 @@ int32_t flag_update_stamp = 0;
 
 namespace {
 
+// Ticks left until a remote player the server saw die gets his energy back
+// without his jump to a start; 0 when none is awaited.
+int32_t respawn_fallback[kMaxPlayers];
+
+bool RemotePlayer(const Player& p) {
+    return p.active == kPlayerJoined && p.client >= 1 && p.client < NET_CLIENT_RECORDS;
+}
+
 constexpr int32_t kNoFinish = 0xFFFF;
 constexpr int32_t kMaxDepartedGems = 31;
 constexpr int32_t kRespawnProtection = -210;
+// A respawn's blinking, as his own machine gives it.
+constexpr int32_t kRespawnBlink = -350;
+// How long after the server saw a remote player die it gives him his energy
+// back when it has not taken his state's jump to a start: his client plays
+// the death first (18 frames of 7 ticks, 126 ticks) from when the kill record
+// reaches it, which a loss can hold up; restored while that still plays, a
+// hit would revive him where he lies. The same 4 s as a state from the start
+// is awaited for his actions.
+constexpr int32_t kRespawnFallbackTicks = 280;
 constexpr int8_t kFlagEnergy = 3, kEnergy = 5;
 constexpr uint8_t kCarriedMark = 0x20;
 
@@ -145,22 +162,47 @@ void CaptureTheFlagTick() {
     QueueForAll(action);
 }
 
+void GiveEnergyBack(Player& p) {
+    p.hurt = p.invulnerable = kRespawnProtection;
+    if (p.energy <= 0) p.energy = game_mode == kCaptureTheFlagMode ? kFlagEnergy : kEnergy;
+}
+
+// The end of a remote player's death the server saw: his state from a start
+// (his client has respawned him, and blinks him as long), or the fallback's
+// time. A player who finished the round stays down, as on his own machine.
+void EndRemoteDeath(int32_t n) {
+    Player& p = players[n];
+    const bool jumped = TookRespawnJump(n);
+    if (respawn_fallback[n] == 0) return;
+    if (p.energy > 0) {
+        respawn_fallback[n] = 0;
+        return;
+    }
+    const bool round_over = p.finished_ticks != 0 && (game_mode == kBattleMode || game_mode == kTreasureHuntMode ||
+                                                      game_mode == kCaptureTheFlagMode);
+    if (jumped) {
+        respawn_fallback[n] = 0;
+        GiveEnergyBack(p);
+        p.blink = kRespawnBlink;
+    } else if (--respawn_fallback[n] == 0 && !round_over) {
+        GiveEnergyBack(p);
+    }
+}
+
 // A remote player whose client was silent this tick goes on by prediction,
 // with his counters running as a local player's would.
 void MoveRemotePlayers() {
     for (int32_t n = 0; n < kMaxPlayers; ++n) {
         Player& p = players[n];
-        if (p.active != kPlayerJoined || p.client < 1 || p.client >= NET_CLIENT_RECORDS) continue;
+        if (!RemotePlayer(p)) continue;
         if (game_ticks > static_cast<int32_t>(net_clients[p.client].player_state_tick)) {
             PredictRemotePlayer(n);
             if (p.invulnerable > 0) --p.invulnerable;
             else if (p.invulnerable < 0) ++p.invulnerable;
-            if (p.respawn_wait > 0 && --p.respawn_wait == 0) {
-                p.hurt = p.invulnerable = kRespawnProtection;
-                if (p.energy <= 0) p.energy = game_mode == kCaptureTheFlagMode ? kFlagEnergy : kEnergy;
-            }
+            if (p.respawn_wait > 0 && --p.respawn_wait == 0) GiveEnergyBack(p);
             UpdateShieldSound(n);
         }
+        EndRemoteDeath(n);
         // The protection after a join or respawn runs out here too: no client
         // sends it, and while it lasts nobody can hurt the player or be hurt by him.
         if (p.blink > 0) --p.blink;
@@ -170,6 +212,14 @@ void MoveRemotePlayers() {
 }
 
 } // namespace
+
+void ServerSawDeath(int32_t player) {
+    NoteServerSawDeath(player);
+    if (player < 0 || player >= kMaxPlayers || !RemotePlayer(players[player])) return;
+    // Only a jump after this death ends it.
+    TookRespawnJump(player);
+    if (respawn_fallback[player] == 0) respawn_fallback[player] = kRespawnFallbackTicks;
+}
 
 void ServerGameModeTick() {
     switch (game_mode) {

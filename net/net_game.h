@@ -192,6 +192,11 @@ void CloseListServer();
 void Server_Do();
 void Client_Do();
 void ServerGameModeTick();
+// Server: its game saw the player die (net/reported_positions.cpp learns
+// it). A remote player's copy here keeps no energy, and nothing hurts it,
+// until the server takes his state's jump to a start, or 4 s on, when it has
+// its energy back.
+void ServerSawDeath(int32_t player);
 void RecordRemotePlayerPositions();
 void DrawNetStatistics();
 // Server: disconnects the client with the reason (11 kicked, 12 banned).

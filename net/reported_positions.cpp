@@ -114,6 +114,7 @@ struct Taken {
     uint32_t due_ms;    // when he was last sent to a start (a level start, a death)
     bool heard;         // a state of his reached the server since, taken or not
     uint32_t heard_ms;  // when the first of them did
+    bool respawn_taken; // a jump sent by a death was taken since TookRespawnJump last asked
     Step path[kPathLength];
     int path_next, path_count;
 };
@@ -375,6 +376,7 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
             // Sent there by a death the server saw.
             --t.respawns_due;
             jumped = true;
+            t.respawn_taken = true;
             if (TracePositions())
                 f_log_msg("trace: server took player %d's jump from %d,%d to %d,%d (%d more due, %u ms after the "
                           "death)", player, t.x, t.y, x_px, y_px, t.respawns_due, received_ms - t.due_ms);
@@ -464,6 +466,16 @@ bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t 
     return false;
 }
 
+bool CameWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms) {
+    if (player < 0 || player >= kMaxPlayers) return false;
+    int64_t px = 0, py = 0;
+    PositionAsServerSees(player, &px, &py);
+    if (std::llabs(px - x) <= int64_t{reach_x} << 16 && std::llabs(py - y) <= int64_t{reach_y} << 16) return true;
+    if (level.rows != event_map.rows) ListLevel();
+    uint32_t age = 0;
+    return taken[player].known && WayCameWithin(taken[player], x >> 16, y >> 16, reach_x, reach_y, now_ms, &age);
+}
+
 bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t now_ms) {
     if (player < 0 || player >= kMaxPlayers) return false;
     if (level.rows != event_map.rows) ListLevel();
@@ -511,6 +523,13 @@ void NoteServerSawDeath(int32_t player) {
     if (TracePositions())
         f_log_msg("trace: server saw player %d die at %d,%d (%d due, state %s), %u ms", player, players[player].x >> 16,
                   players[player].y >> 16, t.respawns_due, t.known ? "taken" : "not taken", f_ms_since_start());
+}
+
+bool TookRespawnJump(int32_t player) {
+    if (player < 0 || player >= kMaxPlayers) return false;
+    const bool took = taken[player].respawn_taken;
+    taken[player].respawn_taken = false;
+    return took;
 }
 
 void ForgetReportedPosition(int32_t player, uint32_t now_ms) {

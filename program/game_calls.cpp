@@ -84,7 +84,7 @@ NetworkGameCalls network_game_calls = {
     QueueActionForServer,
     ReserveActionForClient,
     DropTreasureGemsFromAction,
-    NoteServerSawDeath,
+    ServerSawDeath,
     ServerSendScore,
     ConsoleAddKillMessage,
     ConsoleAddLine,

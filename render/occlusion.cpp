@@ -246,7 +246,10 @@ void RunOcclusionPass(int32_t columns, int start, int keep);
 
 } // namespace
 
-void ForgetOcclusion() { occlusion_cache.Forget(); }
+void ForgetOcclusion() {
+    occlusion_cache.Forget();
+    ForgetTileDrawMemory();
+}
 
 void OcclusionPass() {
     int32_t columns = (view_width + 255) >> 7;

@@ -1,5 +1,7 @@
 // Drawing the sprite list after each tile layer of a view, and the two
 // immediate drawing calls of the HUD and the view screens.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/display/display.h"
@@ -8,6 +10,9 @@
 #include "resources/resources.h"
 
 SpriteCommandHooks sprite_command_hooks = {};
+uint8_t sprite_covered[kSpriteListSize];
+bool sprite_covered_in_use = false;
+int32_t sprite_covered_count = 0;
 
 namespace {
 
@@ -82,18 +87,79 @@ void DrawEntry(int32_t i, const SpriteListEntry& e, int32_t layer, int32_t view)
 
 } // namespace
 
+SpriteLayerLists sprite_layer_lists;
+
+void GatherSpriteLayers(int32_t view) {
+    SpriteLayerLists& lists = sprite_layer_lists;
+    for (int16_t& n : lists.count) n = 0;
+    const int32_t count = std::clamp(sprite_count, 0, kSpriteListSize);
+    for (int32_t i = 0; i < count; ++i) {
+        const SpriteListEntry& e = sprite_list[i];
+        if (e.view != view) continue;
+        const int L = e.layer & 7;
+        lists.entry[L][lists.count[L]++] = static_cast<int16_t>(i);
+    }
+    lists.gathered = count;
+    lists.view = view;
+    lists.in_use = true;
+}
+
+void ReleaseSpriteLayers() { sprite_layer_lists.in_use = false; }
+
 void DrawSpriteListLayer(int32_t layer, int32_t view) {
     layer &= 7;
     if (layer_has_sprites[layer] != 0 && sprite_count != 0) {
         if (sprite_count > kSpriteListSize) sprite_count = kSpriteListSize;
+        int32_t i = 0;
+        const SpriteLayerLists& lists = sprite_layer_lists;
+        if (lists.in_use && lists.view == view) {
+            for (int32_t k = 0; k < lists.count[layer]; ++k) {
+                const int32_t n = lists.entry[layer][k];
+                if (n >= sprite_count) break;
+                if (sprite_covered_in_use && sprite_covered[n]) continue;
+                DrawEntry(n, sprite_list[n], layer, view);
+            }
+            i = lists.gathered;
+        }
         // The count is read anew each step: a hooked command may queue more.
-        for (int32_t i = 0; i < sprite_count && i < kSpriteListSize; ++i) {
+        for (; i < sprite_count && i < kSpriteListSize; ++i) {
             const SpriteListEntry& e = sprite_list[i];
             if ((e.layer & 7) != layer || e.view != view) continue;
+            if (sprite_covered_in_use && sprite_covered[i]) continue;
             DrawEntry(i, e, layer, view);
         }
     }
     if (layer == kMainLayer && sprite_command_hooks.draw_particles) sprite_command_hooks.draw_particles(view);
+}
+
+const uint8_t* SpriteEntryImage(const SpriteListEntry& e) {
+    switch (e.command & 31) {
+    case kSpritePlain:
+    case kSpriteTranslucent:
+    case kSpriteTinted:
+    case kSpriteBrightnessRamp:
+    case kSpriteSolidColour:
+    case kSpriteAdditive:
+    case kSpriteRemapped:
+    case kSpriteColourOffset: return FrameImage(e.frame);
+    default: return nullptr;
+    }
+}
+
+bool SpriteEntryBox(const SpriteListEntry& e, const uint8_t* image, int32_t* x0, int32_t* y0, int32_t* x1,
+                    int32_t* y1) {
+    const uint32_t header = SpriteImageHeader(image);
+    const int64_t w = header & 0x7FFF, h = header >> 16;
+    // A mirrored blit puts image column k at x - k; the colour offset is never mirrored.
+    const bool mirrored = (e.direction & 0x80) != 0 && (e.command & 31) != kSpriteColourOffset;
+    const int64_t left = mirrored ? int64_t{e.x} - w + 1 : int64_t{e.x};
+    const int64_t top = e.y;
+    if (left < INT32_MIN || left + w > INT32_MAX || top + h > INT32_MAX) return false;
+    *x0 = static_cast<int32_t>(left);
+    *x1 = static_cast<int32_t>(left + w);
+    *y0 = static_cast<int32_t>(top);
+    *y1 = static_cast<int32_t>(top + h);
+    return true;
 }
 
 void DrawFrameNow(int32_t x, int32_t y, int32_t direction, int32_t mode, int32_t frame) {

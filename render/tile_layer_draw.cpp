@@ -166,6 +166,35 @@ void CopyColumns(uint8_t* dest, const uint8_t* image, uint32_t bits) {
     }
 }
 
+// Row n's solid-pixel mask at the head of a transparency record (bit k = column k).
+uint32_t RowMask(const uint8_t* record, int n) {
+    uint32_t mask;
+    memcpy(&mask, record + 4 * n, 4);
+    if constexpr (std::endian::native != std::endian::little) mask = __builtin_bswap32(mask);
+    return mask;
+}
+
+// Per tile value, the transparency record whose 32 row masks were found to
+// give the very columns its run lists copy: those rows are read from the
+// masks, one word each, and any other record's from its runs. Forgotten with
+// the occlusion pass's memory (a new level, tileset or video mode).
+const uint8_t* masks_checked[kTileValues];
+bool masks_match[kTileValues];
+
+bool MasksMatchRuns(uint32_t v, const uint8_t* record) {
+    if (masks_checked[v] == record) return masks_match[v];
+    bool match = true;
+    const uint8_t* runs = record + kTransparencyMaskSize;
+    for (int n = 0; n < kTileSize; ++n) {
+        const uint32_t pairs = *runs++;
+        match = match && RowMask(record, n) == RunColumns(runs, pairs);
+        runs += 2 * pairs;
+    }
+    masks_checked[v] = record;
+    masks_match[v] = match;
+    return match;
+}
+
 // One row's runs copied one by one, cut to columns lo .. hi - 1.
 template <class Pixel>
 void CopyRunsClipped(Pixel* dest, const Pixel* image, const uint8_t* runs, uint32_t pairs, int lo, int hi) {
@@ -202,6 +231,13 @@ void DrawTileRows(uint32_t v, uint8_t* dest, int32_t pitch, uint32_t mask, Span 
             if (whole) memcpy(dest, row, kTileSize * sizeof(Pixel));
             else memcpy(reinterpret_cast<Pixel*>(dest) + lo, row + lo, (hi - lo) * sizeof(Pixel));
         }
+        return;
+    }
+    // A whole tile whose masks match its runs copies the columns of each
+    // row's mask, without walking the runs.
+    if (whole && MasksMatchRuns(v, record)) {
+        for (int n = rows.from; n < rows.to; ++n, mask <<= 1, dest += pitch)
+            if (mask & kRowSeen) CopyColumns(reinterpret_cast<Pixel*>(dest), image + n * kTileSize, RowMask(record, n));
         return;
     }
     // Each row's list is a run count and that many (skip, length) pairs.
@@ -351,8 +387,184 @@ void DrawLayerGrid(int L, uint8_t* frame, int32_t pitch) {
     });
 }
 
+// --- Sprites the nearer layers cover ------------------------------------------------------------
+
+// Whether layer L is drawn from its grid of tiles (not the textured floor, not
+// left out by low detail).
+bool LayerGridDrawn(int L) { return layer_has_tiles[L] && !(layer_textured[L] && textured_background_option) && !LayerSkipped(L); }
+
+// Bit c of word w of row y: view pixel (32 w + c, y) gets a solid pixel of a
+// layer nearer than the one at hand, drawn after that layer's sprites.
+constexpr int kCoverWords = kMaxTileView / 32;
+uint32_t cover_rows[kMaxTileViewHeight][kCoverWords];
+
+// Bits lo .. hi - 1 (0 <= lo < hi <= 32).
+uint32_t BitRange(int lo, int hi) { return (hi == 32 ? ~0u : (1u << hi) - 1) & (~0u << lo); }
+
+// Columns bits (bit c: column x + c, x > -32) of one view row covered.
+inline void CoverRow(uint32_t* row, int32_t x, uint32_t bits) {
+    if (x < 0) {
+        row[0] |= bits >> -x;
+        return;
+    }
+    const int32_t w = x >> 5, s = x & 31;
+    if (w < kCoverWords) row[w] |= bits << s;
+    if (s && w + 1 < kCoverWords) row[w + 1] |= bits >> (32 - s);
+}
+
+// Adds what layer L's grid draws opaquely, as DrawLayerGrid draws it: the
+// rows the visibility masks leave (a row they hide is covered already), the
+// solid pixels of each (a tile's whole rows, or its run lists), cut to the
+// view. Translucent tiles blend and cover nothing.
+template <class Pixel>
+void CoverWithLayer(int L) {
+    ForEachPiece(layer_offset_y[L], kTileSize, view_height, kGridRows, [&](int r, int32_t y, Span rows) {
+        ForEachPiece(layer_offset_x[L], kSectionWidth, view_width, kGridSections, [&](int j, int32_t x, Span columns) {
+            const uint32_t cell = layer_grid[L][r][j];
+            if (cell == 0) return;
+            const uint32_t* masks = layer_vis[L][r] + kSectionTiles * j;
+            for (int k = 0; k < kSectionTiles; ++k) {
+                const int lo = std::clamp(columns.from - k * kTileSize, 0, kTileSize);
+                const int hi = std::clamp(columns.to - k * kTileSize, 0, kTileSize);
+                if (lo >= hi || masks[k] == 0) continue;
+                const uint64_t slot = uint64_t{cell} * kSectionTiles + k;
+                if (slot >= tile_groups_size / 2) continue;
+                const uint32_t v = tile_groups[slot] & (kTileValues - 1);
+                if (v == 0 || (Translucent(v) && !hardware_acceleration_setting) || !TilePixels<Pixel>(v)) continue;
+                const uint32_t columns_drawn = BitRange(lo, hi);
+                const int32_t left = x + k * kTileSize;
+                uint32_t mask = masks[k] << rows.from;
+                uint32_t (*cover)[kCoverWords] = cover_rows + y;
+                const uint8_t* record = tile_transparency[v];
+                if (Opaque(v) || !record) {
+                    for (int n = rows.from; n < rows.to; ++n, mask <<= 1)
+                        if (mask & kRowSeen) CoverRow(cover[n], left, columns_drawn);
+                    continue;
+                }
+                if (MasksMatchRuns(v, record)) {
+                    for (int n = rows.from; n < rows.to; ++n, mask <<= 1)
+                        if (mask & kRowSeen) CoverRow(cover[n], left, RowMask(record, n) & columns_drawn);
+                    continue;
+                }
+                const uint8_t* runs = record + kTransparencyMaskSize;
+                for (int n = 0; n < rows.to; ++n) {
+                    const uint32_t pairs = *runs++;
+                    if (n >= rows.from) {
+                        if (mask & kRowSeen) CoverRow(cover[n], left, RunColumns(runs, pairs) & columns_drawn);
+                        mask <<= 1;
+                    }
+                    runs += 2 * pairs;
+                }
+            }
+        });
+    });
+}
+
+// Whether every pixel of columns x0 .. x1 - 1 of rows y0 .. y1 - 1 (inside
+// the view) is covered.
+bool BoxCovered(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t w0 = x0 >> 5, w1 = (x1 - 1) >> 5;
+    const uint32_t first = ~0u << (x0 & 31), last = ~0u >> (31 - ((x1 - 1) & 31));
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint32_t* row = cover_rows[y];
+        if (w0 == w1) {
+            if ((row[w0] & first & last) != (first & last)) return false;
+            continue;
+        }
+        if ((row[w0] & first) != first || (row[w1] & last) != last) return false;
+        for (int32_t w = w0 + 1; w < w1; ++w)
+            if (row[w] != ~0u) return false;
+    }
+    return true;
+}
+
+// The render target's box cut to what the blitters can touch (they draw
+// nothing beyond it), in view pixels; false when it is not wholly inside the
+// view, where nothing covers it.
+bool BoxInView(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+    *x0 = std::max(*x0, 0) - view_left, *y0 = std::max(*y0, 0) - view_top;
+    *x1 = std::min(*x1, render_target.wSrc) - view_left, *y1 = std::min(*y1, render_target.hSrc) - view_top;
+    return *x0 < *x1 && *y0 < *y1 && *x0 >= 0 && *y0 >= 0 && *x1 <= view_width && *y1 <= view_height;
+}
+
+// Whether view pixel (x, y) is covered.
+bool PixelCovered(int32_t x, int32_t y) { return (cover_rows[y][x >> 5] >> (x & 31)) & 1; }
+
+// Whether what entry e blits lies under the covered pixels. Its corner at
+// (e.x, e.y), where a blit starts (top left, or top right mirrored), cut to
+// the render target, is tested first: most entries that show are told
+// without their image being read.
+bool EntryCovered(const SpriteListEntry& e) {
+    const int32_t cx = std::clamp(e.x, 0, std::max(render_target.wSrc - 1, 0)) - view_left;
+    const int32_t cy = std::max(e.y, 0) - view_top;
+    if (cx < 0 || cy < 0 || cx >= view_width || cy >= view_height || !PixelCovered(cx, cy)) return false;
+    const uint8_t* image = SpriteEntryImage(e);
+    int32_t x0, y0, x1, y1;
+    return image && SpriteEntryBox(e, image, &x0, &y0, &x1, &y1) && BoxInView(&x0, &y0, &x1, &y1) &&
+           BoxCovered(x0, y0, x1, y1);
+}
+
+// Per view, the frames its search for covered sprites still rests: one that
+// finds none (as a view whose sprites all show) looks again 16 frames on.
+constexpr uint8_t kCoverRest = 15;
+uint8_t cover_rest[32];
+
+// Marks in sprite_covered the view's image sprites that the solid pixels of
+// nearer layers hide whole, nearest layer first, the cover growing a layer
+// at a time. Commands drawn by hooks may read pixels they do not write (a
+// ripple, a lens): from the nearest layer holding one of them farther,
+// nothing is passed over. Returns whether any entry was marked.
+template <class Pixel>
+bool MarkCoveredSprites() {
+    sprite_covered_count = 0;
+    if (occlusion_forced_off || sprite_count <= 0) return false;
+    uint8_t& rest = cover_rest[view_player & 31];
+    if (rest > 0) {
+        --rest;
+        return false;
+    }
+    rest = kCoverRest;
+    // The layers whose sprites may be passed over: nearer than any hooked entry.
+    const SpriteLayerLists& lists = sprite_layer_lists;
+    int farthest = kLayerCount - 1;
+    uint8_t layer_used = 0;
+    for (int L = 0; L < kLayerCount; ++L)
+        for (int32_t k = 0; k < lists.count[L]; ++k) {
+            const uint8_t n = sprite_list[lists.entry[L][k]].command & 31;
+            // The blurred glow blends each pixel with itself, as the blits do.
+            const bool hooked = n == kSpriteRotated || n == kSpriteRotatedRamp ||
+                                (n >= kSpritePlayerLens && n <= kSpriteObjectRoutine) || n == kSpriteScaledPicture ||
+                                n == kSpriteBentColumn;
+            if (hooked) farthest = std::min(farthest, L - 1);
+            else layer_used |= static_cast<uint8_t>(1u << L);
+        }
+    while (farthest > 0 && !(layer_used & (1u << farthest))) --farthest;
+    // The nearest layer's sprites are drawn last; something must lie nearer.
+    int first_grid = 0;
+    while (first_grid < farthest && !LayerGridDrawn(first_grid)) ++first_grid;
+    if (farthest <= 0 || first_grid >= farthest) return false;
+    for (int32_t y = 0; y < view_height; ++y) memset(cover_rows[y], 0, sizeof cover_rows[y]);
+    memset(sprite_covered, 0, sizeof sprite_covered);
+    bool any = false;
+    for (int L = first_grid; L <= farthest; ++L) {
+        if (L > first_grid && (layer_used & (1u << L)))
+            for (int32_t k = 0; k < lists.count[L]; ++k) {
+                const int32_t i = lists.entry[L][k];
+                if (!EntryCovered(sprite_list[i])) continue;
+                sprite_covered[i] = 1;
+                ++sprite_covered_count;
+                any = true;
+                rest = 0;
+            }
+        if (L < farthest && LayerGridDrawn(L)) CoverWithLayer<Pixel>(L);
+    }
+    return any;
+}
+
 template <class Pixel>
 void DrawTileLayersDepth(uint8_t* frame, int32_t pitch) {
+    GatherSpriteLayers(view_player);
+    sprite_covered_in_use = MarkCoveredSprites<Pixel>();
     for (int L = kLayerCount - 1; L >= 0; --L) {
         if (layer_has_tiles[L]) {
             if (layer_textured[L] && textured_background_option) DrawTexturedBackground(7, view_player);
@@ -360,6 +572,8 @@ void DrawTileLayersDepth(uint8_t* frame, int32_t pitch) {
         }
         DrawSpriteListLayer(L, view_player);
     }
+    sprite_covered_in_use = false;
+    ReleaseSpriteLayers();
 }
 
 // The cells of every drawn layer's grid, from the layer's map at its position.
@@ -435,6 +649,11 @@ void DrawTileLayers(int32_t player, const ViewRect& view) {
         DrawTileLayersDepth<uint16_t>(render_target.pixels, render_target.pitch);
     else
         DrawTileLayersDepth<uint8_t>(render_target.pixels, render_target.pitch);
+}
+
+void ForgetTileDrawMemory() {
+    memset(masks_checked, 0, sizeof masks_checked);
+    memset(cover_rest, 0, sizeof cover_rest);
 }
 
 void DrawTileLayers8(uint8_t* frame, int32_t pitch) { DrawTileLayersDepth<uint8_t>(frame, pitch); }

@@ -21,6 +21,10 @@ extern uint32_t layer_vis[kLayerCount][kGridRows][kGridSections * kSectionTiles]
 // Draws the layers of one view (rectangle in frame pixels, less view_inset)
 // into render_target, farthest first, each followed by its sprites.
 void DrawTileLayers(int32_t player, const ViewRect& view);
+// What the tile drawer keeps between frames forgotten: which tiles' row
+// masks match their run lists (the records may be gone) and which views
+// found no covered sprites lately. ForgetOcclusion calls it.
+void ForgetTileDrawMemory();
 // The software road for an 8-bit or a 16-bit frame whose pixel (0, 0) is frame.
 void DrawTileLayers8(uint8_t* frame, int32_t pitch);
 void DrawTileLayers16(uint8_t* frame, int32_t pitch);

@@ -12,6 +12,7 @@
 #include "game/player.h"
 #include "net/action_effects.h"
 #include "net/console.h"
+#include "net/frame_work.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "objects/objects.h"
@@ -943,6 +944,188 @@ TEST_F(ActionEffects, FlagsAndScoresOnAClient) {
     FromServer("1e 00 00 03 00");
     EXPECT_EQ(team_score[0], 3);
     EXPECT_EQ(ConsoleText(), "");
+}
+
+
+// --- Deaths on the server ----------------------------------------------------------------------------
+
+// The battle above on a level of 100 by 20 event tiles with two starts, one
+// by the players (128, 96) and one far off (2880, 64); player 1 is client 1's
+// and has a state taken by the near start.
+class ServerDeaths : public ActionEffects {
+protected:
+    void SetUp() override {
+        ActionEffects::SetUp();
+        saved_map_ = event_map;
+        cells_.assign(100 * 20, 0);
+        for (int row = 0; row < 20; ++row) rows_.push_back(cells_.data() + row * 100);
+        rows_[3][4] = 31;
+        rows_[2][90] = 31;
+        event_map = {rows_.data(), 100, 20};
+    }
+    void TearDown() override {
+        event_map = saved_map_;
+        ForgetReportedPositions(0);
+        ActionEffects::TearDown();
+    }
+    void Start(int32_t mode) {
+        Reset(mode);
+        ForgetReportedPositions(Now());
+        for (int n = 1; n < 4; ++n) {
+            players[n].active = kPlayerJoined;
+            ASSERT_EQ(Report(n, players[n].x >> 16, players[n].y >> 16), ReportedPosition::taken);
+        }
+        game_ticks = 100;
+    }
+    ReportedPosition Report(int32_t n, int32_t x, int32_t y) {
+        return TakeReportedPosition(n, x, y, Now(), ++sequence_[n]);
+    }
+    // One server tick in which no state of player 1's came, and one in which
+    // his client's state (sent before it heard of any kill) cleared his hurt.
+    void Tick() {
+        players[1].hurt = 0;
+        ++game_ticks;
+        ServerGameModeTick();
+    }
+    static uint32_t Now() { return f_ms_since_start(); }
+    static int KillRecords() {
+        int n = 0;
+        for (const Queued& q : QueuedActions()) n += q.bytes.rfind("0e 01", 0) == 0;
+        return n;
+    }
+
+    EventMapStorage saved_map_{};
+    std::vector<uint32_t> cells_;
+    std::vector<uint32_t*> rows_;
+    uint8_t sequence_[kMaxPlayers] = {};
+};
+
+// A remote player the server killed is not killed again during his death,
+// however his client's states clear his hurt counter; his energy comes back
+// when the server takes his state from a start, or 4 s on (longer than his
+// death plays on his client, 126 ticks, so that a hit never revives him where
+// he lies); after that he takes the usual hits to die.
+TEST_F(ServerDeaths, ARemotePlayerDiesOnceAndComesBackWhole) {
+    const struct {
+        int32_t mode;
+        bool jumps;  // his state from the far start arrives during the death
+        int32_t energy, hits_to_die;
+    } cases[] = {
+        {kBattleMode, false, 5, 3},
+        {kBattleMode, true, 5, 3},
+        {kCaptureTheFlagMode, false, 3, 2},
+        {kCaptureTheFlagMode, true, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.jumps ? " jumping to a start" : " silent"));
+        Start(c.mode);
+        players[1].team = 1;
+        QueuedActions().clear();
+        players[1].energy = 1;
+        EXPECT_EQ(HurtPlayer(1, CREATOR_PLAYER), 1);
+        EXPECT_EQ(players[1].energy, 0);
+        const int8_t score = players[0].mode_score;
+        int ticks = 0;
+        for (; ticks < 200; ++ticks) {
+            EXPECT_EQ(HurtPlayer(1, CREATOR_PLAYER), 0);
+            Tick();
+            ASSERT_EQ(players[1].energy, 0) << "tick " << ticks;
+        }
+        EXPECT_EQ(KillRecords(), 1);
+        EXPECT_EQ(players[0].mode_score, score);
+        if (c.jumps) {
+            ASSERT_EQ(Report(1, 2880, 64), ReportedPosition::taken);
+            Tick();
+            EXPECT_EQ(players[1].blink, -349) << "blinking as on his own machine";
+            players[1].blink = 0;
+        } else {
+            while (players[1].energy == 0 && ticks < 400) {
+                Tick();
+                ++ticks;
+            }
+            EXPECT_EQ(ticks, 280);
+        }
+        EXPECT_EQ(players[1].energy, c.energy);
+        int hits = 0;
+        while (players[1].energy > 0 && hits < 10) {
+            players[1].hurt = 0;
+            EXPECT_EQ(HurtPlayer(1, CREATOR_PLAYER), 1);
+            ++hits;
+        }
+        EXPECT_EQ(hits, c.hits_to_die);
+        EXPECT_EQ(KillRecords(), 2);
+    }
+}
+
+// A jump taken before the death does not end it, nor does one while he has
+// energy; a player who finished the round stays down as on his own machine.
+TEST_F(ServerDeaths, OnlyAJumpAfterTheDeathEndsIt) {
+    Start(kBattleMode);
+    players[1].energy = 1;
+    ServerSawDeath(1);  // a death before: his jump to the far start is due
+    ASSERT_EQ(Report(1, 2880, 64), ReportedPosition::taken);
+    players[1].energy = 1;
+    players[1].hurt = 0;
+    EXPECT_EQ(HurtPlayer(1, CREATOR_PLAYER), 1);
+    Tick();
+    EXPECT_EQ(players[1].energy, 0);
+
+    Start(kBattleMode);
+    players[1].energy = 1;
+    players[1].finished_ticks = 5;
+    EXPECT_EQ(HurtPlayer(1, CREATOR_PLAYER), 1);
+    for (int i = 0; i < 400; ++i) Tick();
+    EXPECT_EQ(players[1].energy, 0);
+}
+
+// The server's own players die through their own death and respawn: the hurt
+// counter that stays through the death shields them, here as on a single
+// machine, whose rules the network ones leave as they were.
+TEST_F(ServerDeaths, LocalPlayersDieAsBefore) {
+    for (bool network : {true, false}) {
+        SCOPED_TRACE(network ? "the server's own player" : "a single machine");
+        Start(kBattleMode);
+        if (!network) {
+            MultiplayerConnection = 0;
+            is_server = 0;
+        }
+        Player& p = players[0];
+        p.energy = 1;
+        p.lives = 3;
+        EXPECT_EQ(HurtPlayer(0, network ? CREATOR_PLAYER + 1 : 0), 1);
+        EXPECT_EQ(p.energy, 0);
+        EXPECT_EQ(p.hurt, 70);
+        EXPECT_EQ(HurtPlayer(0, network ? CREATOR_PLAYER + 1 : 0), 0);
+        EXPECT_EQ(p.lives, network ? 3 : 2);
+        EXPECT_EQ(p.respawn_wait, 0) << "his own death sets it";
+        // With the hurt run out, a single machine hurts him again as before.
+        p.hurt = 0;
+        EXPECT_EQ(HurtPlayer(0, network ? CREATOR_PLAYER + 1 : 0), network ? 0 : 1);
+        EXPECT_EQ(p.lives, network ? 3 : 1);
+    }
+}
+
+// A stomp is judged as the touches of pickups are: by the way the stomper
+// took in the last 2 s, so one resent after a loss still counts when he was
+// killed meanwhile and his state from a start taken. One on a dying victim is
+// dropped: it hurts nobody, and its energy of 0 could kill him again on his
+// client once it has put him at a start.
+TEST_F(ServerDeaths, ALateStompAfterTheStompersRespawn) {
+    Start(kBattleMode);
+    NoteServerSawDeath(3);
+    ASSERT_EQ(Report(3, 2880, 64), ReportedPosition::taken);
+    net_actions_refused = 0;
+    const std::vector<Queued> q = FromClient(2, "0f 01 03");
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(players[1].energy, 3);
+    EXPECT_EQ(net_actions_refused, 0);
+    players[1].energy = 0;
+    players[1].hurt = 0;
+    const int8_t score = players[3].mode_score;
+    EXPECT_TRUE(FromClient(2, "0f 01 03").empty());
+    EXPECT_EQ(players[3].mode_score, score);
+    EXPECT_EQ(KillRecords(), 0);
+    EXPECT_EQ(net_actions_refused, 0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@ namespace {
 const char kEntry[] = "23 41 64 80 c8 00 83 42 f8 04";
 const char kEntry2[] = "00 01 10 00 20 80 05 c3 7f 80";
 
+// Text joined from its pieces: GCC 12 takes a chain of string + for a
+// copy past the end of the first string and fails the build on it.
+[[gnu::noinline]] std::string Joined(std::initializer_list<const char*> pieces) {
+    std::string text;
+    for (const char* piece : pieces) text.append(piece);
+    return text;
+}
+
 enum class Cut { malformed, still_good };
 
 struct Row {
@@ -24,9 +33,9 @@ struct Row {
 
 std::vector<Row> Rows() {
     return {
-        {"player state", std::string("01 05 05 07 ") + kEntry + " " + kEntry2, Cut::malformed},
-        {"game state", std::string("02 06 01 09 a3 ") + kEntry, Cut::malformed},
-        {"game state, away", std::string("02 06 03 09 00 cc a3 ") + kEntry + " 1f " + kEntry2, Cut::malformed},
+        {"player state", Joined({"01 05 05 07 ", kEntry, " ", kEntry2}), Cut::malformed},
+        {"game state", Joined({"02 06 01 09 a3 ", kEntry}), Cut::malformed},
+        {"game state, away", Joined({"02 06 03 09 00 cc a3 ", kEntry, " 1f ", kEntry2}), Cut::malformed},
         {"ping", "03 04 e8 03 00 00 32 31 20 20", Cut::still_good},
         {"ping reply", "04 04 d0 07 00 00 a2", Cut::malformed},
         {"status request", "05 00", Cut::malformed},
@@ -77,7 +86,7 @@ TEST(Datagrams, OneByteShort) {
 
 TEST(Datagrams, FieldsOfEachType) {
     Datagram d;
-    std::vector<uint8_t> b = StampedDatagram(std::string("01 05 05 07 ") + kEntry + " " + kEntry2);
+    std::vector<uint8_t> b = StampedDatagram(Joined({"01 05 05 07 ", kEntry, " ", kEntry2}));
     ASSERT_EQ(DecodeDatagram(b.data(), static_cast<int32_t>(b.size()), &d), nullptr);
     EXPECT_EQ(d.sequence, 5);
     EXPECT_EQ(d.player_state.tick, 7);
@@ -91,7 +100,7 @@ TEST(Datagrams, FieldsOfEachType) {
     EXPECT_EQ(e.speed_y, 4);
     EXPECT_EQ(d.player_state.entries[1].speed_y, -128);
 
-    b = StampedDatagram(std::string("02 06 03 09 00 cc a3 ") + kEntry + " 1f " + kEntry2);
+    b = StampedDatagram(Joined({"02 06 03 09 00 cc a3 ", kEntry, " 1f ", kEntry2}));
     ASSERT_EQ(DecodeDatagram(b.data(), static_cast<int32_t>(b.size()), &d), nullptr);
     EXPECT_EQ(d.game_state.away, 1);
     ASSERT_EQ(d.game_state.count, 2);
@@ -129,9 +138,9 @@ TEST(Datagrams, BadInput) {
         {"00 00", "unknown datagram type"},
         {"0c 00", "unknown datagram type"},
         // Mask bits 0 and 1, one entry.
-        {std::string("01 00 03 00 ") + kEntry, "fewer player entries than its mask names"},
+        {Joined({"01 00 03 00 ", kEntry}), "fewer player entries than its mask names"},
         // Three entries counted, two there.
-        {std::string("02 00 03 00 a3 ") + kEntry + " 00 " + kEntry2, "more entries than the datagram holds"},
+        {Joined({"02 00 03 00 a3 ", kEntry, " 00 ", kEntry2}), "more entries than the datagram holds"},
         {"02 00 ff 00", "more entries than the datagram holds"},
         {"03 00 e8 03 00", "ping without its send time"},
         {"07 00 00 00 00 00 00 00 00", "shorter than the action header"},

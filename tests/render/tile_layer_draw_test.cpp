@@ -29,6 +29,8 @@ protected:
     std::vector<uint16_t*> rows[kLayerCount];
     std::unique_ptr<uint8_t[]> saved_blend{new uint8_t[256 * 256]};
     uint32_t saved_dim[256], saved_word[256], saved_high[256], saved_quarter;
+    // The view the drawer leaves behind is read by others (the tile fragments).
+    int32_t saved_view[4];
 
     void SetUp() override {
         memcpy(saved_blend.get(), blend_table, sizeof blend_table);
@@ -36,6 +38,7 @@ protected:
         memcpy(saved_word, palette16_opaque_word, sizeof saved_word);
         memcpy(saved_high, palette16_opaque_high, sizeof saved_high);
         saved_quarter = quarter_mask;
+        saved_view[0] = view_width, saved_view[1] = view_height, saved_view[2] = view_left, saved_view[3] = view_top;
         for (int s = 0; s < 256; ++s) {
             for (int d = 0; d < 256; ++d) blend_table[s][d] = static_cast<uint8_t>((s * 3 + d) | 1);
             uint32_t c = s ? (s * 257u) | 1 : 0;
@@ -76,6 +79,7 @@ protected:
         memcpy(palette16_opaque_word, saved_word, sizeof saved_word);
         memcpy(palette16_opaque_high, saved_high, sizeof saved_high);
         quarter_mask = saved_quarter;
+        view_width = saved_view[0], view_height = saved_view[1], view_left = saved_view[2], view_top = saved_view[3];
         DiscardTile16Copies();
         memset(tile_images, 0, sizeof tile_images);
         memset(tile_transparency, 0, sizeof tile_transparency);
@@ -268,6 +272,90 @@ TEST_F(TileLayerDrawTest, OcclusionForcedOffGivesTheSamePicture) {
             DrawTileLayers(0, ViewRect{0, 0, 320, 240});
             EXPECT_TRUE(FramesEqual(on, off, "occlusion"));
         }
+}
+
+// Sprites on every layer, in several blits, mirrored and not, inside the view
+// and across its edges: those the solid pixels of nearer layers hide whole are
+// passed over, and the picture is the one drawn with every sprite. A hooked
+// command (which may read pixels it does not write) keeps every sprite of
+// its layer and the farther ones.
+TEST_F(TileLayerDrawTest, SpritesUnderNearerLayersAreLeftOutAndThePictureStays) {
+    PatchyLayers();
+    constexpr int kFirst = 4990;
+    const int sizes[][2] = {{5, 7}, {24, 16}, {40, 33}, {3, 30}};
+    std::vector<Bytes> images;
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) pixels[r * w + c] = static_cast<uint8_t>((c + r) % 5 ? 30 + c + 2 * r : 0);
+        images.push_back(EncodeSpriteImage(pixels.data(), w, h, 0, false));
+    }
+    const AnimFrame saved[4] = {frame_table[kFirst], frame_table[kFirst + 1], frame_table[kFirst + 2],
+                                frame_table[kFirst + 3]};
+    for (int n = 0; n < 4; ++n) {
+        frame_table[kFirst + n] = AnimFrame{};
+        frame_table[kFirst + n].image = images[n].data();
+    }
+    const uint8_t commands[] = {kSpritePlain, kSpriteTranslucent, kSpriteSolidColour, kSpriteColourOffset};
+    auto queue = [&](int hooked_layer) {
+        ClearSpriteList();
+        for (int n = 0; n < 400; ++n) {
+            SpriteListEntry& e = sprite_list[sprite_count++];
+            e = SpriteListEntry{};
+            e.x = (n * 53) % 360 - 30;
+            e.y = (n * 31) % 280 - 30;
+            e.frame = static_cast<uint16_t>(kFirst + n % 4);
+            e.command = commands[n / 4 % 4];
+            e.parameter = static_cast<uint8_t>(n % 3 + 1);
+            e.direction = n % 3 == 0 ? 0x80 : 0;
+            e.layer = static_cast<uint8_t>(n / 16 % kLayerCount);
+            e.view = static_cast<uint8_t>(n % 17 == 0);
+            layer_has_sprites[e.layer] = 1;
+        }
+        if (hooked_layer >= 0) {
+            SpriteListEntry& e = sprite_list[sprite_count++];
+            e = SpriteListEntry{};
+            e.command = kSpritePlayerRipple;
+            e.layer = static_cast<uint8_t>(hooked_layer);
+        }
+    };
+    int covered = 0, shown = 0;
+    for (int hooked_layer : {-1, 4})
+        for (int bits : {8, 16})
+            for (const Camera& c : kCameras) {
+                SelectSpriteBlitters(bits);
+                for (int i = 0; i < kLayerCount; ++i) {
+                    layer_x[i] = c.x * (8 - i) * kPx / 4;
+                    layer_y[i] = c.y * (8 - i) * kPx / 4 + i * 3 * kPx;
+                }
+                queue(hooked_layer);
+                TestFrame on(320, 240, bits), off(320, 240, bits);
+                on.Install();
+                occlusion_forced_off = 0;
+                // A view that found none covered looks again only 16 frames on.
+                ForgetOcclusion();
+                DrawTileLayers(0, ViewRect{0, 0, 320, 240});
+                covered += sprite_covered_count;
+                for (int32_t i = 0; i < sprite_count; ++i)
+                    if (sprite_covered[i]) {
+                        EXPECT_EQ(sprite_list[i].view, 0);
+                        if (hooked_layer >= 0) {
+                            EXPECT_LT(sprite_list[i].layer, hooked_layer);
+                        }
+                    }
+                shown += 400 - sprite_covered_count;
+                off.Install();
+                occlusion_forced_off = 1;
+                DrawTileLayers(0, ViewRect{0, 0, 320, 240});
+                EXPECT_EQ(sprite_covered_count, 0);
+                EXPECT_TRUE(FramesEqual(on, off, "covered_sprites"));
+            }
+    EXPECT_GT(covered, 50) << "too few sprites covered for the test to tell";
+    EXPECT_GT(shown, covered);
+    ClearSpriteList();
+    for (int n = 0; n < 4; ++n) frame_table[kFirst + n] = saved[n];
+    SelectSpriteBlitters(8);
 }
 
 // The pass keeps the masks of the nearest layers that did not change, and
