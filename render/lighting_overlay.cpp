@@ -417,38 +417,38 @@ void LightFlatRow8(uint8_t* p, int32_t n, const uint8_t* even, const uint8_t* od
         uint64_t lo, hi;
         memcpy(&lo, p, 8);
         memcpy(&hi, p + 8, 8);
-        const uint64_t lo_out = LightEight(lo, pairs);
-        const uint64_t hi_out = hi == lo ? lo_out : LightEight(hi, pairs);
+        // Each pair's lit word put straight into its lane.
+        __m128i out = _mm_cvtsi32_si128(pairs[lo & 0xFFFF]);
+        out = _mm_insert_epi16(out, pairs[(lo >> 16) & 0xFFFF], 1);
+        out = _mm_insert_epi16(out, pairs[(lo >> 32) & 0xFFFF], 2);
+        out = _mm_insert_epi16(out, pairs[lo >> 48], 3);
+        out = _mm_insert_epi16(out, pairs[hi & 0xFFFF], 4);
+        out = _mm_insert_epi16(out, pairs[(hi >> 16) & 0xFFFF], 5);
+        out = _mm_insert_epi16(out, pairs[(hi >> 32) & 0xFFFF], 6);
+        out = _mm_insert_epi16(out, pairs[hi >> 48], 7);
         *last_in = v;
-        *last_out = _mm_set_epi64x(static_cast<int64_t>(hi_out), static_cast<int64_t>(lo_out));
+        *last_out = out;
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), *last_out);
 }
 
-// Thirty-two pixels as the thirty-two before them (most of a dusk frame's
-// dark runs) come out as those did, in one compare and one store; the
-// others sixteen at a time as below.
+// Sixteen pixels a step, each pair's lit word loaded straight into its lane.
+// No compare with the group before: on frames of tiles most groups differ
+// from it, and the compare's missed branches cost what the repeats save.
 __attribute__((target("avx2"))) int32_t LightFlatRowPairsAvx2(uint8_t* p, int32_t n, const uint16_t* pairs) {
-    __m128i last_in = _mm_setzero_si128(), last_out = _mm_set1_epi16(static_cast<int16_t>(pairs[0]));
-    __m256i wide_in = _mm256_setzero_si256(), wide_out = _mm256_set1_epi16(static_cast<int16_t>(pairs[0]));
     int32_t x = 0;
-    for (; x + 32 <= n; x += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, wide_in)) != -1) {
-            LightSixteen(p + x, pairs, &last_in, &last_out);
-            LightSixteen(p + x + 16, pairs, &last_in, &last_out);
-            wide_in = v;
-            wide_out = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
-            continue;
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), wide_out);
+    const auto four = [pairs](uint64_t q) {
+        __m128i out = _mm_cvtsi32_si128(pairs[q & 0xFFFF]);
+        out = _mm_insert_epi16(out, pairs[(q >> 16) & 0xFFFF], 1);
+        out = _mm_insert_epi16(out, pairs[(q >> 32) & 0xFFFF], 2);
+        return _mm_insert_epi16(out, pairs[q >> 48], 3);
+    };
+    for (; x + 16 <= n; x += 16) {
+        uint64_t lo, hi;
+        memcpy(&lo, p + x, 8);
+        memcpy(&hi, p + x + 8, 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), _mm_unpacklo_epi64(four(lo), four(hi)));
     }
-    // The group of sixteen before x, for the step after.
-    if (x >= 16) {
-        last_in = _mm256_extracti128_si256(wide_in, 1);
-        last_out = _mm256_extracti128_si256(wide_out, 1);
-    }
-    for (; x + 16 <= n; x += 16) LightSixteen(p + x, pairs, &last_in, &last_out);
     return x;
 }
 #endif
