@@ -441,7 +441,7 @@ void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
     }
 }
 
-bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms) {
+bool CameWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms) {
     if (player < 0 || player >= kMaxPlayers) return false;
     int64_t px = 0, py = 0;
     PositionAsServerSees(player, &px, &py);
@@ -449,18 +449,20 @@ bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t 
     if (level.rows != event_map.rows) ListLevel();
     const Taken& t = taken[player];
     uint32_t age = 0;
-    if (t.known && WayCameWithin(t, x >> 16, y >> 16, reach_x, reach_y, now_ms, &age)) {
-        bool (*wanted)(Place) = nullptr;
-        int64_t reach = 0;
-        if (TracePositions())
-            f_log_msg("trace: server let player %d reach %lld,%lld by the way he took %u ms ago (now at %d,%d, "
-                      "%s)", player, static_cast<long long>(x >> 16), static_cast<long long>(y >> 16), age, t.x, t.y,
-                      SentWithoutWord(t, now_ms, &wanted, &reach) ? "sent" : "not sent");
-        return true;
-    }
+    if (!t.known || !WayCameWithin(t, x >> 16, y >> 16, reach_x, reach_y, now_ms, &age)) return false;
+    if (TracePositions())
+        f_log_msg("trace: server let player %d reach %lld,%lld by the way he took %u ms ago (now at %d,%d)", player,
+                  static_cast<long long>(x >> 16), static_cast<long long>(y >> 16), age, t.x, t.y);
+    return true;
+}
+
+bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms) {
+    if (CameWithin(player, x, y, reach_x, reach_y, now_ms)) return true;
+    if (player < 0 || player >= kMaxPlayers) return false;
+    const Taken& t = taken[player];
     bool (*wanted)(Place) = nullptr;
     int64_t reach = 0;
-    if (!SentWithoutWord(taken[player], now_ms, &wanted, &reach)) return false;
+    if (!SentWithoutWord(t, now_ms, &wanted, &reach)) return false;
     const int64_t x_px = x >> 16, y_px = y >> 16;
     for (int i = 0; i < level.count; ++i)
         if (wanted(level.kind[i]) && std::llabs(x_px - level.x[i]) <= reach_x + reach &&
@@ -472,16 +474,6 @@ bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t 
             return true;
         }
     return false;
-}
-
-bool CameWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms) {
-    if (player < 0 || player >= kMaxPlayers) return false;
-    int64_t px = 0, py = 0;
-    PositionAsServerSees(player, &px, &py);
-    if (std::llabs(px - x) <= int64_t{reach_x} << 16 && std::llabs(py - y) <= int64_t{reach_y} << 16) return true;
-    if (level.rows != event_map.rows) ListLevel();
-    uint32_t age = 0;
-    return taken[player].known && WayCameWithin(taken[player], x >> 16, y >> 16, reach_x, reach_y, now_ms, &age);
 }
 
 bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t now_ms) {
