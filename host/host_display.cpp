@@ -45,6 +45,9 @@ struct HostDdObject {
     std::vector<uint8_t> back_same;
     bool back_same_known;
     uint32_t front_serial;
+    // Copies into the back buffer left to make without comparing rows, after
+    // one that found every row changed (the view scrolling).
+    int back_rest;
 };
 
 namespace {
@@ -510,8 +513,12 @@ void KeyedRow(uint8_t* out, const uint8_t* in, uint32_t cols, uint32_t bpp, uint
 // every frame): a row the source has the same as the front is left as it is
 // where the back buffer has it the same too, and the rows found the same are
 // what the flip tells the presenter, which then compares none itself. A still
-// view costs one compare of the frame instead of a copy and a compare. False
-// for any other blit.
+// view costs one compare of the frame instead of a copy and a compare; a
+// copy that found all but an eighth of the rows changed (the view scrolling)
+// makes the next 15 plain copies, so play compares one frame in sixteen.
+// False for any other blit.
+constexpr int kBackRestCopies = 15;
+
 bool CopyIntoBack(HostDdSurface* back, const HostDdRect& d, const HostDdSurface* src, const HostDdRect& s) {
     HostDdSurface* front = back->chain_primary;
     if (!front || front == back || front->chain_next != back || back->chain_next || InChain(src) || front->locked)
@@ -531,15 +538,27 @@ bool CopyIntoBack(HostDdSurface* back, const HostDdRect& d, const HostDdSurface*
         dd->back_same.assign(back->height, 0);
         dd->back_same_known = false;
     }
+    // A row is marked the same only where it was found so; no row marked
+    // claims nothing, which holds whatever the buffers have.
     const bool known = dd->back_same_known;
+    dd->back_same_known = true;
+    if (dd->back_rest > 0) {
+        --dd->back_rest;
+        for (uint32_t y = 0; y < back->height; ++y)
+            memcpy(to + size_t(y) * back->pitch, from + size_t(y) * src->pitch, row_bytes);
+        std::fill(dd->back_same.begin(), dd->back_same.end(), 0);
+        return true;
+    }
+    uint32_t same_rows = 0;
     for (uint32_t y = 0; y < back->height; ++y) {
         const uint8_t* in = from + size_t(y) * src->pitch;
         const size_t at = size_t(y) * back->pitch;
         const bool same = memcmp(in, shown + at, row_bytes) == 0;
         if (!(same && known && dd->back_same[y])) memcpy(to + at, in, row_bytes);
         dd->back_same[y] = same;
+        same_rows += same;
     }
-    dd->back_same_known = true;
+    if (same_rows <= back->height / 8) dd->back_rest = kBackRestCopies;
     return true;
 }
 

@@ -146,7 +146,8 @@ TEST_F(HostDisplay, BlitWithinOneSurface) {
 // The drawn frame copied whole into the back buffer and flipped, frame after
 // frame, with everything else the driver allows between: the copy leaves the
 // rows the back buffer already has, the flip tells the presenter the rows
-// that stayed, and whatever came between, the window shows each front whole
+// that stayed, a run of frames changing every row makes the copies rest from
+// comparing, and whatever came between, the window shows each front whole
 // and the buffers hold what a plain copy and swap would have left.
 TEST_F(HostDisplay, AFlipChainOfOneShowsEveryFrontWhole) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
@@ -245,14 +246,18 @@ TEST_F(HostDisplay, AFlipChainOfOneShowsEveryFrontWhole) {
         {"a part blitted into the back buffer", 60, 1, 0, 0, kPartBlitBack, false},
         {"a keyed blit into the back buffer", 0, 0, 0, 0, kKeyedBlitBack, false},
         {"a flip alone", 70, 3, 0, 0, kFlipAlone, false},
-        {"every row", 0, kH, 0, 0, kNothing, false},
-        {"every row again", 0, kH, 0, 0, kNothing, false},
         {"another palette", 5, 1, 0, 0, kNewPalette, false},
         {"still after the palette", 0, 0, 0, 0, kNothing, true},
         {"restored", 100, 10, 0, 0, kRestore, false},
         {"after the restore", 110, 1, 0, 0, kNothing, true},
     };
-    for (const Step& s : steps) {
+    // Long enough a run of every row changing that the copies rest from comparing and start again.
+    std::vector<Step> run(std::begin(steps), std::end(steps));
+    for (int i = 0; i < 20; ++i) run.push_back({"scrolling", 0, kH, 0, 0, kNothing, i == 5});
+    run.push_back({"still after scrolling", 0, 0, 0, 0, kNothing, false});
+    run.push_back({"a row after scrolling", 12, 2, 0, 0, kNothing, false});
+    run.push_back({"rows far apart after scrolling", 1, 1, 180, 2, kNothing, true});
+    for (const Step& s : run) {
         if (s.count) change(work, want_work, s.first, s.count);
         if (s.also_count) change(work, want_work, s.also_first, s.also_count);
         switch (s.between) {
