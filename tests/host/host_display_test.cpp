@@ -251,9 +251,11 @@ TEST_F(HostDisplay, AFlipChainOfOneShowsEveryFrontWhole) {
         {"restored", 100, 10, 0, 0, kRestore, false},
         {"after the restore", 110, 1, 0, 0, kNothing, true},
     };
-    // Long enough a run of every row changing that the copies rest from comparing and start again.
+    // Long enough a run of nearly every row changing that the copies rest from
+    // comparing and start again; the rows left alone change while they rest.
     std::vector<Step> run(std::begin(steps), std::end(steps));
-    for (int i = 0; i < 20; ++i) run.push_back({"scrolling", 0, kH, 0, 0, kNothing, i == 5});
+    for (int i = 0; i < 20; ++i)
+        run.push_back({"scrolling", 0, kH - 10, kH - 5, i == 3 ? 5u : 0u, kNothing, i == 5});
     run.push_back({"still after scrolling", 0, 0, 0, 0, kNothing, false});
     run.push_back({"a row after scrolling", 12, 2, 0, 0, kNothing, false});
     run.push_back({"rows far apart after scrolling", 1, 1, 180, 2, kNothing, true});
