@@ -28,6 +28,7 @@
 #include "platform/display/display.h"
 #include "render/colour_tables_internal.h"
 #include "render/render.h"
+#include "render/tile_layers.h"
 
 const uint8_t light_dither_matrix[8][8] = {
     {0, 11, 2, 14, 0, 12, 3, 15}, {7, 3, 10, 6, 8, 4, 11, 7}, {1, 13, 0, 12, 2, 14, 1, 12},
@@ -502,7 +503,9 @@ void LightFlatRun8(uint8_t* p, int32_t n, int32_t h, int32_t pitch, int32_t c, i
 // lanes, then looked up one by one. L stays within 0 .. 127 << 8 inside a
 // block (exact in 16 bits, as in the 16-bit path) and the row with its offset
 // below 182, so the entry fits a lane.
-void LightBlock8Lanes(uint8_t* block, int32_t pitch, int32_t h, const Corners& c) {
+template <class Lookup>
+[[gnu::always_inline]] inline void LightBlock8LanesBody(uint8_t* block, int32_t pitch, int32_t h, const Corners& c,
+                                                        Lookup lookup) {
     const Interpolation in(c);
     const int32_t s = Spread(in.dx) + Spread(in.dy) + 0x200;
     const __m128i x = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
@@ -515,7 +518,6 @@ void LightBlock8Lanes(uint8_t* block, int32_t pitch, int32_t h, const Corners& c
         return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(odd) << 16 | static_cast<uint32_t>(even)));
     };
     const __m128i offsets[2] = {pair(0, s >> 8), pair(((s >> 1) * 3) >> 8, s >> 9)};
-    const uint8_t* table = &brightness_table[0][0];
     alignas(16) uint16_t entry[kBlock];
     for (int32_t y = 0; y < h; ++y, block += pitch, light = _mm_add_epi16(light, step)) {
         const __m128i level = _mm_add_epi16(_mm_srli_epi16(light, 8), offsets[(h - y) & 1]);
@@ -523,11 +525,34 @@ void LightBlock8Lanes(uint8_t* block, int32_t pitch, int32_t h, const Corners& c
         memcpy(&bytes, block, 8);
         const __m128i v = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), _mm_setzero_si128());
         _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_or_si128(_mm_slli_epi16(level, 8), v));
+        lookup(entry, block);
+    }
+}
+
+void LightBlock8Lanes(uint8_t* block, int32_t pitch, int32_t h, const Corners& c) {
+    LightBlock8LanesBody(block, pitch, h, c, [](const uint16_t* entry, uint8_t* out_at) {
+        const uint8_t* table = &brightness_table[0][0];
         uint64_t out = 0;
 #pragma GCC unroll 8
         for (int32_t k = 0; k < kBlock; ++k) out |= uint64_t{table[entry[k]]} << (8 * k);
-        memcpy(block, &out, 8);
-    }
+        memcpy(out_at, &out, 8);
+    });
+}
+
+// With AVX2 each looked-up byte goes straight into its lane.
+__attribute__((target("avx2"))) void LightBlock8LanesAvx2(uint8_t* block, int32_t pitch, int32_t h, const Corners& c) {
+    LightBlock8LanesBody(block, pitch, h, c, [](const uint16_t* entry, uint8_t* out_at) __attribute__((target("avx2"))) {
+        const uint8_t* table = &brightness_table[0][0];
+        __m128i out = _mm_cvtsi32_si128(table[entry[0]]);
+        out = _mm_insert_epi8(out, table[entry[1]], 1);
+        out = _mm_insert_epi8(out, table[entry[2]], 2);
+        out = _mm_insert_epi8(out, table[entry[3]], 3);
+        out = _mm_insert_epi8(out, table[entry[4]], 4);
+        out = _mm_insert_epi8(out, table[entry[5]], 5);
+        out = _mm_insert_epi8(out, table[entry[6]], 6);
+        out = _mm_insert_epi8(out, table[entry[7]], 7);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out_at), out);
+    });
 }
 #endif
 
@@ -537,7 +562,10 @@ void LightBand8(const Band& b, uint8_t* row, int32_t pitch, int32_t paired_level
         const BlockKind kind = b.kind[col];
         if (kind == BlockKind::kLit) {
 #ifdef PELL2_X86
-            if (b.width[col] == kBlock) LightBlock8Lanes(row + kBlock * col, pitch, b.h, b.corners[col]);
+            if (b.width[col] == kBlock && HostPixelVectorLevel() == HostVectorLevel::kAvx2)
+                LightBlock8LanesAvx2(row + kBlock * col, pitch, b.h, b.corners[col]);
+            else if (b.width[col] == kBlock)
+                LightBlock8Lanes(row + kBlock * col, pitch, b.h, b.corners[col]);
             else
 #endif
                 LightBlock8(row + kBlock * col, pitch, b.width[col], b.h, b.corners[col]);
@@ -589,10 +617,22 @@ public:
         for (KeptBands& v : views_) v.seen_.assign(v.seen_.size(), false);
     }
 
+    // The frame starts, the view's main layer at pixel (x, y). A view whose
+    // main layer moved since its last frame (scrolling) finds none of its
+    // bands as they were: it neither compares nor keeps them, and forgets
+    // those it kept, so the first frame it stands still keeps them afresh.
+    void BeginFrame(int32_t x, int32_t y) {
+        moved_ = positioned_ && (x != x_ || y != y_);
+        positioned_ = true;
+        x_ = x;
+        y_ = y;
+        if (moved_) seen_.assign(seen_.size(), false);
+    }
     // Whether this frame's bands are compared and kept. A frame that found
-    // none of its kept bands as they were (the view scrolling) rests it for
-    // 15 frames, so a moving view pays for the keeping one frame in sixteen.
-    bool Active() const { return rest_ == 0; }
+    // none of its kept bands as they were (far layers scrolling by
+    // themselves) rests it for 15 frames, so such a view pays for the
+    // keeping one frame in sixteen.
+    bool Active() const { return rest_ == 0 && !moved_; }
     void EndFrame() {
         if (rest_ > 0) --rest_;
         else if (tried_ > 0 && reused_ == 0) rest_ = 15;
@@ -642,6 +682,7 @@ private:
         cells_kept_.assign(bands * 2 * cells_, 0);
         seen_.assign(bands, false);
         rest_ = tried_ = reused_ = 0;
+        moved_ = positioned_ = false;
     }
     uint8_t* Row(std::vector<uint8_t>& rows, int32_t k, int32_t y) {
         return rows.data() + (static_cast<size_t>(kBlock) * k + y) * width_;
@@ -652,6 +693,8 @@ private:
     int32_t pitch_ = 0, width_ = 0, height_ = 0;
     size_t cells_ = 0;
     int32_t rest_ = 0, tried_ = 0, reused_ = 0;
+    int32_t x_ = 0, y_ = 0;
+    bool moved_ = false, positioned_ = false;
     std::vector<uint8_t> before_, after_, cells_kept_;
     std::vector<bool> seen_;
 };
@@ -829,6 +872,7 @@ void LightViewFast(int32_t width, int32_t height, HostVectorLevel level) {
                                    : -1;
         flats.Clear();
         KeptBands& kept = KeptBands::Of(render_target.pixels, pitch, width, height);
+        kept.BeginFrame(layer_x[kMainLayer] >> 16, layer_y[kMainLayer] >> 16);
         if (kept.Active()) KeptBands::CheckTable();
         for (int32_t k = 0; kBlock * k < height; ++k) {
             if (BandLeftAlone(k, width)) {
