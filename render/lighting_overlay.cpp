@@ -503,9 +503,7 @@ void LightFlatRun8(uint8_t* p, int32_t n, int32_t h, int32_t pitch, int32_t c, i
 // lanes, then looked up one by one. L stays within 0 .. 127 << 8 inside a
 // block (exact in 16 bits, as in the 16-bit path) and the row with its offset
 // below 182, so the entry fits a lane.
-template <class Lookup>
-[[gnu::always_inline]] inline void LightBlock8LanesBody(uint8_t* block, int32_t pitch, int32_t h, const Corners& c,
-                                                        Lookup lookup) {
+void LightBlock8Lanes(uint8_t* block, int32_t pitch, int32_t h, const Corners& c) {
     const Interpolation in(c);
     const int32_t s = Spread(in.dx) + Spread(in.dy) + 0x200;
     const __m128i x = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
@@ -518,6 +516,7 @@ template <class Lookup>
         return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(odd) << 16 | static_cast<uint32_t>(even)));
     };
     const __m128i offsets[2] = {pair(0, s >> 8), pair(((s >> 1) * 3) >> 8, s >> 9)};
+    const uint8_t* table = &brightness_table[0][0];
     alignas(16) uint16_t entry[kBlock];
     for (int32_t y = 0; y < h; ++y, block += pitch, light = _mm_add_epi16(light, step)) {
         const __m128i level = _mm_add_epi16(_mm_srli_epi16(light, 8), offsets[(h - y) & 1]);
@@ -525,34 +524,11 @@ template <class Lookup>
         memcpy(&bytes, block, 8);
         const __m128i v = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), _mm_setzero_si128());
         _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_or_si128(_mm_slli_epi16(level, 8), v));
-        lookup(entry, block);
-    }
-}
-
-void LightBlock8Lanes(uint8_t* block, int32_t pitch, int32_t h, const Corners& c) {
-    LightBlock8LanesBody(block, pitch, h, c, [](const uint16_t* entry, uint8_t* out_at) {
-        const uint8_t* table = &brightness_table[0][0];
         uint64_t out = 0;
 #pragma GCC unroll 8
         for (int32_t k = 0; k < kBlock; ++k) out |= uint64_t{table[entry[k]]} << (8 * k);
-        memcpy(out_at, &out, 8);
-    });
-}
-
-// With AVX2 each looked-up byte goes straight into its lane.
-__attribute__((target("avx2"))) void LightBlock8LanesAvx2(uint8_t* block, int32_t pitch, int32_t h, const Corners& c) {
-    LightBlock8LanesBody(block, pitch, h, c, [](const uint16_t* entry, uint8_t* out_at) __attribute__((target("avx2"))) {
-        const uint8_t* table = &brightness_table[0][0];
-        __m128i out = _mm_cvtsi32_si128(table[entry[0]]);
-        out = _mm_insert_epi8(out, table[entry[1]], 1);
-        out = _mm_insert_epi8(out, table[entry[2]], 2);
-        out = _mm_insert_epi8(out, table[entry[3]], 3);
-        out = _mm_insert_epi8(out, table[entry[4]], 4);
-        out = _mm_insert_epi8(out, table[entry[5]], 5);
-        out = _mm_insert_epi8(out, table[entry[6]], 6);
-        out = _mm_insert_epi8(out, table[entry[7]], 7);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out_at), out);
-    });
+        memcpy(block, &out, 8);
+    }
 }
 #endif
 
@@ -562,10 +538,7 @@ void LightBand8(const Band& b, uint8_t* row, int32_t pitch, int32_t paired_level
         const BlockKind kind = b.kind[col];
         if (kind == BlockKind::kLit) {
 #ifdef PELL2_X86
-            if (b.width[col] == kBlock && HostPixelVectorLevel() == HostVectorLevel::kAvx2)
-                LightBlock8LanesAvx2(row + kBlock * col, pitch, b.h, b.corners[col]);
-            else if (b.width[col] == kBlock)
-                LightBlock8Lanes(row + kBlock * col, pitch, b.h, b.corners[col]);
+            if (b.width[col] == kBlock) LightBlock8Lanes(row + kBlock * col, pitch, b.h, b.corners[col]);
             else
 #endif
                 LightBlock8(row + kBlock * col, pitch, b.width[col], b.h, b.corners[col]);
