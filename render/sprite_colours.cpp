@@ -1,0 +1,146 @@
+// The 16-bit colours of sprite images, kept from frame to frame: a 16-bit
+// blit then copies or blends colours instead of looking each pixel up in the
+// palette. Images live in memory the game frees and fills again (level pools,
+// menu pools, scratch buffers), so a kept image is compared with the bytes at
+// its address on every use, and the palette with the one it was made with.
+#include "render/sprite_colours.h"
+
+#include <cstring>
+#include <memory>
+
+#include "render/render.h"
+
+namespace {
+
+// Four ways in each of 256 sets, chosen by the image's address.
+constexpr uint32_t kSets = 256, kWays = 4;
+// All kept bytes together (three per image byte); past it everything is forgotten.
+constexpr size_t kMostBytes = size_t{6} << 20;
+// Larger images are drawn as before.
+constexpr uint32_t kLargestImage = 1u << 18;
+// Found changed this often, an image is drawn as before: it is a scratch image.
+constexpr uint32_t kChangesAllowed = 2;
+
+struct KeptImage {
+    const uint8_t* image = nullptr;
+    uint32_t size = 0;     // bytes of the image, header included
+    uint32_t palette = 0;  // the palette's generation the colours were made with
+    uint32_t changes = 0;  // times the bytes at image were found changed
+    uint32_t used = 0;     // clock of the last use
+    std::unique_ptr<uint8_t[]> bytes;     // the image as it was
+    std::unique_ptr<uint16_t[]> colours;  // palette16 of each of its bytes
+};
+
+KeptImage kept[kSets][kWays];
+size_t kept_bytes = 0;
+uint32_t use_clock = 0;
+bool keeping = true;
+
+// The palette the kept colours were made with; generation 0 matches nothing.
+uint16_t palette_copy[256];
+uint32_t palette_generation = 0;
+uint32_t halves_copy[256];
+uint32_t half_mask_copy = 0;
+bool halves_checked = false, halves_follow = false;
+
+void Release(KeptImage& k) {
+    kept_bytes -= size_t{k.size} * 3;
+    k = KeptImage{};
+}
+
+void CheckPalette() {
+    if (palette_generation != 0 && memcmp(palette_copy, palette16, sizeof palette_copy) == 0) return;
+    memcpy(palette_copy, palette16, sizeof palette_copy);
+    ++palette_generation;
+    if (palette_generation == 0) palette_generation = 1;
+    halves_checked = false;
+}
+
+// The bytes and colours of image into k, which it may already hold.
+const uint16_t* Make(KeptImage& k, const uint8_t* image, uint32_t changes) {
+    const uint32_t size = SpriteImageSize(image, kLargestImage);
+    if (size != k.size || !k.bytes) {
+        Release(k);
+        if (size == 0) {
+            // Not kept, but remembered, so its rows are not walked on every blit.
+            k.image = image;
+            k.changes = kChangesAllowed;
+            k.used = use_clock;
+            return nullptr;
+        }
+        if (kept_bytes + size_t{size} * 3 > kMostBytes) FreeSpriteImageColours();
+        k.bytes.reset(new uint8_t[size]);
+        k.colours.reset(new uint16_t[size]);
+        k.size = size;
+        kept_bytes += size_t{size} * 3;
+    }
+    k.image = image;
+    k.changes = changes;
+    k.used = use_clock;
+    k.palette = palette_generation;
+    memcpy(k.bytes.get(), image, size);
+    for (uint32_t i = 0; i < size; ++i) k.colours[i] = palette16[image[i]];
+    return k.colours.get();
+}
+
+} // namespace
+
+const uint16_t* SpriteImageColours16(const uint8_t* image) {
+    if (!keeping || !image) return nullptr;
+    CheckPalette();
+    ++use_clock;
+    const auto address = reinterpret_cast<uintptr_t>(image);
+    KeptImage* set = kept[(address ^ address >> 8 ^ address >> 16) % kSets];
+    KeptImage* oldest = &set[0];
+    for (uint32_t w = 0; w < kWays; ++w) {
+        KeptImage& k = set[w];
+        if (k.image != image) {
+            if (k.used < oldest->used || (oldest->image && !k.image)) oldest = &k;
+            continue;
+        }
+        if (k.changes >= kChangesAllowed && !k.bytes) {
+            k.used = use_clock;
+            return nullptr;
+        }
+        // The kept bytes end where the image did; an image now at this address
+        // that differs is found different by its first differing byte.
+        const bool same = memcmp(k.bytes.get(), image, k.size) == 0;
+        if (same && k.palette == palette_generation) {
+            k.used = use_clock;
+            return k.colours.get();
+        }
+        if (same) return Make(k, image, k.changes);
+        if (k.changes + 1 >= kChangesAllowed) {
+            Release(k);
+            k.image = image;
+            k.changes = kChangesAllowed;
+            k.used = use_clock;
+            return nullptr;
+        }
+        return Make(k, image, k.changes + 1);
+    }
+    return Make(*oldest, image, 0);
+}
+
+bool SpriteColourHalvesFollow() {
+    CheckPalette();
+    if (halves_checked && half_mask_copy == half_mask && memcmp(halves_copy, palette16_half, sizeof halves_copy) == 0)
+        return halves_follow;
+    memcpy(halves_copy, palette16_half, sizeof halves_copy);
+    half_mask_copy = half_mask;
+    halves_checked = true;
+    halves_follow = true;
+    for (int i = 0; i < 256; ++i) halves_follow &= palette16_half[i] == ((uint32_t{palette_copy[i]} >> 1) & half_mask);
+    return halves_follow;
+}
+
+void FreeSpriteImageColours() {
+    for (auto& set : kept)
+        for (KeptImage& k : set) k = KeptImage{};
+    kept_bytes = 0;
+}
+
+void KeepSpriteImageColours(bool on) {
+    keeping = on;
+    if (!on) FreeSpriteImageColours();
+}
