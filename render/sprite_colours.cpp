@@ -8,6 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/render.h"
 
 namespace {
@@ -21,13 +25,16 @@ constexpr uint32_t kLargestImage = 1u << 18;
 // Found changed this often, an image is drawn as before: it is a scratch image.
 constexpr uint32_t kChangesAllowed = 2;
 
+// Room on both sides of a kept copy for the comparison's whole blocks.
+constexpr uint32_t kPad = 16;
+
 struct KeptImage {
     const uint8_t* image = nullptr;
     uint32_t size = 0;     // bytes of the image, header included
     uint32_t palette = 0;  // the palette's generation the colours were made with
     uint32_t changes = 0;  // times the bytes at image were found changed
     uint32_t used = 0;     // clock of the last use
-    std::unique_ptr<uint8_t[]> bytes;     // the image as it was
+    std::unique_ptr<uint8_t[]> bytes;     // the image as it was, kPad bytes in, kPad spare after
     std::unique_ptr<uint16_t[]> colours;  // palette16 of each of its bytes
 };
 
@@ -56,6 +63,31 @@ void CheckPalette() {
     halves_checked = false;
 }
 
+// Whether the size bytes at image are those of copy. The image is read in
+// order, in aligned blocks of 16, stopping at the first that differs: a block
+// is read only when every byte before it matched, and a well-formed image that
+// matches a kept one up to some byte holds that byte too (its codes say where
+// it ends), so each block read holds a byte of the image and no read leaves
+// the image's pages. The sanitizer would see the block's other bytes.
+__attribute__((no_sanitize_address)) bool SameBytes(const uint8_t* copy, const uint8_t* image, uint32_t size) {
+#if defined(__SSE2__)
+    const auto lead = static_cast<int64_t>(reinterpret_cast<uintptr_t>(image) & 15);
+    for (int64_t at = -lead; at < size; at += 16) {
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(image + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + at));
+        uint32_t differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) & 0xFFFF;
+        if (at < 0) differ &= 0xFFFFu << -at;
+        if (at + 16 > size) differ &= 0xFFFFu >> (at + 16 - size);
+        if (differ) return false;
+    }
+    return true;
+#else
+    for (uint32_t i = 0; i < size; ++i)
+        if (copy[i] != image[i]) return false;
+    return true;
+#endif
+}
+
 // The bytes and colours of image into k, which it may already hold.
 const uint16_t* Make(KeptImage& k, const uint8_t* image, uint32_t changes) {
     const uint32_t size = SpriteImageSize(image, kLargestImage);
@@ -69,7 +101,7 @@ const uint16_t* Make(KeptImage& k, const uint8_t* image, uint32_t changes) {
             return nullptr;
         }
         if (kept_bytes + size_t{size} * 3 > kMostBytes) FreeSpriteImageColours();
-        k.bytes.reset(new uint8_t[size]);
+        k.bytes.reset(new uint8_t[size + 2 * kPad]());
         k.colours.reset(new uint16_t[size]);
         k.size = size;
         kept_bytes += size_t{size} * 3;
@@ -78,7 +110,7 @@ const uint16_t* Make(KeptImage& k, const uint8_t* image, uint32_t changes) {
     k.changes = changes;
     k.used = use_clock;
     k.palette = palette_generation;
-    memcpy(k.bytes.get(), image, size);
+    memcpy(k.bytes.get() + kPad, image, size);
     for (uint32_t i = 0; i < size; ++i) k.colours[i] = palette16[image[i]];
     return k.colours.get();
 }
@@ -102,9 +134,7 @@ const uint16_t* SpriteImageColours16(const uint8_t* image) {
             k.used = use_clock;
             return nullptr;
         }
-        // The kept bytes end where the image did; an image now at this address
-        // that differs is found different by its first differing byte.
-        const bool same = memcmp(k.bytes.get(), image, k.size) == 0;
+        const bool same = SameBytes(k.bytes.get() + kPad, image, k.size);
         if (same && k.palette == palette_generation) {
             k.used = use_clock;
             return k.colours.get();
