@@ -26,7 +26,7 @@ constexpr uint32_t kLargestImage = 1u << 18;
 constexpr uint32_t kChangesAllowed = 2;
 
 // Room on both sides of a kept copy for the comparison's whole blocks.
-constexpr uint32_t kPad = 16;
+constexpr uint32_t kPad = 64;
 
 struct KeptImage {
     const uint8_t* image = nullptr;
@@ -64,20 +64,32 @@ void CheckPalette() {
 }
 
 // Whether the size bytes at image are those of copy. The image is read in
-// order, in aligned blocks of 16, stopping at the first that differs: a block
+// order, in aligned blocks of 64, stopping at the first that differs: a block
 // is read only when every byte before it matched, and a well-formed image that
 // matches a kept one up to some byte holds that byte too (its codes say where
-// it ends), so each block read holds a byte of the image and no read leaves
-// the image's pages. The sanitizer would see the block's other bytes.
+// it ends), so each block read holds a byte of the image and, aligned, lies in
+// that byte's page. The sanitizer would see the block's other bytes.
 __attribute__((no_sanitize_address)) bool SameBytes(const uint8_t* copy, const uint8_t* image, uint32_t size) {
 #if defined(__SSE2__)
-    const auto lead = static_cast<int64_t>(reinterpret_cast<uintptr_t>(image) & 15);
-    for (int64_t at = -lead; at < size; at += 16) {
-        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(image + at));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + at));
-        uint32_t differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) & 0xFFFF;
-        if (at < 0) differ &= 0xFFFFu << -at;
-        if (at + 16 > size) differ &= 0xFFFFu >> (at + 16 - size);
+    const auto lead = static_cast<int64_t>(reinterpret_cast<uintptr_t>(image) & 63);
+    for (int64_t at = -lead; at < size; at += 64) {
+        auto image_block = [&](int i) { return _mm_load_si128(reinterpret_cast<const __m128i*>(image + at + 16 * i)); };
+        auto copy_block = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + at + 16 * i)); };
+        if (at >= 0 && at + 64 <= size) {
+            const __m128i all = _mm_and_si128(
+                _mm_and_si128(_mm_cmpeq_epi8(image_block(0), copy_block(0)), _mm_cmpeq_epi8(image_block(1), copy_block(1))),
+                _mm_and_si128(_mm_cmpeq_epi8(image_block(2), copy_block(2)), _mm_cmpeq_epi8(image_block(3), copy_block(3))));
+            if (_mm_movemask_epi8(all) != 0xFFFF) return false;
+            continue;
+        }
+        // The first and last blocks: one bit a byte, set where the two agree.
+        uint64_t agree = 0;
+        for (int i = 0; i < 4; ++i)
+            agree |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(image_block(i), copy_block(i))))}
+                     << (16 * i);
+        uint64_t differ = ~agree;
+        if (at < 0) differ &= ~uint64_t{0} << -at;
+        if (at + 64 > size) differ &= ~uint64_t{0} >> (at + 64 - size);
         if (differ) return false;
     }
     return true;
