@@ -218,13 +218,45 @@ struct ShadowOp {
 #endif
 };
 
+// The pixel's quarter under a ramp colour (BrightnessRamp16).
+struct QuarterOp {
+    static constexpr bool kColour = true, kFrame = true;
+    uint16_t quarter;
+    uint16_t One(uint16_t c, uint16_t d) const { return static_cast<uint16_t>(((d >> 2) & quarter) + c); }
+#if defined(__SSE2__)
+    __m128i Eight(__m128i c, __m128i d) const {
+        return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(d, 2), _mm_set1_epi16(static_cast<int16_t>(quarter))), c);
+    }
+#endif
+};
+// One channel of a grey added to the pixel's, stopped at its top (Additive16).
+struct AddChannelOp {
+    static constexpr bool kColour = true, kFrame = true;
+    uint16_t mask;
+    uint16_t One(uint16_t c, uint16_t d) const {
+        const uint32_t v = d & mask, g = c & mask;
+        return static_cast<uint16_t>(d - v + std::min<uint32_t>(v + g, mask));
+    }
+#if defined(__SSE2__)
+    __m128i Eight(__m128i c, __m128i d) const {
+        const __m128i m = _mm_set1_epi16(static_cast<int16_t>(mask)), top = _mm_set1_epi16(INT16_MIN);
+        const __m128i v = _mm_and_si128(d, m);
+        // A sum past 16 bits is past the mask too; the lanes' unsigned minimum
+        // is the signed one with the top bits flipped.
+        const __m128i sum = _mm_adds_epu16(v, _mm_and_si128(c, m));
+        const __m128i least = _mm_xor_si128(_mm_min_epi16(_mm_xor_si128(sum, top), _mm_xor_si128(m, top)), top);
+        return _mm_add_epi16(_mm_sub_epi16(d, v), least);
+    }
+#endif
+};
+
 bool VectorRuns() { return HostPixelVectorLevel() != HostVectorLevel::kPlain; }
 
-// A 16-bit blit from the image's kept colours; false, drawing nothing, when
-// the image's colours are not kept.
+// A 16-bit blit from the image's colours under table, kept; false, drawing
+// nothing, when they are not kept.
 template <bool kMirrored, class Op>
-bool DrawSpriteColours(const uint8_t* image, int32_t x, int32_t y, const Op& op) {
-    const uint16_t* colours = SpriteImageColours16(image);
+bool DrawSpriteColours(const uint8_t* image, int32_t x, int32_t y, const uint16_t* table, const Op& op) {
+    const uint16_t* colours = SpriteImageColours16(image, table);
     if (!colours) return false;
     const bool vector = VectorRuns();
     WalkSprite<uint16_t, kMirrored>(image, x, y, [&](uint16_t* dst, const uint8_t* src, int32_t n) {
@@ -336,13 +368,54 @@ const uint16_t* BrightnessRow16(int32_t p) { return brightness16_table[std::clam
 template <bool kMirrored>
 bool DrawTranslucentColours(const uint8_t* image, int32_t x, int32_t y) {
     return half_mask <= 0xFFFF && SpriteColourHalvesFollow() &&
-           DrawSpriteColours<kMirrored>(image, x, y, HalvesOp{static_cast<uint16_t>(half_mask)});
+           DrawSpriteColours<kMirrored>(image, x, y, palette16, HalvesOp{static_cast<uint16_t>(half_mask)});
 }
+// The colour tables of the other rules, made for each blit: kept colours are
+// found by the table's colours, whatever made them.
+struct ColourTable {
+    uint16_t colours[256];
+};
+ColourTable OffsetTable(int32_t offset) {
+    ColourTable t;
+    for (int i = 0; i < 256; ++i) t.colours[i] = palette16[static_cast<uint8_t>(i + offset)];
+    return t;
+}
+ColourTable RampTable(int32_t ramp) {
+    ColourTable t;
+    const uint16_t* r = ramp16_table[ramp & 3];
+    for (int i = 0; i < 256; ++i) t.colours[i] = r[i & 0x7F];
+    return t;
+}
+ColourTable GreyTable() {
+    ColourTable t;
+    for (int i = 0; i < 256; ++i) t.colours[i] = static_cast<uint16_t>(grey16_table[i]);
+    return t;
+}
+ColourTable RemapTable(int32_t player) {
+    ColourTable t;
+    const uint8_t* remap = player_remap[player & 31];
+    for (int i = 0; i < 256; ++i) t.colours[i] = palette16[remap[i]];
+    return t;
+}
+
+template <bool kMirrored>
+bool DrawRampColours(const uint8_t* image, int32_t x, int32_t y, int32_t ramp) {
+    return DrawSpriteColours<kMirrored>(image, x, y, RampTable(ramp).colours,
+                                        QuarterOp{static_cast<uint16_t>(quarter_mask)});
+}
+// A grey's channel past 16 bits would be cut from the kept colours.
+template <bool kMirrored>
+bool DrawAdditiveColours(const uint8_t* image, int32_t x, int32_t y, int32_t channel_mask) {
+    return static_cast<uint32_t>(channel_mask) <= 0xFFFF &&
+           DrawSpriteColours<kMirrored>(image, x, y, GreyTable().colours,
+                                        AddChannelOp{static_cast<uint16_t>(channel_mask)});
+}
+
 template <bool kMirrored>
 bool DrawTintedColours(const uint8_t* image, int32_t x, int32_t y, int32_t tint) {
     const auto half = static_cast<uint16_t>((palette16[tint & 0xFF] >> 1) & half_mask);
     return half_mask <= 0xFFFF && SpriteColourHalvesFollow() &&
-           DrawSpriteColours<kMirrored>(image, x, y, TintOp{half, static_cast<uint16_t>(half_mask)});
+           DrawSpriteColours<kMirrored>(image, x, y, palette16, TintOp{half, static_cast<uint16_t>(half_mask)});
 }
 
 } // namespace
@@ -407,16 +480,18 @@ void DrawSpriteRemappedMirrored8(const uint8_t* image, int32_t x, int32_t y, int
 void f_nullsub_1(const uint8_t*, int32_t, int32_t, int32_t) {}
 
 void DrawSpritePlain16(const uint8_t* image, int32_t x, int32_t y, int32_t) {
-    if (!DrawSpriteColours<false>(image, x, y, CopyOp{})) DrawSprite<uint16_t, false>(image, x, y, Plain16{});
+    if (!DrawSpriteColours<false>(image, x, y, palette16, CopyOp{})) DrawSprite<uint16_t, false>(image, x, y, Plain16{});
 }
 void DrawSpritePlainMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t) {
-    if (!DrawSpriteColours<true>(image, x, y, CopyOp{})) DrawSprite<uint16_t, true>(image, x, y, Plain16{});
+    if (!DrawSpriteColours<true>(image, x, y, palette16, CopyOp{})) DrawSprite<uint16_t, true>(image, x, y, Plain16{});
 }
 void DrawSpriteColourOffset16(const uint8_t* image, int32_t x, int32_t y, int32_t offset) {
-    DrawSprite<uint16_t, false>(image, x, y, ColourOffset16{static_cast<uint8_t>(offset)});
+    if (!DrawSpriteColours<false>(image, x, y, OffsetTable(offset).colours, CopyOp{}))
+        DrawSprite<uint16_t, false>(image, x, y, ColourOffset16{static_cast<uint8_t>(offset)});
 }
 void DrawSpriteColourOffsetMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t offset) {
-    DrawSprite<uint16_t, true>(image, x, y, ColourOffset16{static_cast<uint8_t>(offset)});
+    if (!DrawSpriteColours<true>(image, x, y, OffsetTable(offset).colours, CopyOp{}))
+        DrawSprite<uint16_t, true>(image, x, y, ColourOffset16{static_cast<uint8_t>(offset)});
 }
 void DrawSpriteTranslucent16(const uint8_t* image, int32_t x, int32_t y, int32_t) {
     if (!DrawTranslucentColours<false>(image, x, y)) DrawSprite<uint16_t, false>(image, x, y, Translucent16{half_mask});
@@ -439,10 +514,12 @@ void DrawSpriteTintedMirrored16(const uint8_t* image, int32_t x, int32_t y, int3
         DrawSprite<uint16_t, true>(image, x, y, Tinted16{(palette16[tint & 0xFF] >> 1) & half_mask});
 }
 void DrawSpriteColourMapped16(const uint8_t* image, int32_t x, int32_t y, int32_t row) {
-    DrawSprite<uint16_t, false>(image, x, y, Lookup16{BrightnessRow16(row)});
+    if (!DrawSpriteColours<false>(image, x, y, BrightnessRow16(row), CopyOp{}))
+        DrawSprite<uint16_t, false>(image, x, y, Lookup16{BrightnessRow16(row)});
 }
 void DrawSpriteColourMappedMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t row) {
-    DrawSprite<uint16_t, true>(image, x, y, Lookup16{BrightnessRow16(row)});
+    if (!DrawSpriteColours<true>(image, x, y, BrightnessRow16(row), CopyOp{}))
+        DrawSprite<uint16_t, true>(image, x, y, Lookup16{BrightnessRow16(row)});
 }
 void DrawSpriteShadow16(const uint8_t* image, int32_t x, int32_t y, int32_t) {
     DrawSpriteShape<false>(image, x, y, ShadowOp{static_cast<uint16_t>(half_mask)});
@@ -451,22 +528,28 @@ void DrawSpriteShadowMirrored16(const uint8_t* image, int32_t x, int32_t y, int3
     DrawSpriteShape<true>(image, x, y, ShadowOp{static_cast<uint16_t>(half_mask)});
 }
 void DrawSpriteBrightnessRamp16(const uint8_t* image, int32_t x, int32_t y, int32_t ramp) {
-    DrawSprite<uint16_t, false>(image, x, y, BrightnessRamp16{ramp16_table[ramp & 3], quarter_mask});
+    if (!DrawRampColours<false>(image, x, y, ramp))
+        DrawSprite<uint16_t, false>(image, x, y, BrightnessRamp16{ramp16_table[ramp & 3], quarter_mask});
 }
 void DrawSpriteBrightnessRampMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t ramp) {
-    DrawSprite<uint16_t, true>(image, x, y, BrightnessRamp16{ramp16_table[ramp & 3], quarter_mask});
+    if (!DrawRampColours<true>(image, x, y, ramp))
+        DrawSprite<uint16_t, true>(image, x, y, BrightnessRamp16{ramp16_table[ramp & 3], quarter_mask});
 }
 void DrawSpriteAdditive16(const uint8_t* image, int32_t x, int32_t y, int32_t channel_mask) {
-    DrawSprite<uint16_t, false>(image, x, y, Additive16{static_cast<uint32_t>(channel_mask)});
+    if (!DrawAdditiveColours<false>(image, x, y, channel_mask))
+        DrawSprite<uint16_t, false>(image, x, y, Additive16{static_cast<uint32_t>(channel_mask)});
 }
 void DrawSpriteAdditiveMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t channel_mask) {
-    DrawSprite<uint16_t, true>(image, x, y, Additive16{static_cast<uint32_t>(channel_mask)});
+    if (!DrawAdditiveColours<true>(image, x, y, channel_mask))
+        DrawSprite<uint16_t, true>(image, x, y, Additive16{static_cast<uint32_t>(channel_mask)});
 }
 void DrawSpriteRemapped16(const uint8_t* image, int32_t x, int32_t y, int32_t player) {
-    DrawSprite<uint16_t, false>(image, x, y, Remapped16{player_remap[player & 31]});
+    if (!DrawSpriteColours<false>(image, x, y, RemapTable(player).colours, CopyOp{}))
+        DrawSprite<uint16_t, false>(image, x, y, Remapped16{player_remap[player & 31]});
 }
 void DrawSpriteRemappedMirrored16(const uint8_t* image, int32_t x, int32_t y, int32_t player) {
-    DrawSprite<uint16_t, true>(image, x, y, Remapped16{player_remap[player & 31]});
+    if (!DrawSpriteColours<true>(image, x, y, RemapTable(player).colours, CopyOp{}))
+        DrawSprite<uint16_t, true>(image, x, y, Remapped16{player_remap[player & 31]});
 }
 
 // --- The slots -----------------------------------------------------------------------------

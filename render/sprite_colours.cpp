@@ -31,11 +31,11 @@ constexpr uint32_t kPad = 64;
 struct KeptImage {
     const uint8_t* image = nullptr;
     uint32_t size = 0;     // bytes of the image, header included
-    uint32_t palette = 0;  // the palette's generation the colours were made with
+    uint32_t table = 0;    // the number of the colour table the colours were made with
     uint32_t changes = 0;  // times the bytes at image were found changed
     uint32_t used = 0;     // clock of the last use
     std::unique_ptr<uint8_t[]> bytes;     // the image as it was, kPad bytes in, kPad spare after
-    std::unique_ptr<uint16_t[]> colours;  // palette16 of each of its bytes
+    std::unique_ptr<uint16_t[]> colours;  // the table's colour of each of its bytes
 };
 
 KeptImage kept[kSets][kWays];
@@ -43,24 +43,67 @@ size_t kept_bytes = 0;
 uint32_t use_clock = 0;
 bool keeping = true;
 
-// The palette the kept colours were made with; generation 0 matches nothing.
-uint16_t palette_copy[256];
-uint32_t palette_generation = 0;
-uint32_t halves_copy[256];
-uint32_t half_mask_copy = 0;
-bool halves_checked = false, halves_follow = false;
+// The colour tables kept colours were made with, each known by a number given
+// once: a table whose colours change gets a new one. Number 0 matches nothing.
+constexpr int kTables = 64;
+struct KeptTable {
+    uint16_t colours[256];
+    uint64_t sum = 0;
+    uint32_t number = 0;
+    uint32_t used = 0;
+};
+KeptTable tables[kTables];
+uint32_t table_numbers = 0;
+
+// Two running sums of the table's words, the second of the first, so order counts.
+uint64_t TableSum(const uint16_t* table) {
+#if defined(__SSE2__)
+    __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
+    for (int i = 0; i < 256; i += 8) {
+        a = _mm_add_epi32(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + i)));
+        b = _mm_add_epi32(b, a);
+    }
+    uint32_t lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4), b);
+    uint64_t sum = 0;
+    for (uint32_t lane : lanes) sum = sum * 0x9E3779B97F4A7C15ull + lane;
+    return sum;
+#else
+    uint64_t a = 0, b = 0;
+    for (int i = 0; i < 256; ++i) a += table[i], b += a;
+    return a * 0x9E3779B97F4A7C15ull + b;
+#endif
+}
+
+// The number of a table with these colours, kept from now on if new.
+uint32_t TableNumber(const uint16_t* colours) {
+    const uint64_t sum = TableSum(colours);
+    KeptTable* oldest = &tables[0];
+    for (KeptTable& t : tables) {
+        if (t.number != 0 && t.sum == sum && memcmp(t.colours, colours, sizeof t.colours) == 0) {
+            t.used = use_clock;
+            return t.number;
+        }
+        if (t.used < oldest->used) oldest = &t;
+    }
+    memcpy(oldest->colours, colours, sizeof oldest->colours);
+    oldest->sum = sum;
+    oldest->used = use_clock;
+    if (++table_numbers == 0) ++table_numbers;
+    oldest->number = table_numbers;
+    return oldest->number;
+}
+
+void ForgetImages() {
+    for (auto& set : kept)
+        for (KeptImage& k : set) k = KeptImage{};
+    kept_bytes = 0;
+}
 
 void Release(KeptImage& k) {
     kept_bytes -= size_t{k.size} * 3;
     k = KeptImage{};
-}
-
-void CheckPalette() {
-    if (palette_generation != 0 && memcmp(palette_copy, palette16, sizeof palette_copy) == 0) return;
-    memcpy(palette_copy, palette16, sizeof palette_copy);
-    ++palette_generation;
-    if (palette_generation == 0) palette_generation = 1;
-    halves_checked = false;
 }
 
 // Whether the size bytes at image are those of copy. The image is read in
@@ -101,7 +144,7 @@ __attribute__((no_sanitize_address)) bool SameBytes(const uint8_t* copy, const u
 }
 
 // The bytes and colours of image into k, which it may already hold.
-const uint16_t* Make(KeptImage& k, const uint8_t* image, uint32_t changes) {
+const uint16_t* Make(KeptImage& k, const uint8_t* image, const uint16_t* table, uint32_t number, uint32_t changes) {
     const uint32_t size = SpriteImageSize(image, kLargestImage);
     if (size != k.size || !k.bytes) {
         Release(k);
@@ -112,7 +155,7 @@ const uint16_t* Make(KeptImage& k, const uint8_t* image, uint32_t changes) {
             k.used = use_clock;
             return nullptr;
         }
-        if (kept_bytes + size_t{size} * 3 > kMostBytes) FreeSpriteImageColours();
+        if (kept_bytes + size_t{size} * 3 > kMostBytes) ForgetImages();
         k.bytes.reset(new uint8_t[size + 2 * kPad]());
         k.colours.reset(new uint16_t[size]);
         k.size = size;
@@ -121,37 +164,35 @@ const uint16_t* Make(KeptImage& k, const uint8_t* image, uint32_t changes) {
     k.image = image;
     k.changes = changes;
     k.used = use_clock;
-    k.palette = palette_generation;
+    k.table = number;
     memcpy(k.bytes.get() + kPad, image, size);
-    for (uint32_t i = 0; i < size; ++i) k.colours[i] = palette16[image[i]];
+    for (uint32_t i = 0; i < size; ++i) k.colours[i] = table[image[i]];
     return k.colours.get();
 }
 
 } // namespace
 
-const uint16_t* SpriteImageColours16(const uint8_t* image) {
+const uint16_t* SpriteImageColours16(const uint8_t* image, const uint16_t* table) {
     if (!keeping || !image) return nullptr;
-    CheckPalette();
     ++use_clock;
+    const uint32_t number = TableNumber(table);
     const auto address = reinterpret_cast<uintptr_t>(image);
-    KeptImage* set = kept[(address ^ address >> 8 ^ address >> 16) % kSets];
+    KeptImage* set = kept[(address ^ address >> 9 ^ address >> 18) % kSets];
     KeptImage* oldest = &set[0];
     for (uint32_t w = 0; w < kWays; ++w) {
         KeptImage& k = set[w];
-        if (k.image != image) {
-            if (k.used < oldest->used || (oldest->image && !k.image)) oldest = &k;
+        if (k.image != image || (k.table != number && k.bytes)) {
+            if (k.used < oldest->used) oldest = &k;
             continue;
         }
         if (k.changes >= kChangesAllowed && !k.bytes) {
             k.used = use_clock;
             return nullptr;
         }
-        const bool same = SameBytes(k.bytes.get() + kPad, image, k.size);
-        if (same && k.palette == palette_generation) {
+        if (SameBytes(k.bytes.get() + kPad, image, k.size)) {
             k.used = use_clock;
             return k.colours.get();
         }
-        if (same) return Make(k, image, k.changes);
         if (k.changes + 1 >= kChangesAllowed) {
             Release(k);
             k.image = image;
@@ -159,27 +200,31 @@ const uint16_t* SpriteImageColours16(const uint8_t* image) {
             k.used = use_clock;
             return nullptr;
         }
-        return Make(k, image, k.changes + 1);
+        return Make(k, image, table, number, k.changes + 1);
     }
-    return Make(*oldest, image, 0);
+    return Make(*oldest, image, table, number, 0);
 }
 
 bool SpriteColourHalvesFollow() {
-    CheckPalette();
-    if (halves_checked && half_mask_copy == half_mask && memcmp(halves_copy, palette16_half, sizeof halves_copy) == 0)
-        return halves_follow;
+    static uint16_t palette_copy[256];
+    static uint32_t halves_copy[256];
+    static uint32_t half_mask_copy = 0;
+    static bool checked = false, follow = false;
+    if (checked && half_mask_copy == half_mask && memcmp(palette_copy, palette16, sizeof palette_copy) == 0 &&
+        memcmp(halves_copy, palette16_half, sizeof halves_copy) == 0)
+        return follow;
+    memcpy(palette_copy, palette16, sizeof palette_copy);
     memcpy(halves_copy, palette16_half, sizeof halves_copy);
     half_mask_copy = half_mask;
-    halves_checked = true;
-    halves_follow = true;
-    for (int i = 0; i < 256; ++i) halves_follow &= palette16_half[i] == ((uint32_t{palette_copy[i]} >> 1) & half_mask);
-    return halves_follow;
+    checked = true;
+    follow = true;
+    for (int i = 0; i < 256; ++i) follow &= palette16_half[i] == ((uint32_t{palette16[i]} >> 1) & half_mask);
+    return follow;
 }
 
 void FreeSpriteImageColours() {
-    for (auto& set : kept)
-        for (KeptImage& k : set) k = KeptImage{};
-    kept_bytes = 0;
+    ForgetImages();
+    for (KeptTable& t : tables) t = KeptTable{};
 }
 
 void KeepSpriteImageColours(bool on) {

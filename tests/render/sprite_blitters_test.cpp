@@ -195,10 +195,11 @@ TEST_F(SpriteBlittersTest, RunsOfEveryLengthMatchOnEveryWay) {
     }
 }
 
-// The kept colours of an image follow what is at its address and the palette:
-// another image of the same size written over it, a shorter one, one that
-// changes on every blit (a scratch image), a new palette, and halves set by
-// hand that are not the colours' halves.
+// The kept colours of an image follow what is at its address and the colour
+// tables: another image of the same size written over it, a shorter one, one
+// that changes on every blit (a scratch image), a new palette, halves set by
+// hand that are not the colours' halves, and a player's colours, a ramp and
+// the greys changed.
 TEST_F(SpriteBlittersTest, KeptColoursFollowTheImageBytesAndThePalette) {
     SelectSpriteBlitters(16);
     const Bytes first = RawImage(12, 2, {{0x8C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {2, 0x89, 9, 8, 7, 6, 5, 4, 3, 2, 1}});
@@ -216,7 +217,8 @@ TEST_F(SpriteBlittersTest, KeptColoursFollowTheImageBytesAndThePalette) {
         for (const DrawingWay& way : DrawingWays()) {
             if (!way.keep_colours) continue;
             HostSetPixelVectorLevel(way.level);
-            for (int32_t mode : {kBlitPlain, kBlitTranslucent, kBlitTinted})
+            for (int32_t mode : {kBlitPlain, kBlitTranslucent, kBlitTinted, kBlitColourOffset, kBlitColourMapped,
+                                 kBlitBrightnessRamp, kBlitAdditive, kBlitRemapped})
                 for (bool mirrored : {false, true}) {
                     const std::string name = step + "_mode_" + std::to_string(mode) + (mirrored ? "_mirrored" : "") + way.name;
                     SCOPED_TRACE(name);
@@ -258,6 +260,23 @@ TEST_F(SpriteBlittersTest, KeptColoursFollowTheImageBytesAndThePalette) {
     memcpy(palette16, palette_before, sizeof palette_before);
     memcpy(palette16_half, halves_before, sizeof halves_before);
     check("palette back");
+    // The other rules' tables: a player's colours, a ramp and the greys.
+    uint8_t remap_before[256];
+    uint16_t ramp_before[128];
+    uint32_t grey_before[256];
+    memcpy(remap_before, player_remap[1], sizeof remap_before);
+    memcpy(ramp_before, ramp16_table[1], sizeof ramp_before);
+    memcpy(grey_before, grey16_table, sizeof grey_before);
+    for (int i = 0; i < 256; ++i) {
+        player_remap[1][i] = static_cast<uint8_t>(255 - i);
+        grey16_table[i] = (grey16_table[i] * 5 + 3) & 0xFFFF;
+    }
+    for (uint16_t& c : ramp16_table[1]) c = static_cast<uint16_t>(c ^ 0x1234);
+    check("other tables changed");
+    memcpy(player_remap[1], remap_before, sizeof remap_before);
+    memcpy(ramp16_table[1], ramp_before, sizeof ramp_before);
+    memcpy(grey16_table, grey_before, sizeof grey_before);
+    check("other tables back");
 }
 
 TEST_F(SpriteBlittersTest, EdgeCasesLandWhereTheUnclippedDrawingPutsThem) {
