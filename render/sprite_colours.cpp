@@ -16,8 +16,8 @@
 
 namespace {
 
-// Four ways in each of 256 sets, chosen by the image's address.
-constexpr uint32_t kSets = 256, kWays = 4;
+// Eight ways in each of 256 sets, chosen by the image's address.
+constexpr uint32_t kSets = 256, kWays = 8;
 // All kept bytes together (three per image byte); past it everything is forgotten.
 constexpr size_t kMostBytes = size_t{6} << 20;
 // Larger images are drawn as before.
@@ -177,7 +177,7 @@ const uint16_t* SpriteImageColours16(const uint8_t* image, const uint16_t* table
     ++use_clock;
     const uint32_t number = TableNumber(table);
     const auto address = reinterpret_cast<uintptr_t>(image);
-    KeptImage* set = kept[(address ^ address >> 9 ^ address >> 18) % kSets];
+    KeptImage* set = kept[(address * 0x9E3779B97F4A7C15ull) >> 56];
     KeptImage* oldest = &set[0];
     for (uint32_t w = 0; w < kWays; ++w) {
         KeptImage& k = set[w];
