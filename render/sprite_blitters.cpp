@@ -138,6 +138,7 @@ inline __m128i Reverse8(__m128i v) {
 // of eight or more go eight pixels a step, the last step ending on the run's
 // last pixel and so overlapping the one before: it is worked out before any
 // pixel is stored, so a pixel stored twice gets the same value both times.
+// Runs of four to seven go as two such steps of four.
 template <bool kMirrored, class Op>
 inline void Run16(uint16_t* dst, const uint16_t* c, int32_t n, const Op& op, bool vector) {
 #if defined(__SSE2__)
@@ -156,6 +157,23 @@ inline void Run16(uint16_t* dst, const uint16_t* c, int32_t n, const Op& op, boo
         const __m128i tail = step(last);
         for (int32_t j = 0; j < last; j += 8) _mm_storeu_si128(at(j), step(j));
         _mm_storeu_si128(at(last), tail);
+        return;
+    }
+    if (vector && n >= 4) {
+        // Four pixels in the low lanes, twice, the same way.
+        auto at = [dst](int32_t j) { return reinterpret_cast<__m128i*>(kMirrored ? dst - j - 3 : dst + j); };
+        auto step = [&](int32_t j) {
+            __m128i colour = _mm_setzero_si128(), pixels = _mm_setzero_si128();
+            if constexpr (Op::kColour) {
+                colour = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + j));
+                if (kMirrored) colour = _mm_shufflelo_epi16(colour, _MM_SHUFFLE(0, 1, 2, 3));
+            }
+            if constexpr (Op::kFrame) pixels = _mm_loadl_epi64(at(j));
+            return op.Eight(colour, pixels);
+        };
+        const __m128i tail = step(n - 4);
+        _mm_storel_epi64(at(0), step(0));
+        _mm_storel_epi64(at(n - 4), tail);
         return;
     }
 #else
@@ -259,7 +277,7 @@ bool DrawSpriteColours(const uint8_t* image, int32_t x, int32_t y, const uint16_
     const uint16_t* colours = SpriteImageColours16(image, table);
     if (!colours) return false;
     const bool vector = VectorRuns();
-    WalkSprite<uint16_t, kMirrored>(image, x, y, [&](uint16_t* dst, const uint8_t* src, int32_t n) {
+    WalkSprite<uint16_t, kMirrored>(image, x, y, [colours, image, op, vector](uint16_t* dst, const uint8_t* src, int32_t n) {
         Run16<kMirrored>(dst, colours + (src - image), n, op, vector);
     });
     return true;
@@ -269,7 +287,7 @@ bool DrawSpriteColours(const uint8_t* image, int32_t x, int32_t y, const uint16_
 template <bool kMirrored, class Op>
 void DrawSpriteShape(const uint8_t* image, int32_t x, int32_t y, const Op& op) {
     const bool vector = VectorRuns();
-    WalkSprite<uint16_t, kMirrored>(image, x, y, [&](uint16_t* dst, const uint8_t*, int32_t n) {
+    WalkSprite<uint16_t, kMirrored>(image, x, y, [op, vector](uint16_t* dst, const uint8_t*, int32_t n) {
         Run16<kMirrored>(dst, nullptr, n, op, vector);
     });
 }
