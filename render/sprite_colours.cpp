@@ -18,8 +18,11 @@ namespace {
 
 // Eight ways in each of 256 sets, chosen by the image's address.
 constexpr uint32_t kSets = 256, kWays = 8;
-// All kept bytes together (three per image byte); past it everything is forgotten.
-constexpr size_t kMostBytes = size_t{6} << 20;
+// All kept bytes together (three per image byte); past it the images not
+// drawn in the last kRecentUses blits are forgotten, and if that is not
+// enough, all of them.
+constexpr size_t kMostBytes = size_t{16} << 20;
+constexpr uint32_t kRecentUses = 4096;
 // Larger images are drawn as before.
 constexpr uint32_t kLargestImage = 1u << 18;
 // Found changed this often, an image is drawn as before: it is a scratch image.
@@ -106,6 +109,13 @@ void Release(KeptImage& k) {
     k = KeptImage{};
 }
 
+// The clock wraps: an entry's age is how far the clock has gone since its use.
+void ForgetImagesUsedBefore(uint32_t clock) {
+    for (auto& set : kept)
+        for (KeptImage& k : set)
+            if (k.image && use_clock - k.used > use_clock - clock) Release(k);
+}
+
 // Whether the size bytes at image are those of copy. The image is read in
 // order, in aligned blocks of 64, stopping at the first that differs: a block
 // is read only when every byte before it matched, and a well-formed image that
@@ -155,6 +165,7 @@ const uint16_t* Make(KeptImage& k, const uint8_t* image, const uint16_t* table, 
             k.used = use_clock;
             return nullptr;
         }
+        if (kept_bytes + size_t{size} * 3 > kMostBytes) ForgetImagesUsedBefore(use_clock - kRecentUses);
         if (kept_bytes + size_t{size} * 3 > kMostBytes) ForgetImages();
         k.bytes.reset(new uint8_t[size + 2 * kPad]());
         k.colours.reset(new uint16_t[size]);
