@@ -49,13 +49,11 @@ bool keeping = true;
 // The colour tables kept colours were made with, each known by a number given
 // once: a table whose colours change gets a new one. Number 0 matches nothing.
 constexpr int kTables = 64;
-struct KeptTable {
-    uint16_t colours[256];
-    uint64_t sum = 0;
-    uint32_t number = 0;
-    uint32_t used = 0;
-};
-KeptTable tables[kTables];
+uint16_t table_colours[kTables][256];
+// Apart from the colours, so that looking for a table reads a few lines.
+uint64_t table_sums[kTables];
+uint32_t table_number[kTables];
+uint32_t table_used[kTables];
 uint32_t table_numbers = 0;
 
 // Two running sums of the table's words, the second of the first, so order counts.
@@ -82,20 +80,21 @@ uint64_t TableSum(const uint16_t* table) {
 // The number of a table with these colours, kept from now on if new.
 uint32_t TableNumber(const uint16_t* colours) {
     const uint64_t sum = TableSum(colours);
-    KeptTable* oldest = &tables[0];
-    for (KeptTable& t : tables) {
-        if (t.number != 0 && t.sum == sum && memcmp(t.colours, colours, sizeof t.colours) == 0) {
-            t.used = use_clock;
-            return t.number;
+    int oldest = 0;
+    for (int t = 0; t < kTables; ++t) {
+        if (table_number[t] != 0 && table_sums[t] == sum &&
+            memcmp(table_colours[t], colours, sizeof table_colours[t]) == 0) {
+            table_used[t] = use_clock;
+            return table_number[t];
         }
-        if (t.used < oldest->used) oldest = &t;
+        if (table_used[t] < table_used[oldest]) oldest = t;
     }
-    memcpy(oldest->colours, colours, sizeof oldest->colours);
-    oldest->sum = sum;
-    oldest->used = use_clock;
+    memcpy(table_colours[oldest], colours, sizeof table_colours[oldest]);
+    table_sums[oldest] = sum;
+    table_used[oldest] = use_clock;
     if (++table_numbers == 0) ++table_numbers;
-    oldest->number = table_numbers;
-    return oldest->number;
+    table_number[oldest] = table_numbers;
+    return table_numbers;
 }
 
 void ForgetImages() {
@@ -235,7 +234,7 @@ bool SpriteColourHalvesFollow() {
 
 void FreeSpriteImageColours() {
     ForgetImages();
-    for (KeptTable& t : tables) t = KeptTable{};
+    for (int t = 0; t < kTables; ++t) table_number[t] = table_used[t] = 0;
 }
 
 void KeepSpriteImageColours(bool on) {
