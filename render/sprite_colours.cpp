@@ -125,20 +125,19 @@ __attribute__((no_sanitize_address)) bool SameBytes(const uint8_t* copy, const u
 #if defined(__SSE2__)
     const auto lead = static_cast<int64_t>(reinterpret_cast<uintptr_t>(image) & 63);
     for (int64_t at = -lead; at < size; at += 64) {
-        auto image_block = [&](int i) { return _mm_load_si128(reinterpret_cast<const __m128i*>(image + at + 16 * i)); };
-        auto copy_block = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + at + 16 * i)); };
+        // Loaded here, not in a helper, so that the sanitizer leaves them be.
+        const auto* block = reinterpret_cast<const __m128i*>(image + at);
+        const auto* kept_block = reinterpret_cast<const __m128i*>(copy + at);
+        __m128i same[4];
+        for (int i = 0; i < 4; ++i) same[i] = _mm_cmpeq_epi8(_mm_load_si128(block + i), _mm_loadu_si128(kept_block + i));
         if (at >= 0 && at + 64 <= size) {
-            const __m128i all = _mm_and_si128(
-                _mm_and_si128(_mm_cmpeq_epi8(image_block(0), copy_block(0)), _mm_cmpeq_epi8(image_block(1), copy_block(1))),
-                _mm_and_si128(_mm_cmpeq_epi8(image_block(2), copy_block(2)), _mm_cmpeq_epi8(image_block(3), copy_block(3))));
+            const __m128i all = _mm_and_si128(_mm_and_si128(same[0], same[1]), _mm_and_si128(same[2], same[3]));
             if (_mm_movemask_epi8(all) != 0xFFFF) return false;
             continue;
         }
         // The first and last blocks: one bit a byte, set where the two agree.
         uint64_t agree = 0;
-        for (int i = 0; i < 4; ++i)
-            agree |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(image_block(i), copy_block(i))))}
-                     << (16 * i);
+        for (int i = 0; i < 4; ++i) agree |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(same[i]))} << (16 * i);
         uint64_t differ = ~agree;
         if (at < 0) differ &= ~uint64_t{0} << -at;
         if (at + 64 > size) differ &= ~uint64_t{0} >> (at + 64 - size);
