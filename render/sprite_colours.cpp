@@ -17,19 +17,19 @@
 namespace {
 
 // Eight ways in each of 256 sets, chosen by the image's address.
-constexpr uint32_t kSets = 256, kWays = 8;
+constexpr uint32_t kKeptSets = 256, kKeptWays = 8;
 // All kept bytes together (three per image byte); past it the images not
 // drawn in the last kRecentUses blits are forgotten, and if that is not
 // enough, all of them.
-constexpr size_t kMostBytes = size_t{16} << 20;
-constexpr uint32_t kRecentUses = 4096;
+constexpr size_t kMostKeptBytes = size_t{16} << 20;
+constexpr uint32_t kKeptRecentUses = 4096;
 // Larger images are drawn as before.
-constexpr uint32_t kLargestImage = 1u << 18;
+constexpr uint32_t kLargestKeptImage = 1u << 18;
 // Found changed this often, an image is drawn as before: it is a scratch image.
-constexpr uint32_t kChangesAllowed = 2;
+constexpr uint32_t kKeptChangesAllowed = 2;
 
 // Room on both sides of a kept copy for the comparison's whole blocks.
-constexpr uint32_t kPad = 64;
+constexpr uint32_t kKeptPad = 64;
 
 struct KeptImage {
     const uint8_t* image = nullptr;
@@ -41,23 +41,23 @@ struct KeptImage {
     std::unique_ptr<uint16_t[]> colours;  // the table's colour of each of its bytes
 };
 
-KeptImage kept[kSets][kWays];
+KeptImage kept[kKeptSets][kKeptWays];
 size_t kept_bytes = 0;
-uint32_t use_clock = 0;
-bool keeping = true;
+uint32_t kept_use_clock = 0;
+bool keeping_colours = true;
 
 // The colour tables kept colours were made with, each known by a number given
 // once: a table whose colours change gets a new one. Number 0 matches nothing.
-constexpr int kTables = 64;
-uint16_t table_colours[kTables][256];
+constexpr int kKeptTables = 64;
+uint16_t table_colours[kKeptTables][256];
 // Apart from the colours, so that looking for a table reads a few lines.
-uint64_t table_sums[kTables];
-uint32_t table_number[kTables];
-uint32_t table_used[kTables];
+uint64_t table_sums[kKeptTables];
+uint32_t table_number[kKeptTables];
+uint32_t table_used[kKeptTables];
 uint32_t table_numbers = 0;
 
 // Two running sums of the table's words, the second of the first, so order counts.
-uint64_t TableSum(const uint16_t* table) {
+uint64_t KeptTableSum(const uint16_t* table) {
 #if defined(__SSE2__)
     __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
     for (int i = 0; i < 256; i += 8) {
@@ -78,41 +78,41 @@ uint64_t TableSum(const uint16_t* table) {
 }
 
 // The number of a table with these colours, kept from now on if new.
-uint32_t TableNumber(const uint16_t* colours) {
-    const uint64_t sum = TableSum(colours);
+uint32_t KeptTableNumber(const uint16_t* colours) {
+    const uint64_t sum = KeptTableSum(colours);
     int oldest = 0;
-    for (int t = 0; t < kTables; ++t) {
+    for (int t = 0; t < kKeptTables; ++t) {
         if (table_number[t] != 0 && table_sums[t] == sum &&
             memcmp(table_colours[t], colours, sizeof table_colours[t]) == 0) {
-            table_used[t] = use_clock;
+            table_used[t] = kept_use_clock;
             return table_number[t];
         }
         if (table_used[t] < table_used[oldest]) oldest = t;
     }
     memcpy(table_colours[oldest], colours, sizeof table_colours[oldest]);
     table_sums[oldest] = sum;
-    table_used[oldest] = use_clock;
+    table_used[oldest] = kept_use_clock;
     if (++table_numbers == 0) ++table_numbers;
     table_number[oldest] = table_numbers;
     return table_numbers;
 }
 
-void ForgetImages() {
+void ForgetKeptImages() {
     for (auto& set : kept)
         for (KeptImage& k : set) k = KeptImage{};
     kept_bytes = 0;
 }
 
-void Release(KeptImage& k) {
+void ReleaseKept(KeptImage& k) {
     kept_bytes -= size_t{k.size} * 3;
     k = KeptImage{};
 }
 
 // The clock wraps: an entry's age is how far the clock has gone since its use.
-void ForgetImagesUsedBefore(uint32_t clock) {
+void ForgetKeptImagesUsedBefore(uint32_t clock) {
     for (auto& set : kept)
         for (KeptImage& k : set)
-            if (k.image && use_clock - k.used > use_clock - clock) Release(k);
+            if (k.image && kept_use_clock - k.used > kept_use_clock - clock) ReleaseKept(k);
 }
 
 // Whether the size bytes at image are those of copy. The image is read in
@@ -121,7 +121,7 @@ void ForgetImagesUsedBefore(uint32_t clock) {
 // matches a kept one up to some byte holds that byte too (its codes say where
 // it ends), so each block read holds a byte of the image and, aligned, lies in
 // that byte's page. The sanitizer would see the block's other bytes.
-__attribute__((no_sanitize_address)) bool SameBytes(const uint8_t* copy, const uint8_t* image, uint32_t size) {
+__attribute__((no_sanitize_address)) bool SameImageBytes(const uint8_t* copy, const uint8_t* image, uint32_t size) {
 #if defined(__SSE2__)
     const auto lead = static_cast<int64_t>(reinterpret_cast<uintptr_t>(image) & 63);
     for (int64_t at = -lead; at < size; at += 64) {
@@ -152,29 +152,29 @@ __attribute__((no_sanitize_address)) bool SameBytes(const uint8_t* copy, const u
 }
 
 // The bytes and colours of image into k, which it may already hold.
-const uint16_t* Make(KeptImage& k, const uint8_t* image, const uint16_t* table, uint32_t number, uint32_t changes) {
-    const uint32_t size = SpriteImageSize(image, kLargestImage);
+const uint16_t* MakeKept(KeptImage& k, const uint8_t* image, const uint16_t* table, uint32_t number, uint32_t changes) {
+    const uint32_t size = SpriteImageSize(image, kLargestKeptImage);
     if (size != k.size || !k.bytes) {
-        Release(k);
+        ReleaseKept(k);
         if (size == 0) {
             // Not kept, but remembered, so its rows are not walked on every blit.
             k.image = image;
-            k.changes = kChangesAllowed;
-            k.used = use_clock;
+            k.changes = kKeptChangesAllowed;
+            k.used = kept_use_clock;
             return nullptr;
         }
-        if (kept_bytes + size_t{size} * 3 > kMostBytes) ForgetImagesUsedBefore(use_clock - kRecentUses);
-        if (kept_bytes + size_t{size} * 3 > kMostBytes) ForgetImages();
-        k.bytes.reset(new uint8_t[size + 2 * kPad]());
+        if (kept_bytes + size_t{size} * 3 > kMostKeptBytes) ForgetKeptImagesUsedBefore(kept_use_clock - kKeptRecentUses);
+        if (kept_bytes + size_t{size} * 3 > kMostKeptBytes) ForgetKeptImages();
+        k.bytes.reset(new uint8_t[size + 2 * kKeptPad]());
         k.colours.reset(new uint16_t[size]);
         k.size = size;
         kept_bytes += size_t{size} * 3;
     }
     k.image = image;
     k.changes = changes;
-    k.used = use_clock;
+    k.used = kept_use_clock;
     k.table = number;
-    memcpy(k.bytes.get() + kPad, image, size);
+    memcpy(k.bytes.get() + kKeptPad, image, size);
     for (uint32_t i = 0; i < size; ++i) k.colours[i] = table[image[i]];
     return k.colours.get();
 }
@@ -182,36 +182,36 @@ const uint16_t* Make(KeptImage& k, const uint8_t* image, const uint16_t* table, 
 } // namespace
 
 const uint16_t* SpriteImageColours16(const uint8_t* image, const uint16_t* table) {
-    if (!keeping || !image) return nullptr;
-    ++use_clock;
-    const uint32_t number = TableNumber(table);
+    if (!keeping_colours || !image) return nullptr;
+    ++kept_use_clock;
+    const uint32_t number = KeptTableNumber(table);
     const auto address = reinterpret_cast<uintptr_t>(image);
     KeptImage* set = kept[(address * 0x9E3779B97F4A7C15ull) >> 56];
     KeptImage* oldest = &set[0];
-    for (uint32_t w = 0; w < kWays; ++w) {
+    for (uint32_t w = 0; w < kKeptWays; ++w) {
         KeptImage& k = set[w];
         if (k.image != image || (k.table != number && k.bytes)) {
             if (k.used < oldest->used) oldest = &k;
             continue;
         }
-        if (k.changes >= kChangesAllowed && !k.bytes) {
-            k.used = use_clock;
+        if (k.changes >= kKeptChangesAllowed && !k.bytes) {
+            k.used = kept_use_clock;
             return nullptr;
         }
-        if (SameBytes(k.bytes.get() + kPad, image, k.size)) {
-            k.used = use_clock;
+        if (SameImageBytes(k.bytes.get() + kKeptPad, image, k.size)) {
+            k.used = kept_use_clock;
             return k.colours.get();
         }
-        if (k.changes + 1 >= kChangesAllowed) {
-            Release(k);
+        if (k.changes + 1 >= kKeptChangesAllowed) {
+            ReleaseKept(k);
             k.image = image;
-            k.changes = kChangesAllowed;
-            k.used = use_clock;
+            k.changes = kKeptChangesAllowed;
+            k.used = kept_use_clock;
             return nullptr;
         }
-        return Make(k, image, table, number, k.changes + 1);
+        return MakeKept(k, image, table, number, k.changes + 1);
     }
-    return Make(*oldest, image, table, number, 0);
+    return MakeKept(*oldest, image, table, number, 0);
 }
 
 bool SpriteColourHalvesFollow() {
@@ -232,11 +232,11 @@ bool SpriteColourHalvesFollow() {
 }
 
 void FreeSpriteImageColours() {
-    ForgetImages();
-    for (int t = 0; t < kTables; ++t) table_number[t] = table_used[t] = 0;
+    ForgetKeptImages();
+    for (int t = 0; t < kKeptTables; ++t) table_number[t] = table_used[t] = 0;
 }
 
 void KeepSpriteImageColours(bool on) {
-    keeping = on;
+    keeping_colours = on;
     if (!on) FreeSpriteImageColours();
 }
