@@ -38,6 +38,16 @@ struct HostDdObject {
     std::vector<HostDdSurface*> surfaces;
     std::vector<HostDdPalette*> palettes;
     uint32_t video_used;
+    // A flip chain of one back buffer: which rows the back buffer has the
+    // same as the front (one byte a row; a flip leaves it true, as it swaps
+    // the two), while back_same_known; front_serial names the front's
+    // pixels for the presenter.
+    std::vector<uint8_t> back_same;
+    bool back_same_known;
+    uint32_t front_serial;
+    // Copies into the back buffer left to make without comparing rows, after
+    // one that found every row changed (the view scrolling).
+    int back_rest;
 };
 
 namespace {
@@ -132,18 +142,35 @@ void FreeSurface(HostDdSurface* s) {
     dd->video_used -= s->video_bytes;
     dd->surfaces.erase(std::remove(dd->surfaces.begin(), dd->surfaces.end(), s), dd->surfaces.end());
     if (dd->primary == s) dd->primary = nullptr;
+    if (s->chain_primary) dd->back_same_known = false;
     delete s;
 }
 
 bool InChain(const HostDdSurface* s) { return s->chain_primary != nullptr; }
+
+uint32_t NextSerial() {
+    static uint32_t serial = 0;
+    if (++serial == 0) ++serial; // 0 names nothing
+    return serial;
+}
+
+// Notes that s's pixels may change by other means than a whole plain copy into the back buffer.
+void Touch(HostDdSurface* s) {
+    if (!InChain(s)) return;
+    HostDdObject* dd = s->dd;
+    dd->back_same_known = false;
+    if (s == dd->primary) dd->front_serial = NextSerial();
+}
 
 void LoseAll(HostDdObject* dd) {
     for (HostDdSurface* s : dd->surfaces)
         if (s->video_bytes || InChain(s)) s->lost = true;
 }
 
-// Shows the primary surface: after a flip, or straight away when there is no back buffer.
-void PresentPrimary(HostDdObject* dd) {
+// Shows the primary surface: after a flip, or straight away when there is no
+// back buffer. A flip tells the presenter the rows that stayed as they were,
+// where they are known (the front before it is now the back buffer).
+void PresentPrimary(HostDdObject* dd, uint32_t same_as = 0) {
     HostDdSurface* p = dd->primary;
     if (!p || p->lost) return;
     static HostPaletteEntry grey[256];
@@ -160,6 +187,12 @@ void PresentPrimary(HostDdObject* dd) {
     frame.blueMask = p->format.blueMask;
     frame.palette = p->palette ? p->palette->entries : grey;
     frame.full_screen = true;
+    if (!dd->front_serial) dd->front_serial = NextSerial();
+    frame.serial = dd->front_serial;
+    if (same_as && dd->back_same_known && dd->back_same.size() == p->height) {
+        frame.same_as = same_as;
+        frame.same_rows = dd->back_same.data();
+    }
     HostPresentFrame(frame);
 }
 
@@ -415,6 +448,7 @@ uint32_t HostDdLock(HostDdSurface* s, uint32_t flags, HostDdSurfaceDesc* out) {
     if (s->lost) return DDERR_SURFACELOST;
     if (s->locked) return DDERR_SURFACEBUSY;
     s->locked = true;
+    Touch(s);
     *out = HostDdSurfaceDesc{};
     out->flags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_CAPS;
     out->width = s->width;
@@ -475,6 +509,59 @@ void KeyedRow(uint8_t* out, const uint8_t* in, uint32_t cols, uint32_t bpp, uint
         if (v < low || v > high) std::memcpy(out + x * bpp, in + x * bpp, bpp);
     }
 }
+// A whole plain copy into the back buffer of a chain of one (the drawn frame,
+// every frame): a row the source has the same as the front is left as it is
+// where the back buffer has it the same too, and the rows found the same are
+// what the flip tells the presenter, which then compares none itself. A still
+// view costs one compare of the frame instead of a copy and a compare; a
+// copy that found all but an eighth of the rows changed (the view scrolling)
+// makes the next 15 plain copies, so play compares one frame in sixteen.
+// False for any other blit.
+constexpr int kBackRestCopies = 15;
+
+bool CopyIntoBack(HostDdSurface* back, const HostDdRect& d, const HostDdSurface* src, const HostDdRect& s) {
+    HostDdSurface* front = back->chain_primary;
+    if (!front || front == back || front->chain_next != back || back->chain_next || InChain(src) || front->locked)
+        return false;
+    if (d.left != 0 || d.top != 0 || uint32_t(d.right) != back->width || uint32_t(d.bottom) != back->height)
+        return false;
+    if (front->width != back->width || front->height != back->height || front->pitch != back->pitch ||
+        front->format.bitCount != back->format.bitCount)
+        return false;
+    HostDdObject* dd = back->dd;
+    const uint32_t bpp = BytesPerPixel(src->format);
+    const size_t row_bytes = size_t(back->width) * bpp;
+    const uint8_t* from = src->memory.data() + size_t(s.top) * src->pitch + size_t(s.left) * bpp;
+    const uint8_t* shown = front->memory.data();
+    uint8_t* to = back->memory.data();
+    if (dd->back_same.size() != back->height) {
+        dd->back_same.assign(back->height, 0);
+        dd->back_same_known = false;
+    }
+    // A row is marked the same only where it was found so; no row marked
+    // claims nothing, which holds whatever the buffers have.
+    const bool known = dd->back_same_known;
+    dd->back_same_known = true;
+    if (dd->back_rest > 0) {
+        --dd->back_rest;
+        for (uint32_t y = 0; y < back->height; ++y)
+            memcpy(to + size_t(y) * back->pitch, from + size_t(y) * src->pitch, row_bytes);
+        std::fill(dd->back_same.begin(), dd->back_same.end(), 0);
+        return true;
+    }
+    uint32_t same_rows = 0;
+    for (uint32_t y = 0; y < back->height; ++y) {
+        const uint8_t* in = from + size_t(y) * src->pitch;
+        const size_t at = size_t(y) * back->pitch;
+        const bool same = memcmp(in, shown + at, row_bytes) == 0;
+        if (!(same && known && dd->back_same[y])) memcpy(to + at, in, row_bytes);
+        dd->back_same[y] = same;
+        same_rows += same;
+    }
+    if (same_rows <= back->height / 8) dd->back_rest = kBackRestCopies;
+    return true;
+}
+
 } // namespace
 
 uint32_t HostDdBlt(HostDdSurface* dest, const HostDdRect* dest_rect, HostDdSurface* src, const HostDdRect* src_rect,
@@ -491,6 +578,8 @@ uint32_t HostDdBlt(HostDdSurface* dest, const HostDdRect* dest_rect, HostDdSurfa
     if (!ValidRect(d, dest) || !ValidRect(s, src)) return DDERR_INVALIDRECT;
     if (d.right - d.left != s.right - s.left || d.bottom - d.top != s.bottom - s.top) return DDERR_NOSTRETCHHW;
 
+    if (!(flags & DDBLT_KEYSRC) && src != dest && CopyIntoBack(dest, d, src, s)) return DD_OK;
+    Touch(dest);
     uint32_t bpp = BytesPerPixel(src->format);
     uint32_t cols = uint32_t(s.right - s.left), rows = uint32_t(s.bottom - s.top);
     size_t row_bytes = size_t(cols) * bpp;
@@ -528,7 +617,12 @@ uint32_t HostDdFlip(HostDdSurface* primary, uint32_t flags) {
     }
     // The front takes the first back buffer's picture; the old front goes to the end.
     for (HostDdSurface* s = primary; s->chain_next; s = s->chain_next) std::swap(s->memory, s->chain_next->memory);
-    PresentPrimary(primary->dd);
+    // Swapping two leaves the rows they have the same as they were; a longer chain turns.
+    HostDdObject* dd = primary->dd;
+    if (primary->chain_next->chain_next) dd->back_same_known = false;
+    const uint32_t before = dd->front_serial;
+    dd->front_serial = NextSerial();
+    PresentPrimary(dd, before);
     return DD_OK;
 }
 
@@ -548,6 +642,7 @@ uint32_t HostDdRestore(HostDdSurface* s) {
         if (w != s->width || h != s->height || depth != s->format.bitCount) return DDERR_WRONGMODE;
         // Restoring one member of the chain restores the whole chain.
         for (HostDdSurface* m = s->chain_primary; m; m = m->chain_next) {
+            Touch(m);
             m->lost = false;
             std::fill(m->memory.begin(), m->memory.end(), 0);
         }

@@ -297,6 +297,12 @@ struct HostFrame {
     // within stretch_width x stretch_height of it (0 = the whole output).
     bool full_screen;
     uint32_t stretch_width, stretch_height;
+    // A display showing frames one after another may name them, so a
+    // presenter need not compare their rows itself: serial names this frame's
+    // pixels (0: unnamed), and where same_rows is given (one byte a row), row
+    // y is that of the frame named same_as wherever same_rows[y] is nonzero.
+    uint32_t serial, same_as;
+    const uint8_t* same_rows;
 };
 
 struct HostFitRect {

@@ -92,6 +92,7 @@ void HostNoteLastFrame(const HostFrame& f) {
     frame.pitch = static_cast<int32_t>(row_bytes);
     frame.pixels = nullptr;
     frame.palette = nullptr;
+    frame.same_rows = nullptr;
     if (f.depth == 8) memcpy(palette, f.palette, sizeof palette);
     kept = true;
 }

@@ -22,7 +22,8 @@ struct RowRun {
 // present converts only from the first to the last row that changed (none:
 // the texture is shown as it is). A frame whose every row changed (the view
 // scrolling) stops the keeping for a while, so play pays for the copy one
-// frame in kRestFrames.
+// frame in kRestFrames. A frame that names the one before it and the rows
+// it kept from it (a flip) is taken at its word: nothing is compared or kept.
 class ChangedRows {
 public:
     // The rows of frame to convert, first and count; count 0 when none changed.
@@ -30,7 +31,16 @@ public:
     bool Find(const HostFrame& f, uint32_t* first, uint32_t* count) {
         *first = 0;
         *count = f.height;
-        if (!Matches(f)) return false;
+        told_ = f.same_rows && f.same_as && f.same_as == serial_ && SameKind(f);
+        if (told_) {
+            uint32_t top = 0, bottom = f.height;
+            while (top < bottom && f.same_rows[top]) ++top;
+            while (bottom > top && f.same_rows[bottom - 1]) --bottom;
+            *first = top;
+            *count = bottom - top;
+            return true;
+        }
+        if (!kept_ || !SameKind(f)) return false;
         const size_t bytes = RowBytes(f);
         uint32_t top = 0, bottom = f.height;
         while (top < bottom && memcmp(Row(top), f.pixels + size_t(top) * f.pitch, bytes) == 0) ++top;
@@ -42,21 +52,31 @@ public:
 
     // Whether row y differs from the kept one; only after a Find that compared.
     bool RowChanged(const HostFrame& f, uint32_t y) {
+        if (told_) return !f.same_rows[y];
         return memcmp(Row(y), f.pixels + size_t(y) * f.pitch, RowBytes(f)) != 0;
     }
 
-    // Notes the rows just converted, count of them, whose rows that changed
-    // lie in runs (the others are kept as they are).
+    // Notes the rows just converted, count of them (0: none changed), whose
+    // rows that changed lie in runs (the others are kept as they are).
     void Converted(const HostFrame& f, uint32_t count, const std::vector<RowRun>& runs) {
-        if (count == f.height && Matches(f)) rest_ = kRestFrames;
+        const bool same_kind = SameKind(f);
+        if (!same_kind) Keep(f);
+        serial_ = f.serial;
+        if (told_) {
+            // The rows kept are not the texture's any more.
+            if (count > 0) kept_ = false;
+            return;
+        }
+        if (count == 0) return;
+        if (count == f.height && kept_ && same_kind) rest_ = kRestFrames;
         if (rest_ > 0) {
             --rest_;
             kept_ = false;
             return;
         }
         const size_t bytes = RowBytes(f);
-        if (!Matches(f)) {
-            Keep(f);
+        if (!kept_ || !same_kind) {
+            rows_.resize(bytes * f.height);
             for (uint32_t y = 0; y < f.height; ++y) memcpy(Row(y), f.pixels + size_t(y) * f.pitch, bytes);
         } else {
             for (const RowRun& run : runs)
@@ -66,7 +86,12 @@ public:
         kept_ = true;
     }
 
-    void Forget() { kept_ = false; }
+    void Forget() {
+        kept_ = false;
+        held_ = false;
+        serial_ = 0;
+        told_ = false;
+    }
 
 private:
     static constexpr int kRestFrames = 15;
@@ -74,26 +99,33 @@ private:
     static size_t RowBytes(const HostFrame& f) { return size_t(f.width) * (f.depth / 8); }
     uint8_t* Row(uint32_t y) { return rows_.data() + size_t(y) * RowBytes(frame_); }
 
-    // Whether the kept rows are of a frame like this one: size, depth, colours.
-    bool Matches(const HostFrame& f) const {
-        if (!kept_ || f.width != frame_.width || f.height != frame_.height || f.depth != frame_.depth) return false;
+    // Whether the texture holds a frame like this one: size, depth, colours.
+    bool SameKind(const HostFrame& f) const {
+        if (!held_ || f.width != frame_.width || f.height != frame_.height || f.depth != frame_.depth) return false;
         if (f.redMask != frame_.redMask || f.greenMask != frame_.greenMask || f.blueMask != frame_.blueMask) return false;
         if (f.depth != 8) return true;
         return f.palette && memcmp(f.palette, palette_, sizeof palette_) == 0;
     }
 
+    // A frame of another kind than the texture held: no row kept is of it.
     void Keep(const HostFrame& f) {
         frame_ = f;
         frame_.pixels = nullptr;
         frame_.palette = nullptr;
+        frame_.same_rows = nullptr;
         if (f.depth == 8 && f.palette) memcpy(palette_, f.palette, sizeof palette_);
-        rows_.resize(RowBytes(f) * f.height);
+        held_ = true;
+        kept_ = false;
     }
 
     HostFrame frame_{};
     HostPaletteEntry palette_[256] = {};
     std::vector<uint8_t> rows_;
-    bool kept_ = false;
+    // held_: frame_ and palette_ are those of the texture's frame, named
+    // serial_; kept_: rows_ are its rows too; told_: the frame being
+    // presented said which rows it kept from it.
+    bool held_ = false, kept_ = false, told_ = false;
+    uint32_t serial_ = 0;
     int rest_ = 0;
 };
 
@@ -156,7 +188,10 @@ public:
             const SDL_Rect rows{0, int(run.first), int(frame.width), int(run.count)};
             void* pixels = nullptr;
             int pitch = 0;
-            if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) return false;
+            if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) {
+                changed_.Forget();
+                return false;
+            }
             HostFrame part = frame;
             part.pixels = frame.pixels + size_t(run.first) * frame.pitch;
             part.height = run.count;
@@ -167,7 +202,7 @@ public:
                 return false;
             }
         }
-        if (count > 0) changed_.Converted(frame, count, runs_);
+        changed_.Converted(frame, count, runs_);
 
         // The window's client area is the output below the menu bar, whatever
         // size it has when the frame is drawn again.

@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -140,6 +141,181 @@ TEST_F(HostDisplay, BlitWithinOneSurface) {
     EXPECT_EQ(p[1 * d.pitch + 1], 0);
     HostDdRect small{0, 0, 2, 2};
     EXPECT_EQ(HostDdBlt(s, &small, s, &from, DDBLT_WAIT, nullptr), DDERR_NOSTRETCHHW);
+}
+
+// The drawn frame copied whole into the back buffer and flipped, frame after
+// frame, with everything else the driver allows between: the copy leaves the
+// rows the back buffer already has, the flip tells the presenter the rows
+// that stayed, a run of frames changing every row makes the copies rest from
+// comparing, and whatever came between, the window shows each front whole
+// and the buffers hold what a plain copy and swap would have left.
+TEST_F(HostDisplay, AFlipChainOfOneShowsEveryFrontWhole) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+    constexpr uint32_t kW = 320, kH = 200;
+    SDL_Window* window = SDL_CreateWindow("chain", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+    if (!window) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << SDL_GetError();
+    }
+    HostPresenter* presenter = HostCreateSdlPresenter(window);
+    HostSetPresenter(presenter);
+    ASSERT_EQ(HostDdSetCooperativeLevel(dd_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(HostDdSetDisplayMode(dd_, kW, kH, 8), DD_OK);
+    HostDdSurfaceDesc chain{};
+    chain.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    chain.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    chain.backBufferCount = 1;
+    HostDdSurface *primary = nullptr, *back = nullptr;
+    ASSERT_EQ(HostDdCreateSurface(dd_, chain, &primary), DD_OK);
+    ASSERT_EQ(HostDdGetAttachedSurface(primary, DDSCAPS_BACKBUFFER, &back), DD_OK);
+    HostDdSurface* work = Offscreen(kW, kH, 8, DDSCAPS_SYSTEMMEMORY);
+    HostDdSurface* tiles = Offscreen(kW, kH, 8, DDSCAPS_SYSTEMMEMORY);
+    ASSERT_EQ(HostDdSetColorKey(tiles, DDCKEY_SRCBLT, 0, 0), DD_OK);
+    HostPaletteEntry colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
+    HostDdPalette* palette = nullptr;
+    ASSERT_EQ(HostDdCreatePalette(dd_, DDPCAPS_8BIT | DDPCAPS_INITIALIZE | DDPCAPS_ALLOW256, colours, &palette), DD_OK);
+    ASSERT_EQ(HostDdSetPalette(primary, palette), DD_OK);
+
+    // What each surface should hold, kW bytes a row.
+    std::vector<uint8_t> want_work(kW * kH, 0), want_front(kW * kH, 0), want_back(kW * kH, 0), want_tiles(kW * kH, 0);
+    uint32_t seed = 7;
+    auto random_byte = [&] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 16); };
+    // Rows first .. first + count - 1 of a surface get new bytes (every other one 0 in tiles, its key).
+    auto change = [&](HostDdSurface* s, std::vector<uint8_t>& want, uint32_t first, uint32_t count) {
+        HostDdSurfaceDesc d;
+        ASSERT_EQ(HostDdLock(s, DDLOCK_WAIT, &d), DD_OK);
+        for (uint32_t y = first; y < first + count; ++y)
+            for (uint32_t x = 0; x < kW; ++x) {
+                const uint8_t v = s == tiles && (x & 1) ? 0 : random_byte();
+                static_cast<uint8_t*>(d.surface)[y * d.pitch + x] = v;
+                want[y * kW + x] = v;
+            }
+        HostDdUnlock(s, d.surface);
+    };
+    auto flip = [&] {
+        ASSERT_EQ(HostDdFlip(primary, DDFLIP_WAIT), DD_OK);
+        std::swap(want_front, want_back);
+    };
+    auto copy_and_flip = [&] {
+        ASSERT_EQ(HostDdBlt(back, nullptr, work, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        want_back = want_work;
+        flip();
+    };
+    auto window_shows_front = [&](const char* name) {
+        std::vector<uint32_t> want(kW * kH), shown(kW * kH);
+        HostFrame f{};
+        f.pixels = want_front.data();
+        f.pitch = kW;
+        f.width = kW, f.height = kH, f.depth = 8;
+        f.palette = colours;
+        ASSERT_TRUE(HostConvertFrame(f, want.data(), kW));
+        SDL_Renderer* r = SDL_GetRenderer(window);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), kW * 4), 0) << SDL_GetError();
+        for (uint32_t i = 0; i < kW * kH; ++i)
+            ASSERT_EQ(shown[i] & 0xFFFFFFu, want[i] & 0xFFFFFFu) << name << ": pixel " << i % kW << "," << i / kW;
+    };
+    auto buffers_hold = [&](const char* name) {
+        for (auto [s, want] : {std::pair{primary, &want_front}, std::pair{back, &want_back}}) {
+            HostDdSurfaceDesc d;
+            ASSERT_EQ(HostDdLock(s, DDLOCK_WAIT, &d), DD_OK);
+            for (uint32_t y = 0; y < kH; ++y)
+                ASSERT_EQ(memcmp(static_cast<uint8_t*>(d.surface) + y * d.pitch, want->data() + y * kW, kW), 0)
+                    << name << (s == primary ? ": front" : ": back") << " row " << y;
+            HostDdUnlock(s, d.surface);
+        }
+    };
+
+    enum Between { kNothing, kLockBack, kLockFront, kPartBlitBack, kKeyedBlitBack, kFlipAlone, kNewPalette, kRestore };
+    struct Step {
+        const char* name;
+        uint32_t first, count, also_first, also_count; // rows of the work surface drawn anew
+        Between between;                                // done after drawing, before the copy and flip
+        bool check_buffers;                             // the buffers read back afterwards (a lock of each)
+    } steps[] = {
+        {"first frame", 0, kH, 0, 0, kNothing, false},
+        {"the same again", 0, 0, 0, 0, kNothing, false},
+        {"the same a third time", 0, 0, 0, 0, kNothing, true},
+        {"rows in the middle", 90, 5, 0, 0, kNothing, false},
+        {"rows far apart", 3, 2, 150, 4, kNothing, false},
+        {"the same after a change", 0, 0, 0, 0, kNothing, false},
+        {"the top and the last row", 0, 1, kH - 1, 1, kNothing, true},
+        {"the back buffer drawn on", 20, 2, 0, 0, kLockBack, true},
+        {"the front drawn on", 40, 3, 0, 0, kLockFront, false},
+        {"a part blitted into the back buffer", 60, 1, 0, 0, kPartBlitBack, false},
+        {"a keyed blit into the back buffer", 0, 0, 0, 0, kKeyedBlitBack, false},
+        {"a flip alone", 70, 3, 0, 0, kFlipAlone, false},
+        {"another palette", 5, 1, 0, 0, kNewPalette, false},
+        {"still after the palette", 0, 0, 0, 0, kNothing, true},
+        {"restored", 100, 10, 0, 0, kRestore, false},
+        {"after the restore", 110, 1, 0, 0, kNothing, true},
+    };
+    // Long enough a run of nearly every row changing that the copies rest from
+    // comparing and start again; the rows left alone change while they rest.
+    std::vector<Step> run(std::begin(steps), std::end(steps));
+    for (int i = 0; i < 20; ++i)
+        run.push_back({"scrolling", 0, kH - 10, kH - 5, i == 3 ? 5u : 0u, kNothing, i == 5});
+    run.push_back({"still after scrolling", 0, 0, 0, 0, kNothing, false});
+    run.push_back({"a row after scrolling", 12, 2, 0, 0, kNothing, false});
+    run.push_back({"rows far apart after scrolling", 1, 1, 180, 2, kNothing, true});
+    for (const Step& s : run) {
+        if (s.count) change(work, want_work, s.first, s.count);
+        if (s.also_count) change(work, want_work, s.also_first, s.also_count);
+        switch (s.between) {
+        case kNothing: break;
+        case kLockBack: change(back, want_back, 10, 3); break;
+        case kLockFront: {
+            // The rows the frame is about to show, written into the front first:
+            // the copy finds them the same, yet the window has not shown them.
+            HostDdSurfaceDesc d;
+            ASSERT_EQ(HostDdLock(primary, DDLOCK_WAIT, &d), DD_OK);
+            for (uint32_t y = s.first; y < s.first + s.count; ++y)
+                memcpy(static_cast<uint8_t*>(d.surface) + y * d.pitch, want_work.data() + y * kW, kW);
+            HostDdUnlock(primary, d.surface);
+            std::copy_n(want_work.begin() + s.first * kW, s.count * kW, want_front.begin() + s.first * kW);
+            break;
+        }
+        case kPartBlitBack: {
+            const HostDdRect from{0, 50, kW, 55}, to{0, 120, kW, 125};
+            ASSERT_EQ(HostDdBlt(back, &to, work, &from, DDBLT_WAIT, nullptr), DD_OK);
+            std::copy_n(want_work.begin() + 50 * kW, 5 * kW, want_back.begin() + 120 * kW);
+            break;
+        }
+        case kKeyedBlitBack:
+            change(tiles, want_tiles, 0, kH);
+            ASSERT_EQ(HostDdBlt(back, nullptr, tiles, nullptr, DDBLT_WAIT | DDBLT_KEYSRC, nullptr), DD_OK);
+            for (uint32_t i = 0; i < kW * kH; ++i)
+                if (want_tiles[i]) want_back[i] = want_tiles[i];
+            flip();
+            window_shows_front(s.name);
+            break;
+        case kFlipAlone:
+            flip();
+            window_shows_front(s.name);
+            break;
+        case kNewPalette:
+            for (int i = 0; i < 256; ++i) colours[i] = {uint8_t(i * 3), uint8_t(i), uint8_t(99), 0};
+            ASSERT_EQ(HostDdPaletteSetEntries(palette, 0, 0, 256, colours), DD_OK);
+            window_shows_front(s.name);
+            break;
+        case kRestore:
+            HostDdLoseSurfaces();
+            ASSERT_EQ(HostDdRestore(primary), DD_OK);
+            std::fill(want_front.begin(), want_front.end(), 0);
+            std::fill(want_back.begin(), want_back.end(), 0);
+            break;
+        }
+        copy_and_flip();
+        window_shows_front(s.name);
+        if (s.check_buffers) buffers_hold(s.name);
+    }
+    buffers_hold("at the end");
+    HostDdSurfaceRelease(primary);
+    HostDdPaletteRelease(palette);
+    HostDestroySdlPresenter(presenter);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST(HostFrames, ConversionToScreenPixels) {
