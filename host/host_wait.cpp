@@ -40,7 +40,7 @@ bool SdlCanSleep() {
 // A pump asks the display, the input devices and the signals for what they
 // brought, with system calls even where no display answers: once a pass of
 // the game loop does (a pass ends with its wait, which looks first, unless
-// the pass did a moment ago), and a loop that never waits every few
+// a pump did a moment ago), and a loop that never waits every few
 // milliseconds.
 constexpr Uint32 kPumpAgainMs = 4;
 bool pumped = false;
