@@ -118,8 +118,29 @@ void SmoothCells() {
         r[j] = v;
         return v;
     };
+    // A row whose cells, and the row above (smoothed) and below, are all one
+    // level that smoothing keeps (most of a dusk view away from its lights)
+    // comes out as it was.
+    const auto settled = [W](const uint8_t* r) {
+        const uint8_t v = r[0];
+        const auto even = [](const uint8_t* from, int32_t n) { return n <= 1 || memcmp(from, from + 1, static_cast<size_t>(n - 1)) == 0; };
+        return v <= 127 && light_smooth_table[5 * v] == v && even(r, W) && r[-P + 1] == v && even(r - P + 1, W - 2) &&
+               r[P + 1] == v && even(r + P + 1, W - 2);
+    };
     int32_t i = 1;
-    for (; i + 4 <= H; i += 4) {
+    while (i < H) {
+        if (W >= 3 && settled(light_grid + i * P)) {
+            ++i;
+            continue;
+        }
+        if (i + 4 > H) {
+            uint8_t* row = light_grid + i * P;
+            uint8_t left = row[0];
+            for (int32_t j = 1; j < W - 1; ++j) left = smooth(row, j, left);
+            ++i;
+            continue;
+        }
+        // Four rows together, each a few cells behind the one above.
         uint8_t* r0 = light_grid + i * P;
         uint8_t *r1 = r0 + P, *r2 = r1 + P, *r3 = r2 + P;
         uint8_t l0 = r0[0], l1 = r1[0], l2 = r2[0], l3 = r3[0];
@@ -137,11 +158,7 @@ void SmoothCells() {
             if (t - 2 >= 1 && t - 2 < W - 1) l2 = smooth(r2, t - 2, l2);
             if (t - 3 >= 1 && t - 3 < W - 1) l3 = smooth(r3, t - 3, l3);
         }
-    }
-    for (; i < H; ++i) {
-        uint8_t* row = light_grid + i * P;
-        uint8_t left = row[0];
-        for (int32_t j = 1; j < W - 1; ++j) left = smooth(row, j, left);
+        i += 4;
     }
 }
 

@@ -28,6 +28,7 @@
 #include "platform/display/display.h"
 #include "render/colour_tables_internal.h"
 #include "render/render.h"
+#include "render/tile_layers.h"
 
 const uint8_t light_dither_matrix[8][8] = {
     {0, 11, 2, 14, 0, 12, 3, 15}, {7, 3, 10, 6, 8, 4, 11, 7}, {1, 13, 0, 12, 2, 14, 1, 12},
@@ -589,10 +590,22 @@ public:
         for (KeptBands& v : views_) v.seen_.assign(v.seen_.size(), false);
     }
 
+    // The frame starts, the view's main layer at pixel (x, y). A view whose
+    // main layer moved since its last frame (scrolling) finds none of its
+    // bands as they were: it neither compares nor keeps them, and forgets
+    // those it kept, so the first frame it stands still keeps them afresh.
+    void BeginFrame(int32_t x, int32_t y) {
+        moved_ = positioned_ && (x != x_ || y != y_);
+        positioned_ = true;
+        x_ = x;
+        y_ = y;
+        if (moved_) seen_.assign(seen_.size(), false);
+    }
     // Whether this frame's bands are compared and kept. A frame that found
-    // none of its kept bands as they were (the view scrolling) rests it for
-    // 15 frames, so a moving view pays for the keeping one frame in sixteen.
-    bool Active() const { return rest_ == 0; }
+    // none of its kept bands as they were (far layers scrolling by
+    // themselves) rests it for 15 frames, so such a view pays for the
+    // keeping one frame in sixteen.
+    bool Active() const { return rest_ == 0 && !moved_; }
     void EndFrame() {
         if (rest_ > 0) --rest_;
         else if (tried_ > 0 && reused_ == 0) rest_ = 15;
@@ -642,6 +655,7 @@ private:
         cells_kept_.assign(bands * 2 * cells_, 0);
         seen_.assign(bands, false);
         rest_ = tried_ = reused_ = 0;
+        moved_ = positioned_ = false;
     }
     uint8_t* Row(std::vector<uint8_t>& rows, int32_t k, int32_t y) {
         return rows.data() + (static_cast<size_t>(kBlock) * k + y) * width_;
@@ -652,6 +666,8 @@ private:
     int32_t pitch_ = 0, width_ = 0, height_ = 0;
     size_t cells_ = 0;
     int32_t rest_ = 0, tried_ = 0, reused_ = 0;
+    int32_t x_ = 0, y_ = 0;
+    bool moved_ = false, positioned_ = false;
     std::vector<uint8_t> before_, after_, cells_kept_;
     std::vector<bool> seen_;
 };
@@ -829,6 +845,7 @@ void LightViewFast(int32_t width, int32_t height, HostVectorLevel level) {
                                    : -1;
         flats.Clear();
         KeptBands& kept = KeptBands::Of(render_target.pixels, pitch, width, height);
+        kept.BeginFrame(layer_x[kMainLayer] >> 16, layer_y[kMainLayer] >> 16);
         if (kept.Active()) KeptBands::CheckTable();
         for (int32_t k = 0; kBlock * k < height; ++k) {
             if (BandLeftAlone(k, width)) {

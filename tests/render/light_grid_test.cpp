@@ -124,6 +124,60 @@ TEST_F(LightGridTest, FiveCellsSummingNearNeutralSmoothToExactlyUnchanged) {
     }
 }
 
+// Smoothing passes over rows that are one level it keeps, with the rows
+// around them; every other row comes out as smoothing cell by cell, row by
+// row, makes it.
+TEST_F(LightGridTest, SmoothingGivesWhatACellByCellPassGives) {
+    TestFrame f(640, 480, 8);
+    f.Install();
+    players[0].light_level = players[0].light_target = 32;
+    DrawViewLighting(0);
+    const int32_t W = light_grid_width, H = light_grid_height;
+    ASSERT_GE(W, 8);
+    ASSERT_GE(H, 12);
+    const auto reference = [W, H](std::vector<uint8_t> g) {
+        const auto at = [&g](int32_t col, int32_t row) -> uint8_t& { return g[static_cast<size_t>(row * kLightGridPitch + col)]; };
+        for (int32_t i = 1; i < H; ++i) {
+            uint8_t left = at(0, i);
+            for (int32_t j = 1; j < W - 1; ++j)
+                left = at(j, i) = light_smooth_table[at(j, i - 1) + at(j, i + 1) + left + at(j, i) + at(j + 1, i)];
+        }
+        return g;
+    };
+    struct Odd {
+        int32_t col, row, v;
+    };
+    struct Case {
+        const char* name;
+        int32_t level;            // every cell
+        std::vector<Odd> odd;     // and these (col -1: the last column)
+        bool noise = false;       // rows 20 to 29 of noise
+    } cases[] = {
+        {"one kept level", 32, {}},
+        {"a level smoothing moves (62 settles on 64)", 62, {}},
+        {"black", 0, {}},
+        {"a cell off the level in the middle", 32, {{20, 30, 90}}},
+        {"off in the first and the last column", 32, {{0, 10, 90}, {-1, 40, 5}}},
+        {"off in the first and the last row", 32, {{5, 0, 70}, {7, H, 70}}},
+        {"off in rows next to each other", 32, {{3, 11, 50}, {4, 12, 50}, {30, 13, 10}, {30, 17, 100}}},
+        {"noise between kept rows", 32, {}, true},
+    };
+    uint32_t seed = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> cells(static_cast<size_t>((H + 2) * kLightGridPitch), static_cast<uint8_t>(c.level));
+        for (const Odd& o : c.odd) cells[static_cast<size_t>(o.row * kLightGridPitch + (o.col < 0 ? W - 1 : o.col))] = static_cast<uint8_t>(o.v);
+        for (int32_t i = 20; c.noise && i < 30; ++i)
+            for (int32_t j = 0; j < W; ++j) cells[static_cast<size_t>(i * kLightGridPitch + j)] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 25);
+        memcpy(light_grid, cells.data(), cells.size());
+        SmoothLightCells();
+        const std::vector<uint8_t> expected = reference(cells);
+        for (int32_t i = 0; i <= H; ++i)
+            for (int32_t j = 0; j <= W; ++j)
+                ASSERT_EQ(Cell(j, i), expected[static_cast<size_t>(i * kLightGridPitch + j)]) << "cell " << j << ", " << i;
+    }
+}
+
 TEST_F(LightGridTest, AmbientLevelStepsOncePerFrame) {
     struct Case {
         int level, target, mode, water, ambient_option, accel;

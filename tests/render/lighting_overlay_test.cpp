@@ -8,6 +8,7 @@
 
 #include "platform/display/display.h"
 #include "render/render.h"
+#include "render/tile_layers.h"
 #include "tests/support/test_frame.h"
 
 namespace {
@@ -228,8 +229,10 @@ TEST_F(LightingOverlayTest, EveryPixelMatchesTheOverlaysDefinition) {
 // An 8-bit view lit frame after frame gives back the bands whose unlit
 // pixels and cells did not change: every frame must still be the overlay's
 // picture of its own pixels, cells and table, whatever changed since the
-// last one (one pixel, one cell, the table, the same frame twice).
+// last one (one pixel, one cell, the table, the same frame twice, the main
+// layer scrolled and held again).
 TEST_F(LightingOverlayTest, FramesAfterTheFirstMatchTheDefinitionWhateverChanged) {
+    const int32_t main_x = layer_x[kMainLayer], main_y = layer_y[kMainLayer];
     std::mt19937 random(23);
     for (int r = 0; r < 182; ++r)
         for (int i = 0; i < 256; ++i) brightness_table[r][i] = static_cast<uint8_t>(random());
@@ -255,6 +258,14 @@ TEST_F(LightingOverlayTest, FramesAfterTheFirstMatchTheDefinitionWhateverChanged
         {"a black band lit", [](TestFrame*, std::mt19937*) { light_grid_store[41 * kLightGridPitch + 5] = 32; }},
         {"everything", [](TestFrame* u, std::mt19937* r) { Scatter(u, (*r)()); }},
         {"same again after all", [](TestFrame*, std::mt19937*) {}},
+        {"the main layer scrolled", [](TestFrame* u, std::mt19937*) {
+             layer_x[kMainLayer] += 16 << 16;
+             u->Set(100, 100, u->Get(100, 100) ^ 2);
+         }},
+        {"scrolled down, as it was", [](TestFrame*, std::mt19937*) { layer_y[kMainLayer] += 8 << 16; }},
+        {"held", [](TestFrame*, std::mt19937*) {}},
+        {"held, one pixel", [](TestFrame* u, std::mt19937*) { u->Set(5, 470, u->Get(5, 470) ^ 4); }},
+        {"held, a cell", [](TestFrame*, std::mt19937*) { light_grid_store[20 * kLightGridPitch + 9] = 70; }},
     };
     for (const Step& step : steps) {
         step.change(&unlit, &random);
@@ -267,6 +278,8 @@ TEST_F(LightingOverlayTest, FramesAfterTheFirstMatchTheDefinitionWhateverChanged
         EXPECT_TRUE(FramesEqual(frame, expected, std::string("overlay_again_") + step.name)) << step.name;
         EXPECT_EQ(frame.GuardDamage(), "");
     }
+    layer_x[kMainLayer] = main_x;
+    layer_y[kMainLayer] = main_y;
 }
 
 TEST_F(LightingOverlayTest, ThePartialBandAndColumnAtTheEdgeStayInsideTheView) {
