@@ -163,6 +163,8 @@ struct GameLoopCalls {
     void (*draw_console)();
     // The idle wait between passes (f_wait_for_tick).
     void (*wait_for_tick)(uint32_t tick);
+    // Whether that wait ended early for the network alone (f_woken_for_network); null: never.
+    bool (*woken_for_network)();
 };
 extern GameLoopCalls game_loop_calls;
 // The entries as the game has them.

@@ -201,7 +201,13 @@ void f_game_loop() {
         game_loop_calls.wait_for_tick(timer_ticks_prev + 1);
         if (game_loop_observer.pass_start) game_loop_observer.pass_start();
         const uint32_t t = f_get_timer_ticks();
-        f_msg_cb_handler1();
+        // A pass the network woke before the next tick reads what came and
+        // sends what is due; the window's messages, the keys and the test
+        // script wait for the tick's pass, which takes them before its tick
+        // as ever. On a busy server most passes are these (a datagram each).
+        const bool network_only =
+            t == timer_ticks_prev && game_loop_calls.woken_for_network && game_loop_calls.woken_for_network();
+        if (!network_only) f_msg_cb_handler1();
         int32_t due = static_cast<int32_t>(t - timer_ticks_prev);
         timer_ticks_prev = t;
         // After a stall the game slows down instead of skipping ahead.

@@ -72,6 +72,11 @@ bool HostClockIsInjected();
 // called HostWakeMain (since the last wait ended). While a test's clock is
 // installed it returns false at once: that time moves only as the test moves it.
 bool HostWaitForEvents(uint32_t ms);
+// Whether the last wait ended only because another thread called HostWakeMain
+// (the socket thread with what a socket brought): no window event and no
+// posted message was waiting then. False on a display SDL sleeps on, whose
+// wake-up comes as an event the next pump must take off the queue.
+bool HostWaitEndedByWake();
 // Ends the main thread's current wait, or its next one; any thread may call it.
 void HostWakeMain();
 

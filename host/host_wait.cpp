@@ -40,21 +40,30 @@ bool SdlCanSleep() {
 // A pump asks the display, the input devices and the signals for what they
 // brought, with system calls even where no display answers: once a pass of
 // the game loop does (a pass ends with its wait, which looks first, unless
-// the pass did a moment ago), and a loop that never waits every few
+// a pump did a moment ago), and a loop that never waits every few
 // milliseconds.
 constexpr Uint32 kPumpAgainMs = 4;
 bool pumped = false;
 bool waited_since_pump = true;
 Uint32 last_pump = 0;
 uint64_t pump_count = 0;
+// How the last wait ended (HostWaitEndedByWake).
+bool ended_by_wake = false;
 
 // Events that concern the game: everything below the joysticks' (whose state
 // the game reads when it likes), the user events that wake the wait included.
 // What was queued without a pump (pushed by another thread) counts at once.
+bool SdlEventQueued() {
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_JOYAXISMOTION - 1) || SDL_HasEvents(SDL_USEREVENT, SDL_LASTEVENT);
+}
+
+// The wait asks SDL again unless a pump did a moment ago: a pass the socket
+// thread woke (on a server, one a datagram) does not pump, and its wait
+// would otherwise ask the system hundreds of times a second.
 bool SdlEventWaiting() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
-    HostPumpSdlEvents();
-    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_JOYAXISMOTION - 1) || SDL_HasEvents(SDL_USEREVENT, SDL_LASTEVENT);
+    if (!pumped || SDL_TICKS_PASSED(SDL_GetTicks(), last_pump + kPumpAgainMs)) HostPumpSdlEvents();
+    return SdlEventQueued();
 }
 
 } // namespace
@@ -87,15 +96,24 @@ void HostWakeMain() {
     }
 }
 
+bool HostWaitEndedByWake() { return ended_by_wake; }
+
 bool HostWaitForEvents(uint32_t ms) {
     // However it ends, the next pass looks for new events.
     struct PassEnds {
         ~PassEnds() { waited_since_pump = true; }
     } pass_ends;
+    ended_by_wake = false;
     // A clock the test moves does not move by waiting.
     if (HostClockIsInjected()) return false;
+    // Woken with nothing of the window's waiting: what was queued before the
+    // wait was pumped, or pushed since, is in SDL's queue already.
+    const auto woken_alone = [] {
+        return !HostMessageWaiting() && !(SDL_WasInit(SDL_INIT_EVENTS) && SdlEventQueued());
+    };
     std::unique_lock<std::mutex> lock(wake.mutex);
     if (wake.woken || HostMessageWaiting()) {
+        ended_by_wake = wake.woken && woken_alone();
         wake.woken = false;
         return true;
     }
@@ -115,5 +133,6 @@ bool HostWaitForEvents(uint32_t ms) {
     lock.lock();
     const bool was_woken = wake.signal.wait_for(lock, std::chrono::milliseconds(ms), [] { return wake.woken; });
     wake.woken = false;
+    ended_by_wake = was_woken && woken_alone();
     return was_woken;
 }

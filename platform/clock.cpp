@@ -93,9 +93,16 @@ uint32_t MsUntilTick(uint32_t tick) {
     return ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
 }
 
-void f_wait_for_tick(uint32_t tick) {
-    if (const uint32_t ms = MsUntilTick(tick)) HostWaitForEvents(ms);
+namespace {
+bool woken_for_network = false;
 }
+
+void f_wait_for_tick(uint32_t tick) {
+    const uint32_t ms = MsUntilTick(tick);
+    woken_for_network = ms && HostWaitForEvents(ms) && HostWaitEndedByWake();
+}
+
+bool f_woken_for_network() { return woken_for_network; }
 
 // --- Processor report ----------------------------------------------------------------------
 uint8_t cpuid_family = 0;

@@ -36,6 +36,9 @@ uint32_t MsUntilTick(uint32_t tick);
 // socket layer's data comes first. Callers pump messages after it and read
 // the clock again. Under a test's clock it returns at once.
 void f_wait_for_tick(uint32_t tick);
+// Whether the last f_wait_for_tick ended early only because the socket layer
+// (or another thread) woke it: nothing of the window was waiting.
+bool f_woken_for_network();
 void f_get_cpu_feats();
 void SeedRandom(uint32_t seed);
 // One draw of the game's generator, for code that wants it as a call.

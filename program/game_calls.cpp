@@ -53,6 +53,7 @@ GameLoopCalls DefaultGameLoopCalls() {
         DrawNetStatistics,
         DrawConsole,
         f_wait_for_tick,
+        f_woken_for_network,
     };
 }
 

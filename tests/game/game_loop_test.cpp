@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "platform/platform.h"
+#include "platform/platform_hooks.h"
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tools/game_fakes.h"
@@ -205,8 +206,10 @@ TEST_F(GameLoopTest, StallRunsOneTickAndLogsTheSync) {
 enum class WaitEnd { Tick, Datagram, Expose };
 std::vector<WaitEnd> wait_ends;
 size_t passes_left = 0;
+bool woken_by_datagram = false;
 
 void WaitForTickFake(uint32_t tick) {
+    woken_by_datagram = false;
     if (static_cast<int32_t>(the_clock->tick() - tick) >= 0) return;
     if (wait_ends.empty()) {
         quit_requested = 1;
@@ -220,12 +223,16 @@ void WaitForTickFake(uint32_t tick) {
         return;
     }
     calls.push_back(end == WaitEnd::Datagram ? "woken by a datagram" : "woken by an expose");
+    woken_by_datagram = end == WaitEnd::Datagram;
     if (end == WaitEnd::Expose) redraw_request = 1;
 }
 
 TEST_F(GameLoopTest, IdlePassesWaitForTheTickTheNetworkOrTheWindow) {
     MultiplayerConnection = is_server = 1;
     game_loop_calls.wait_for_tick = WaitForTickFake;
+    game_loop_calls.woken_for_network = [] { return woken_by_datagram; };
+    const PlatformHooks hooks = platform_hooks;
+    platform_hooks.run_accept_callbacks = [] { Note("message pump"); };
     game_loop_observer.pass_start = nullptr;
     game_loop_observer.pass_end = [] {
         if (--passes_left == 0) quit_requested = 1;
@@ -235,21 +242,24 @@ TEST_F(GameLoopTest, IdlePassesWaitForTheTickTheNetworkOrTheWindow) {
     clock.Set(40);
     f_game_loop();
     game_loop_observer.pass_end = nullptr;
+    platform_hooks = hooks;
     redraw_request = 0;
 
     std::vector<std::string> seen;
     for (const std::string& c : calls)
-        if (c.rfind("sleep", 0) == 0 || c.rfind("woken", 0) == 0 || c == "Server_Do" || c == "f_ingame_draw 0")
+        if (c.rfind("sleep", 0) == 0 || c.rfind("woken", 0) == 0 || c == "Server_Do" || c == "f_ingame_draw 0" ||
+            c == "message pump")
             seen.push_back(c);
     // The first pass runs its tick at once; a datagram brings a pass that
-    // only reads the network; a due tick draws once; an expose draws the
-    // frame again without a tick.
+    // only reads the network, the window's messages and the keys left to the
+    // tick's pass (which pumps before its tick, and at each tick); a due tick
+    // draws once; an expose draws the frame again without a tick.
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "Server_Do", "f_ingame_draw 0",
+                        "message pump", "message pump", "Server_Do", "f_ingame_draw 0",
                         "woken by a datagram", "Server_Do",
-                        "sleep until tick 41", "Server_Do", "f_ingame_draw 0",
-                        "woken by an expose", "Server_Do", "f_ingame_draw 0",
-                        "sleep until tick 42", "Server_Do", "f_ingame_draw 0",
+                        "sleep until tick 41", "message pump", "message pump", "Server_Do", "f_ingame_draw 0",
+                        "woken by an expose", "message pump", "Server_Do", "f_ingame_draw 0",
+                        "sleep until tick 42", "message pump", "message pump", "Server_Do", "f_ingame_draw 0",
                     }));
     EXPECT_EQ(game_ticks, 3);
     EXPECT_EQ(frames_drawn, 4);

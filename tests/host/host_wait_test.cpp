@@ -82,6 +82,48 @@ TEST(HostWait, OnePumpAPass) {
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
+// A wait the socket thread ended with nothing of the window waiting says
+// so, and the game loop leaves that pass's message pump to the tick's pass;
+// one that finds an event, or runs out, does not. Waits in a row that pump
+// nothing in between ask SDL every few milliseconds, not at each wait (a
+// server is woken for every datagram).
+TEST(HostWait, AWaitTellsAWakeUpThatCameAlone) {
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) GTEST_SKIP() << SDL_GetError();
+    HostMessage m;
+    while (HostPeekMessage(0, &m)) {
+    }
+    std::thread waker([] { HostWakeMain(); });
+    EXPECT_TRUE(HostWaitForEvents(kLongWaitMs));
+    waker.join();
+    EXPECT_TRUE(HostWaitEndedByWake());
+
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.scancode = SDL_SCANCODE_B;
+    SDL_PushEvent(&key);
+    HostWakeMain();
+    EXPECT_TRUE(HostWaitForEvents(kLongWaitMs));
+    EXPECT_FALSE(HostWaitEndedByWake()) << "a key waits: the pass must pump";
+    ASSERT_TRUE(HostPeekMessage(0, &m));
+    EXPECT_EQ(m.message, WM_KEYDOWN);
+    while (HostPeekMessage(0, &m)) {
+    }
+
+    EXPECT_FALSE(HostWaitForEvents(1));
+    EXPECT_FALSE(HostWaitEndedByWake());
+
+    const uint64_t pumps = HostSdlPumps();
+    const Uint32 start = SDL_GetTicks();
+    for (int i = 0; i < 20; ++i) {
+        HostWakeMain();
+        HostWaitForEvents(kLongWaitMs);
+        HostWaitForEvents(1);
+    }
+    EXPECT_LE(HostSdlPumps() - pumps, (SDL_GetTicks() - start) / 4 + 1);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 TEST(HostWait, ATestClockIsNeverWaitedOn) {
     HostSetTimeSource(FixedTime);
     EXPECT_FALSE(HostWaitForEvents(kLongWaitMs));
