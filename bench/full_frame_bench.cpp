@@ -19,6 +19,8 @@
 // BM_FullFramePart times each part of the single view on its own, the tile
 // layers beside eight memsets of the frame (one a layer), the conversion
 // beside the memcpy of the texture's bytes and the others beside one memset;
+// BM_FullFrameSprites16 draws the 16-bit sprite list with and without the
+// images' kept colours and vector steps;
 // BM_FullFrameAccelerated draws the same frame on the emulated full screen,
 // the tile layers blitted from the section cache;
 // BM_BusiestLevelTick runs one whole game tick of the busiest demo level in
@@ -48,10 +50,12 @@
 #include "game/local_views.h"
 #include "host/host.h"
 #include "host/host_display.h"
+#include "host/host_vector.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "render/section_cache.h"
+#include "render/sprite_colours.h"
 #include "resources/resources.h"
 #include "tools/demo/demo_data.h"
 #include "tools/sim/sim.h"
@@ -485,6 +489,40 @@ void BM_FullFramePart(benchmark::State& state) {
 BENCHMARK(BM_FullFramePart)
     ->ArgNames({"depth", "part"})
     ->ArgsProduct({{8, 16}, {kTiles, kSprites, kParticles, kWater, kLighting, kConversion}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The sprite list of the 16-bit frame above drawn four ways: each image's
+// colours kept from frame to frame or looked up pixel by pixel, and the runs
+// eight pixels a step or one at a time, beside a memset of the frame.
+void BM_FullFrameSprites16(benchmark::State& state) {
+    BenchGame game;
+    const bool keep = state.range(0) != 0, vector = state.range(1) != 0;
+    MemoryFrame frame(16);
+    std::string error;
+    if (!StartFrame(16, 1, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    f_ingame_draw(0);
+    const SpriteCommandHooks hooks = sprite_command_hooks;
+    sprite_command_hooks.draw_particles = nullptr;
+    const HostVectorLevel level = HostPixelVectorLevel();
+    HostSetPixelVectorLevel(vector ? HostVectorLevelAvailable() : HostVectorLevel::kPlain);
+    KeepSpriteImageColours(keep);
+    auto draw = [] {
+        for (int layer = kLayerCount - 1; layer >= 0; --layer) DrawSpriteListLayer(layer, 0);
+    };
+    for (int i = 0; i < 8; ++i) draw();
+    TimeAgainstReference(state, draw, ReferenceBytes(16, 1));
+    KeepSpriteImageColours(true);
+    HostSetPixelVectorLevel(level);
+    sprite_command_hooks = hooks;
+    ReportFrame(state);
+}
+BENCHMARK(BM_FullFrameSprites16)
+    ->ArgNames({"kept", "vector"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -163,13 +163,18 @@ __attribute__((target("avx2"))) void ConvertRows8PairsAvx2(const HostFrame& f, c
         uint32_t* row = out + y * out_pitch;
         uint32_t x = 0;
         for (; x + 16 <= width; x += 16) {
-            uint64_t v, w;
-            memcpy(&v, in + x, 8);
-            memcpy(&w, in + x + 8, 8);
-            const __m128i p0 = TwoPairs(pairs, uint16_t(v), uint16_t(v >> 16));
-            const __m128i p1 = TwoPairs(pairs, uint16_t(v >> 32), uint32_t(v >> 48));
-            const __m128i p2 = TwoPairs(pairs, uint16_t(w), uint16_t(w >> 16));
-            const __m128i p3 = TwoPairs(pairs, uint16_t(w >> 32), uint32_t(w >> 48));
+            // Four pixels a 32-bit load: its low word by a zero extension and
+            // its high one by a shift, where a 64-bit load took two more
+            // shifts and masks per pair.
+            uint32_t a, b, c, d;
+            memcpy(&a, in + x, 4);
+            memcpy(&b, in + x + 4, 4);
+            memcpy(&c, in + x + 8, 4);
+            memcpy(&d, in + x + 12, 4);
+            const __m128i p0 = TwoPairs(pairs, uint16_t(a), a >> 16);
+            const __m128i p1 = TwoPairs(pairs, uint16_t(b), b >> 16);
+            const __m128i p2 = TwoPairs(pairs, uint16_t(c), c >> 16);
+            const __m128i p3 = TwoPairs(pairs, uint16_t(d), d >> 16);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_set_m128i(p1, p0));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), _mm256_set_m128i(p3, p2));
         }

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "game/game.h"
+#include "host/host_vector.h"
 #include "render/render.h"
+#include "render/sprite_colours.h"
 #include "tests/support/sprite_reference.h"
 #include "tests/support/test_frame.h"
 #include "tools/writer.h"
@@ -64,6 +66,26 @@ const ModeCase kModes[] = {
     {"Remapped", kBlitRemapped, 5},
 };
 
+// The ways a 16-bit blit can go: pixel by pixel, or from the image's kept
+// colours, one at a time or eight a step where the processor has the lanes.
+struct DrawingWay {
+    std::string name;
+    HostVectorLevel level;
+    bool keep_colours;
+    void Use() const {
+        HostSetPixelVectorLevel(level);
+        KeepSpriteImageColours(keep_colours);
+    }
+};
+
+std::vector<DrawingWay> DrawingWays() {
+    std::vector<DrawingWay> ways = {{"_plain", HostVectorLevel::kPlain, false},
+                                    {"_kept_plain", HostVectorLevel::kPlain, true}};
+    if (HostVectorLevelAvailable() != HostVectorLevel::kPlain)
+        ways.push_back({"_kept_vector", HostVectorLevelAvailable(), true});
+    return ways;
+}
+
 class SpriteBlittersTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -83,7 +105,11 @@ protected:
         for (int p = 0; p < kMaxPlayers; ++p)
             for (int i = 0; i < 256; ++i) player_remap[p][i] = static_cast<uint8_t>(i * 3 + p * 11);
     }
-    void TearDown() override { SelectSpriteBlitters(8); }
+    void TearDown() override {
+        SelectSpriteBlitters(8);
+        HostSetPixelVectorLevel(HostVectorLevelAvailable());
+        KeepSpriteImageColours(true);
+    }
 
     // A background of varied pixels, so rules that read the target show it.
     static void FillPattern(TestFrame* frame) {
@@ -110,14 +136,16 @@ TEST_F(SpriteBlittersTest, EveryModeMatchesThePlainLoopAtEveryEdge) {
     placements.push_back({&shape, 35, 14});
     for (int32_t x : {-50, 60, 139, 140}) placements.push_back({&wide, x, 6});
 
+    for (const DrawingWay& way : DrawingWays())
     for (int depth : {8, 16}) {
+        way.Use();
         SelectSpriteBlitters(depth);
         for (const ModeCase& m : kModes)
             for (bool mirrored : {false, true})
                 for (const Placement& at : placements) {
                     std::string name = std::string(m.name) + (mirrored ? "Mirrored" : "") + std::to_string(depth) +
                                        "_at_" + std::to_string(at.x) + "_" + std::to_string(at.y) +
-                                       (at.image == &wide ? "_wide" : "");
+                                       (at.image == &wide ? "_wide" : "") + way.name;
                     SCOPED_TRACE(name);
                     TestFrame actual(40, 16, depth), expected(40, 16, depth);
                     FillPattern(&actual);
@@ -130,6 +158,125 @@ TEST_F(SpriteBlittersTest, EveryModeMatchesThePlainLoopAtEveryEdge) {
                     ASSERT_EQ(actual.GuardDamage(), "");
                 }
     }
+}
+
+// Runs of every length from 1 to 40 (a row each, and rows of several runs
+// between skips), whole and cut by either edge at every column, in every
+// 16-bit mode both ways: the steps of eight and the last step that overlaps
+// the one before give each pixel what the pixel-by-pixel rule gives it.
+TEST_F(SpriteBlittersTest, RunsOfEveryLengthMatchOnEveryWay) {
+    std::vector<std::vector<uint8_t>> rows;
+    for (int n = 1; n <= 40; ++n) {
+        std::vector<uint8_t> row = {static_cast<uint8_t>(n % 3), static_cast<uint8_t>(0x80 | n)};
+        for (int j = 0; j < n; ++j) row.push_back(static_cast<uint8_t>(n * 37 + j * 11));
+        rows.push_back(row);
+    }
+    rows.push_back({0x89, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 0x81, 200, 2, 0x90, 10, 20, 30, 40, 50, 60, 70, 80,
+                    90, 100, 110, 120, 130, 140, 150, 160});
+    const Bytes image = RawImage(43, static_cast<uint32_t>(rows.size()), rows);
+    SelectSpriteBlitters(16);
+    for (const DrawingWay& way : DrawingWays()) {
+        way.Use();
+        for (const ModeCase& m : kModes)
+            for (bool mirrored : {false, true})
+                for (int32_t x = -42; x <= 90; x += 3) {
+                    const std::string name = std::string(m.name) + (mirrored ? "Mirrored" : "") + "_at_" +
+                                             std::to_string(x) + way.name;
+                    SCOPED_TRACE(name);
+                    TestFrame actual(48, 44, 16), expected(48, 44, 16);
+                    FillPattern(&actual);
+                    FillPattern(&expected);
+                    actual.Install();
+                    sprite_blitters[m.mode + (mirrored ? kBlitMirrored : 0)](image.data(), x, 1, m.parameter);
+                    ReferenceDrawSprite(&expected, image.data(), m.mode, mirrored, x, 1, m.parameter);
+                    ASSERT_TRUE(FramesEqual(actual, expected, name));
+                    ASSERT_EQ(actual.GuardDamage(), "");
+                }
+    }
+}
+
+// The kept colours of an image follow what is at its address and the colour
+// tables: another image of the same size written over it, a shorter one, one
+// that changes on every blit (a scratch image), a new palette, halves set by
+// hand that are not the colours' halves, and a player's colours, a ramp and
+// the greys changed.
+TEST_F(SpriteBlittersTest, KeptColoursFollowTheImageBytesAndThePalette) {
+    SelectSpriteBlitters(16);
+    const Bytes first = RawImage(12, 2, {{0x8C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {2, 0x89, 9, 8, 7, 6, 5, 4, 3, 2, 1}});
+    const Bytes same_size = RawImage(12, 2, {{0x8C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 99}, {2, 0x89, 9, 8, 7, 6, 5, 4, 3, 2, 1}});
+    const Bytes shorter = RawImage(12, 2, {{0x8A, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49}, {0x81, 7}});
+    uint16_t palette_before[256];
+    uint32_t halves_before[256];
+    memcpy(palette_before, palette16, sizeof palette_before);
+    memcpy(halves_before, palette16_half, sizeof halves_before);
+    std::vector<uint8_t> scratch(64, 0), other(64, 0);
+    std::vector<uint8_t>* at = &scratch;
+    auto put = [&at](const Bytes& image) { std::copy(image.begin(), image.end(), at->begin()); };
+    auto check = [&at](const std::string& step) {
+        std::vector<uint8_t>& buffer = *at;
+        for (const DrawingWay& way : DrawingWays()) {
+            if (!way.keep_colours) continue;
+            HostSetPixelVectorLevel(way.level);
+            for (int32_t mode : {kBlitPlain, kBlitTranslucent, kBlitTinted, kBlitColourOffset, kBlitColourMapped,
+                                 kBlitBrightnessRamp, kBlitAdditive, kBlitRemapped})
+                for (bool mirrored : {false, true}) {
+                    const std::string name = step + "_mode_" + std::to_string(mode) + (mirrored ? "_mirrored" : "") + way.name;
+                    SCOPED_TRACE(name);
+                    TestFrame actual(30, 3, 16), expected(30, 3, 16);
+                    FillPattern(&actual);
+                    FillPattern(&expected);
+                    actual.Install();
+                    // Twice: the second blit takes the colours kept by the first.
+                    for (int k = 0; k < 2; ++k) {
+                        sprite_blitters[mode + (mirrored ? kBlitMirrored : 0)](buffer.data(), 14, 0, 33);
+                        ReferenceDrawSprite(&expected, buffer.data(), mode, mirrored, 14, 0, 33);
+                    }
+                    ASSERT_TRUE(FramesEqual(actual, expected, name));
+                }
+        }
+    };
+    KeepSpriteImageColours(true);
+    put(first);
+    check("first");
+    put(same_size);
+    check("same size");
+    put(shorter);
+    check("shorter");
+    for (int k = 0; k < 4; ++k) {
+        scratch[5 + k] = static_cast<uint8_t>(100 + k);
+        check("changed again " + std::to_string(k));
+    }
+    // The scratch image is no longer kept; the palette's steps on another address.
+    at = &other;
+    put(first);
+    check("other address");
+    for (int i = 0; i < 256; ++i) {
+        palette16[i] = static_cast<uint16_t>(palette16[i] * 7 + 1);
+        palette16_half[i] = (palette16[i] >> 1) & half_mask;
+    }
+    check("new palette");
+    palette16_half[3] ^= 0x0821;
+    check("halves set by hand");
+    memcpy(palette16, palette_before, sizeof palette_before);
+    memcpy(palette16_half, halves_before, sizeof halves_before);
+    check("palette back");
+    // The other rules' tables: a player's colours, a ramp and the greys.
+    uint8_t remap_before[256];
+    uint16_t ramp_before[128];
+    uint32_t grey_before[256];
+    memcpy(remap_before, player_remap[1], sizeof remap_before);
+    memcpy(ramp_before, ramp16_table[1], sizeof ramp_before);
+    memcpy(grey_before, grey16_table, sizeof grey_before);
+    for (int i = 0; i < 256; ++i) {
+        player_remap[1][i] = static_cast<uint8_t>(255 - i);
+        grey16_table[i] = (grey16_table[i] * 5 + 3) & 0xFFFF;
+    }
+    for (uint16_t& c : ramp16_table[1]) c = static_cast<uint16_t>(c ^ 0x1234);
+    check("other tables changed");
+    memcpy(player_remap[1], remap_before, sizeof remap_before);
+    memcpy(ramp16_table[1], ramp_before, sizeof ramp_before);
+    memcpy(grey16_table, grey_before, sizeof grey_before);
+    check("other tables back");
 }
 
 TEST_F(SpriteBlittersTest, EdgeCasesLandWhereTheUnclippedDrawingPutsThem) {
