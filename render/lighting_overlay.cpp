@@ -562,6 +562,40 @@ void LightBand8(const Band& b, uint8_t* row, int32_t pitch, int32_t paired_level
 
 // --- Bands kept from the frames before -------------------------------------------------------
 
+#ifdef PELL2_X86
+// Whether the n pixels at p are those at before, p given those at after when
+// they are. Stops at the first 128 bytes that differ; the tail goes through
+// memcmp. The copy follows the compare so the row is still in the cache.
+__attribute__((target("avx2"))) bool PutBackIfSameAvx2(uint8_t* p, const uint8_t* before, const uint8_t* after,
+                                                       size_t n) {
+    size_t x = 0;
+    for (; x + 128 <= n; x += 128) {
+        const auto* a = reinterpret_cast<const __m256i*>(p + x);
+        const auto* b = reinterpret_cast<const __m256i*>(before + x);
+        __m256i d = _mm256_xor_si256(_mm256_loadu_si256(a), _mm256_loadu_si256(b));
+        for (int32_t i = 1; i < 4; ++i)
+            d = _mm256_or_si256(d, _mm256_xor_si256(_mm256_loadu_si256(a + i), _mm256_loadu_si256(b + i)));
+        if (!_mm256_testz_si256(d, d)) return false;
+    }
+    if (x < n && memcmp(p + x, before + x, n - x) != 0) return false;
+    x = 0;
+    for (; x + 32 <= n; x += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(after + x)));
+    if (x < n) memcpy(p + x, after + x, n - x);
+    return true;
+}
+#endif
+
+bool PutBackIfSame(uint8_t* p, const uint8_t* before, const uint8_t* after, size_t n) {
+#ifdef PELL2_X86
+    if (HostPixelVectorLevel() == HostVectorLevel::kAvx2) return PutBackIfSameAvx2(p, before, after, n);
+#endif
+    if (memcmp(p, before, n) != 0) return false;
+    memcpy(p, after, n);
+    return true;
+}
+
 // A band's lit pixels are a function of its unlit pixels, its light cells and
 // the brightness table alone. A player standing in a dusk view changes few
 // bands from one frame to the next, so each view keeps its last unlit and lit
@@ -620,9 +654,15 @@ public:
         if (memcmp(Cells(k), top, cells_) != 0 ||
             memcmp(Cells(k) + cells_, top + kLightGridPitch, cells_) != 0)
             return false;
-        for (int32_t y = 0; y < h; ++y)
-            if (memcmp(Row(before_, k, y), row + y * pitch_, static_cast<size_t>(width_)) != 0) return false;
-        for (int32_t y = 0; y < h; ++y) memcpy(row + y * pitch_, Row(after_, k, y), static_cast<size_t>(width_));
+        // Each row compared and, when the same, given its lit pixels while it
+        // is at hand; a row that differs puts the rows before it back.
+        const auto n = static_cast<size_t>(width_);
+        for (int32_t y = 0; y < h; ++y) {
+            if (!PutBackIfSame(row + y * pitch_, Row(before_, k, y), Row(after_, k, y), n)) {
+                for (int32_t r = 0; r < y; ++r) memcpy(row + r * pitch_, Row(before_, k, r), n);
+                return false;
+            }
+        }
         ++reused_;
         return true;
     }

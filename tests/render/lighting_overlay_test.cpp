@@ -230,56 +230,62 @@ TEST_F(LightingOverlayTest, EveryPixelMatchesTheOverlaysDefinition) {
 // pixels and cells did not change: every frame must still be the overlay's
 // picture of its own pixels, cells and table, whatever changed since the
 // last one (one pixel, one cell, the table, the same frame twice, the main
-// layer scrolled and held again).
+// layer scrolled and held again). A view 600 wide ends its rows in less than
+// the compare's whole step.
 TEST_F(LightingOverlayTest, FramesAfterTheFirstMatchTheDefinitionWhateverChanged) {
-    const int32_t main_x = layer_x[kMainLayer], main_y = layer_y[kMainLayer];
-    std::mt19937 random(23);
-    for (int r = 0; r < 182; ++r)
-        for (int i = 0; i < 256; ++i) brightness_table[r][i] = static_cast<uint8_t>(random());
-    // Dusk: one level all over, a few lit patches and a black one.
-    memset(light_grid_store, 32, sizeof light_grid_store);
-    for (int row = 10; row < 16; ++row)
-        for (int col = 20; col < 30; ++col) light_grid_store[row * kLightGridPitch + col] = static_cast<uint8_t>(random() % 128);
-    for (int row = 40; row < 44; ++row) memset(light_grid_store + row * kLightGridPitch, 0, kLightGridPitch);
-    TestFrame frame(640, 480, 8);
-    TestFrame unlit(640, 480, 8);
-    Scatter(&unlit, 9);
-    struct Step {
-        const char* name;
-        void (*change)(TestFrame* unlit, std::mt19937* random);
-    } steps[] = {
-        {"first", [](TestFrame*, std::mt19937*) {}},
-        {"same again", [](TestFrame*, std::mt19937*) {}},
-        {"one pixel", [](TestFrame* u, std::mt19937*) { u->Set(333, 203, u->Get(333, 203) ^ 1); }},
-        {"last row's pixel", [](TestFrame* u, std::mt19937*) { u->Set(639, 479, u->Get(639, 479) ^ 0x80); }},
-        {"one cell", [](TestFrame*, std::mt19937*) { light_grid_store[30 * kLightGridPitch + 50] = 31; }},
-        {"a cell of the bottom edge", [](TestFrame*, std::mt19937*) { light_grid_store[62 * kLightGridPitch + 81] = 90; }},
-        {"the table", [](TestFrame*, std::mt19937*) { brightness_table[32][7] ^= 0x40; }},
-        {"a black band lit", [](TestFrame*, std::mt19937*) { light_grid_store[41 * kLightGridPitch + 5] = 32; }},
-        {"everything", [](TestFrame* u, std::mt19937* r) { Scatter(u, (*r)()); }},
-        {"same again after all", [](TestFrame*, std::mt19937*) {}},
-        {"the main layer scrolled", [](TestFrame* u, std::mt19937*) {
-             layer_x[kMainLayer] += 16 << 16;
-             u->Set(100, 100, u->Get(100, 100) ^ 2);
-         }},
-        {"scrolled down, as it was", [](TestFrame*, std::mt19937*) { layer_y[kMainLayer] += 8 << 16; }},
-        {"held", [](TestFrame*, std::mt19937*) {}},
-        {"held, one pixel", [](TestFrame* u, std::mt19937*) { u->Set(5, 470, u->Get(5, 470) ^ 4); }},
-        {"held, a cell", [](TestFrame*, std::mt19937*) { light_grid_store[20 * kLightGridPitch + 9] = 70; }},
-    };
-    for (const Step& step : steps) {
-        step.change(&unlit, &random);
-        TestFrame expected(640, 480, 8);
-        for (TestFrame* f : {&frame, &expected})
-            for (int y = 0; y < 480; ++y) memcpy(f->pixels() + y * f->pitch(), unlit.pixels() + y * unlit.pitch(), 640);
-        ReferenceOverlay(&expected, light_grid, false);
-        frame.Install();
-        DrawLightingOverlay();
-        EXPECT_TRUE(FramesEqual(frame, expected, std::string("overlay_again_") + step.name)) << step.name;
-        EXPECT_EQ(frame.GuardDamage(), "");
+    for (const int32_t width : {640, 600}) {
+        SCOPED_TRACE(width);
+        const int32_t main_x = layer_x[kMainLayer], main_y = layer_y[kMainLayer];
+        std::mt19937 random(23);
+        for (int r = 0; r < 182; ++r)
+            for (int i = 0; i < 256; ++i) brightness_table[r][i] = static_cast<uint8_t>(random());
+        // Dusk: one level all over, a few lit patches and a black one.
+        memset(light_grid_store, 32, sizeof light_grid_store);
+        for (int row = 10; row < 16; ++row)
+            for (int col = 20; col < 30; ++col) light_grid_store[row * kLightGridPitch + col] = static_cast<uint8_t>(random() % 128);
+        for (int row = 40; row < 44; ++row) memset(light_grid_store + row * kLightGridPitch, 0, kLightGridPitch);
+        TestFrame frame(width, 480, 8);
+        TestFrame unlit(width, 480, 8);
+        Scatter(&unlit, 9);
+        struct Step {
+            const char* name;
+            void (*change)(TestFrame* unlit, std::mt19937* random);
+        } steps[] = {
+            {"first", [](TestFrame*, std::mt19937*) {}},
+            {"same again", [](TestFrame*, std::mt19937*) {}},
+            {"one pixel", [](TestFrame* u, std::mt19937*) { u->Set(333, 203, u->Get(333, 203) ^ 1); }},
+            {"last row's pixel",
+             [](TestFrame* u, std::mt19937*) { u->Set(u->width() - 1, 479, u->Get(u->width() - 1, 479) ^ 0x80); }},
+            {"a pixel near the right edge", [](TestFrame* u, std::mt19937*) { u->Set(599, 211, u->Get(599, 211) ^ 8); }},
+            {"one cell", [](TestFrame*, std::mt19937*) { light_grid_store[30 * kLightGridPitch + 50] = 31; }},
+            {"a cell of the bottom edge", [](TestFrame*, std::mt19937*) { light_grid_store[62 * kLightGridPitch + 81] = 90; }},
+            {"the table", [](TestFrame*, std::mt19937*) { brightness_table[32][7] ^= 0x40; }},
+            {"a black band lit", [](TestFrame*, std::mt19937*) { light_grid_store[41 * kLightGridPitch + 5] = 32; }},
+            {"everything", [](TestFrame* u, std::mt19937* r) { Scatter(u, (*r)()); }},
+            {"same again after all", [](TestFrame*, std::mt19937*) {}},
+            {"the main layer scrolled", [](TestFrame* u, std::mt19937*) {
+                 layer_x[kMainLayer] += 16 << 16;
+                 u->Set(100, 100, u->Get(100, 100) ^ 2);
+             }},
+            {"scrolled down, as it was", [](TestFrame*, std::mt19937*) { layer_y[kMainLayer] += 8 << 16; }},
+            {"held", [](TestFrame*, std::mt19937*) {}},
+            {"held, one pixel", [](TestFrame* u, std::mt19937*) { u->Set(5, 470, u->Get(5, 470) ^ 4); }},
+            {"held, a cell", [](TestFrame*, std::mt19937*) { light_grid_store[20 * kLightGridPitch + 9] = 70; }},
+        };
+        for (const Step& step : steps) {
+            step.change(&unlit, &random);
+            TestFrame expected(width, 480, 8);
+            for (TestFrame* f : {&frame, &expected})
+                for (int y = 0; y < 480; ++y) memcpy(f->pixels() + y * f->pitch(), unlit.pixels() + y * unlit.pitch(), width);
+            ReferenceOverlay(&expected, light_grid, false);
+            frame.Install();
+            DrawLightingOverlay();
+            EXPECT_TRUE(FramesEqual(frame, expected, std::string("overlay_again_") + step.name)) << step.name;
+            EXPECT_EQ(frame.GuardDamage(), "");
+        }
+        layer_x[kMainLayer] = main_x;
+        layer_y[kMainLayer] = main_y;
     }
-    layer_x[kMainLayer] = main_x;
-    layer_y[kMainLayer] = main_y;
 }
 
 TEST_F(LightingOverlayTest, ThePartialBandAndColumnAtTheEdgeStayInsideTheView) {
