@@ -405,6 +405,7 @@ TEST(CreaturesTest, CarrierCatLetGoEarlyFliesOnBlinkingAndCarriesOnlyOnce) {
     const Track cat(r.out, "slot=1", 300);
     EXPECT_EQ(cat(219, "counter"), 210);
     const std::vector<int> drawn = TicksOf(r.out, "sprite slot=1 frame=\\d+");
+    ASSERT_FALSE(drawn.empty()) << r.out;
     EXPECT_EQ(drawn.back(), 219);
     EXPECT_EQ(TicksOf(r.out, "slot=1 .*counter=281 state=3"), std::vector<int>{290}) << r.out;
     EXPECT_EQ(TicksOf(r.out, "free slot=1"), std::vector<int>{291}) << r.out;

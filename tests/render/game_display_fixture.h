@@ -1,6 +1,7 @@
 // The display of the dummy driver as the game sets it: the game's mode
 // rules, viewports and frame calls start from their defaults in every test.
 #pragma once
+#include <array>
 #include <cstring>
 
 #include "game/game.h"
@@ -16,6 +17,7 @@ protected:
         saved_split_ = level_state.split_vertical;
         saved_family_ = cpuid_family;
         saved_mmx_ = have_mmx;
+        saved_views_ = {viewport_width, viewport_height, view_inset};
         saved_palette_ = {};
         memcpy(saved_palette_.entries, game_palette, sizeof game_palette);
         ResetGameDisplayState();
@@ -31,6 +33,11 @@ protected:
         level_state.split_vertical = saved_split_;
         cpuid_family = saved_family_;
         have_mmx = saved_mmx_;
+        // A mode set lays out the views: a later test placing sprites in a
+        // display of its own would otherwise clip them to this test's views.
+        viewport_width = saved_views_[0];
+        viewport_height = saved_views_[1];
+        view_inset = saved_views_[2];
         memcpy(game_palette, saved_palette_.entries, sizeof game_palette);
         DisplayTest::TearDown();
     }
@@ -84,6 +91,7 @@ private:
     Player saved_players_[kMaxPlayers];
     int32_t saved_split_ = 0;
     uint8_t saved_family_ = 0, saved_mmx_ = 0;
+    std::array<int32_t, 3> saved_views_ = {};
     struct {
         PaletteEntry entries[256];
     } saved_palette_;
