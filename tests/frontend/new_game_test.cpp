@@ -581,6 +581,8 @@ protected:
     }
     void TearDown() override {
         text_call_observer = nullptr;
+        // The texts live in the pool ScreenRun frees: a later load would free them into the next one.
+        UnloadLanguageFile();
         ResetGameResources();
         CloseAnimationLibrary();
         ScreenRun::TearDown();
