@@ -104,7 +104,7 @@ void WalkSprite(const uint8_t* image, int32_t x, int32_t y, const Run& run) {
 // target pixel from the image byte s and the target pixel d.
 template <class Pixel, bool kMirrored, class Rule>
 void DrawSprite(const uint8_t* image, int32_t x, int32_t y, const Rule& rule) {
-    WalkSprite<Pixel, kMirrored>(image, x, y, [&rule](Pixel* dst, const uint8_t* src, int32_t n) {
+    WalkSprite<Pixel, kMirrored>(image, x, y, [&](Pixel* dst, const uint8_t* src, int32_t n) {
         if (!kMirrored) {
             // A plain 8-bit run is the image's bytes as they are.
             if constexpr (kCopiesBytes<Pixel, Rule>) memcpy(dst, src, static_cast<size_t>(n));
