@@ -107,8 +107,14 @@ TEST(HostWait, AWaitTellsAWakeUpThatCameAlone) {
     EXPECT_FALSE(HostWaitEndedByWake()) << "a key waits: the pass must pump";
     ASSERT_TRUE(HostPeekMessage(0, &m));
     EXPECT_EQ(m.message, WM_KEYDOWN);
+    // Let go of the key: a key left held would mark later tests' presses of
+    // it as repeats.
+    key.type = SDL_KEYUP;
+    key.key.state = SDL_RELEASED;
+    SDL_PushEvent(&key);
     while (HostPeekMessage(0, &m)) {
     }
+    EXPECT_FALSE(HostScancodeHeld(SDL_SCANCODE_B));
 
     EXPECT_FALSE(HostWaitForEvents(1));
     EXPECT_FALSE(HostWaitEndedByWake());

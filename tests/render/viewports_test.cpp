@@ -2,6 +2,7 @@
 // primed with each view's ambient level.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "game/game.h"
@@ -28,6 +29,8 @@ protected:
         saved_target_ = render_target;
         saved_count_ = local_player_count;
         saved_split_ = level_state.split_vertical;
+        saved_view_ = {viewport_width, viewport_height, view_inset};
+        memcpy(saved_light_, light_grid_store, sizeof light_grid_store);
         memcpy(saved_players_, players, sizeof players);
         ClearPlayers();
     }
@@ -35,6 +38,11 @@ protected:
         render_target = saved_target_;
         local_player_count = saved_count_;
         level_state.split_vertical = saved_split_;
+        // The views' size is what every later sprite is clipped to.
+        viewport_width = saved_view_[0];
+        viewport_height = saved_view_[1];
+        view_inset = saved_view_[2];
+        memcpy(light_grid_store, saved_light_, sizeof light_grid_store);
         memcpy(players, saved_players_, sizeof players);
     }
 
@@ -55,6 +63,8 @@ protected:
 private:
     RenderTarget saved_target_{};
     int32_t saved_count_ = 0, saved_split_ = 0;
+    std::array<int32_t, 3> saved_view_{};
+    uint8_t saved_light_[sizeof light_grid_store];
     Player saved_players_[kMaxPlayers];
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game.h"
 #include "tests/support/fatal_catcher.h"
 #include "tests/support/level_files.h"
 #include "tests/support/run_sim.h"
@@ -175,6 +176,13 @@ TEST_F(SimPlayerTest, AnExitTileEndsTheLevelTowardTheNextOne) {
 }
 
 TEST_F(SimPlayerTest, ASecretLevelCannotWarpToAnotherOne) {
+    // Both runs leave the game inside a secret level (the first stopped by the
+    // error before its --set went back, the second by warping): later runs
+    // must start outside one.
+    struct Restore {
+        int32_t saved = return_snapshot_active;
+        ~Restore() { return_snapshot_active = saved; }
+    } restore;
     WriteFlatLevel(folder_, "secret.w7l", 7, "event 7 7 26\n");
     const std::string message = CatchFatal([] {
         RunSim({"run", "secret.w7l", "--data", DemoData(), "--ticks", "60", "--input", "1-60 0 R", "--set",
