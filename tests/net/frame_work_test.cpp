@@ -65,6 +65,8 @@ protected:
             std::memset(&r, 0, sizeof r);
             std::memset(r.players, NO_PLAYER, sizeof r.players);
         }
+        // Fresh records, as a newcomer takes one: the state order an earlier test left is forgotten.
+        for (int32_t c = 0; c < NET_CLIENT_RECORDS; ++c) ForgetPlayerStateOrder(c);
         std::memset(&local_client, 0, sizeof local_client);
         for (Player& p : players) p.client = 255;
         InitNetActions();
