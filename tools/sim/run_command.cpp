@@ -823,15 +823,20 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                     game_loop_calls.process_player_input = ProcessRunInput;
                 }
                 game_loop_observer = {PassStart, BeforeSounds, TickDone, nullptr};
-                // The drawing hooks, the text observer and the net tracer come off
-                // again also when a fatal error unwinds the run: left on, the views
-                // of the next run in the process would not be drawn.
+                // The drawing hooks, the text observer, the net tracer and the view
+                // layout are put back also when a fatal error unwinds the run: left
+                // on, the views of the next run in the process would not be drawn.
                 struct DrawHooksScope {
                     const GameLoopCalls calls = game_loop_calls;
                     const SpriteCommandHooks sprite_hooks = sprite_command_hooks;
                     const TextCallObserver observer = text_call_observer;
                     const NetActionSink sink = net_action_sink;
+                    // --draw lays the views out for its frame size.
+                    const int32_t width = viewport_width, height = viewport_height, inset = view_inset;
                     ~DrawHooksScope() {
+                        viewport_width = width;
+                        viewport_height = height;
+                        view_inset = inset;
                         game_loop_calls.ingame_draw = calls.ingame_draw;
                         game_loop_calls.draw_split_dividers = calls.draw_split_dividers;
                         game_loop_calls.draw_confirm_prompt = calls.draw_confirm_prompt;
