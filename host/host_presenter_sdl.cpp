@@ -182,7 +182,8 @@ public:
             texture_behind_ = false;
             changed_.Forget();
         }
-        SDL_Surface* direct = DirectSurface(frame);
+        int direct_bar = 0;
+        SDL_Surface* direct = DirectSurface(frame, &direct_bar);
         // The texture lacks what went straight to the window: every row is
         // converted into it again.
         if (!direct && texture_behind_) changed_.Forget();
@@ -205,6 +206,8 @@ public:
             direct_surface_ = direct;
             changed_.Converted(frame, count, runs_);
             KeepFrame(frame);
+            DrawBar(direct_bar, black_around_.w);
+            if (!HostMenuBarKeptToItsRows()) black_around_ = SDL_Rect{0, 0, 0, 0};
             SDL_RenderPresent(renderer_);
             return true;
         }
@@ -271,6 +274,17 @@ private:
         return 1;
     }
 
+    // The menu bar's rows painted black and the bar drawn over them, where it
+    // is shown; the bar is drawn anew each present, its rows kept by nothing.
+    void DrawBar(int bar, int ow) {
+        if (bar > 0) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            const SDL_Rect strip{0, 0, ow, bar};
+            SDL_RenderFillRect(renderer_, &strip);
+        }
+        if (last_dest_.y > 0) HostRenderMenuBar(renderer_);
+    }
+
     // Whether a window's pixels are 0x..RRGGBB words, as the conversion writes them.
     static bool TakesWords(const SDL_Surface* s) {
         return s && s->format && s->format->BytesPerPixel == 4 && s->format->Rmask == 0xFF0000 &&
@@ -279,17 +293,18 @@ private:
 
     // The window's own pixels, where the software renderer draws, when the
     // frame can be converted straight into them: shown 1:1 where the last one
-    // was, with nothing around it to paint (no menu bar). That saves the
+    // was, nothing but the menu bar's rows around it to paint. That saves the
     // renderer's copy of the texture into the window, as much again as the
     // conversion. Null otherwise; last_dest_ is the frame's place then too.
-    SDL_Surface* DirectSurface(const HostFrame& frame) {
-        if (!keeps_pixels_ || HostMenuBarShownHeight() != 0) return nullptr;
+    SDL_Surface* DirectSurface(const HostFrame& frame, int* bar_rows) {
+        if (!keeps_pixels_ || !HostMenuBarKeptToItsRows()) return nullptr;
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return nullptr;
+        const int bar = frame.full_screen ? 0 : std::min(HostMenuBarShownHeight(), oh - 1);
         HostFrame placed = frame;
         placed.stretch_width = placed.stretch_height = 0;
-        const HostFitRect fit = HostFitFrame(placed, uint32_t(ow), uint32_t(oh));
-        const SDL_Rect dest{fit.x, fit.y, fit.width, fit.height}, output{0, 0, ow, oh};
+        const HostFitRect fit = HostFitFrame(placed, uint32_t(ow), uint32_t(oh - bar));
+        const SDL_Rect dest{fit.x, fit.y + bar, fit.width, fit.height}, output{0, 0, ow, oh};
         if (!SDL_RectEquals(&black_around_, &output) || !SDL_RectEquals(&black_frame_, &dest)) return nullptr;
         if (dest.w != int(frame.width) || dest.h != int(frame.height)) return nullptr;
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -297,6 +312,7 @@ private:
         // Whatever the renderer still has queued lands before the frame.
         SDL_RenderFlush(renderer_);
         last_dest_ = dest;
+        *bar_rows = bar;
         return surface;
     }
 
@@ -375,8 +391,9 @@ private:
         // the black around the frame from one present to the next; painting it
         // again for every frame of a menu on a larger desktop was a fifth of
         // the game's processor time.
-        // The menu bar, where it is shown, is drawn over that black.
-        const bool only_frame = presenting && HostMenuBarShownHeight() == 0;
+        // The menu bar, where it is shown, is drawn over that black: kept
+        // too while it drew no menu over the frame.
+        const bool only_frame = presenting && HostMenuBarKeptToItsRows();
         const SDL_Rect output{0, 0, ow, oh};
         const bool black_kept = keeps_pixels_ && only_frame &&
                                 SDL_RectEquals(&black_around_, &output) && SDL_RectEquals(&black_frame_, &last_dest_);
@@ -386,12 +403,7 @@ private:
             // to paint black (a window at the frame's size).
             const bool fills_below_bar = last_dest_.x == 0 && last_dest_.y == bar && last_dest_.w == ow &&
                                          last_dest_.h == oh - bar;
-            if (!fills_below_bar) {
-                SDL_RenderClear(renderer_);
-            } else if (bar > 0) {
-                const SDL_Rect strip{0, 0, ow, bar};
-                SDL_RenderFillRect(renderer_, &strip);
-            }
+            if (!fills_below_bar) SDL_RenderClear(renderer_);
         }
         // Where the window kept the last frame, shown 1:1, only the rows that
         // changed are copied again (none: nothing is).
@@ -408,8 +420,9 @@ private:
         } else {
             SDL_RenderCopy(renderer_, texture_, nullptr, &last_dest_);
         }
-        if (last_dest_.y > 0) HostRenderMenuBar(renderer_);
-        black_around_ = only_frame ? output : SDL_Rect{0, 0, 0, 0};
+        DrawBar(bar, ow);
+        // A menu just opened over the frame is not kept either.
+        black_around_ = only_frame && HostMenuBarKeptToItsRows() ? output : SDL_Rect{0, 0, 0, 0};
         black_frame_ = last_dest_;
         return true;
     }
