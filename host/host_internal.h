@@ -35,6 +35,9 @@ struct SDL_Renderer;
 bool HostMenuBarEvent(const SDL_Event& event);
 void HostMenuBarAfterEvents();
 void HostRenderMenuBar(SDL_Renderer* renderer);
+// Whether the bar's last drawing kept to its own rows (no menu open over the
+// frame below; nothing drawn at all counts as kept).
+bool HostMenuBarKeptToItsRows();
 void HostMenuBarWindowGone();
 // The main window gained or lost the keyboard: a half-made Alt or F10 press
 // no longer counts.

@@ -41,6 +41,7 @@ struct Bar {
     SDL_Renderer* renderer = nullptr;
     HostDialogFonts fonts{};
     bool mouse_open = false;  // a menu opened with the mouse
+    bool drew_below = false;  // the last drawing went below the bar's rows
     HostMenuKeyboard keys;    // the bar worked from the keyboard
     bool loop_active = false; // the window was told the menu loop began
     bool close_mouse_menu = false;
@@ -294,6 +295,7 @@ void DrawKeyboardPopup(const ImRect& title) {
 }
 
 void Draw(SDL_Renderer* renderer) {
+    bar.drew_below = false;
     if (!bar.shown || HostIsHeadless() || !Ready(renderer)) return;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(bar.context);
@@ -339,6 +341,7 @@ void Draw(SDL_Renderer* renderer) {
         const int title = bar.keys.SelectedTitle(bar.items);
         if (title >= 0) DrawKeyboardPopup(titles[static_cast<size_t>(title)]);
     }
+    bar.drew_below = any_open || (keyboard && bar.keys.Open());
     ImGui::PopFont();
     ImGui::Render();
     ImGuiRendererDraw(renderer);
@@ -399,6 +402,8 @@ void HostMenuBarAfterEvents() {
 }
 
 void HostRenderMenuBar(SDL_Renderer* renderer) { Draw(renderer); }
+
+bool HostMenuBarKeptToItsRows() { return !bar.drew_below; }
 
 void HostMenuBarWindowGone() {
     Shutdown();

@@ -131,8 +131,9 @@ private:
 
 class SdlPresenter : public HostPresenter {
 public:
-    explicit SdlPresenter(SDL_Window* window) : window_(window) {}
+    explicit SdlPresenter(SDL_Window* window) : window_(window) { SDL_AddEventWatch(&SdlPresenter::Watch, this); }
     ~SdlPresenter() override {
+        SDL_DelEventWatch(&SdlPresenter::Watch, this);
         if (texture_) SDL_DestroyTexture(texture_);
         if (own_renderer_ && renderer_) SDL_DestroyRenderer(renderer_);
     }
@@ -178,11 +179,39 @@ public:
             SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
             texture_width_ = frame.width;
             texture_height_ = frame.height;
+            texture_behind_ = false;
             changed_.Forget();
         }
+        int direct_bar = 0;
+        SDL_Surface* direct = DirectSurface(frame, &direct_bar);
+        // The texture lacks what went straight to the window: every row is
+        // converted into it again.
+        if (!direct && texture_behind_) changed_.Forget();
         uint32_t first = 0, count = 0;
         const bool compared = changed_.Find(frame, &first, &count);
         FindRuns(frame, compared, first, count);
+        if (direct) {
+            for (const RowRun& run : runs_) {
+                auto* pixels = static_cast<uint8_t*>(direct->pixels) + size_t(last_dest_.y + int(run.first)) * direct->pitch +
+                               size_t(last_dest_.x) * 4;
+                HostFrame part = frame;
+                part.pixels = frame.pixels + size_t(run.first) * frame.pitch;
+                part.height = run.count;
+                if (!HostConvertFrame(part, reinterpret_cast<uint32_t*>(pixels), size_t(direct->pitch) / 4)) {
+                    changed_.Forget();
+                    return false;
+                }
+            }
+            texture_behind_ = texture_behind_ || !runs_.empty();
+            direct_surface_ = direct;
+            changed_.Converted(frame, count, runs_);
+            KeepFrame(frame);
+            DrawBar(direct_bar, black_around_.w);
+            if (!HostMenuBarKeptToItsRows()) black_around_ = SDL_Rect{0, 0, 0, 0};
+            SDL_RenderPresent(renderer_);
+            return true;
+        }
+        texture_behind_ = false;
         // Only the runs of rows that changed are locked, converted and taken up.
         for (const RowRun& run : runs_) {
             const SDL_Rect rows{0, int(run.first), int(frame.width), int(run.count)};
@@ -203,14 +232,7 @@ public:
             }
         }
         changed_.Converted(frame, count, runs_);
-
-        // The window's client area is the output below the menu bar, whatever
-        // size it has when the frame is drawn again.
-        last_frame_ = frame;
-        last_frame_.pixels = nullptr;
-        last_frame_.palette = nullptr;
-        last_frame_.stretch_width = last_frame_.stretch_height = 0;
-        has_frame_ = true;
+        KeepFrame(frame);
         if (!DrawFrame(true, runs_)) return false;
         SDL_RenderPresent(renderer_);
         return true;
@@ -220,6 +242,7 @@ public:
     // again after the window was resized (under the menu bar or a dialog)
     // lands where the next one will.
     bool DrawLastFrame() override {
+        CatchUpTexture();
         // The caller draws over it (a dialog, the menu bar), so the black
         // around the frame is painted again at the next present.
         const bool drawn = DrawFrame(false, {RowRun{0, last_frame_.height}});
@@ -228,6 +251,103 @@ public:
     }
 
 private:
+    // The window's client area is the output below the menu bar, whatever
+    // size it has when the frame is drawn again.
+    void KeepFrame(const HostFrame& frame) {
+        last_frame_ = frame;
+        last_frame_.pixels = nullptr;
+        last_frame_.palette = nullptr;
+        last_frame_.same_rows = nullptr;
+        last_frame_.stretch_width = last_frame_.stretch_height = 0;
+        has_frame_ = true;
+    }
+
+    // A window whose size changed has new pixels: nothing drawn into the old
+    // ones is kept, even at the same size again.
+    static int Watch(void* self, SDL_Event* event) {
+        auto* p = static_cast<SdlPresenter*>(self);
+        if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+            p->window_ && event->window.windowID == SDL_GetWindowID(p->window_)) {
+            p->black_around_ = SDL_Rect{0, 0, 0, 0};
+            p->direct_surface_ = nullptr;
+        }
+        return 1;
+    }
+
+    // The menu bar's rows painted black and the bar drawn over them, where it
+    // is shown; the bar is drawn anew each present, its rows kept by nothing.
+    void DrawBar(int bar, int ow) {
+        if (bar > 0) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            const SDL_Rect strip{0, 0, ow, bar};
+            SDL_RenderFillRect(renderer_, &strip);
+        }
+        if (last_dest_.y > 0) HostRenderMenuBar(renderer_);
+    }
+
+    // Whether a window's pixels are 0x..RRGGBB words, as the conversion writes them.
+    static bool TakesWords(const SDL_Surface* s) {
+        return s && s->format && s->format->BytesPerPixel == 4 && s->format->Rmask == 0xFF0000 &&
+               s->format->Gmask == 0xFF00 && s->format->Bmask == 0xFF && !SDL_MUSTLOCK(s);
+    }
+
+    // The window's own pixels, where the software renderer draws, when the
+    // frame can be converted straight into them: shown 1:1 where the last one
+    // was, nothing but the menu bar's rows around it to paint. That saves the
+    // renderer's copy of the texture into the window, as much again as the
+    // conversion. Null otherwise; last_dest_ is the frame's place then too.
+    SDL_Surface* DirectSurface(const HostFrame& frame, int* bar_rows) {
+        if (!keeps_pixels_ || !HostMenuBarKeptToItsRows()) return nullptr;
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return nullptr;
+        const int bar = frame.full_screen ? 0 : std::min(HostMenuBarShownHeight(), oh - 1);
+        HostFrame placed = frame;
+        placed.stretch_width = placed.stretch_height = 0;
+        const HostFitRect fit = HostFitFrame(placed, uint32_t(ow), uint32_t(oh - bar));
+        const SDL_Rect dest{fit.x, fit.y + bar, fit.width, fit.height}, output{0, 0, ow, oh};
+        if (!SDL_RectEquals(&black_around_, &output) || !SDL_RectEquals(&black_frame_, &dest)) return nullptr;
+        if (dest.w != int(frame.width) || dest.h != int(frame.height)) return nullptr;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!TakesWords(surface) || surface->w != ow || surface->h != oh) return nullptr;
+        // Whatever the renderer still has queued lands before the frame.
+        SDL_RenderFlush(renderer_);
+        last_dest_ = dest;
+        *bar_rows = bar;
+        return surface;
+    }
+
+    // Brings the texture up to what the last frames put straight into the
+    // window, before it is drawn again under a dialog or the menu bar. Should
+    // the window have lost those pixels (resized since), the frame shows black
+    // until the next present, which converts it whole.
+    void CatchUpTexture() {
+        if (!texture_behind_ || !texture_) return;
+        texture_behind_ = false;
+        SDL_RenderFlush(renderer_);
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        const SDL_Rect from = black_frame_;
+        const bool kept = surface == direct_surface_ && TakesWords(surface) && surface->w == black_around_.w &&
+                          surface->h == black_around_.h && from.w == int(texture_width_) &&
+                          from.h == int(texture_height_) && from.x >= 0 && from.y >= 0 &&
+                          from.x + from.w <= surface->w && from.y + from.h <= surface->h;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+            changed_.Forget();
+            return;
+        }
+        for (int y = 0; y < int(texture_height_); ++y) {
+            auto* row = static_cast<uint8_t*>(pixels) + size_t(y) * pitch;
+            if (kept)
+                memcpy(row, static_cast<const uint8_t*>(surface->pixels) + size_t(from.y + y) * surface->pitch + size_t(from.x) * 4,
+                       size_t(texture_width_) * 4);
+            else
+                memset(row, 0, size_t(texture_width_) * 4);
+        }
+        SDL_UnlockTexture(texture_);
+        if (!kept) changed_.Forget();
+    }
+
     // The runs of changed rows between first and first + count - 1 (whose
     // first and last rows changed): a frame whose only changes lie far apart
     // (a player and the clock) converts and copies only those. Runs that a
@@ -271,8 +391,9 @@ private:
         // the black around the frame from one present to the next; painting it
         // again for every frame of a menu on a larger desktop was a fifth of
         // the game's processor time.
-        // The menu bar, where it is shown, is drawn over that black.
-        const bool only_frame = presenting && HostMenuBarShownHeight() == 0;
+        // The menu bar, where it is shown, is drawn over that black: kept
+        // too while it drew no menu over the frame.
+        const bool only_frame = presenting && HostMenuBarKeptToItsRows();
         const SDL_Rect output{0, 0, ow, oh};
         const bool black_kept = keeps_pixels_ && only_frame &&
                                 SDL_RectEquals(&black_around_, &output) && SDL_RectEquals(&black_frame_, &last_dest_);
@@ -282,12 +403,7 @@ private:
             // to paint black (a window at the frame's size).
             const bool fills_below_bar = last_dest_.x == 0 && last_dest_.y == bar && last_dest_.w == ow &&
                                          last_dest_.h == oh - bar;
-            if (!fills_below_bar) {
-                SDL_RenderClear(renderer_);
-            } else if (bar > 0) {
-                const SDL_Rect strip{0, 0, ow, bar};
-                SDL_RenderFillRect(renderer_, &strip);
-            }
+            if (!fills_below_bar) SDL_RenderClear(renderer_);
         }
         // Where the window kept the last frame, shown 1:1, only the rows that
         // changed are copied again (none: nothing is).
@@ -304,8 +420,9 @@ private:
         } else {
             SDL_RenderCopy(renderer_, texture_, nullptr, &last_dest_);
         }
-        if (last_dest_.y > 0) HostRenderMenuBar(renderer_);
-        black_around_ = only_frame ? output : SDL_Rect{0, 0, 0, 0};
+        DrawBar(bar, ow);
+        // A menu just opened over the frame is not kept either.
+        black_around_ = only_frame && HostMenuBarKeptToItsRows() ? output : SDL_Rect{0, 0, 0, 0};
         black_frame_ = last_dest_;
         return true;
     }
@@ -326,6 +443,10 @@ private:
     bool own_renderer_ = false;
     SDL_Texture* texture_ = nullptr;
     uint32_t texture_width_ = 0, texture_height_ = 0;
+    // texture_behind_: frames went straight into direct_surface_, the
+    // window's pixels, since the texture last held one.
+    bool texture_behind_ = false;
+    SDL_Surface* direct_surface_ = nullptr;
     ChangedRows changed_;
     std::vector<RowRun> runs_;
     SDL_Rect last_dest_{0, 0, 0, 0};

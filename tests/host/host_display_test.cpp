@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host_display.h"
+#include "host/host_menu.h"
 #include "host/host_vector.h"
 
 namespace {
@@ -569,7 +570,8 @@ TEST(HostFrames, SdlPresenterKeepsTheWindowBlackAroundTheFrame) {
 
 // The presenter converts only the rows that changed since the last frame it
 // converted: whatever changed (a few rows, none, every row for a while, the
-// palette, the depth), the window shows each frame whole.
+// palette, the depth), the window shows each frame whole, full screen and in
+// a window under the menu bar (whose rows stay black without a display).
 TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
     constexpr uint32_t kW = 64, kH = 40;
@@ -578,7 +580,7 @@ TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         GTEST_SKIP() << SDL_GetError();
     }
-    HostPresenter* presenter = HostCreateSdlPresenter(window);
+    HostPresenter* presenter = nullptr;
     HostPaletteEntry palette[256], other[256];
     for (int i = 0; i < 256; ++i) {
         palette[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
@@ -590,12 +592,18 @@ TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
         for (uint32_t y = first; y < first + count; ++y)
             for (uint32_t x = 0; x < kW * depth / 8; ++x) pixels[y * kW * 2 + x] = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
     };
+    // What happens on the window before a step's present: a dialog drawn over
+    // the last frame, or the window resized to twice its size and back, alone
+    // or while a dialog showed (the window's pixels are new then, at the same
+    // size: nothing drawn into them before is kept).
+    enum Between { kNothing, kDialog, kResized, kResizedUnderDialog };
     struct Step {
         const char* name;
         uint32_t depth;
         uint32_t first, count; // rows changed before the present
         bool other_palette;
         uint32_t also_first = 0, also_count = 0; // more rows changed, apart from those
+        Between between = kNothing;
     } steps[] = {
         {"first frame", 8, 0, kH, false},     {"the same again", 8, 0, 0, false},
         {"rows in the middle", 8, 17, 3, false}, {"the top row", 8, 0, 1, false},
@@ -614,7 +622,60 @@ TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
     run.push_back({"still after scrolling", 16, 0, 0, false});
     run.push_back({"a row after scrolling", 16, 12, 2, false});
     run.push_back({"16 bits, rows far apart", 16, 1, 1, false, 35, 2});
+    run.push_back({"a row after a dialog", 16, 20, 1, false, 0, 0, kDialog});
+    run.push_back({"the same again", 16, 0, 0, false});
+    run.push_back({"nothing changed after a dialog", 16, 0, 0, false, 0, 0, kDialog});
+    for (int i = 0; i < 3; ++i) run.push_back({"a row", 8, 3 + uint32_t(i), 1, false});
+    run.push_back({"a row after the window was resized", 8, 33, 1, false, 0, 0, kResized});
+    run.push_back({"the same again", 8, 0, 0, false});
+    run.push_back({"a row", 8, 2, 1, false});
+    run.push_back({"a row after it was resized under a dialog", 8, 9, 1, false, 0, 0, kResizedUnderDialog});
+    run.push_back({"the same again", 8, 0, 0, false});
+    run.push_back({"rows after a dialog", 8, 1, 4, false, 0, 0, kDialog});
+    uint32_t bar = 0;
+    std::vector<uint32_t> last_want;
+    // The window's pixels below the bar, after checking the bar's rows are black.
+    auto read_window = [&](std::vector<uint32_t>* shown, const char* name) {
+        SDL_Renderer* r = SDL_GetRenderer(window);
+        ASSERT_NE(r, nullptr);
+        std::vector<uint32_t> all(kW * (kH + bar));
+        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(), kW * 4), 0) << SDL_GetError();
+        for (uint32_t i = 0; i < kW * bar; ++i)
+            ASSERT_EQ(all[i] & 0xFFFFFFu, 0u) << name << ": the bar's pixel " << i % kW << "," << i / kW;
+        shown->assign(all.begin() + kW * bar, all.end());
+    };
+    auto paint_over = [&] {
+        SDL_Renderer* r = SDL_GetRenderer(window);
+        ASSERT_NE(r, nullptr);
+        SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+        SDL_RenderClear(r);
+        SDL_RenderPresent(r);
+    };
+    auto play = [&] {
     for (const Step& s : run) {
+        if (s.between == kDialog) {
+            // The dialog draws the last frame again first, then itself over it.
+            ASSERT_TRUE(presenter->DrawLastFrame()) << s.name;
+            std::vector<uint32_t> shown;
+            read_window(&shown, s.name);
+            for (uint32_t i = 0; i < kW * kH; ++i)
+                ASSERT_EQ(shown[i] & 0xFFFFFFu, last_want[i] & 0xFFFFFFu) << s.name << ", under the dialog: pixel " << i % kW << "," << i / kW;
+            paint_over();
+        } else if (s.between == kResized) {
+            SDL_SetWindowSize(window, int(kW * 2), int(kH * 2));
+            SDL_PumpEvents();
+            SDL_SetWindowSize(window, int(kW), int(kH + bar));
+            SDL_PumpEvents();
+        } else if (s.between == kResizedUnderDialog) {
+            SDL_SetWindowSize(window, int(kW * 2), int(kH * 2));
+            SDL_PumpEvents();
+            ASSERT_TRUE(presenter->DrawLastFrame()) << s.name;
+            paint_over();
+            SDL_SetWindowSize(window, int(kW), int(kH + bar));
+            SDL_PumpEvents();
+            ASSERT_TRUE(presenter->DrawLastFrame()) << s.name;
+            paint_over();
+        }
         change_rows(s.first, s.count, s.depth);
         change_rows(s.also_first, s.also_count, s.depth);
         HostFrame f{};
@@ -622,17 +683,31 @@ TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
         f.pitch = int32_t(kW * 2);
         f.width = kW, f.height = kH, f.depth = s.depth;
         f.palette = s.other_palette ? other : palette;
-        f.full_screen = true;
+        f.full_screen = bar == 0;
         ASSERT_TRUE(presenter->Present(f)) << s.name;
-        std::vector<uint32_t> want(kW * kH), shown(kW * kH);
+        std::vector<uint32_t> want(kW * kH), shown;
         ASSERT_TRUE(HostConvertFrame(f, want.data(), kW));
-        SDL_Renderer* r = SDL_GetRenderer(window);
-        ASSERT_NE(r, nullptr);
-        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), kW * 4), 0) << SDL_GetError();
+        read_window(&shown, s.name);
         for (uint32_t i = 0; i < kW * kH; ++i)
             ASSERT_EQ(shown[i] & 0xFFFFFFu, want[i] & 0xFFFFFFu) << s.name << ": pixel " << i % kW << "," << i / kW;
+        last_want = want;
+    }
+    };
+    presenter = HostCreateSdlPresenter(window);
+    play();
+    HostDestroySdlPresenter(presenter);
+    // In a window under the menu bar.
+    bar = kHostMenuBarHeight;
+    HostSetMenuBar({{kHostMenuPopup, 0, 0, "&Game"}, {kHostMenuCommand, 0, 1, "&Quit"}, {kHostMenuPopupEnd, 0, 0, ""}});
+    SDL_SetWindowSize(window, int(kW), int(kH + bar));
+    SDL_PumpEvents();
+    presenter = HostCreateSdlPresenter(window);
+    {
+        SCOPED_TRACE("under the menu bar");
+        play();
     }
     HostDestroySdlPresenter(presenter);
+    HostRemoveMenuBar();
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
