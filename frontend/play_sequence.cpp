@@ -365,6 +365,12 @@ bool StartLevel() {
 void RunPlaySession() {
     for (int i = 0; i < local_player_count; ++i) play_sequence_calls.reset_player(i);
     pause_menu_open = 0;
+    // A game starts outside any secret level. One quit from inside a secret
+    // level would otherwise take this game's first exit back into the old
+    // game's snapshot, skip its gem tally and make its secret warps fatal. A
+    // loaded save sets its own flag again when it is applied.
+    return_snapshot_active = 0;
+    std::memset(return_level_name, 0, sizeof return_level_name);
     session_active = 1;
     direct_level = 0;
     if (MultiplayerConnection > 0 && play_sequence_calls.net_start() != 1) {

@@ -30,7 +30,16 @@ int RenderLevelCommand(const Args& args, FILE*, FILE* err) {
                 kMaxTileViewHeight);
         return 2;
     }
-    if (!memPoolExists()) CreateMemoryPool();
+    // A pool made here goes again on every way out: in-process runs (the tests) leave none behind.
+    struct PoolScope {
+        const bool own = !memPoolExists();
+        PoolScope() {
+            if (own) CreateMemoryPool();
+        }
+        ~PoolScope() {
+            if (own) DestroyMemoryPool();
+        }
+    } pool;
     char name[kLevelNameBufferSize] = {};
     snprintf(name, sizeof name, "%s", level.c_str());
     int code = LoadLevel(name);

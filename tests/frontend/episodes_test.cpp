@@ -67,7 +67,8 @@ protected:
         if (old) old_config_ = old;
         setenv("XDG_CONFIG_HOME", (folder_->path() / "config").c_str(), 1);
         CloseSettingsKey();
-        if (!memPoolExists()) CreateMemoryPool();
+        own_pool_ = !memPoolExists();
+        if (own_pool_) CreateMemoryPool();
         FreeEpisodeList();
         safe_mode = 0;
         log_lines.clear();
@@ -81,6 +82,7 @@ protected:
         if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
         else unsetenv("XDG_CONFIG_HOME");
         folder_.reset();
+        if (own_pool_) DestroyMemoryPool();
     }
     void Write(const std::string& name, const Bytes& bytes) { folder_->Write(name, bytes); }
     static bool Logged(const std::string& part) {
@@ -91,6 +93,7 @@ protected:
     std::unique_ptr<ScopedWorkFolder> folder_;
     bool had_config_ = false;
     std::string old_config_;
+    bool own_pool_ = false;
 };
 
 // --- Reading ----------------------------------------------------------------------------------

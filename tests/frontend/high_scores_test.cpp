@@ -164,10 +164,17 @@ protected:
         saved_score_ = players[0].score;
         session_active = 0;
         attract_step = 0;
+        memcpy(saved_texture16_, menu_texture_16, sizeof saved_texture16_);
+        memcpy(saved_texture32_, menu_texture_32, sizeof saved_texture32_);
+        memcpy(saved_background_, background_texture, sizeof saved_background_);
     }
     void TearDown() override {
         players[0].score = saved_score_;
         attract_step = 0;
+        // The menu textures the table's opening loads.
+        memcpy(menu_texture_16, saved_texture16_, sizeof saved_texture16_);
+        memcpy(menu_texture_32, saved_texture32_, sizeof saved_texture32_);
+        memcpy(background_texture, saved_background_, sizeof saved_background_);
         ScreenDataTest::TearDown();
     }
     // The menu's state as the main menu leaves it before opening the table.
@@ -190,6 +197,9 @@ protected:
         return bytes;
     }
     int32_t saved_score_ = 0;
+    uint8_t saved_texture16_[sizeof menu_texture_16];
+    uint8_t saved_texture32_[sizeof menu_texture_32];
+    uint8_t saved_background_[256 * 256];
 };
 
 TEST_F(HighScoreScreen, TheEntryInFrontFillsTheBottomLinesAndTheFifteenBeforeItRecede) {

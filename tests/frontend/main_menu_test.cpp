@@ -156,6 +156,8 @@ protected:
         attract_mode = 0;
         level_exit_code = 0;
         game_mode = kSinglePlayerMode;
+        // A network set-up (a recorder's, say) leaves its connection chosen.
+        MultiplayerConnection = 0;
         // The menu leaves its flag set; a game loop run later in this process
         // would take it for an open pause menu and never end.
         pause_menu_open = 0;

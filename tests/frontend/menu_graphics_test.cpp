@@ -64,6 +64,8 @@ class MenuBackground : public ::testing::TestWithParam<std::tuple<int, int32_t>>
 protected:
     void SetUp() override {
         memcpy(saved_texture_, background_texture, sizeof saved_texture_);
+        memcpy(saved_texture16_, menu_texture_16, sizeof saved_texture16_);
+        memcpy(saved_texture32_, menu_texture_32, sizeof saved_texture32_);
         memcpy(saved_palette16_, palette16, sizeof saved_palette16_);
         saved_angle_ = background_angle;
         uint32_t seed = 12345;
@@ -76,10 +78,14 @@ protected:
     }
     void TearDown() override {
         memcpy(background_texture, saved_texture_, sizeof saved_texture_);
+        memcpy(menu_texture_16, saved_texture16_, sizeof saved_texture16_);
+        memcpy(menu_texture_32, saved_texture32_, sizeof saved_texture32_);
         memcpy(palette16, saved_palette16_, sizeof saved_palette16_);
         background_angle = saved_angle_;
     }
     uint8_t saved_texture_[256 * 256];
+    uint8_t saved_texture16_[sizeof menu_texture_16];
+    uint8_t saved_texture32_[sizeof menu_texture_32];
     uint16_t saved_palette16_[256];
     int32_t saved_angle_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/support/fatal_catcher.h"
+#include "tests/support/kept_value.h"
 
 namespace {
 
@@ -400,6 +401,36 @@ TEST_F(PlaySequenceTest, APendingLoadRunsAfterTheSetUp) {
         EXPECT_EQ(pending_save_load, 0);
         EXPECT_EQ(save_menu_request, 0);
     }
+}
+
+// Quitting from inside a secret level leaves its return flag and level name
+// behind: the next game must not start inside it (its first exit would go back
+// into the old game's snapshot and its secret warps would be fatal). A loaded
+// save still brings its own flag, applied after the start.
+TEST_F(PlaySequenceTest, AGameStartsOutsideTheSecretLevelTheLastOneWasQuitIn) {
+    static int32_t flag_during_loop;
+    flag_during_loop = -1;
+    KeptValue<int32_t> kept_flag(return_snapshot_active);
+    char kept_name[sizeof return_level_name];
+    std::memcpy(kept_name, return_level_name, sizeof kept_name);
+    loop_script = {[] { flag_during_loop = return_snapshot_active; }};
+
+    return_snapshot_active = 1;
+    std::strcpy(return_level_name, "OLD.W7L");
+    RunPlaySession();
+    EXPECT_EQ(flag_during_loop, 0);
+    EXPECT_STREQ(return_level_name, "");
+
+    play_sequence_calls.savegame_load = [](int32_t id) {
+        NoteOf("f_savegame_load", id);
+        return_snapshot_active = 1;
+        return 0;
+    };
+    pending_save_load = 257;
+    loop_calls = 0;
+    RunPlaySession();
+    EXPECT_EQ(flag_during_loop, 1);
+    std::memcpy(return_level_name, kept_name, sizeof kept_name);
 }
 
 // A save that passes the screen's header check but not the full load ends the

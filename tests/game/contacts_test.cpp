@@ -1155,6 +1155,10 @@ TEST_F(ContactsTest, TypeRules) {
 
 TEST_F(ContactsTest, PickupChimeRisesOnQuickRepeats) {
     std::vector<int32_t> rates;
+    // The chime remembers its last tick from earlier tests: one far from
+    // tick 1000 starts it afresh.
+    game_ticks = -100000;
+    PlayPickupChime(Px(10), Px(10));
     game_ticks = 1000;
     for (int i = 0; i < 3; ++i) {
         memset(sound_channels, 0, sizeof sound_channels);

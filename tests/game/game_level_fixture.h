@@ -16,6 +16,7 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/support/fatal_catcher.h"
+#include "tests/support/kept_value.h"
 #include "tests/support/level_files.h"
 #include "tests/support/work_folder.h"
 #include "tools/writer.h"
@@ -187,6 +188,9 @@ private:
     LevelState saved_level_state_;
     std::unique_ptr<LevelInfo> saved_level_info_;
     uint8_t saved_sound_ = 0;
+    // A death fades the music volume, the player's own setting, until its animation ends.
+    KeptValue<int32_t> kept_music_volume_{music_volume};
+    KeptValue<int32_t> kept_sfx_volume_{sfx_volume};
 };
 
 } // namespace game_test

@@ -65,6 +65,10 @@ protected:
             std::memset(&r, 0, sizeof r);
             std::memset(r.players, NO_PLAYER, sizeof r.players);
         }
+        // Fresh records, as a newcomer takes one and a client connects: the
+        // state orders an earlier test left are forgotten.
+        for (int32_t c = 0; c < NET_CLIENT_RECORDS; ++c) ForgetPlayerStateOrder(c);
+        ForgetGameStateOrder();
         std::memset(&local_client, 0, sizeof local_client);
         for (Player& p : players) p.client = 255;
         InitNetActions();

@@ -53,6 +53,9 @@ protected:
         safe_mode = 0;
         std::memset(players, 0, sizeof players);
         std::memset(net_server_name, 0, sizeof net_server_name);
+        // A private game left behind would ask the next test's logins for its password.
+        net_private_game = 0;
+        std::memset(net_password, 0, sizeof net_password);
         max_players = 16;
         game_mode = kSinglePlayerMode;
     }

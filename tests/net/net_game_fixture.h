@@ -132,6 +132,8 @@ inline void ResetNetGameGlobals() {
     team_score[0] = team_score[1] = 0;
     is_server = is_client = 0;
     MultiplayerConnection = 0;
+    // A start on another provider (a test of the missing one) leaves its family behind.
+    net_provider = kNetFamilyIp;
     net_game_running = 0;
     net_timeout = kNetTimeoutAtLoad;
     max_players = 16;

@@ -13,20 +13,24 @@ namespace {
 uint32_t fake_ms = 0;
 uint32_t FakeTime() { return fake_ms; }
 
-// Injects the tick count and puts every clock global back afterwards.
+// Injects the tick count and puts every clock global back afterwards. The
+// dialog time still owed from earlier tests (any dialog or fatal message adds
+// to it) is set aside while the fake clock runs.
 struct FakeClock {
+    const int32_t saved_dialog_time = dialog_time_ms;
     explicit FakeClock(uint32_t start) {
         fake_ms = start;
         HostSetTimeSource(FakeTime);
         timer_first_value = 0;
         config = 0;
+        dialog_time_ms = 0;
     }
     ~FakeClock() {
         HostSetTimeSource(nullptr);
         StartMillisecondClock();
         timer_first_value = 0;
         config = 0;
-        dialog_time_ms = 0;
+        dialog_time_ms = saved_dialog_time;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "tests/support/fatal_catcher.h"
+#include "tests/support/kept_value.h"
 #include "tests/support/work_folder.h"
 #include "tools/writer.h"
 
@@ -55,7 +56,11 @@ protected:
         use_directsound = -1;
     }
     static void Targets(int32_t* music, int32_t* sample) { SndKitGetVolumes(nullptr, nullptr, music, sample); }
-    FatalCatcher catcher_;
+    FatalCatcher catcher_;    // The player's volume settings, which the tests set and the fades move.
+    KeptValue<int32_t> kept_music_volume_{music_volume};
+    KeptValue<int32_t> kept_sfx_volume_{sfx_volume};
+    KeptValue<uint8_t> kept_music_active_{music_active};
+    KeptValue<uint8_t> kept_sfx_active_{sfx_active};
 };
 
 TEST_F(SoundLayerTest, StartLogsTheKitAndItsDriver) {

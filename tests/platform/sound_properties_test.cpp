@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "tests/support/fatal_catcher.h"
+#include "tests/support/kept_value.h"
 
 namespace {
 
@@ -85,7 +86,11 @@ protected:
         sound_enabled = 1;
         use_directsound = -1;
     }
-    FatalCatcher catcher_;
+    FatalCatcher catcher_;    // The player's volume settings, which the tests set and the fades move.
+    KeptValue<int32_t> kept_music_volume_{music_volume};
+    KeptValue<int32_t> kept_sfx_volume_{sfx_volume};
+    KeptValue<uint8_t> kept_music_active_{music_active};
+    KeptValue<uint8_t> kept_sfx_active_{sfx_active};
 };
 
 TEST_F(SoundPropertiesTest, ControlsShowTheSettings) {

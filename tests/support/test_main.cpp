@@ -4,12 +4,43 @@
 // and dumps of the copies a failed run started are what explains it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "game/game.h"
+#include "platform/memory.h"
+#include "resources/resources.h"
+
+namespace {
+
+// Many tests load a level or animation sets into a pool of their own and
+// destroy the pool at their end; the pointers into it are left dangling. In
+// one process the next test could read through them (a save game copies the
+// event map, a menu draws the logo of the sets it finds), so once no pool is
+// left they are cleared.
+class PoolPointersGoWithThePool : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        if (memPoolExists()) return;
+        event_map = {};
+        tile_groups = nullptr;
+        tile_groups_size = 0;
+        for (uint16_t**& rows : layer_rows) rows = nullptr;
+        objects = nullptr;
+        object_net_ids = nullptr;
+        object_capacity = 0;
+        for (AnimFrame& f : frame_table) f.image = f.mask = nullptr;
+        std::fill(std::begin(anim_records), std::end(anim_records), AnimRecord{});
+        std::fill(std::begin(anim_set_first), std::end(anim_set_first), 0);
+        anims_in_use = frames_in_use = 0;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     const char* base = std::getenv("TMPDIR");
@@ -18,6 +49,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     setenv("TEST_TMPDIR", (dir.string() + "/").c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PoolPointersGoWithThePool);
     int result = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::current_path("/", ignored);

@@ -21,6 +21,7 @@
 #include "resources/cinematics.h"
 #include "resources/resources.h"
 #include "tests/support/fatal_catcher.h"
+#include "tests/support/menu_table_guard.h"
 #include "tests/support/run_tool.h"
 #include "tools/demo/demo_data.h"
 #include "tools/writer.h"
@@ -54,6 +55,10 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new fs::path(fs::path(::testing::TempDir()) / "pell2_demo_data" / "inner");
         fs::remove_all(folder_->parent_path());
+        // Its demos are recorded by runs of the game, whose start installs the
+        // menu update callback: left behind, it would grey the menu table
+        // whenever a later test opens a window.
+        const MenuTableGuard menu_guard;
         const ToolRun run = RunTool({"demo", folder_->string()});
         written_ = run.code == 0;
         write_error_ = new std::string(run.err);

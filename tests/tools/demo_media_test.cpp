@@ -18,6 +18,7 @@
 #include "resources/cinematics.h"
 #include "resources/resources.h"
 #include "tests/support/fatal_catcher.h"
+#include "tests/support/kept_value.h"
 #include "tests/support/work_folder.h"
 #include "tools/demo/demo_data.h"
 #include "tools/demo/demo_palette.h"
@@ -327,6 +328,10 @@ struct NullSound {
     NullSound() {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         sound_enabled = 1;
+        // The player's settings as a new install has them, whatever an earlier test left.
+        music_active = sfx_active = 1;
+        music_volume = 80;
+        sfx_volume = 128;
         SndKitUseNullDevice(true);
         f_init_sound();
         opened = SndKitOpenOutput(0, 22050, kSndStereo | kSndSixteenBit, 40) == kSndOk;
@@ -337,6 +342,8 @@ struct NullSound {
         SndKitUseNullDevice(false);
     }
     bool opened = false;
+    KeptValue<int32_t> kept_music_volume{music_volume}, kept_sfx_volume{sfx_volume};
+    KeptValue<uint8_t> kept_music_active{music_active}, kept_sfx_active{sfx_active};
 };
 
 TEST_F(DemoMediaTest, TheTuneLoadsAndPlays) {

@@ -24,8 +24,12 @@ Image8 Picture(uint32_t w, uint32_t h, uint8_t colour) {
 class EpisodeToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!memPoolExists()) CreateMemoryPool();
+        if (own_pool_) CreateMemoryPool();
     }
+    void TearDown() override {
+        if (own_pool_) DestroyMemoryPool();
+    }
+    const bool own_pool_ = !memPoolExists();
     ScopedWorkFolder folder_{"episode_tool"};
 };
 

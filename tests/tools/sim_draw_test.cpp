@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "render/render.h"
+#include "tests/support/fatal_catcher.h"
 #include "tests/support/level_files.h"
 #include "tests/support/pcx_reader.h"
 #include "tests/support/run_sim.h"
@@ -39,6 +41,24 @@ TEST_F(SimDrawTest, RecordsTheHudsTexts) {
     run = Run({"--size", "320x240", "--draw", "record", "--ticks", "1"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(HasLine(run.out, "text \"0000000\" x=4 y=12 font=FONT+1")) << run.out;
+}
+
+// A run a fatal error unwinds (the tests catch it in-process) leaves no
+// drawing hook behind: the next run in the process draws its views again.
+TEST_F(SimDrawTest, ARunAFatalErrorEndsLeavesTheNextRunDrawing) {
+    // Warping on from inside a secret level is fatal.
+    WriteFlatLevel(folder_, "secret.w7l", 7, "event 7 7 26\n");
+    const TextCallObserver observer = text_call_observer;
+    for (const std::string draw : {"", "record"}) {
+        std::vector<std::string> args = {"run", "secret.w7l", "--data", DemoData(), "--ticks", "60",
+                                         "--input", "1-60 0 R", "--set", "return_snapshot_active=1"};
+        if (!draw.empty()) args.insert(args.end(), {"--draw", draw});
+        EXPECT_EQ(CatchFatal([&] { RunSim(args); }), "Secret level cannot warp to another secret level") << draw;
+        EXPECT_EQ(text_call_observer, observer) << draw;
+        ToolRun run = Run({"--size", "320x240", "--draw", "record", "--ticks", "1"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(HasLine(run.out, "text \"0000000\" x=4 y=12 font=FONT+1")) << draw << "\n" << run.out;
+    }
 }
 
 TEST_F(SimDrawTest, ThreeBattleViewsShareTheScreen) {

@@ -386,6 +386,8 @@ public:
         saved_client_ = is_client;
         saved_low_detail_ = low_detail_option;
         saved_frames_drawn_ = frames_drawn;
+        saved_viewport_width_ = viewport_width;
+        saved_viewport_height_ = viewport_height;
         ok_ = Build(options, scenario);
     }
     ~World() {
@@ -419,6 +421,8 @@ public:
         is_client = saved_client_;
         low_detail_option = saved_low_detail_;
         frames_drawn = saved_frames_drawn_;
+        viewport_width = saved_viewport_width_;
+        viewport_height = saved_viewport_height_;
         std::error_code ec;
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
     }
@@ -497,8 +501,9 @@ private:
         sound_enabled = 1;
         memset(sound_channels, 0, sizeof sound_channels);
         ClearParticles();
-        render_target.wSrc = 640;
-        render_target.hSrc = 480;
+        // One view of the whole frame, whatever layout an earlier run left.
+        render_target.wSrc = viewport_width = 640;
+        render_target.hSrc = viewport_height = 480;
         if (scenario.prepare) scenario.prepare();
         return true;
     }
@@ -515,7 +520,7 @@ private:
     LevelState saved_state_;
     RenderTarget saved_target_;
     NetActionSink saved_sink_;
-    int32_t saved_frames_drawn_;
+    int32_t saved_frames_drawn_, saved_viewport_width_, saved_viewport_height_;
     int32_t saved_mode_, saved_connection_, saved_game_players_, saved_local_players_, saved_server_, saved_client_;
 };
 

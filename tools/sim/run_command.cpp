@@ -823,6 +823,30 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                     game_loop_calls.process_player_input = ProcessRunInput;
                 }
                 game_loop_observer = {PassStart, BeforeSounds, TickDone, nullptr};
+                // The drawing hooks, the text observer, the net tracer and the view
+                // layout are put back also when a fatal error unwinds the run: left
+                // on, the views of the next run in the process would not be drawn.
+                struct DrawHooksScope {
+                    const GameLoopCalls calls = game_loop_calls;
+                    const SpriteCommandHooks sprite_hooks = sprite_command_hooks;
+                    const TextCallObserver observer = text_call_observer;
+                    const NetActionSink sink = net_action_sink;
+                    // --draw lays the views out for its frame size.
+                    const int32_t width = viewport_width, height = viewport_height, inset = view_inset;
+                    ~DrawHooksScope() {
+                        viewport_width = width;
+                        viewport_height = height;
+                        view_inset = inset;
+                        game_loop_calls.ingame_draw = calls.ingame_draw;
+                        game_loop_calls.draw_split_dividers = calls.draw_split_dividers;
+                        game_loop_calls.draw_confirm_prompt = calls.draw_confirm_prompt;
+                        game_loop_calls.blit_flip = calls.blit_flip;
+                        sprite_command_hooks = sprite_hooks;
+                        text_call_observer = observer;
+                        net_action_sink = sink;
+                        traced_sink = nullptr;
+                    }
+                } draw_hooks;
                 if (o.trace_net) {
                     traced_sink = net_action_sink;
                     net_action_sink = TraceQueuedAction;
@@ -836,8 +860,6 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                 // The menus leave the clock's last reading behind; the loop's first frame counts from it.
                 timer_ticks_prev = f_get_timer_ticks() - 1;
 
-                const GameLoopCalls saved_calls = game_loop_calls;
-                const SpriteCommandHooks saved_hooks = sprite_command_hooks;
                 if (o.draw.empty()) {
                     // Without --draw the views are not drawn: runs stay cheap.
                     game_loop_calls.ingame_draw = NoView;
@@ -855,15 +877,6 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
 
                 f_game_loop();
 
-                if (o.trace_net) {
-                    net_action_sink = traced_sink;
-                    traced_sink = nullptr;
-                }
-                game_loop_calls.ingame_draw = saved_calls.ingame_draw;
-                game_loop_calls.draw_split_dividers = saved_calls.draw_split_dividers;
-                game_loop_calls.draw_confirm_prompt = saved_calls.draw_confirm_prompt;
-                game_loop_calls.blit_flip = saved_calls.blit_flip;
-                sprite_command_hooks = saved_hooks;
                 if (!o.shot_file.empty() && !shot.written)
                     fprintf(err, "pell2-sim run: tick %ld was not drawn; no picture written\n", o.shot_tick);
 
