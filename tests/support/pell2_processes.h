@@ -9,6 +9,7 @@
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,8 +74,12 @@ inline std::filesystem::path PrepareProcessFolder(const std::string& name,
 inline pid_t StartProgramIn(const std::filesystem::path& dir, const std::string& program,
                             const std::vector<std::string>& args, const std::vector<std::string>& variables,
                             const char* output, int nice = 0) {
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    // A test binary killed mid-run (a hung test under timeout -s KILL) takes
+    // its copies of the game with it instead of leaving them playing.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (nice != 0 && setpriority(PRIO_PROCESS, 0, nice) != 0) _exit(126);
     const int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
