@@ -285,6 +285,16 @@ private:
         if (last_dest_.y > 0) HostRenderMenuBar(renderer_);
     }
 
+    // Where a frame lands in an output of ow x oh, fitted 1:1 or scaled. A
+    // window's menu bar takes the top rows (bar of them); the frame goes below it.
+    static SDL_Rect Place(const HostFrame& frame, int ow, int oh, int* bar) {
+        *bar = frame.full_screen ? 0 : std::min(HostMenuBarShownHeight(), oh - 1);
+        HostFrame placed = frame;
+        placed.stretch_width = placed.stretch_height = 0;
+        const HostFitRect fit = HostFitFrame(placed, uint32_t(ow), uint32_t(oh - *bar));
+        return SDL_Rect{fit.x, fit.y + *bar, fit.width, fit.height};
+    }
+
     // Whether a window's pixels are 0x..RRGGBB words, as the conversion writes them.
     static bool TakesWords(const SDL_Surface* s) {
         return s && s->format && s->format->BytesPerPixel == 4 && s->format->Rmask == 0xFF0000 &&
@@ -300,11 +310,8 @@ private:
         if (!keeps_pixels_ || !HostMenuBarKeptToItsRows()) return nullptr;
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return nullptr;
-        const int bar = frame.full_screen ? 0 : std::min(HostMenuBarShownHeight(), oh - 1);
-        HostFrame placed = frame;
-        placed.stretch_width = placed.stretch_height = 0;
-        const HostFitRect fit = HostFitFrame(placed, uint32_t(ow), uint32_t(oh - bar));
-        const SDL_Rect dest{fit.x, fit.y + bar, fit.width, fit.height}, output{0, 0, ow, oh};
+        int bar = 0;
+        const SDL_Rect dest = Place(frame, ow, oh, &bar), output{0, 0, ow, oh};
         if (!SDL_RectEquals(&black_around_, &output) || !SDL_RectEquals(&black_frame_, &dest)) return nullptr;
         if (dest.w != int(frame.width) || dest.h != int(frame.height)) return nullptr;
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -383,10 +390,8 @@ private:
         if (!renderer_ || !texture_ || !has_frame_) return false;
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
-        // A window's menu bar takes the top rows; the frame goes below it.
-        const int bar = last_frame_.full_screen ? 0 : std::min(HostMenuBarShownHeight(), oh - 1);
-        HostFitRect fit = HostFitFrame(last_frame_, uint32_t(ow), uint32_t(oh - bar));
-        last_dest_ = SDL_Rect{fit.x, fit.y + bar, fit.width, fit.height};
+        int bar = 0;
+        last_dest_ = Place(last_frame_, ow, oh, &bar);
         // The software renderer draws into the window's own pixels, which keep
         // the black around the frame from one present to the next; painting it
         // again for every frame of a menu on a larger desktop was a fifth of
