@@ -175,6 +175,7 @@ void ForgetLevelTables() {
         layer_rows[i] = nullptr;
         layer_map_start[i] = nullptr;
     }
+    ForgetTileset();
 }
 
 int ParseLevelFile(FileObject* file, uint32_t file_size, LevelRecord* record) {

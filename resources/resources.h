@@ -340,7 +340,8 @@ int ParseLevelFile(FileObject* file, uint32_t file_size, LevelRecord* record);
 // The readers' own share of installing a parsed level, once level_info holds
 // its settings record: the level tables and the animated tiles' steps.
 void InstallLevelTables(const LevelRecord& record);
-// Forgets the level tables, which go with memory pool 0 (ResetGameResources).
+// Forgets the level tables and the tileset's, which go with memory pool 0
+// (ResetGameResources).
 void ForgetLevelTables();
 
 // What the level and tileset readers hand on to the tiers above once a file
@@ -405,6 +406,8 @@ extern const uint32_t* tile_masks[kTileValues];
 // the mirrored copies, then (level_install_hooks) the colour tables and the
 // background texture.
 int LoadTileset(char* name);
+// Back to no tileset (null tables), as the tables' pool goes.
+void ForgetTileset();
 // The tile tables of a checked tileset, and its header CRC in *crc.
 int ReadTilesetFile(FileObject* file, uint32_t file_size, uint32_t* crc);
 // name as for LoadTileset. The header CRC of a sound tileset file, else 0.

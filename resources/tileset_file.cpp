@@ -2,7 +2,9 @@
 // masks, and what the level makes of them (mirrored copies, the caption strip).
 // Offsets come from outside (servers send tilesets too), so every one is
 // checked against its stream before it becomes a pointer.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
@@ -165,6 +167,12 @@ int ReadTilesetFile(FileObject* file, uint32_t file_size, uint32_t* crc) {
     }
     if (crc) *crc = h.crc;
     return kReadOk;
+}
+
+void ForgetTileset() {
+    std::fill(std::begin(tile_images), std::end(tile_images), nullptr);
+    std::fill(std::begin(tile_transparency), std::end(tile_transparency), nullptr);
+    std::fill(std::begin(tile_masks), std::end(tile_masks), nullptr);
 }
 
 int LoadTileset(char* name) {

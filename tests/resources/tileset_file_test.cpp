@@ -129,6 +129,19 @@ TEST_F(TilesetFileTest, TilesUsedMirroredGetMirroredCopies) {
     EXPECT_EQ(tile_images[5 + 1024][0], 0);
 }
 
+// The end of a level frees the pool the tile tables point into: they go with
+// it, so that nothing draws a tile of the last level from freed memory.
+TEST_F(TilesetFileTest, TheTileTablesGoWithTheLevelsPool) {
+    ASSERT_EQ(Load("Tiles"), kReadOk);
+    ResetGameResources();
+    for (uint32_t v : {0u, 7u, 8u, 7u + 1024u}) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(tile_images[v], nullptr);
+        EXPECT_EQ(tile_transparency[v], nullptr);
+        EXPECT_EQ(tile_masks[v], nullptr);
+    }
+}
+
 TEST_F(TilesetFileTest, CaptionStripHoldsTheTilesOfTypeAboveThree) {
     ASSERT_EQ(Load("Tiles"), kReadOk);
     ASSERT_EQ(caption_image_width, 64u);

@@ -122,16 +122,29 @@ inline std::string BackendName(const ::testing::TestParamInfo<const char*>& info
 
 // --- Raw peers ---------------------------------------------------------------------------
 
-// A socket of the table in use, closed at the end of its scope.
+// A socket number with the table it was taken from. A fixture's sockets are
+// closed after its TearDown has put back the system's table: closed on that
+// one, a loopback socket's number closed whatever system file had the same
+// number (SDL's device monitor, which then spun in every later pump).
+struct RawSocketId {
+    int value = -1;
+    const HostNetOps* net = nullptr;
+    RawSocketId() = default;
+    RawSocketId(int socket) : value(socket), net(&HostNet()) {}
+    operator int() const { return value; }
+};
+
+// A socket of the table in use, closed at the end of its scope on the table
+// it came from.
 struct RawSocket {
-    int s = -1;
+    RawSocketId s;
     RawSocket() = default;
     explicit RawSocket(int socket) : s(socket) {}
     RawSocket(const RawSocket&) = delete;
     RawSocket& operator=(const RawSocket&) = delete;
     ~RawSocket() { Close(); }
     void Close() {
-        if (s >= 0) HostNet().close(s);
+        if (s >= 0) s.net->close(s);
         s = -1;
     }
 };

@@ -27,9 +27,7 @@ class PoolPointersGoWithThePool : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override {
         if (memPoolExists()) return;
         event_map = {};
-        tile_groups = nullptr;
-        tile_groups_size = 0;
-        for (uint16_t**& rows : layer_rows) rows = nullptr;
+        ForgetLevelTables();
         objects = nullptr;
         object_net_ids = nullptr;
         object_capacity = 0;
