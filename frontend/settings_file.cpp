@@ -131,7 +131,8 @@ void SaveSettings() {
     memcpy(record.input_records, input_records, sizeof record.input_records);
     record.control_bindings = control_bindings;
     record.sfx_volume = sfx_volume;
-    record.music_volume = music_volume;
+    // The player's own volume, not one a death's fade has lowered for now.
+    record.music_volume = saved_music_volume;
     record.use_directsound = use_directsound;
     record.mixing_options = static_cast<int32_t>(mixing_options);
     record.mixing_rate = static_cast<int32_t>(mixing_rate);

@@ -209,7 +209,7 @@ void DrawSoundPage(int32_t row) {
         if (r == row) Cursor(W() / 4, y, 2, 2);
     }
     DrawVolume(H() / 16 + H() / 4, sfx_volume, row == 0);
-    DrawVolume(H() / 4 + H() / 16 + H() / 8, music_volume, row == 1);
+    DrawVolume(H() / 4 + H() / 16 + H() / 8, saved_music_volume, row == 1);
     EndPage();
 }
 
@@ -531,18 +531,24 @@ void SoundPage() {
         DrawSoundPage(row);
         const Input in = Poll(1);
         if (in.select == -1) break;
-        int32_t* volume = row == 0 ? &sfx_volume : row == 1 ? &music_volume : nullptr;
+        // The page sets the player's own music volume: opened from the pause
+        // menu during a death's fade, it neither shows nor keeps the faded one.
+        int32_t* volume = row == 0 ? &sfx_volume : row == 1 ? &saved_music_volume : nullptr;
+        auto apply = [&] {
+            if (volume == &saved_music_volume) music_volume = saved_music_volume;
+            ApplySoundVolumes();
+        };
         if (in.vertical) {
             row = (row + in.vertical + 4) % 4;
         } else if (in.horizontal) {
             if (volume) {
                 *volume = StepVolume(*volume, in.horizontal);
-                ApplySoundVolumes();
+                apply();
             }
         } else if (in.select == 1) {
             if (volume) {
                 *volume = RaiseVolume(*volume);
-                ApplySoundVolumes();
+                apply();
             } else if (row == 2) {
                 RunSubPage(SoundOptionsPage, "SETUP_SOUND");
             } else {
@@ -550,7 +556,6 @@ void SoundPage() {
             }
         }
     }
-    saved_music_volume = music_volume;
     EndMenuTextEffect();
 }
 

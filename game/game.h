@@ -224,8 +224,6 @@ constexpr int kSoundChannelCount = 32;
 extern SoundChannel sound_channels[kSoundChannelCount];
 // 1 after RestartMusic, until the music is stopped again.
 extern uint8_t music_started;
-// The music volume RestartMusic puts back (the player's chosen volume).
-extern int32_t saved_music_volume;
 
 // A one-shot sound at (x, y); x = 0 is heard centred at its volume. volume 0
 // means 63, frequency 0 the sample's own. Returns the channel's byte offset

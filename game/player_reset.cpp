@@ -23,9 +23,6 @@ constexpr int32_t kRespawnWait = 350;
 constexpr uint32_t kFirstDeathText = 119;
 constexpr int32_t kRespawnHoldMessage = 7;
 
-// The music volume when the player's death animation started, put back when it ends.
-int32_t music_volume_at_death[kMaxPlayers];
-
 bool CaptureTheFlag() { return game_mode == kCaptureTheFlagMode; }
 
 // PELL2_TRACE_RESPAWNS logs each respawn, for finding out why a server did not expect one.
@@ -247,9 +244,6 @@ void RunDeathAndRespawn(int player) {
         p.frame_index = 0;
         p.anim_ticks = 0;
         p.anim_delay = frog ? 7 : 6;
-        // Kept even for a player who finished the round, so that the end of
-        // the animation never puts back a stale volume.
-        music_volume_at_death[player] = music_volume;
         if (TraceRespawns())
             f_log_msg("trace: player %d (local %d) dies at %d,%d, %u ms", player, p.local, p.x >> 16, p.y >> 16,
                       f_ms_since_start());
@@ -268,7 +262,10 @@ void RunDeathAndRespawn(int player) {
         return;
     }
 
-    music_volume = music_volume_at_death[player];
+    // The player's own volume comes back, not the one the animation began
+    // with: a volume changed on the pause menu's sound page or in the
+    // properties dialog during the fade is the one the player chose.
+    music_volume = saved_music_volume;
     if (sound_enabled && local_player_count == 1) sound_layer_calls.apply_sound_volumes();
     p.anim_delay = 256;
     p.anim_locked = 0;

@@ -15,8 +15,6 @@
 
 SoundChannel sound_channels[kSoundChannelCount];
 uint8_t music_started = 0;
-// The settings file's default until the settings give the player's own choice.
-int32_t saved_music_volume = 64;
 
 namespace {
 

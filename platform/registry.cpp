@@ -12,6 +12,8 @@
 uint32_t free_scale = 0;
 uint8_t music_active = 1;
 int32_t music_volume = 80;
+// The settings file's default until the settings give the player's own choice.
+int32_t saved_music_volume = 64;
 uint8_t sfx_active = 1;
 int32_t sfx_volume = 128;
 uint32_t mixing_rate = 22050;
@@ -293,7 +295,7 @@ void LoadSystemSettings() {
     if (video_request == 0) video_request = static_cast<uint8_t>(ReadRegistryInt(system, "Last VideoMode", 0));
     free_scale = static_cast<uint32_t>(ReadRegistryInt(system, "Free Scale", 0));
     music_active = static_cast<uint8_t>(ReadRegistryInt(system, "Music Active", 1));
-    music_volume = ReadRegistryInt(system, "Music Volume", 80);
+    music_volume = saved_music_volume = ReadRegistryInt(system, "Music Volume", 80);
     sfx_active = static_cast<uint8_t>(ReadRegistryInt(system, "Sound FX Active", 1));
     sfx_volume = ReadRegistryInt(system, "Sound FX Volume", 128);
     mixing_rate = static_cast<uint32_t>(ReadRegistryInt(system, "Sound Mixing Rate", 22050));
@@ -346,7 +348,7 @@ void SaveSystemSettings() {
         WriteRegistryInt(system, "Last VideoMode", static_cast<int32_t>(ActiveModeRequestBytes()));
     WriteRegistryInt(system, "Free Scale", static_cast<int32_t>(free_scale));
     WriteRegistryInt(system, "Music Active", music_active);
-    WriteRegistryInt(system, "Music Volume", music_volume);
+    WriteRegistryInt(system, "Music Volume", saved_music_volume);
     WriteRegistryInt(system, "Sound FX Active", sfx_active);
     WriteRegistryInt(system, "Sound FX Volume", sfx_volume);
     uint32_t options = (mixing_options & 0xFF) | (static_cast<uint32_t>(use_directsound) & 1) << 31;

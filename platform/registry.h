@@ -34,7 +34,11 @@ void SaveSystemSettings();
 // Settings loaded with the "System" values and written back at exit.
 extern uint32_t free_scale;     // 1: the main window may be sized freely
 extern uint8_t music_active;
-extern int32_t music_volume;
+extern int32_t music_volume;    // what plays now: a death's fade lowers it
+// The music volume the player chose: the setup page and the properties dialog
+// set it, the stores keep it and the game puts music_volume back to it after
+// an effect, so a fade never becomes the player's setting.
+extern int32_t saved_music_volume;
 extern uint8_t sfx_active;
 extern int32_t sfx_volume;
 extern uint32_t mixing_rate;    // Hz

@@ -65,13 +65,14 @@ uint32_t RateButtonOfRate(uint32_t rate) {
 }
 
 SoundDialogCopies TakeSoundDialogCopies() {
-    return {sfx_active, music_active, sfx_volume, music_volume, mixing_rate};
+    return {sfx_active, music_active, sfx_volume, music_volume, mixing_rate, saved_music_volume};
 }
 
 void RestoreSoundDialogCopies(const SoundDialogCopies& c, bool with_rate) {
     sfx_active = c.sfx_active;
     music_active = c.music_active;
     music_volume = c.music_volume;
+    saved_music_volume = c.saved_music_volume;
     sfx_volume = c.sfx_volume;
     if (with_rate && sound_enabled) {
         mixing_rate = c.mixing_rate;
@@ -94,8 +95,8 @@ intptr_t SoundPropertiesDialogProc(Dialog* d, uint32_t message, uintptr_t wParam
     case WM_INITDIALOG:
         copies = TakeSoundDialogCopies();
         sound_dialog = d;
-        // Loud is at the top.
-        SetDialogSlider(d, kMusicSlider, 0, 128, 19, SliderPositionOfVolume(music_volume));
+        // Loud is at the top. The player's own volume, also while a death's fade lowers what plays.
+        SetDialogSlider(d, kMusicSlider, 0, 128, 19, SliderPositionOfVolume(saved_music_volume));
         SetDialogSlider(d, kSoundSlider, 0, 128, 19, SliderPositionOfVolume(sfx_volume));
         CheckDialogButton(d, kMusicMute, music_active == 0);
         CheckDialogButton(d, kSoundMute, sfx_active == 0);
@@ -111,7 +112,7 @@ intptr_t SoundPropertiesDialogProc(Dialog* d, uint32_t message, uintptr_t wParam
         return DialogCaptionMessage(d, &dialog_caption, message, wParam, lParam);
     case WM_VSCROLL:
         if (static_cast<uint32_t>(lParam) == kMusicSlider) {
-            music_volume = VolumeOfSliderPosition(GetDialogSlider(d, kMusicSlider));
+            music_volume = saved_music_volume = VolumeOfSliderPosition(GetDialogSlider(d, kMusicSlider));
             ApplySoundVolumes();
         } else if (static_cast<uint32_t>(lParam) == kSoundSlider) {
             sfx_volume = VolumeOfSliderPosition(GetDialogSlider(d, kSoundSlider));

@@ -9,6 +9,7 @@ struct SoundDialogCopies {
     uint8_t sfx_active, music_active;
     int32_t sfx_volume, music_volume;
     uint32_t mixing_rate;
+    int32_t saved_music_volume;
 };
 SoundDialogCopies TakeSoundDialogCopies();
 // Cancel restores the rate too (restarting the output while sound is on); the

@@ -15,6 +15,7 @@
 
 #include "frontend/main_program.h"
 #include "frontend/screens.h"
+#include "frontend/settings.h"
 #include "game/game.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
@@ -624,6 +625,28 @@ TEST(MainProgram, TheLogoShowFollowsTheLogoFilmAndEscStopsIt) {
     ASSERT_TRUE(ReadPcx(ReadBytes(dir / "last.pcx"), true, &last));
     EXPECT_EQ(last.width, 640u);
     EXPECT_EQ(last.height, 480u);
+}
+
+// Closed while a death's fade has lowered the music, the game stores the
+// player's own volume (a first run's 64) in the settings file and in the
+// registry, not the faded one.
+TEST(MainProgram, ClosedDuringADeathsMusicFadeItStoresThePlayersVolume) {
+    const fs::path dir = CopyOfTheGame("main_program_death_fade");
+    fs::copy_file(dir / "Demo2.w7l", dir / "MYLEVEL.W7L");
+    const ProgramRun run = RunScripted(dir, "-windowed mylevel", "screen PLAY\nwait 20\ntext \"phvost\"\nticks 10\nquit\n",
+                                       "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000 PELL2_TRACE_RESPAWNS=1");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    ASSERT_TRUE(Contains(log, "trace: player 0 (local 1) dies at ")) << log;
+    EXPECT_FALSE(Contains(log, "Sound disabled")) << log;
+    EXPECT_TRUE(Contains(log, "Normally exiting program\r\n")) << log;
+    const std::string settings = ReadWholeFile(dir / "PELL2.CFG");
+    ASSERT_EQ(settings.size(), sizeof(SettingsFileRecord));
+    int32_t stored = 0;
+    memcpy(&stored, settings.data() + offsetof(SettingsFileRecord, music_volume), 4);
+    EXPECT_EQ(stored, 64);
+    const std::string store = ReadWholeFile(dir / "config" / "pell2" / "user.reg");
+    EXPECT_TRUE(Contains(store, "\"Music Volume\"=hex:40,00,00,00\n")) << store;
 }
 
 // The test runs' default: the program quits at once, skipping films and menu.

@@ -88,6 +88,7 @@ protected:
             for (int slot = 0; slot < 2 * kControlActions; ++slot)
                 control_bindings.codes[set][slot] = 1 + set * 16 + slot;
         sfx_volume = 10;
+        // The player chose 99; a death's fade has lowered what plays to 20.
         music_volume = 20;
         saved_music_volume = 99;
         use_directsound = 0;
@@ -134,7 +135,7 @@ TEST_F(SettingsFileTest, SavedSettingsLoadBackExactly) {
     memcpy(&word, &file[52], 4);
     EXPECT_EQ(word, 1); // the first binding code
     memcpy(&word, &file[440], 4);
-    EXPECT_EQ(word, 20);
+    EXPECT_EQ(word, 99) << "the player's volume, not the faded one";
     memcpy(&word, &file[452], 4);
     EXPECT_EQ(word, 44100);
     EXPECT_TRUE(log_lines.empty());
@@ -148,8 +149,8 @@ TEST_F(SettingsFileTest, SavedSettingsLoadBackExactly) {
     EXPECT_EQ(memcmp(input_records, own.records, sizeof input_records), 0);
     EXPECT_EQ(memcmp(&control_bindings, &own.bindings, sizeof control_bindings), 0);
     EXPECT_EQ(sfx_volume, 10);
-    EXPECT_EQ(music_volume, 20);
-    EXPECT_EQ(saved_music_volume, 20) << "the chosen volume follows the loaded one";
+    EXPECT_EQ(music_volume, 99);
+    EXPECT_EQ(saved_music_volume, 99) << "the chosen volume follows the loaded one";
     EXPECT_EQ(use_directsound, 0);
     EXPECT_EQ(mixing_options, 5u);
     EXPECT_EQ(mixing_rate, 44100u);

@@ -586,7 +586,7 @@ TEST_F(SetupPages, AJoystickSetWaitsForTheStickAtRestAndAnAbsentStickNeverBinds)
 
 TEST_F(SetupPages, VolumesChangeOnTheSoundPageAndTheMusicChoiceIsKept) {
     sfx_volume = 120;
-    music_volume = 64;
+    music_volume = saved_music_volume = 64;
     Run("screen SETUP\nkey Down\nkey Down\nkey Enter\nscreen SETUP_SOUND\nkey Enter\nkey Enter\nkey Right\nkey Left\n"
         "key Left\nkey Down\nkey Enter\nkey Right\nkey Esc\nscreen SETUP\nkey Esc\n");
     EXPECT_EQ(sfx_volume, 0);
@@ -598,6 +598,30 @@ TEST_F(SetupPages, VolumesChangeOnTheSoundPageAndTheMusicChoiceIsKept) {
     int32_t stored = 0;
     memcpy(&stored, file.data() + offsetof(SettingsFileRecord, music_volume), 4);
     EXPECT_EQ(stored, 88);
+}
+
+// Opened from the pause menu while a death's fade has lowered the music to
+// 20: the page steps the player's own 64, and leaving it without a change
+// keeps 64 as the choice, not the faded 20.
+TEST_F(SetupPages, TheSoundPageSetsThePlayersMusicVolumeNotTheFadedOne) {
+    const std::string to_sound = "screen SETUP\nkey Down\nkey Down\nkey Enter\nscreen SETUP_SOUND\nkey Down\n";
+    music_volume = 20;
+    saved_music_volume = 64;
+    Run(to_sound + "key Right\nkey Esc\nscreen SETUP\nkey Esc\n");
+    EXPECT_EQ(saved_music_volume, 72);
+    EXPECT_EQ(music_volume, 72);
+
+    music_volume = 20;
+    saved_music_volume = 64;
+    Run(to_sound + "key Esc\nscreen SETUP\nkey Esc\n");
+    EXPECT_EQ(saved_music_volume, 64);
+    EXPECT_EQ(music_volume, 20) << "the fade goes on where the game left it";
+    Bytes file;
+    std::string error;
+    ASSERT_TRUE(ReadFileBytes((folder_->path() / "PELL2.CFG").string(), &file, &error)) << error;
+    int32_t stored = 0;
+    memcpy(&stored, file.data() + offsetof(SettingsFileRecord, music_volume), 4);
+    EXPECT_EQ(stored, 64);
 }
 
 TEST_F(SetupPages, AVolumeChangeReachesTheSoundKitAtOnceAndOptionChangesReopenTheOutput) {

@@ -188,8 +188,9 @@ private:
     LevelState saved_level_state_;
     std::unique_ptr<LevelInfo> saved_level_info_;
     uint8_t saved_sound_ = 0;
-    // A death fades the music volume, the player's own setting, until its animation ends.
+    // A death fades the music volume until its animation ends; tests set the player's own.
     KeptValue<int32_t> kept_music_volume_{music_volume};
+    KeptValue<int32_t> kept_saved_music_volume_{saved_music_volume};
     KeptValue<int32_t> kept_sfx_volume_{sfx_volume};
 };
 

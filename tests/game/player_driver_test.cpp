@@ -684,12 +684,13 @@ TEST_F(DeathTest, TheMusicFadesDuringTheDeathAndRestartsOnRespawn) {
         snprintf(current_music_name, sizeof current_music_name, "%s", "tune.w7b");
         memset(level_info.music, 0, sizeof level_info.music);
         memcpy(level_info.music, same_tune ? "tune.w7b" : "other.w7b", same_tune ? 8 : 9);
-        music_volume = 100;
+        music_volume = saved_music_volume = 100;
         Player& p = Hero();
         p.energy = 0;
         RunDeathAndRespawn(0);
         RunDeathAndRespawn(0);
         EXPECT_EQ(music_volume, 92);
+        EXPECT_EQ(saved_music_volume, 100) << "the player's own volume stays";
         p.anim_locked = 0;
         sounds.lines.clear();
         RunDeathAndRespawn(0);
@@ -703,6 +704,22 @@ TEST_F(DeathTest, TheMusicFadesDuringTheDeathAndRestartsOnRespawn) {
                                                  "LoadMusic name=other.w7b", "StartMusic", "FadeSoundVolumes flags=1"};
         EXPECT_EQ(calls, expected);
     }
+}
+
+// The pause menu's sound page sets the player's volume during the fade: that
+// one comes back when the animation ends, not the one it began with.
+TEST_F(DeathTest, AVolumeChosenDuringTheFadeIsTheOneThatComesBack) {
+    RecordingSoundLayer sounds;
+    music_volume = saved_music_volume = 100;
+    Player& p = Hero();
+    p.energy = 0;
+    RunDeathAndRespawn(0);
+    music_volume = saved_music_volume = 40;
+    RunDeathAndRespawn(0);
+    EXPECT_EQ(music_volume, 36);
+    p.anim_locked = 0;
+    RunDeathAndRespawn(0);
+    EXPECT_EQ(music_volume, 40);
 }
 
 } // namespace

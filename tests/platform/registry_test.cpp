@@ -44,6 +44,7 @@ protected:
         free_scale = 0;
         music_active = 1;
         music_volume = 80;
+        saved_music_volume = 64;
         sfx_active = 1;
         sfx_volume = 128;
         mixing_rate = 22050;
@@ -295,7 +296,9 @@ TEST_F(SettingsStoreTest, FirstRunThenStoredValuesComeBack) {
 
     free_scale = 1;
     music_active = 0;
-    music_volume = 33;
+    // The player's 33 is stored, not the 12 a death's fade left playing.
+    music_volume = 12;
+    saved_music_volume = 33;
     sfx_active = 0;
     sfx_volume = 44;
     mixing_rate = 44100;
@@ -337,6 +340,7 @@ TEST_F(SettingsStoreTest, FirstRunThenStoredValuesComeBack) {
     EXPECT_EQ(free_scale, 1u);
     EXPECT_EQ(music_active, 0);
     EXPECT_EQ(music_volume, 33);
+    EXPECT_EQ(saved_music_volume, 33);
     EXPECT_EQ(sfx_active, 0);
     EXPECT_EQ(sfx_volume, 44);
     EXPECT_EQ(mixing_rate, 44100u);

@@ -72,7 +72,7 @@ protected:
         use_directsound = -1;
         f_init_sound();
         music_active = sfx_active = 1;
-        music_volume = 80;
+        music_volume = saved_music_volume = 80;
         sfx_volume = 100;
         mixing_rate = 22050;
         mixing_options = 3;
@@ -88,6 +88,7 @@ protected:
     }
     FatalCatcher catcher_;    // The player's volume settings, which the tests set and the fades move.
     KeptValue<int32_t> kept_music_volume_{music_volume};
+    KeptValue<int32_t> kept_saved_music_volume_{saved_music_volume};
     KeptValue<int32_t> kept_sfx_volume_{sfx_volume};
     KeptValue<uint8_t> kept_music_active_{music_active};
     KeptValue<uint8_t> kept_sfx_active_{sfx_active};
@@ -144,6 +145,33 @@ TEST_F(SoundPropertiesTest, CancelRestoresVolumesMutesAndRateButNotOptions) {
     EXPECT_EQ(mixing_options, 2u); // stereo stays switched off
     EXPECT_EQ(use_directsound, 0);
     EXPECT_EQ(sound_output_active, 1);
+}
+
+// Opened while a death's fade has lowered the music to 20, the slider shows
+// the player's own 80; a move sets both, Cancel puts both back.
+TEST_F(SoundPropertiesTest, TheMusicSliderIsThePlayersVolumeNotTheFadedOne) {
+    music_volume = 20;
+    script = [](Dialog* d) {
+        EXPECT_EQ(GetDialogSlider(d, 1017), 48);
+        SetDialogSlider(d, 1017, 0, 128, 19, 28);
+        SoundPropertiesDialogProc(d, WM_VSCROLL, 5, 1017);
+        EXPECT_EQ(music_volume, 100);
+        EXPECT_EQ(saved_music_volume, 100);
+        Press(d, 1011);
+    };
+    DialogBoxParam(119, ScriptedProc, 0);
+    EXPECT_EQ(saved_music_volume, 100);
+
+    music_volume = 20;
+    saved_music_volume = 80;
+    script = [](Dialog* d) {
+        SetDialogSlider(d, 1017, 0, 128, 19, 0);
+        SoundPropertiesDialogProc(d, WM_VSCROLL, 5, 1017);
+        Press(d, 1010);
+    };
+    DialogBoxParam(119, ScriptedProc, 0);
+    EXPECT_EQ(music_volume, 20);
+    EXPECT_EQ(saved_music_volume, 80);
 }
 
 TEST_F(SoundPropertiesTest, CloseButtonKeepsTheRate) {
@@ -260,7 +288,7 @@ TEST_F(SoundPropertiesKeysTest, KeysWorkEveryControl) {
         SCOPED_TRACE(c.what);
         heard.clear();
         music_active = sfx_active = 1;
-        music_volume = 80;
+        music_volume = saved_music_volume = 80;
         mixing_rate = 22050;
         mixing_options = 3;
         use_directsound = directsound;
