@@ -17,6 +17,9 @@
 #                 change; not part of make test
 # Both take NET_FAULTS=loss=5,dup=1,reorder=2,delay=80,jitter=40,seed=7: the datagram
 # fault stage on what every copy sends (each key alone, % and ms)
+# make test-shuffle - the whole test binary as one process in a shuffled order, once per
+#                     seed of SEEDS (default 1 to 20; SHUFFLE_REPEAT=2 runs each pass twice
+#                     in one process); on the ASan+UBSan build; not part of make test
 # make fuzz-long - each fuzz target for FUZZ_SECONDS (default 600 here), its corpus
 #                  kept in FUZZ_CORPUS between runs; before a release and after a
 #                  reader of files or network bytes changed
@@ -29,6 +32,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_LONG_SECONDS = $(if $(filter undefined,$(FUZZ_SECONDS_ORIGIN)),600,$(FUZZ_SECONDS))
 # Outside the build folder, so that make clean keeps what the long runs found.
 FUZZ_CORPUS ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/pell2-fuzz
+SEEDS ?= $(shell seq 1 20)
+SHUFFLE_REPEAT ?= 1
+SHUFFLE_TIMEOUT ?= 3600
 LOADTEST_SECONDS ?= 120
 SOAK_MINUTES ?= 60
 NET_FAULTS ?=
@@ -37,7 +43,7 @@ WERROR = -DPELL2_WERROR=$(if $(filter true,$(CI)),ON,OFF)
 
 PREFIX ?= /usr/local
 
-.PHONY: deps deps-test build run install package test loadtest soak fuzz-build fuzz fuzz-long bench clean
+.PHONY: deps deps-test build run install package test test-shuffle loadtest soak fuzz-build fuzz fuzz-long bench clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -78,6 +84,11 @@ ifeq ($(CI),true)
 	$(MAKE) fuzz-build
 	FUZZ_JOBS=$(JOBS) ./scripts/fuzz-run.sh 10 -detect_leaks=0
 endif
+
+test-shuffle: deps-test
+	cmake --preset asan $(WERROR) >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	SHUFFLE_REPEAT=$(SHUFFLE_REPEAT) SHUFFLE_TIMEOUT=$(SHUFFLE_TIMEOUT) ./scripts/test-shuffle.sh build/asan $(SEEDS)
 
 loadtest: deps-test
 	cmake --preset default >/dev/null
