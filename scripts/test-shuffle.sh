@@ -37,7 +37,8 @@ for seed in "$@"; do
     if [ "$repeat" -gt 1 ]; then echo "test-shuffle: seed $seed, $repeat passes in one process"
     else echo "test-shuffle: seed $seed"; fi
     # The tests find their data beside the binary.
-    (cd "$build" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout "$limit" ./pell2_tests --gtest_shuffle \
+    # As ctest runs them: the leak check at exit is left to the fuzz runs.
+    (cd "$build" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} timeout "$limit" ./pell2_tests --gtest_shuffle \
         --gtest_random_seed="$seed" --gtest_repeat="$repeat" --gtest_brief=1) >"$log" 2>&1
     code=$?
     took=$(($(date +%s) - started))

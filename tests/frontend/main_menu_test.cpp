@@ -162,6 +162,8 @@ protected:
         // would take it for an open pause menu and never end.
         pause_menu_open = 0;
         pause_menu_item = 0;
+        // So does a chosen save: a game loop run later would open the load screen.
+        pending_save_load = 0;
     }
     static void TwoMacros() {
         strcpy(macro_file_list[0], "ONE.W7M");

@@ -859,6 +859,9 @@ int SimRunCommand(const Args& args, FILE* out, FILE* err) {
                 if (o.trace_fire) weapon_calls.shot_fired = TraceShot;
                 // The menus leave the clock's last reading behind; the loop's first frame counts from it.
                 timer_ticks_prev = f_get_timer_ticks() - 1;
+                // As a level of the game starts: a save or load asked for before it is not this level's.
+                pending_save_load = 0;
+                save_menu_request = 0;
 
                 if (o.draw.empty()) {
                     // Without --draw the views are not drawn: runs stay cheap.
