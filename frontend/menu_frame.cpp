@@ -15,6 +15,7 @@ int32_t menu_horizontal = 0;
 int32_t menu_select = 0;
 int32_t joystick_latch = 0;
 int32_t menu_music_paused = 0;
+uint32_t menu_joystick_changes = 0;
 int32_t menu_frame_mode = 0;
 // Select 3 three times in eight, select 4 never.
 const uint16_t menu_select_sounds[8] = {291, 294, 289, 290, 291, 291, 293, 294};
@@ -176,16 +177,22 @@ namespace {
 void DetectMenuJoysticks() {
     for (uint32_t j = 0; j < 4; ++j) joystick_inputs[j].present = static_cast<uint8_t>(DetectJoystick(j));
 }
+
+// Game controllers come and go without "J": a pad plugged in counts at
+// once, one pulled out no longer does. A plain stick waits for "J" as the
+// game's joysticks always did.
+void FollowGameControllers() {
+    for (uint32_t j = 0; j < 4; ++j)
+        if (JoystickIsGameController(j)) joystick_inputs[j].present = static_cast<uint8_t>(DetectJoystick(j));
+}
 } // namespace
 
 uint16_t PollMenuInput(int32_t joystick, int32_t horizontal_sound) {
     f_msg_cb_handler1();
     menu_select = menu_vertical = menu_horizontal = 0;
-    // A pad plugged in or pulled out counts from this frame on, as after "J".
-    static uint32_t joysticks_seen = 0;
-    if (JoystickChanges() != joysticks_seen) {
-        joysticks_seen = JoystickChanges();
-        DetectMenuJoysticks();
+    if (JoystickChanges() != menu_joystick_changes) {
+        menu_joystick_changes = JoystickChanges();
+        FollowGameControllers();
     }
 
     if (app_paused) {

@@ -52,15 +52,16 @@ bool KeyActionHeld(const int32_t* set, int action) {
     return false;
 }
 
-// A joystick that cannot be read holds nothing: its player stands. One pulled
-// out in the middle of a game that only this machine plays pauses it, when it
-// was played with (an idle wireless pad that goes to sleep pauses nothing); in
-// a network game the others play on.
+// A joystick pulled out after it was read holds nothing from then on: its
+// player stands. In the middle of a game that only this machine plays it
+// pauses the game, when it was played with (an idle wireless pad that goes to
+// sleep pauses nothing); in a network game the others play on. A read that
+// fails without one that worked before leaves the record as it is.
 void JoystickGone(JoystickInput& in) {
+    if (!in.readable) return;
     in.x_direction = in.y_direction = 0;
     in.buttons = 0;
-    if (in.readable && in.used && !NetworkGameRunning() && player_input_calls.open_pause_menu)
-        player_input_calls.open_pause_menu();
+    if (in.used && !NetworkGameRunning() && player_input_calls.open_pause_menu) player_input_calls.open_pause_menu();
     in.readable = 0;
     in.used = 0;
 }

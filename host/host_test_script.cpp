@@ -506,8 +506,9 @@ void MovePad(const HostScriptAction& a) {
     SDL_JoystickSetVirtualAxis(pad, 1, static_cast<Sint16>(a.y));
     for (int bit = 0; bit < 16; ++bit)
         if (kPadLineButtons[bit] >= 0) SDL_JoystickSetVirtualButton(pad, kPadLineButtons[bit], (a.buttons >> bit) & 1);
-    SDL_JoystickSetVirtualAxis(pad, 4, (a.buttons >> kPadLeftTrigger) & 1 ? 32767 : 0);
-    SDL_JoystickSetVirtualAxis(pad, 5, (a.buttons >> kPadRightTrigger) & 1 ? 32767 : 0);
+    // A trigger's axis rests at its low end.
+    SDL_JoystickSetVirtualAxis(pad, 4, (a.buttons >> kPadLeftTrigger) & 1 ? 32767 : -32768);
+    SDL_JoystickSetVirtualAxis(pad, 5, (a.buttons >> kPadRightTrigger) & 1 ? 32767 : -32768);
 }
 
 void DetachVirtual(SDL_Joystick* stick) {

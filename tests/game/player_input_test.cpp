@@ -208,6 +208,9 @@ TEST_F(PlayerInput, JoystickCodesByTheirKind) {
     input_records[0] = {2, 0, 1};
     JoystickInput& j = joystick_inputs[0];
     control_bindings.codes[2][8] = 2048 + 3; // fire: buttons 1 and 2 together
+    control_bindings.codes[2][10] = 2052;    // next weapon: button 3
+    control_bindings.codes[2][12] = 2050;    // jump: button 2
+    control_bindings.codes[2][14] = 2112;    // run: button 7
     const struct {
         int32_t x, y;
         uint32_t buttons;
@@ -452,6 +455,7 @@ TEST_F(PlayerInput, APadPulledOutPausesAGameOfThisMachineAndLeavesANetworkPlayer
 
 TEST_F(PlayerInput, StartIsAPadsPauseButtonAndButtonNineAPlainSticks) {
     const uint8_t saved_enabled = joysticks_enabled;
+    const int32_t saved_mode = game_mode;
     joysticks_enabled = 1;
     game_mode = kSinglePlayerMode;
     const struct {
@@ -479,6 +483,7 @@ TEST_F(PlayerInput, StartIsAPadsPauseButtonAndButtonNineAPlainSticks) {
         }
     }
     game_paused = 0;
+    game_mode = saved_mode;
     joysticks_enabled = saved_enabled;
     game_ticks = 0;
 }

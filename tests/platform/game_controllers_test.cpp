@@ -16,15 +16,15 @@
 
 namespace {
 
-std::vector<std::string> log_lines;
+std::vector<std::string> pad_log_lines;
 
 class GameControllers : public ::testing::Test {
 protected:
     void SetUp() override {
         joysticks_enabled = 1;
         ClearJoystickStates();
-        log_lines.clear();
-        SetSpyLineSink([](const char* line) { log_lines.push_back(line); });
+        pad_log_lines.clear();
+        SetSpyLineSink([](const char* line) { pad_log_lines.push_back(line); });
     }
     void TearDown() override {
         SetSpyLineSink(nullptr);
@@ -88,10 +88,12 @@ TEST_F(GameControllers, EveryButtonHasItsBitOnEveryMakeAndTriggersPressFromAQuar
     pads.Move(pad, 0, 0, SDL_HAT_CENTERED, 1u << P::kGuide);
     EXPECT_EQ(Read(0).buttons, 0u) << "the guide button is the system's";
 
+    // The triggers' own axes run from -32768 (at rest) to 32767; a quarter of the way is -16384.
     const struct {
         Sint16 left, right;
         uint32_t bits;
-    } triggers[] = {{0, 0, 0}, {8191, 8191, 0}, {8192, 0, 1u << 10}, {0, 8192, 1u << 11}, {32767, 32767, 3u << 10}};
+    } triggers[] = {{-32768, -32768, 0},         {-16400, -16400, 0},         {-16360, -32768, 1u << 10},
+                    {-32768, -16360, 1u << 11}, {32767, 32767, 3u << 10}, {0, -20000, 1u << 10}};
     for (const auto& t : triggers) {
         SDL_JoystickSetVirtualAxis(pads[pad], P::kLeftTrigger, t.left);
         SDL_JoystickSetVirtualAxis(pads[pad], P::kRightTrigger, t.right);
@@ -152,10 +154,10 @@ TEST_F(GameControllers, PadsKeepTheirNumbersAsTheyComeAndGoAndTheLogNamesEach) {
     ASSERT_TRUE(DetectJoystick(0));
     ASSERT_TRUE(DetectJoystick(1));
     EXPECT_EQ(JoystickChanges(), changes + 2);
-    ASSERT_GE(log_lines.size(), 2u);
-    EXPECT_EQ(log_lines[0], "Joystick 1: Pad One, game controller (mapped)");
-    EXPECT_EQ(log_lines[1].rfind("Joystick 2: Stick Two, no game controller mapping for GUID ", 0), 0u) << log_lines[1];
-    EXPECT_NE(log_lines[1].find(": read as a plain joystick"), std::string::npos) << log_lines[1];
+    ASSERT_GE(pad_log_lines.size(), 2u);
+    EXPECT_EQ(pad_log_lines[0], "Joystick 1: Pad One, game controller (mapped)");
+    EXPECT_EQ(pad_log_lines[1].rfind("Joystick 2: Stick Two, no game controller mapping for GUID ", 0), 0u) << pad_log_lines[1];
+    EXPECT_NE(pad_log_lines[1].find(": read as a plain joystick"), std::string::npos) << pad_log_lines[1];
 
     // Each step: what is plugged in or pulled out, then which numbers answer and how.
     pads.Unplug(first);
@@ -163,17 +165,17 @@ TEST_F(GameControllers, PadsKeepTheirNumbersAsTheyComeAndGoAndTheLogNamesEach) {
     EXPECT_FALSE(PollJoystick(0, &s)) << "pulled out";
     EXPECT_TRUE(JoystickIsGameController(0)) << "the number remembers its pad while it is out";
     EXPECT_TRUE(DetectJoystick(1)) << "the other keeps its number";
-    EXPECT_EQ(log_lines.back(), "Joystick 1: Pad One unplugged");
+    EXPECT_EQ(pad_log_lines.back(), "Joystick 1: Pad One unplugged");
 
     first = pads.PlugPad("Pad One");
     EXPECT_TRUE(DetectJoystick(0)) << "plugged back: the same number";
-    EXPECT_EQ(log_lines.back(), "Joystick 1: Pad One, game controller (mapped)");
+    EXPECT_EQ(pad_log_lines.back(), "Joystick 1: Pad One, game controller (mapped)");
 
     pads.Unplug(second);
     const int third = pads.PlugPad("Pad Three");
     EXPECT_TRUE(DetectJoystick(1)) << "a newcomer takes the lowest free number";
     EXPECT_TRUE(JoystickIsGameController(1));
-    EXPECT_EQ(log_lines.back(), "Joystick 2: Pad Three, game controller (mapped)");
+    EXPECT_EQ(pad_log_lines.back(), "Joystick 2: Pad Three, game controller (mapped)");
     pads.PlugStick("Stick Two", 2, 4, 0);
     EXPECT_TRUE(DetectJoystick(2)) << "its old number is taken: the next free one";
     EXPECT_FALSE(JoystickIsGameController(2));
@@ -221,21 +223,21 @@ TEST_F(GameControllers, MappingsComeFromTheEnvironmentAndTheSettingsFolder) {
         EXPECT_TRUE(JoystickIsGameController(0));
         EXPECT_TRUE(JoystickIsGameController(1));
         EXPECT_FALSE(JoystickIsGameController(2));
-        ASSERT_GE(log_lines.size(), 4u);
-        EXPECT_EQ(log_lines[0], "Game controller mappings: 1 read from gamecontrollerdb.txt");
-        EXPECT_EQ(log_lines[1], "Joystick 1: Mapped by variable, game controller (mapped)");
-        EXPECT_EQ(log_lines[2], "Joystick 2: Mapped by file, game controller (mapped)");
-        EXPECT_EQ(log_lines[3].rfind("Joystick 3: Plain stick, no game controller mapping", 0), 0u) << log_lines[3];
+        ASSERT_GE(pad_log_lines.size(), 4u);
+        EXPECT_EQ(pad_log_lines[0], "Game controller mappings: 1 read from gamecontrollerdb.txt");
+        EXPECT_EQ(pad_log_lines[1], "Joystick 1: Mapped by variable, game controller (mapped)");
+        EXPECT_EQ(pad_log_lines[2], "Joystick 2: Mapped by file, game controller (mapped)");
+        EXPECT_EQ(pad_log_lines[3].rfind("Joystick 3: Plain stick, no game controller mapping", 0), 0u) << pad_log_lines[3];
     }
 
     // A damaged file is logged and read as far as SDL can; a huge one not at all.
     for (const std::string& bytes : {std::string("not,a,mapping\n\xff\xfe\n"), std::string(5 << 20, 'x')}) {
         folder.Write("gamecontrollerdb.txt", Bytes(bytes.begin(), bytes.end()));
-        log_lines.clear();
+        pad_log_lines.clear();
         VirtualPads pads;
         EXPECT_FALSE(DetectJoystick(0));
-        ASSERT_EQ(log_lines.size(), 1u);
-        EXPECT_EQ(log_lines[0].rfind("Game controller mappings: ", 0), 0u) << log_lines[0];
+        ASSERT_EQ(pad_log_lines.size(), 1u);
+        EXPECT_EQ(pad_log_lines[0].rfind("Game controller mappings: ", 0), 0u) << pad_log_lines[0];
     }
 }
 
@@ -243,9 +245,9 @@ TEST_F(GameControllers, NamesInTheLogAreWindows1252WithoutControlCharacters) {
     VirtualPads pads;
     pads.PlugStick("Man\xC3\xA9tte\n\xE2\x98\x83 ok", 2, 2, 0);
     ASSERT_TRUE(DetectJoystick(0));
-    ASSERT_FALSE(log_lines.empty());
-    EXPECT_EQ(log_lines.back().rfind("Joystick 1: Man\xE9tte? ok, no game controller mapping", 0), 0u)
-        << log_lines.back();
+    ASSERT_FALSE(pad_log_lines.empty());
+    EXPECT_EQ(pad_log_lines.back().rfind("Joystick 1: Man\xE9tte? ok, no game controller mapping", 0), 0u)
+        << pad_log_lines.back();
 }
 
 } // namespace

@@ -28,6 +28,7 @@ protected:
     }
     static void ResetMenuInput() {
         memset(joystick_inputs, 0, sizeof joystick_inputs);
+        menu_joystick_changes = JoystickChanges();
         joystick_latch = 0;
         menu_music_paused = 0;
         screenshot_request = 0;

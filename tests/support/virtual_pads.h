@@ -48,7 +48,13 @@ public:
         if (index < 0) return -1;
         const std::string mapping = MappingGuid(index) + "," + name + "," + kPadMapping;
         EXPECT_GE(SDL_GameControllerAddMapping(mapping.c_str()), 0) << SDL_GetError();
-        return Open(index);
+        const int id = Open(index);
+        // A trigger's axis rests at its low end, as a real pad's does.
+        if (id >= 0) {
+            SDL_JoystickSetVirtualAxis(devices_[id], kLeftTrigger, -32768);
+            SDL_JoystickSetVirtualAxis(devices_[id], kRightTrigger, -32768);
+        }
+        return id;
     }
     // A plain stick no mapping knows.
     int PlugStick(const char* name, int axes, int buttons, int hats) {
