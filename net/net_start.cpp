@@ -139,6 +139,7 @@ int32_t NetProviderInit() {
     net_run_figures = {};
     net_actions_refused = 0;
     net_slot_refusals = 0;
+    ForgetUnjoinedEnds();
     std::fill(std::begin(net_refusals_by_rule), std::end(net_refusals_by_rule), 0u);
     ResetAllRequestRates();
     net_places_per_address = is_server ? ReadRegistryInt(kPlacesKey, kPlacesValue, 0) : 0;
