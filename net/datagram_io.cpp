@@ -418,6 +418,9 @@ void ServerReadDatagram(NetDatagram* record) {
     if (known) net_clients[client].last_heard = f_ms_since_start();
 }
 
+// The socket layer's datagram slot holds the longest datagram the readers take.
+static_assert(kNetDatagramBytes >= DATAGRAM_MAX_SIZE);
+
 void ServerReadDatagrams() {
     NET_HANDLE* handle = server_datagram_handle;
     if (!handle) return;
@@ -512,6 +515,7 @@ void BroadcastStatusRequest() {
 
 void ServerSendStatus(const NetDatagram* request) {
     uint8_t reply[kStatusHeaderSize + kServerNameSize];
+    static_assert(sizeof reply <= DATAGRAM_MAX_SIZE, "the status reply with the longest name is one datagram");
     reply[2] = dg_STATUSREPLY;
     reply[3] = 0;
     PutU32(reply + 4, f_ms_since_start() / 1000);

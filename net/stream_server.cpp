@@ -404,6 +404,8 @@ int32_t AdmitLogin(const PendingConnection& pending, const LoginPlan& plan) {
     ResetActionChannelOf(client);
     ForgetPlayerStateOrder(client);
     ForgetArrivals(client);
+    static_assert(sizeof(PendingConnection{}.buffer) - kLoginSize <= STREAM_BUFFER_SIZE,
+                  "what came after a login fits the client's stream buffer");
     const int32_t extra = pending.received - kLoginSize;
     std::memcpy(record.stream_buffer, pending.buffer + kLoginSize, static_cast<size_t>(extra));
     record.stream_fill = extra;
@@ -431,6 +433,8 @@ void ReplyToLogin(int32_t client, int32_t wanted) {
     }
     const char* level = level_state.current_level_file;
     const size_t name_length = strnlen(level, sizeof level_state.current_level_file - 1);
+    static_assert(3 + MAX_LOCAL_PLAYERS + 1 + sizeof level_state.current_level_file + 10 <= STREAM_PACKET_MAX,
+                  "a login reply holds the longest level name");
     reply[length++] = static_cast<uint8_t>(name_length);
     std::memcpy(reply + length, level, name_length);
     length += static_cast<int32_t>(name_length);
@@ -659,6 +663,8 @@ void ServerSendLevelChange() {
     PutU32(held_level_change + 6, level_state.tileset_crc);
     const char* level = level_state.current_level_file;
     const size_t name_length = strnlen(level, sizeof level_state.current_level_file - 1);
+    static_assert(11 + sizeof level_state.current_level_file <= sizeof held_level_change,
+                  "a level change holds the longest level name");
     held_level_change[10] = static_cast<uint8_t>(name_length);
     std::memcpy(held_level_change + 11, level, name_length);
     held_level_change_length = 11 + static_cast<int32_t>(name_length);
