@@ -41,6 +41,7 @@ namespace {
 
 constexpr int32_t kObjectSlots = 256;
 constexpr int kMostSteps = 128;
+constexpr int32_t kExitLoadLevel = 6;  // what the client's reader sets at a level change
 
 bool started = false;
 int listener = -1;
