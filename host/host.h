@@ -333,6 +333,14 @@ int32_t HostGetScreenBitsPerPixel();
 void HostGetScreenSize(int32_t* width, int32_t* height);
 // The desktop area not taken by panels and task bars.
 HostRect HostGetWorkArea();
+// The displays of the desktop, and the area of each not taken by panels and
+// task bars; 0 when no display can be used.
+int32_t HostDisplayCount();
+HostRect HostDisplayWorkArea(int32_t index);
+// How far the desktop's frame reaches out from the main window's client area
+// on each side (top: the title bar); all 0 while the frame is not known
+// (the window hidden, full screen, or no window manager).
+HostRect HostGetWindowBorders();
 
 // Creates the main window hidden and sizeable at x, y with the given outer
 // size; the title is a Windows-1252 text. Returns its id, 0 on failure.

@@ -342,6 +342,26 @@ HostRect HostGetWorkArea() {
     return {r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
+int32_t HostDisplayCount() {
+    if (!HostInitVideo()) return 0;
+    const int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 0;
+}
+
+HostRect HostDisplayWorkArea(int32_t index) {
+    SDL_Rect r = {0, 0, 0, 0};
+    if (HostInitVideo() && SDL_GetDisplayUsableBounds(index, &r) != 0 && SDL_GetDisplayBounds(index, &r) != 0)
+        r = {0, 0, 0, 0};
+    return {r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+HostRect HostGetWindowBorders() {
+    if (!main_window || !FrameKnown()) return {0, 0, 0, 0};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(main_window, &top, &left, &bottom, &right);
+    return {left, top, right, bottom};
+}
+
 uint32_t HostCreateMainWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height,
                               bool maximised) {
     if (main_window || !HostInitVideo()) return 0;

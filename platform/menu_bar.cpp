@@ -143,6 +143,42 @@ void InsertModes(Builder& b, const MenuEntry& e, DisplayKind kind, bool* inserte
     }
 }
 
+// The window's own sizes that fit the desktop: N times the frame as shown.
+void InsertWindowMultiples(Builder& b, bool* inserted) {
+    int32_t w = 0, h = 0;
+    ShownFrameSize(&w, &h);
+    if (w < 1) return;
+    int32_t cw = 0, ch = 0;
+    GetMainClientSize(&cw, &ch);
+    bool separated = false;
+    for (uint32_t n = 1; n <= kMenuWindowMultiples; ++n) {
+        if (!WindowMultipleFits(n)) break;
+        if (*inserted && !separated) b.Insert(kHostMenuSeparator, 0, 0, "");
+        separated = true;
+        const uint32_t mw = uint32_t(w) * n, mh = uint32_t(h) * n;
+        const bool current = HostMainWindowId() && !HostIsZoomed() && uint32_t(cw) == mw && uint32_t(ch) == mh;
+        char text[64];
+        snprintf(text, sizeof text, "Window %ux (%ux%u)", n, mw, mh);
+        b.Insert(kHostMenuCommand, static_cast<uint8_t>(kHostMenuRadio | (current ? kHostMenuChecked : 0)),
+                 kMenuWindowMultipleFirstId + n - 1, text);
+        *inserted = true;
+    }
+}
+
+// How the picture fills the window and the full screen.
+void InsertScaling(Builder& b, bool* inserted) {
+    static const char* const kKinds[kMenuScaleKinds] = {"Scale to &Fit", "Scale in &Whole Steps", "S&tretch to Fill"};
+    if (*inserted) b.Insert(kHostMenuSeparator, 0, 0, "");
+    for (uint32_t k = 0; k < kMenuScaleKinds; ++k)
+        b.Insert(kHostMenuCommand, static_cast<uint8_t>(kHostMenuRadio | (scale_mode_setting == k ? kHostMenuChecked : 0)),
+                 kMenuScaleKindFirstId + k, kKinds[k]);
+    b.Insert(kHostMenuCommand, scale_filter_setting == uint8_t(HostScaleFilter::kLinear) ? kHostMenuChecked : 0,
+             kMenuSmoothScalingId, "&Smooth Scaling");
+    b.Insert(kHostMenuCommand, old_aspect_setting == 1 ? kHostMenuChecked : 0, kMenuOldAspectId,
+             "&4:3 Picture for 320x200 and 640x400");
+    *inserted = true;
+}
+
 } // namespace
 
 void BuildMenuItems(std::vector<HostMenuItem>* items) {
@@ -188,6 +224,8 @@ void BuildMenuItems(std::vector<HostMenuItem>* items) {
             if (!video_mode_selection.mode_filter) break;
             bool inserted = false;
             InsertModes(b, e, e.type == kMenuWindowSizes ? kDisplayDibWindow : kDisplayDirectDraw, &inserted);
+            if (e.type == kMenuWindowSizes) InsertWindowMultiples(b, &inserted);
+            else InsertScaling(b, &inserted);
             if (inserted) b.last = e.type;
             break;
         }
@@ -270,6 +308,17 @@ intptr_t HandleMenuCommand(uintptr_t wParam, intptr_t) {
     if (id >= kMenuFirstId && id <= kLastMenuId) {
         // Ids past the table's end name nothing.
         if (id - kMenuFirstId < kMenuEntryCount) RunEntry(menu_table[id - kMenuFirstId]);
+        return 0;
+    }
+    if (id >= kMenuWindowMultipleFirstId && id < kMenuWindowMultipleFirstId + kMenuWindowMultiples) {
+        SetWindowMultiple(id - kMenuWindowMultipleFirstId + 1);
+        return 0;
+    }
+    if (id >= kMenuScaleKindFirstId && id <= kMenuOldAspectId) {
+        if (id < kMenuScaleKindFirstId + kMenuScaleKinds) scale_mode_setting = static_cast<uint8_t>(id - kMenuScaleKindFirstId);
+        else if (id == kMenuSmoothScalingId) scale_filter_setting = scale_filter_setting == 1 ? 0 : 1;
+        else old_aspect_setting = old_aspect_setting == 1 ? 0 : 1;
+        ApplyScalingSettings();
         return 0;
     }
     if (!video_mode_selection.set_mode_handler) return 0;

@@ -1,0 +1,99 @@
+#!/bin/sh
+# The game as a player sees it on a 1280x800 desktop: a virtual X screen
+# (Xvfb) with a window manager (openbox), the game started in full screen on a
+# level with each scale kind, the screen taken with ImageMagick's import and
+# its bars and picture checked: the 640x480 picture fitted (1066x800, bars of
+# 107 and 107 columns), in whole steps (1:1 in the middle, black all round)
+# and stretched (no bar). With a folder given, the screenshots are kept there.
+# Exits 77 (skipped) when Xvfb, openbox or ImageMagick is missing.
+# Usage: xvfb_screen_test.sh <build folder> [folder for the screenshots]
+BUILD=$(cd "$1" && pwd) || exit 2
+KEEP=${2:-}
+for c in Xvfb openbox import convert; do
+  command -v "$c" >/dev/null 2>&1 || { echo "no $c: skipped"; exit 77; }
+done
+[ -x "$BUILD/pell2" ] || { echo "no $BUILD/pell2"; exit 2; }
+WORK=$(mktemp -d)
+XPID= WMPID= GAMEPID=
+cleanup() {
+  for p in $GAMEPID $WMPID $XPID; do kill "$p" 2>/dev/null; done
+  for p in $GAMEPID $WMPID $XPID; do wait "$p" 2>/dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A display number of its own: Xvfb picks a free one and writes it.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XPID=$!
+i=0
+while [ ! -s "$WORK/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+[ -s "$WORK/display" ] || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
+DISPLAY=:$(cat "$WORK/display")
+export DISPLAY
+openbox >/dev/null 2>&1 &
+WMPID=$!
+sleep 1
+
+# The game's folder: the program and its data, settings of its own.
+mkdir -p "$WORK/game/config" "$WORK/game/run" "$WORK/game/data"
+chmod 700 "$WORK/game/run"
+ln "$BUILD/pell2" "$WORK/game/" 2>/dev/null || cp "$BUILD/pell2" "$WORK/game/"
+for f in "$BUILD"/*.[wW]7*; do cp "$f" "$WORK/game/"; done
+
+# The largest channel value in a part of the screen (0: all black), and the mean.
+most() { convert "$1" -crop "$2" +repage -format '%[fx:maxima*255]' info: 2>/dev/null; }
+mean() { convert "$1" -crop "$2" +repage -format '%[fx:int(mean*255)]' info: 2>/dev/null; }
+
+failures=0
+fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
+
+# check <scale> <name> <black part>... -- <picture part>: shown full screen on Demo4.
+shoot() {
+  scale=$1
+  shot="$WORK/$scale.png"
+  (cd "$WORK/game" && exec env SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$WORK/game/config" \
+    XDG_RUNTIME_DIR="$WORK/game/run" XDG_DATA_HOME="$WORK/game/data" ASAN_OPTIONS=detect_leaks=0 \
+    ./pell2 -fullscreen -scale="$scale" Demo4.w7l >"$WORK/game-$scale.txt" 2>&1) &
+  GAMEPID=$!
+  # The level is drawn once the middle of the screen is no longer black.
+  i=0
+  while [ $i -lt 60 ]; do
+    sleep 0.5
+    i=$((i + 1))
+    import -window root "$shot" 2>/dev/null || continue
+    [ "$(mean "$shot" 200x200+540+300)" -gt 10 ] 2>/dev/null && break
+  done
+  sleep 1
+  import -window root "$shot" 2>/dev/null
+  kill "$GAMEPID" 2>/dev/null
+  wait "$GAMEPID" 2>/dev/null
+  GAMEPID=
+  [ -n "$KEEP" ] && cp "$shot" "$KEEP/fullscreen-$scale-1280x800.png"
+}
+
+black() { [ "$(most "$1" "$2")" = 0 ] || fail "$3: $2 is not black"; }
+drawn() { [ "$(mean "$1" "$2")" -gt 10 ] 2>/dev/null || fail "$3: $2 shows no picture"; }
+
+shoot fit
+black "$WORK/fit.png" 107x800+0+0 "fit"
+black "$WORK/fit.png" 107x800+1173+0 "fit"
+drawn "$WORK/fit.png" 8x800+107+0 "fit"
+drawn "$WORK/fit.png" 8x800+1165+0 "fit"
+
+shoot integer
+black "$WORK/integer.png" 320x800+0+0 "integer"
+black "$WORK/integer.png" 320x800+960+0 "integer"
+black "$WORK/integer.png" 640x160+320+0 "integer"
+black "$WORK/integer.png" 640x160+320+640 "integer"
+drawn "$WORK/integer.png" 640x480+320+160 "integer"
+
+shoot stretch
+drawn "$WORK/stretch.png" 8x800+0+0 "stretch"
+drawn "$WORK/stretch.png" 8x800+1272+0 "stretch"
+
+if [ $failures -ne 0 ]; then
+  for f in "$WORK"/game-*.txt; do echo "--- $f"; tail -20 "$f"; done
+  echo "$failures failed"
+  exit 1
+fi
+echo "full screen at 1280x800: fit, integer and stretch shown with the right bars"
