@@ -27,6 +27,9 @@ struct Taps {
     HostScaleFilter filter = HostScaleFilter::kNearest;
     std::vector<uint32_t> first, second;
     std::vector<uint16_t> weight;
+    // Per output pixel the two weights, each four times (a channel each):
+    // 256 - weight, then weight, as the vector loops multiply them.
+    std::vector<uint16_t> lanes;
 
     const Taps& For(uint32_t from, uint32_t to, HostScaleFilter f) {
         if (from == size && to == out && f == filter && first.size() == to) return *this;
@@ -55,6 +58,12 @@ struct Taps {
                 weight[i] = uint16_t(at & 0xFF);
             }
         }
+        lanes.resize(f == HostScaleFilter::kLinear ? size_t(to) * 8 : 0);
+        for (size_t i = 0; i < lanes.size() / 8; ++i)
+            for (int k = 0; k < 4; ++k) {
+                lanes[8 * i + k] = uint16_t(256 - weight[i]);
+                lanes[8 * i + 4 + k] = weight[i];
+            }
         return *this;
     }
 };
@@ -84,8 +93,91 @@ void ColumnsNearest(const uint32_t* in, uint32_t* out, const Taps& t) {
     for (; x < n; ++x) out[x] = in[at[x]];
 }
 
-void ColumnsLinear(const uint32_t* in, uint32_t* out, const Taps& t) {
+void ColumnsLinearPlain(const uint32_t* in, uint32_t* out, const Taps& t) {
     for (uint32_t x = 0; x < t.out; ++x) out[x] = Blend(in[t.first[x]], in[t.second[x]], t.weight[x]);
+}
+
+#ifdef PELL2_X86
+// A frame row's channels widened to 16 bits, one pixel more at the end (the
+// last again): the pixel pair of an output pixel is then one 16-byte load
+// at its first pixel, whether or not the second is that one's neighbour (a
+// pair at the edge has the weight 0 for its second).
+std::vector<uint16_t> widened;
+
+const uint16_t* Widen(const uint32_t* in, uint32_t n) {
+    widened.resize((size_t(n) + 2) * 4);
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(widened.data() + 4 * x), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(widened.data() + 4 * x + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    for (; x < n + 1; ++x) {
+        const uint32_t p = in[x < n ? x : n - 1];
+        for (int c = 0; c < 4; ++c) widened[4 * size_t(x) + c] = uint16_t(p >> (8 * c) & 0xFF);
+    }
+    return widened.data();
+}
+
+// Two output pixels a step: each one's pair multiplied by its two weights,
+// the halves added.
+void ColumnsLinearSse2(const uint32_t* in, uint32_t* out, const Taps& t) {
+    const __m128i round = _mm_set1_epi16(128);
+    const uint16_t* wide = Widen(in, t.size);
+    const uint32_t* first = t.first.data();
+    const uint16_t* lanes = t.lanes.data();
+    auto product = [&](uint32_t x) {
+        return _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + 4 * size_t(first[x]))),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 8 * size_t(x))));
+    };
+    uint32_t x = 0;
+    for (; x + 2 <= t.out; x += 2) {
+        const __m128i pa = product(x), pb = product(x + 1);
+        const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(pa, pb), _mm_unpackhi_epi64(pa, pb));
+        const __m128i v = _mm_srli_epi16(_mm_add_epi16(sum, round), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(v, v));
+    }
+    for (; x < t.out; ++x) out[x] = Blend(in[first[x]], in[t.second[x]], t.weight[x]);
+}
+
+// Four output pixels a step: x and x + 2 in the low half, x + 1 and x + 3 in
+// the high one, so that adding the halves of each pair leaves x and x + 1
+// in the low half of the sum and x + 2 and x + 3 in the high one.
+__attribute__((target("avx2"))) void ColumnsLinearAvx2(const uint32_t* in, uint32_t* out, const Taps& t) {
+    const __m256i round = _mm256_set1_epi16(128);
+    const uint16_t* wide = Widen(in, t.size);
+    const uint32_t* first = t.first.data();
+    const uint16_t* lanes = t.lanes.data();
+    auto pixels = [&](uint32_t x) { return reinterpret_cast<const __m128i*>(wide + 4 * size_t(first[x])); };
+    auto weights = [&](uint32_t x) { return reinterpret_cast<const __m128i*>(lanes + 8 * size_t(x)); };
+    uint32_t x = 0;
+    for (; x + 4 <= t.out; x += 4) {
+        const __m256i pa = _mm256_mullo_epi16(_mm256_loadu2_m128i(pixels(x + 2), pixels(x)),
+                                              _mm256_loadu2_m128i(weights(x + 2), weights(x)));
+        const __m256i pb = _mm256_mullo_epi16(_mm256_loadu2_m128i(pixels(x + 3), pixels(x + 1)),
+                                              _mm256_loadu2_m128i(weights(x + 3), weights(x + 1)));
+        const __m256i sum = _mm256_add_epi16(_mm256_unpacklo_epi64(pa, pb), _mm256_unpackhi_epi64(pa, pb));
+        const __m256i v = _mm256_srli_epi16(_mm256_add_epi16(sum, round), 8);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(packed));
+    }
+    for (; x < t.out; ++x) out[x] = Blend(in[first[x]], in[t.second[x]], t.weight[x]);
+}
+#endif
+
+void ColumnsLinear(const uint32_t* in, uint32_t* out, const Taps& t) {
+#ifdef PELL2_X86
+    if (HostPixelVectorLevel() == HostVectorLevel::kAvx2) {
+        ColumnsLinearAvx2(in, out, t);
+        return;
+    }
+    if (HostPixelVectorLevel() != HostVectorLevel::kPlain) {
+        ColumnsLinearSse2(in, out, t);
+        return;
+    }
+#endif
+    ColumnsLinearPlain(in, out, t);
 }
 
 void RowsBlendPlain(const uint32_t* a, const uint32_t* b, uint32_t* out, uint32_t n, uint32_t w) {
@@ -117,8 +209,39 @@ void RowsBlendSse2(const uint32_t* a, const uint32_t* b, uint32_t* out, uint32_t
 }
 #endif
 
+#ifdef PELL2_X86
+// Eight pixels a step.
+__attribute__((target("avx2"))) void RowsBlendAvx2(const uint32_t* a, const uint32_t* b, uint32_t* out, uint32_t n,
+                                                   uint32_t w) {
+    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128);
+    const __m256i wb = _mm256_set1_epi16(int16_t(w)), wa = _mm256_set1_epi16(int16_t(256 - w));
+    uint32_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+        // The unpacks work within each half; the pack puts them back in place.
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
+                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb)),
+                             round),
+            8);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb)),
+                             round),
+            8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
+    }
+    for (; x < n; ++x) out[x] = Blend(a[x], b[x], w);
+}
+#endif
+
 void RowsBlend(const uint32_t* a, const uint32_t* b, uint32_t* out, uint32_t n, uint32_t w) {
 #ifdef PELL2_X86
+    if (HostPixelVectorLevel() == HostVectorLevel::kAvx2) {
+        RowsBlendAvx2(a, b, out, n, w);
+        return;
+    }
     if (HostPixelVectorLevel() != HostVectorLevel::kPlain) {
         RowsBlendSse2(a, b, out, n, w);
         return;

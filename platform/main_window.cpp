@@ -334,8 +334,10 @@ bool CreateMainWindow() {
         w = window_request_width + frame_width;
         h = window_request_height + frame_height;
     }
-    // A first start, or -window=Nx: sized by the first frame it shows.
-    window_size_pending = !window_placement.valid || window_request_multiple != 0;
+    // A first start without -window=WxH, or -window=Nx: sized by the first
+    // frame it shows.
+    const bool sized = window_request_width > 0 && window_request_height > 0;
+    window_size_pending = (!window_placement.valid && !sized) || window_request_multiple != 0;
     if (window_placement.valid && x != kHostDefaultPosition && y != kHostDefaultPosition) {
         // A place stored on a display that is gone, or with the title bar
         // off the screen, is moved where the player can take hold of it.

@@ -551,9 +551,11 @@ std::vector<uint32_t> ReferenceScale(const std::vector<uint32_t>& src, uint32_t 
         return out;
     };
     std::vector<uint32_t> across(size_t(dw) * sh), out(size_t(dw) * dh);
+    std::vector<Tap> columns(dw);
+    for (uint32_t x = 0; x < dw; ++x) columns[x] = tap(x, sw, dw);
     for (uint32_t y = 0; y < sh; ++y)
         for (uint32_t x = 0; x < dw; ++x) {
-            const Tap t = tap(x, sw, dw);
+            const Tap& t = columns[x];
             across[size_t(y) * dw + x] = blend(src[size_t(y) * sw + t.a], src[size_t(y) * sw + t.b], t.w);
         }
     for (uint32_t y = 0; y < dh; ++y) {
@@ -725,7 +727,7 @@ TEST(HostFrames, SdlPresenterKeepsTheWindowBlackAroundTheFrame) {
 // the frame's rows change, the screen shows the new frame whole.
 TEST(HostFrames, SdlPresenterScalesEachModeToTheScreen) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
-    constexpr uint32_t kOw = 960, kOh = 600;
+    constexpr uint32_t kOw = 800, kOh = 500;
     SDL_Window* window = SDL_CreateWindow("presenter", 0, 0, kOw, kOh, SDL_WINDOW_HIDDEN);
     if (!window) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -738,14 +740,15 @@ TEST(HostFrames, SdlPresenterScalesEachModeToTheScreen) {
         bool old_aspect;
         HostFitRect at; // where the 320x200 frame lands; the others are checked by HostFitFrame's table
     } kinds[] = {
-        {HostScaleKind::kFit, false, {0, 0, 960, 600}},
-        {HostScaleKind::kFit, true, {80, 0, 800, 600}},
-        {HostScaleKind::kInteger, false, {0, 0, 960, 600}},
-        {HostScaleKind::kInteger, true, {160, 60, 640, 480}},
-        {HostScaleKind::kStretch, false, {0, 0, 960, 600}},
+        {HostScaleKind::kFit, false, {0, 0, 800, 500}},
+        {HostScaleKind::kFit, true, {67, 0, 666, 500}},
+        {HostScaleKind::kInteger, false, {80, 50, 640, 400}},
+        {HostScaleKind::kInteger, true, {80, 10, 640, 480}},
+        {HostScaleKind::kStretch, false, {0, 0, 800, 500}},
     };
     const uint32_t modes[][2] = {{320, 200}, {320, 240}, {400, 300}, {512, 384}, {640, 400}, {640, 480}};
     uint32_t seed = 3;
+    std::vector<uint32_t> shown(size_t(kOw) * kOh);
     for (const auto& k : kinds) {
         for (HostScaleFilter filter : {HostScaleFilter::kNearest, HostScaleFilter::kLinear}) {
             ScopedScaling scaling(k.kind, filter, k.old_aspect);
@@ -765,7 +768,9 @@ TEST(HostFrames, SdlPresenterScalesEachModeToTheScreen) {
                     EXPECT_EQ(at.width, k.at.width);
                     EXPECT_EQ(at.height, k.at.height);
                 }
-                for (int step = 0; step < 2; ++step) {
+                // Rows changing are scaled again where the frame is fitted.
+                const int steps = k.kind == HostScaleKind::kFit && !k.old_aspect ? 2 : 1;
+                for (int step = 0; step < steps; ++step) {
                     const std::string name = std::to_string(w) + "x" + std::to_string(h) + " kind " +
                                              std::to_string(int(k.kind)) + (k.old_aspect ? " 4:3" : "") +
                                              (filter == HostScaleFilter::kLinear ? " linear" : " nearest") +
@@ -778,18 +783,21 @@ TEST(HostFrames, SdlPresenterScalesEachModeToTheScreen) {
                     ASSERT_TRUE(HostConvertFrame(f, converted.data(), w));
                     const std::vector<uint32_t> scaled =
                         ReferenceScale(converted, w, h, uint32_t(at.width), uint32_t(at.height), filter);
-                    std::vector<uint32_t> shown(size_t(kOw) * kOh);
                     ASSERT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(window), nullptr, SDL_PIXELFORMAT_ARGB8888,
                                                    shown.data(), kOw * 4),
                               0);
-                    for (uint32_t y = 0; y < kOh; ++y)
+                    int wrong = 0, first_x = -1, first_y = -1;
+                    for (uint32_t y = 0; y < kOh; ++y) {
+                        const bool row_inside = int(y) >= at.y && int(y) < at.y + at.height;
+                        const uint32_t* want_row = row_inside ? &scaled[size_t(int(y) - at.y) * at.width] : nullptr;
+                        const uint32_t* row = &shown[size_t(y) * kOw];
                         for (uint32_t x = 0; x < kOw; ++x) {
-                            const bool inside = int(x) >= at.x && int(x) < at.x + at.width && int(y) >= at.y &&
-                                                int(y) < at.y + at.height;
-                            const uint32_t want =
-                                inside ? scaled[size_t(int(y) - at.y) * at.width + (int(x) - at.x)] : 0xFF000000u;
-                            ASSERT_EQ(shown[size_t(y) * kOw + x] & 0xFFFFFFu, want & 0xFFFFFFu) << name << " at " << x << "," << y;
+                            const bool inside = row_inside && int(x) >= at.x && int(x) < at.x + at.width;
+                            const uint32_t want = inside ? want_row[int(x) - at.x] : 0u;
+                            if (((row[x] ^ want) & 0xFFFFFFu) != 0 && wrong++ == 0) first_x = int(x), first_y = int(y);
                         }
+                    }
+                    ASSERT_EQ(wrong, 0) << name << ": first wrong pixel at " << first_x << "," << first_y;
                 }
             }
             HostDestroySdlPresenter(presenter);

@@ -91,6 +91,12 @@ protected:
         saved_request_ = active_mode_request;
         saved_kind_ = display_kind;
         saved_sound_ = sound_enabled;
+        saved_scaling_ = HostGetScaling();
+        saved_settings_[0] = scale_mode_setting;
+        saved_settings_[1] = scale_filter_setting;
+        saved_settings_[2] = old_aspect_setting;
+        // The scaling a new install has.
+        scale_mode_setting = scale_filter_setting = old_aspect_setting = 0;
         video_mode_selection = {};
         video_mode_selection.mode_filter = AcceptAll;
         video_mode_selection.set_mode_handler = Record;
@@ -117,6 +123,10 @@ protected:
         active_mode_request = saved_request_;
         display_kind = saved_kind_;
         sound_enabled = saved_sound_;
+        scale_mode_setting = saved_settings_[0];
+        scale_filter_setting = saved_settings_[1];
+        old_aspect_setting = saved_settings_[2];
+        HostSetScaling(saved_scaling_);
     }
     void Use(std::vector<VideoModeRecord>& list) {
         video_mode_list = list.data();
@@ -156,6 +166,8 @@ protected:
     VideoModeRecord saved_request_;
     uint8_t saved_kind_;
     uint8_t saved_sound_ = 0;
+    HostScaling saved_scaling_;
+    uint8_t saved_settings_[3] = {};
     MenuTableGuard menu_guard_;
 };
 
@@ -166,7 +178,9 @@ TEST_F(MenuBarTest, VideoMenuListsDepthsAndSizesSmallestFirst) {
     EXPECT_EQ(Menu("&Video"), (std::vector<std::string>{
                                   "Textured &Background*", "Use &MMX Capabilities~", "Use &Hardware Acceleration",
                                   "Ambient &Lighting*", "&Low Detail", "-", "&8-bit color*", "&16-bit color~", "-",
-                                  "320x200", "512x384*", "640x480", "-", "640x480 DirectDraw"}));
+                                  "320x200", "512x384*", "640x480", "-", "Window 1x (512x384)", "-",
+                                  "640x480 DirectDraw", "-", "Scale to &Fit*", "Scale in &Whole Steps",
+                                  "S&tretch to Fill", "&Smooth Scaling", "&4:3 Picture for 320x200 and 640x400"}));
     EXPECT_EQ(mode_item_table[0], 320u | 200u << 16 | 4u << 28);
     EXPECT_EQ(mode_item_table[3], 640u | 480u << 16 | 5u << 28);
     SetMenuItemWord(FindMenuEntry(2), 34);
@@ -178,12 +192,37 @@ TEST_F(MenuBarTest, EmptySectionsLeaveOneSeparatorAndNoneAtTheEnd) {
     modes_ = {Mode(320, 200, 8, kDisplayDibWindow)};
     Use(modes_);
     const std::vector<std::string> video = Menu("&Video");
-    ASSERT_EQ(video.size(), 7u);
+    ASSERT_EQ(video.size(), 15u);
     EXPECT_EQ(video[5], "-");
     EXPECT_EQ(video[6], "320x200");
+    // No full-screen mode: one separator before the scaling choices.
+    EXPECT_EQ(video[9], "-");
+    EXPECT_EQ(video[10], "Scale to &Fit*");
     video_mode_selection.mode_filter = nullptr;
     video_mode_selection.set_mode_handler = nullptr;
     EXPECT_EQ(Menu("&Video").back(), "&Low Detail");
+}
+
+// The scaling choices check what is in force and change it for the presenter.
+TEST_F(MenuBarTest, ScalingChoices) {
+    auto scaling = [this] {
+        std::vector<std::string> v = Menu("&Video");
+        return std::vector<std::string>(v.end() - 5, v.end());
+    };
+    EXPECT_EQ(scaling(), (std::vector<std::string>{"Scale to &Fit*", "Scale in &Whole Steps", "S&tretch to Fill",
+                                                   "&Smooth Scaling", "&4:3 Picture for 320x200 and 640x400"}));
+    HandleMenuCommand(kMenuScaleKindFirstId + 1, 0);
+    HandleMenuCommand(kMenuSmoothScalingId, 0);
+    HandleMenuCommand(kMenuOldAspectId, 0);
+    EXPECT_EQ(scaling(), (std::vector<std::string>{"Scale to &Fit", "Scale in &Whole Steps*", "S&tretch to Fill",
+                                                   "&Smooth Scaling*", "&4:3 Picture for 320x200 and 640x400*"}));
+    EXPECT_EQ(HostGetScaling().kind, HostScaleKind::kInteger);
+    EXPECT_EQ(HostGetScaling().filter, HostScaleFilter::kLinear);
+    EXPECT_TRUE(HostGetScaling().old_aspect);
+    HandleMenuCommand(kMenuScaleKindFirstId + 2, 0);
+    HandleMenuCommand(kMenuSmoothScalingId, 0);
+    EXPECT_EQ(HostGetScaling().kind, HostScaleKind::kStretch);
+    EXPECT_EQ(HostGetScaling().filter, HostScaleFilter::kNearest);
 }
 
 TEST_F(MenuBarTest, AtMostSixtyFourModeItems) {
