@@ -45,9 +45,24 @@ most() { convert "$1" -crop "$2" +repage -format '%[fx:maxima*255]' info: 2>/dev
 mean() { convert "$1" -crop "$2" +repage -format '%[fx:int(mean*255)]' info: 2>/dev/null; }
 
 failures=0
-fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
+black() { [ "$(most "$1" "$2")" = 0 ] || echo "$2 is not black"; }
+drawn() { [ "$(mean "$1" "$2")" -gt 10 ] 2>/dev/null || echo "$2 shows no picture"; }
 
-# check <scale> <name> <black part>... -- <picture part>: shown full screen on Demo4.
+# What the screen must show at each scale kind: black parts and drawn parts.
+check_fit() {
+  black "$1" 107x800+0+0; black "$1" 107x800+1173+0
+  drawn "$1" 8x800+107+0; drawn "$1" 8x800+1165+0
+}
+check_integer() {
+  black "$1" 320x800+0+0; black "$1" 320x800+960+0
+  black "$1" 640x160+320+0; black "$1" 640x160+320+640
+  drawn "$1" 8x480+320+160; drawn "$1" 8x480+952+160
+}
+check_stretch() { drawn "$1" 8x800+0+0; drawn "$1" 8x800+1272+0; }
+
+# The game full screen on Demo4 at a scale kind, the screen taken until it
+# shows what it should (the level drawn, the window manager done placing
+# the window) or 30 s have passed.
 shoot() {
   scale=$1
   shot="$WORK/$scale.png"
@@ -55,41 +70,31 @@ shoot() {
     XDG_RUNTIME_DIR="$WORK/game/run" XDG_DATA_HOME="$WORK/game/data" ASAN_OPTIONS=detect_leaks=0 \
     ./pell2 -fullscreen -scale="$scale" Demo4.w7l >"$WORK/game-$scale.txt" 2>&1) &
   GAMEPID=$!
-  # The level is drawn once the middle of the screen is no longer black.
   i=0
+  wrong="no screenshot"
   while [ $i -lt 60 ]; do
     sleep 0.5
     i=$((i + 1))
     import -window root "$shot" 2>/dev/null || continue
-    [ "$(mean "$shot" 200x200+540+300)" -gt 10 ] 2>/dev/null && break
+    wrong=$(check_"$scale" "$shot")
+    [ -z "$wrong" ] && break
   done
-  sleep 1
-  import -window root "$shot" 2>/dev/null
   kill "$GAMEPID" 2>/dev/null
   wait "$GAMEPID" 2>/dev/null
   GAMEPID=
   [ -n "$KEEP" ] && cp "$shot" "$KEEP/fullscreen-$scale-1280x800.png"
+  if [ -n "$wrong" ]; then
+    echo "FAILED: $scale:"
+    echo "$wrong"
+    failures=$((failures + 1))
+  else
+    echo "ok: $scale"
+  fi
 }
 
-black() { [ "$(most "$1" "$2")" = 0 ] || fail "$3: $2 is not black"; }
-drawn() { [ "$(mean "$1" "$2")" -gt 10 ] 2>/dev/null || fail "$3: $2 shows no picture"; }
-
 shoot fit
-black "$WORK/fit.png" 107x800+0+0 "fit"
-black "$WORK/fit.png" 107x800+1173+0 "fit"
-drawn "$WORK/fit.png" 8x800+107+0 "fit"
-drawn "$WORK/fit.png" 8x800+1165+0 "fit"
-
 shoot integer
-black "$WORK/integer.png" 320x800+0+0 "integer"
-black "$WORK/integer.png" 320x800+960+0 "integer"
-black "$WORK/integer.png" 640x160+320+0 "integer"
-black "$WORK/integer.png" 640x160+320+640 "integer"
-drawn "$WORK/integer.png" 640x480+320+160 "integer"
-
 shoot stretch
-drawn "$WORK/stretch.png" 8x800+0+0 "stretch"
-drawn "$WORK/stretch.png" 8x800+1272+0 "stretch"
 
 if [ $failures -ne 0 ]; then
   for f in "$WORK"/game-*.txt; do echo "--- $f"; tail -20 "$f"; done
