@@ -303,6 +303,34 @@ void DrainSdlEvents() {
     }
 }
 
+// Whether an OpenGL renderer name is one that draws on the processor.
+bool SoftwareOpenGl(const char* name) {
+    for (const char* word : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (SDL_strstr(name, word)) return true;
+    return false;
+}
+
+// SDL takes its OpenGL renderer wherever OpenGL can be had, also where no
+// graphics card is behind it and OpenGL draws on the processor (Mesa's
+// llvmpipe): that uploads and scales every frame in software at many times
+// the cost of the presenter's own scaler into SDL's software renderer. Such
+// a display gets SDL's software renderer, unless the player named one
+// (SDL_RENDER_DRIVER).
+void PreferSoftwareRendererWithoutCard() {
+    if (HostIsHeadless() || SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return;
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!probe) return;
+    if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+        using GetString = const unsigned char* (*)(unsigned);
+        constexpr unsigned kGlRenderer = 0x1F01;
+        auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const auto* name = get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+        if (name && SoftwareOpenGl(name)) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(probe);
+}
+
 } // namespace
 
 bool HostInitVideo() {
@@ -313,6 +341,7 @@ bool HostInitVideo() {
         return false;
     }
     video_started = true;
+    PreferSoftwareRendererWithoutCard();
     return true;
 }
 

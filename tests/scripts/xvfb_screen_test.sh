@@ -66,15 +66,15 @@ check_stretch() { drawn "$1" 8x800+0+0; drawn "$1" 8x800+1272+0; }
 shoot() {
   scale=$1
   shot="$WORK/$scale.png"
-  (cd "$WORK/game" && exec env SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$WORK/game/config" \
+  # The tests' own SDL_VIDEODRIVER=dummy is not for this copy: it shows on the X screen.
+  (cd "$WORK/game" && exec env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$WORK/game/config" \
     XDG_RUNTIME_DIR="$WORK/game/run" XDG_DATA_HOME="$WORK/game/data" ASAN_OPTIONS=detect_leaks=0 \
     ./pell2 -fullscreen -scale="$scale" Demo4.w7l >"$WORK/game-$scale.txt" 2>&1) &
   GAMEPID=$!
-  i=0
+  deadline=$(($(date +%s) + 30))
   wrong="no screenshot"
-  while [ $i -lt 60 ]; do
+  while [ "$(date +%s)" -lt $deadline ]; do
     sleep 0.5
-    i=$((i + 1))
     import -window root "$shot" 2>/dev/null || continue
     wrong=$(check_"$scale" "$shot")
     [ -z "$wrong" ] && break
