@@ -12,8 +12,9 @@ GAME_PACKAGES="g++ cmake make pkg-config libsdl2-dev zlib1g-dev libimgui-dev"
 # ccache only pays for itself in builds after the first. The install test
 # checks the desktop entry and the AppStream metadata with their validators;
 # the screen test runs the game on a virtual X screen (Xvfb) under a window
-# manager (openbox) and reads the screen with ImageMagick.
-TEST_PACKAGES="ccache libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb openbox imagemagick"
+# manager (openbox), finds the game's window (xwininfo) and reads the screen
+# with ImageMagick.
+TEST_PACKAGES="ccache libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb openbox imagemagick x11-utils"
 # dpkg-shlibdeps names the package's dependencies; lintian checks it.
 PACKAGE_PACKAGES="dpkg-dev lintian"
 # The fuzz targets take clang with its fuzzer runtime of the same release.

@@ -26,7 +26,7 @@ printf '#!/bin/sh\necho 0\n' > "$WORK/bin/id"
 chmod +x "$WORK/bin/"*
 
 GAME="g++ cmake make pkg-config libsdl2-dev zlib1g-dev libimgui-dev"
-TEST="ccache libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb openbox imagemagick"
+TEST="ccache libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb openbox imagemagick x11-utils"
 PACKAGE="dpkg-dev lintian"
 CLANGS="clang-14 libclang-rt-14-dev clang-15 clang-16 libclang-rt-16-dev"
 failures=0

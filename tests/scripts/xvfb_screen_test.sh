@@ -4,12 +4,15 @@
 # level with each scale kind, the screen taken with ImageMagick's import and
 # its bars and picture checked: the 640x480 picture fitted (1066x800, bars of
 # 107 and 107 columns), in whole steps (1:1 in the middle, black all round)
-# and stretched (no bar). With a folder given, the screenshots are kept there.
-# Exits 77 (skipped) when Xvfb, openbox or ImageMagick is missing.
+# and stretched (no bar); then in a window whose picture area is 1000x681
+# below the menu bar, taken by its title: the picture fitted (908x681, bars of
+# 46 columns), 1:1 in the middle, and stretched. With a folder given, the
+# screenshots are kept there.
+# Exits 77 (skipped) when Xvfb, openbox, ImageMagick or xwininfo is missing.
 # Usage: xvfb_screen_test.sh <build folder> [folder for the screenshots]
 BUILD=$(cd "$1" && pwd) || exit 2
 KEEP=${2:-}
-for c in Xvfb openbox import convert; do
+for c in Xvfb openbox import convert xwininfo; do
   command -v "$c" >/dev/null 2>&1 || { echo "no $c: skipped"; exit 77; }
 done
 [ -x "$BUILD/pell2" ] || { echo "no $BUILD/pell2"; exit 2; }
@@ -59,46 +62,73 @@ check_integer() {
   drawn "$1" 8x480+320+160; drawn "$1" 8x480+952+160
 }
 check_stretch() { drawn "$1" 8x800+0+0; drawn "$1" 8x800+1272+0; }
+# The window's picture: the menu bar's 19 rows above it.
+check_window_fit() {
+  black "$1" 46x681+0+19; black "$1" 46x681+954+19
+  drawn "$1" 8x681+46+19; drawn "$1" 8x681+946+19
+}
+check_window_integer() {
+  black "$1" 180x681+0+19; black "$1" 180x681+820+19
+  black "$1" 640x100+180+19; black "$1" 640x101+180+599
+  drawn "$1" 8x480+180+119; drawn "$1" 8x480+812+119
+}
+check_window_stretch() { drawn "$1" 8x681+0+19; drawn "$1" 8x681+992+19; }
 
 # The game full screen on Demo4 at a scale kind, the screen taken until it
 # shows what it should (the level drawn, the window manager done placing
 # the window) or 30 s have passed.
 shoot() {
   scale=$1
-  shot="$WORK/$scale.png"
+  kind=${2:-}
+  shot="$WORK/$kind$scale.png"
+  if [ -n "$kind" ]; then
+    display="-windowed -window=1000x681"
+    take=
+  else
+    display="-fullscreen"
+    take=root
+  fi
   # The tests' own SDL_VIDEODRIVER=dummy is not for this copy: it shows on the X screen.
   (cd "$WORK/game" && exec env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$WORK/game/config" \
     XDG_RUNTIME_DIR="$WORK/game/run" XDG_DATA_HOME="$WORK/game/data" ASAN_OPTIONS=detect_leaks=0 \
-    ./pell2 -fullscreen -scale="$scale" Demo4.w7l >"$WORK/game-$scale.txt" 2>&1) &
+    ./pell2 $display -scale="$scale" Demo4.w7l >"$WORK/game-$kind$scale.txt" 2>&1) &
   GAMEPID=$!
   deadline=$(($(date +%s) + 30))
   wrong="no screenshot"
   while [ "$(date +%s)" -lt $deadline ]; do
     sleep 0.5
-    import -window root "$shot" 2>/dev/null || continue
-    wrong=$(check_"$scale" "$shot")
+    # The game's window by its title ("Pell Hobblefoot 2 - <level>"): an
+    # import of a name no window has would wait for a click.
+    [ -n "$kind" ] && take=$(xwininfo -root -tree 2>/dev/null | awk '/"Pell Hobblefoot 2/ { print $1; exit }')
+    [ -n "$take" ] || continue
+    import -window "$take" "$shot" 2>/dev/null || continue
+    wrong=$(check_"$kind$scale" "$shot")
     [ -z "$wrong" ] && break
   done
   kill "$GAMEPID" 2>/dev/null
   wait "$GAMEPID" 2>/dev/null
   GAMEPID=
-  [ -n "$KEEP" ] && cp "$shot" "$KEEP/fullscreen-$scale-1280x800.png"
+  if [ -n "$KEEP" ]; then
+    if [ -n "$kind" ]; then cp "$shot" "$KEEP/window-$scale-1000x700.png"
+    else cp "$shot" "$KEEP/fullscreen-$scale-1280x800.png"; fi
+  fi
   if [ -n "$wrong" ]; then
-    echo "FAILED: $scale:"
+    echo "FAILED: $kind$scale:"
     echo "$wrong"
     failures=$((failures + 1))
   else
-    echo "ok: $scale"
+    echo "ok: $kind$scale"
   fi
 }
 
-shoot fit
-shoot integer
-shoot stretch
+for scale in fit integer stretch; do
+  shoot $scale
+  shoot $scale window_
+done
 
 if [ $failures -ne 0 ]; then
   for f in "$WORK"/game-*.txt; do echo "--- $f"; tail -20 "$f"; done
   echo "$failures failed"
   exit 1
 fi
-echo "full screen at 1280x800: fit, integer and stretch shown with the right bars"
+echo "full screen at 1280x800 and a 1000x700 window: fit, integer and stretch shown with the right bars"
