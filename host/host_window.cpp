@@ -313,9 +313,11 @@ bool SoftwareOpenGl(const char* name) {
 // SDL takes its OpenGL renderer wherever OpenGL can be had, also where no
 // graphics card is behind it and OpenGL draws on the processor (Mesa's
 // llvmpipe): that uploads and scales every frame in software at many times
-// the cost of the presenter's own scaler into SDL's software renderer. Such
-// a display gets SDL's software renderer, unless the player named one
-// (SDL_RENDER_DRIVER).
+// the cost of the presenter's own scaler into SDL's software renderer. Even
+// that renderer's window pixels would reach the screen through OpenGL (SDL
+// backs a window's pixels with a texture where it can). Such a display gets
+// SDL's software renderer and plain window pixels, unless the player named
+// a renderer (SDL_RENDER_DRIVER).
 void PreferSoftwareRendererWithoutCard() {
     if (HostIsHeadless() || SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return;
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -325,7 +327,10 @@ void PreferSoftwareRendererWithoutCard() {
         constexpr unsigned kGlRenderer = 0x1F01;
         auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
         const auto* name = get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
-        if (name && SoftwareOpenGl(name)) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        if (name && SoftwareOpenGl(name)) {
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
         SDL_GL_DeleteContext(context);
     }
     SDL_DestroyWindow(probe);
