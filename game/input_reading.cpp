@@ -211,7 +211,6 @@ void FlushKeyboard() {
 }
 
 void FlushKeyboardKeepingPresses() {
-    DropKeyReleases();
-    while (GetTypedChar()) {
-    }
+    KeepPressesSinceLastRead();
+    DropTypedChars();
 }

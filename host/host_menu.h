@@ -58,3 +58,6 @@ std::string HostMenuDisplayText(const char* text);
 // with "://" is passed as it is; any other is a game path of the working
 // folder, which must exist. False when nothing could be started.
 bool HostOpenDocument(const char* target);
+// True, with its target, when an opener HostOpenDocument started has since
+// ended in failure (nothing to open that kind of file with, say); once each.
+bool HostTakeDocumentOpenFailure(std::string* target);

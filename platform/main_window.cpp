@@ -347,7 +347,7 @@ intptr_t MainWindowProc(uint32_t window, uint32_t message, uintptr_t wParam, int
         return 0;
     case WM_CLOSE:
         // The window stays until the game has shut down.
-        quit_requested = 1;
+        RequestClose(1, wParam != kCloseWithoutAsking);
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SYSCOLORCHANGE:

@@ -441,6 +441,43 @@ TEST(MainProgram, KeysPressedWhileScreensChangeAreTakenOnceByTheNext) {
     }
 }
 
+// Closing the window while a level is played asks "Are you sure?" as the
+// pause menu's quit does: No plays on, Yes ends the program, a second close
+// while it asks ends it too, and a screen opened from the level gives way to
+// the question. Outside a level the window closes at once. Each run ends
+// long before the timed quit would end it.
+TEST(MainProgram, ClosingTheWindowInALevelAsksFirst) {
+    const struct {
+        const char* name;
+        const char* args;
+        std::string script;
+        std::vector<std::string> screens;
+    } cases[] = {
+        {"No, then Yes", "-nosound Demo4",
+         "screen PLAY\nwait 30\nclose\nscreen PROMPT\nkey N\nwait 30\nclose\nscreen PROMPT\nwait 10\nkey Y\n",
+         {"LOADING", "PLAY", "PROMPT", "PROMPT"}},
+        {"Alt+F4, then the close button", "-nosound Demo4",
+         "screen PLAY\nwait 30\nkey Alt down\nkey F4\nkey Alt up\nscreen PROMPT\nwait 10\nclose\n",
+         {"LOADING", "PLAY", "PROMPT"}},
+        {"the setup menu opened from the level", "-nosound Demo4",
+         "screen PLAY\nwait 30\nkey Esc\nscreen PAUSE\nkey Up\nkey Up\nkey Enter\nscreen SETUP\nwait 10\nclose\n"
+         "screen PROMPT\nkey Y\n",
+         {"LOADING", "PLAY", "PAUSE", "SETUP", "PROMPT"}},
+        {"the main menu", "-nosound", "screen FILM\nkey Esc\nkey Esc\nscreen TITLE\nkey Enter\nscreen MAIN_MENU\nclose\n",
+         {"FILM", "TITLE", "MAIN_MENU"}},
+    };
+    for (const auto& c : cases) {
+        const fs::path dir = CopyOfTheGame("main_program_close");
+        const ProgramRun run = RunScripted(dir, c.args, c.script, "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=120000");
+        EXPECT_EQ(run.exit_code, 0) << c.name << "\n" << run.stderr_text;
+        const std::string log = ReadWholeFile(dir / "pell2.log");
+        EXPECT_EQ(ScreensEntered(log), c.screens) << c.name;
+        const size_t ended = log.find("***gameloop ended after ");
+        if (ended == std::string::npos) continue;
+        EXPECT_LT(std::stol(log.substr(ended + 24)), 2000) << c.name << ": the timed quit ended it";
+    }
+}
+
 // Without an episode file a new game ends the program: the message, the
 // installation advice once, and the fatal error's exit code.
 TEST(MainProgram, NoEpisodeFileEndsANewGameWithTheAdviceOnce) {

@@ -201,12 +201,19 @@ public:
     // wall or the level's edge): its tiles reach from the ground as high as
     // a running jump carries a player, so no jump passes over it and a player
     // who goes on to the wall stands in it. The exit's signpost stands on the
-    // ground just before it, where a player coming sees it.
+    // ground just before it, where a player coming sees it; a network game
+    // but co-op leaves that object out, so a gate of the main layer's tiles,
+    // behind the players, stands over the exit's first columns in every mode.
     void Exit(int x0) {
         const int ground = SurfaceAt(x0);
         for (int x = x0; x < main_.width && std::abs(SurfaceAt(x) - ground) <= 1; ++x)
             for (int up = 1; up <= kExitRows; ++up) Event(x, SurfaceAt(x) - up, kLevelExit);
         Event(x0 - 1, SurfaceAt(x0 - 1) - 1, kExitSign);
+        const Grid& gate = t_.exit_gate;
+        for (int y = 0; y < gate.height; ++y)
+            for (int x = 0; x < gate.width; ++x)
+                if (main_.At(x0 + x, ground - gate.height + y) == 0)
+                    Put(x0 + x, ground - gate.height + y, gate.At(x, y), false);
     }
 
     // Columns where a player stops: about the places where he starts,
@@ -257,9 +264,16 @@ public:
         Deco(x0 + w / 2, base - 1, Slot(kTorch));
     }
 
-    // Tiles every cell by its kind and its neighbours, then decorates.
+    // Tiles every cell by its kind and its neighbours, then decorates. The
+    // level's outermost columns become walls of earth up to its top: the game
+    // stops a player only where his centre reaches the level's edge, half of
+    // him out of the view, and no jump or spring may lift him over them.
     void Finish() {
         const int w = main_.width, h = main_.height;
+        for (int x : {0, w - 1}) {
+            surface_[x] = 0;
+            for (int y = 0; y < h; ++y) SetKind(x, y, kEarth);
+        }
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const int k = Kind(x, y);
