@@ -404,9 +404,11 @@ TEST(MainProgram, OneKeyPressActsOnceOnTheScreenWhereItWasPressed) {
 
 // A key pressed while one screen gives way to the next (right after the key
 // that ended it: the next frames are a film's pause, the menu's set-up, the
-// title's fade or dissolve, a game's end) is taken by the next screen, once.
-// The films end on the first Esc and its pause's Esc; each case's keys
-// after the one that ends a screen are what the next screen must show it took.
+// title's fade or dissolve, a game's end) is taken by the next screen, once,
+// and by no later one: a second key pressed in the same change was there
+// when that screen read its keys, and goes with it. The films end on the
+// first Esc and its pause's Esc; each case's keys after the one that ends a
+// screen are what the next screen must show it took.
 TEST(MainProgram, KeysPressedWhileScreensChangeAreTakenOnceByTheNext) {
     const std::string to_title = "screen FILM\nkey Esc\nkey Esc\n";
     const struct {
@@ -415,9 +417,10 @@ TEST(MainProgram, KeysPressedWhileScreensChangeAreTakenOnceByTheNext) {
         std::string script;
         std::vector<std::string> screens;
     } cases[] = {
-        // Enter after the pause's Esc ends the title that follows; the next opens a new game.
+        // Enter after the pause's Esc ends the title that follows; the next,
+        // pressed before the title read its keys, does not reach the menu.
         {"films to the title", "-nosound", to_title + "key Enter\nkey Enter\nscreen MAIN_MENU\nwait 30\nquit\n",
-         {"FILM", "TITLE", "MAIN_MENU", "NEW_GAME_1", "MAIN_MENU"}},
+         {"FILM", "TITLE", "MAIN_MENU"}},
         // Down while the title dissolves moves the menu one item, to Load.
         {"title to the main menu", "-nosound",
          to_title + "screen TITLE\nwait 80\nkey Enter\nkey Down\nkey Enter\nscreen LOAD_SCREEN\n"
@@ -426,10 +429,12 @@ TEST(MainProgram, KeysPressedWhileScreensChangeAreTakenOnceByTheNext) {
                     // Back from the setup menu (the first item lit again): one Down to Load.
                     "key Esc\nkey Down\nkey Enter\nscreen LOAD_SCREEN\nwait 30\nquit\n",
          {"FILM", "TITLE", "MAIN_MENU", "LOAD_SCREEN", "MAIN_MENU", "SETUP", "MAIN_MENU", "LOAD_SCREEN", "MAIN_MENU"}},
-        // The game's end: Enter after the prompt's Y ends the title, the next opens a new game.
+        // The game's end: Enter after the prompt's Y ends the title, the next
+        // (pressed before the title read its keys, as fire pressed through a
+        // game's end is) does not reach the menu; one pressed in the menu does.
         {"a game to the title", "-nosound Demo4",
          "screen PLAY\nwait 30\nkey Esc\nscreen PAUSE\nkey Up\nkey Enter\nscreen PROMPT\nkey Y\nkey Enter\n"
-         "key Enter\nscreen MAIN_MENU\nwait 30\nquit\n",
+         "key Enter\nscreen MAIN_MENU\nwait 30\nkey Enter\nscreen NEW_GAME_1\nwait 30\nquit\n",
          {"LOADING", "PLAY", "PAUSE", "PROMPT", "TITLE", "MAIN_MENU", "NEW_GAME_1", "MAIN_MENU"}},
     };
     // The quit at the end backs out of the last screen to the main menu.

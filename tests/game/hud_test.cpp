@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "resources/resources.h"
+#include "game/player.h"
 #include "tests/game/views_fixture.h"
 #include "tests/support/test_frame.h"
 

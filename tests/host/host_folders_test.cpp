@@ -201,8 +201,11 @@ TEST(HostOpenDocument, TheOpenerGetsThePathAloneAndItsFailureIsHeard) {
     while (HostTakeDocumentOpenFailure(&failed)) {
     }
     const auto wait_for = [](auto done) {
-        for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return done();
+        for (int i = 0; i < 500; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     };
     for (const char* code : {"0", "3"}) {
         SCOPED_TRACE(std::string("the opener ends with ") + code);

@@ -18,10 +18,10 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 TEST(Program, StartsAndEndsInAnEmptyFolder) {
     fs::path dir = FreshFolder("empty");
-    ASSERT_TRUE(LinkOrCopy(PELL2_EXE, dir));
-    ProgramRun run = RunPell2(dir, "-nosound -nonetwork -nospy", "", dir / fs::path(PELL2_EXE).filename());
+    ProgramRun run = RunPell2(dir, "-nosound -nonetwork -nospy");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_TRUE(Contains(run.stderr_text, "Data files are missing.")) << run.stderr_text;
+    // Its data lies beside the program, where the game reads it.
+    EXPECT_FALSE(Contains(run.stderr_text, "Data files are missing.")) << run.stderr_text;
     std::string log = ReadWholeFile(dir / "pell2.log");
     EXPECT_EQ(log.rfind("LOG: BRACE (Build 98-194W), Executable: ", 0), 0u) << log;
     for (const char* line : {"LOG: Pell Hobblefoot 2 version 1.23  \r\n", "WIN: Running an unknown operating system version ",
@@ -38,7 +38,8 @@ TEST(Program, StartsAndEndsInAnEmptyFolder) {
 }
 
 // The data files are looked for where the game reads them, beside the
-// program, whatever folder it was started in; in any letter case.
+// program, whatever folder it was started in; in any letter case. (Without
+// the rest of its data the copy then ends on its missing language file.)
 TEST(Program, DataFilesAreLookedForBesideTheProgram) {
     const struct {
         const char* beside_program; // the data library's name there, or ""
@@ -52,7 +53,6 @@ TEST(Program, DataFilesAreLookedForBesideTheProgram) {
         if (*c.beside_program) std::ofstream(game / c.beside_program) << "x";
         if (*c.in_start_folder) std::ofstream(start / c.in_start_folder) << "x";
         ProgramRun run = RunPell2(start, "-nosound", "", game / fs::path(PELL2_EXE).filename());
-        EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(Contains(run.stderr_text, "Data files are missing."), c.missing) << run.stderr_text;
     }
 }

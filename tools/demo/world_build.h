@@ -264,16 +264,14 @@ public:
         Deco(x0 + w / 2, base - 1, Slot(kTorch));
     }
 
-    // Tiles every cell by its kind and its neighbours, then decorates. The
-    // level's outermost columns become walls of earth up to its top: the game
-    // stops a player only where his centre reaches the level's edge, half of
-    // him out of the view, and no jump or spring may lift him over them.
+    // Tiles every cell by its kind and its neighbours, then decorates. Last
+    // the level's outermost columns become walls of rock up to its top: the
+    // game stops a player only where his centre reaches the level's edge,
+    // half of him out of the view, and no jump or spring may lift him over
+    // them. (Their rock is picked by a hash, so the levels' seeded choices
+    // stay what they were.)
     void Finish() {
         const int w = main_.width, h = main_.height;
-        for (int x : {0, w - 1}) {
-            surface_[x] = 0;
-            for (int y = 0; y < h; ++y) SetKind(x, y, kEarth);
-        }
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const int k = Kind(x, y);
@@ -293,6 +291,15 @@ public:
                 main_.Set(x, y, EarthTile(x, y));
             }
         Decorate();
+        for (int x : {0, w - 1}) {
+            for (int y = 0; y < surface_[x]; ++y) {
+                if (Kind(x, y) == kEarth) continue;
+                SetKind(x, y, kFixed);
+                main_.Set(x, y, t_.rock[Hash(uint32_t(x), uint32_t(y), 0xED6E) & 3]);
+                deco_.Set(x, y, 0);
+            }
+            surface_[x] = 0;
+        }
     }
 
     LevelLayerDescription MainLayer() const { return MapLayer(main_, 0, 1.0, 1.0); }
