@@ -4,7 +4,7 @@
 #              with CI=true also -Werror and a 10 s run of each fuzz target
 # make bench    - the processor shares of running copies, then every benchmark
 #                 pinned to one core, ending in a summary of the frame's goals
-#                 (README, Performance)
+#                 (docs/performance.md)
 # make install  - build the release and install the game, its tools, data, desktop
 #                 entry, icons, manual pages and services under PREFIX (default
 #                 /usr/local; DESTDIR is honoured)

@@ -81,6 +81,8 @@ foreach(page ${PELL2_MAN_PAGES})
   install(FILES ${PELL2_DIST_BUILD}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${PELL2_DIST_BUILD}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The pages the README links to, beside it as in the source tree.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 # systemd looks in lib/systemd/system of /usr (Debian's place) and of /usr/local.
 install(FILES ${PELL2_DIST_BUILD}/pell2-server@.service ${PELL2_DIST_BUILD}/pell2-listserver.service

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net/record_slots.h"
+
 namespace {
 
 ActionSlot& SlotOf(ActionChannel& c, uint16_t number) { return c.slots[number % ACTION_CHANNEL_RECORDS]; }
@@ -84,13 +86,13 @@ void NextLevelActionChannel(ActionChannel& c) {
 }
 
 uint8_t* QueueActionRecord(ActionChannel& c, const uint8_t* record, uint32_t size) {
-    if (size == 0 || size > ACTION_RECORD_MAX) return nullptr;
+    if (size == 0) return nullptr;
     if (Kept(c) >= ACTION_CHANNEL_RECORDS) {
         c.overflowed = true;
         return nullptr;
     }
     ActionSlot& s = SlotOf(c, c.next);
-    std::memcpy(s.bytes, record, size);
+    if (!CopyIntoSlot(s.bytes, record, size, "an action channel's sent record")) return nullptr;
     s.size = static_cast<uint8_t>(size);
     s.sends = 0;
     s.held = 0;
@@ -188,8 +190,10 @@ void KeepArrivedRecord(ActionChannel& c, uint16_t number, const uint8_t* record,
         return;
     }
     s.held = 1;
-    s.size = static_cast<uint8_t>(size);
-    if (size) std::memcpy(s.bytes, record, std::min<uint32_t>(size, ACTION_RECORD_MAX));
+    // One that does not fit is taken as received unread, so the channel goes on.
+    s.size = size && CopyIntoSlot(s.bytes, record, size, "an action channel's arrived record")
+                 ? static_cast<uint8_t>(size)
+                 : 0;
 }
 
 ActionSlot* TakeArrivedRecord(ActionChannel& c) {

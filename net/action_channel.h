@@ -43,7 +43,8 @@ constexpr int32_t ACTION_COUNT_AT = 11;
 // keeps beyond a gap: at a full house's rate, many seconds of a peer that
 // acknowledges nothing.
 constexpr int32_t ACTION_CHANNEL_RECORDS = 1024;
-constexpr int32_t ACTION_RECORD_MAX = 12;  // the largest record of the table is 11 bytes
+// A slot holds the largest record of the table.
+constexpr int32_t ACTION_RECORD_MAX = NET_ACTION_RECORD_MAX;
 
 // Resend time bounds (ms) and the time taken before the first measurement.
 constexpr int32_t ACTION_RESEND_FIRST_MS = 400;
@@ -58,6 +59,8 @@ struct ActionSlot {
     uint8_t held;      // sender: the receiver holds it beyond a gap; receiver: the slot is filled
     uint32_t sent_ms;  // sender: when it last went out
 };
+static_assert(sizeof(ActionSlot{}.bytes) >= NET_ACTION_RECORD_MAX, "an action slot holds every record of the table");
+static_assert(NET_ACTION_RECORD_MAX <= 255, "a slot's size byte holds every record's size");
 
 // What a channel put on the wire and took from it, for the figures of test
 // runs (wrap at 32 bits).

@@ -111,6 +111,7 @@ void ReceiveChatPacket(const uint8_t* packet, int32_t client) {
     const int32_t length = packet[0];
     if (length < 3 || packet[1] != st_CHAT) return;
     uint8_t copy[STREAM_PACKET_MAX];
+    static_assert(STREAM_PACKET_MAX >= UINT8_MAX, "the copy holds whatever the length byte says");
     memcpy(copy, packet, static_cast<size_t>(length));
     int32_t team = -1;
     if (is_server) {

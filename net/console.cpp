@@ -85,6 +85,8 @@ uint8_t* TakeSlot() {
     return console_lines[slot];
 }
 
+static_assert(CONSOLE_TEXT_MAX + 2 <= CONSOLE_LINE_SIZE, "a line's byte 0, its text and the NUL");
+
 void AddPlainLine(const char* text) {
     uint8_t* line = TakeSlot();
     line[0] = CONSOLE_PLAIN_LINE;

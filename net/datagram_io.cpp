@@ -16,6 +16,7 @@
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "net/password_admission.h"
+#include "net/request_rates.h"
 #include "platform/platform.h"
 
 namespace {
@@ -341,6 +342,28 @@ NetAddress ServerGameAddress() {
 
 // --- Readers ------------------------------------------------------------------------------------------
 
+namespace {
+
+// A client's action datagram, read as far as its rate of records allows
+// (AllowActionRecords).
+void ReadClientActions(uint8_t* datagram, int32_t length, int32_t client, uint32_t now) {
+    const int32_t declared = length >= ACTION_HEADER_SIZE ? datagram[ACTION_COUNT_AT] : 0;
+    int32_t players = 0;
+    for (const uint8_t p : net_clients[client].players) players += p < kMaxPlayers;
+    if (AllowActionRecords(client, declared, players, now)) {
+        ApplyClientActions(datagram, length, client);
+        return;
+    }
+    // Past the rate: the acknowledgement alone is read, the records come again.
+    if (!net_clients[client].stream || length < ACTION_HEADER_SIZE) return;
+    uint8_t header[ACTION_HEADER_SIZE];
+    std::memcpy(header, datagram, sizeof header);
+    header[ACTION_COUNT_AT] = 0;
+    ApplyClientActions(header, ACTION_HEADER_SIZE, client);
+}
+
+} // namespace
+
 void ServerReadDatagram(NetDatagram* record) {
     const int32_t length = record->length;
     if (length < DATAGRAM_HEADER_SIZE || length > DATAGRAM_MAX_SIZE) return;
@@ -384,7 +407,7 @@ void ServerReadDatagram(NetDatagram* record) {
     case dg_CS_ACTIONS:
         if (known) NoteClientActionDatagram(client, record->data, length);
         // A client whose level change is held still acknowledges the last level's actions.
-        if (playing || (known && LevelChangeHeld(client))) ApplyClientActions(record->data, length, client);
+        if (playing || (known && LevelChangeHeld(client))) ReadClientActions(record->data, length, client, now);
         break;
     case dg_PASSWORD:
         if (MayAnswer(record->sender, Answer::password, now)) AnswerPasswordQuery(record, now);
@@ -394,6 +417,9 @@ void ServerReadDatagram(NetDatagram* record) {
     }
     if (known) net_clients[client].last_heard = f_ms_since_start();
 }
+
+// The socket layer's datagram slot holds the longest datagram the readers take.
+static_assert(kNetDatagramBytes >= DATAGRAM_MAX_SIZE);
 
 void ServerReadDatagrams() {
     NET_HANDLE* handle = server_datagram_handle;
@@ -489,6 +515,7 @@ void BroadcastStatusRequest() {
 
 void ServerSendStatus(const NetDatagram* request) {
     uint8_t reply[kStatusHeaderSize + kServerNameSize];
+    static_assert(sizeof reply <= DATAGRAM_MAX_SIZE, "the status reply with the longest name is one datagram");
     reply[2] = dg_STATUSREPLY;
     reply[3] = 0;
     PutU32(reply + 4, f_ms_since_start() / 1000);

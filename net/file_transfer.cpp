@@ -184,6 +184,7 @@ bool SendHeader(int32_t client) {
     record.upload_size = static_cast<int32_t>(size);
     record.upload_sent = 0;
     uint8_t packet[STREAM_PACKET_MAX];
+    static_assert(kHeaderOverhead + TRANSFER_NAME_SIZE <= STREAM_PACKET_MAX, "a file header holds the longest name");
     const size_t name_length = strnlen(record.upload_name, TRANSFER_NAME_SIZE - 1);
     packet[1] = st_SC_FILEDATA;
     PutU16(packet + 2, 0);

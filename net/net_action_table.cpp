@@ -1,44 +1,9 @@
-// The net action records: size, name and payload fields of every action, in
-// one table, and the codec over it.
+// The net action records: name and payload fields of every action (their
+// sizes are in net/net_wire.h, where slots take their length from them), and
+// the codec over them.
 #include <cstring>
 
 #include "net/net_wire.h"
-
-const uint8_t net_action_size[64] = {
-    0,  // actNONE
-    4,  // actOBJECTCOLLISION
-    4,  // actCOLLISION
-    2,  // actADDCORPSE
-    3,  // actADDSPAWN
-    2,  // actRESTART
-    2,  // actACKRESTART
-    8,  // actADDBULLET
-    13, // actUPDATEENERGY
-    2,  // actCHANGECHARACTER
-    3,  // actPLAYERFREEZE
-    5,  // actPLAYERFREEZEEXPLODE
-    5,  // actPLAYERHIT
-    2,  // actPLAYERHITSHIELD
-    5,  // actPLAYERKILL
-    3,  // actPLAYERSTOMP
-    3,  // actOBJECTADD
-    3,  // actOBJECTKILL
-    3,  // actOBJECTSTOMP
-    3,  // actOBJECTUNFREEZE
-    3,  // actOBJECTUNFREEZEKILL
-    4,  // actOBJECTPICKUP
-    5,  // actOBJECTPICKUPGEM
-    3,  // actOBJECTEXPLODE
-    4,  // actOBJECTHITEXPLODE
-    5,  // actCHANGETARGET
-    4,  // actTRIGGERGENERATOR
-    10, // actPLAYERADDTREASUREDIAMONDS
-    11, // actOBJECTADDTREASUREDIAMONDS
-    4,  // actCOPTERSTATE
-    5,  // actCAPTURETHEFLAG
-    3,  // actTREASUREFINISH
-    7,  // actDIAMONDUPDATE
-};
 
 const char* const net_action_name[actLAST + 1] = {
     "actNONE", "actOBJECTCOLLISION", "actCOLLISION", "actADDCORPSE", "actADDSPAWN", "actRESTART",

@@ -7,6 +7,7 @@
 #include "net/datagram_protocol.h"
 #include "net/frame_work.h"
 #include "net/net_game.h"
+#include "net/record_slots.h"
 #include "platform/platform.h"
 
 ActionChannel server_action_channels[NET_CLIENT_RECORDS];
@@ -31,7 +32,7 @@ struct Reserved {
 };
 Reserved reserved = {};
 // Where the payload of a reservation that goes nowhere is written.
-uint8_t scratch_record[16];
+uint8_t scratch_record[ACTION_RECORD_MAX];
 // The figures of channels reset since the network started.
 ActionChannelFigures retired = {};
 
@@ -50,6 +51,7 @@ struct HeldRecords {
     uint32_t since;  // when the first of them arrived
     uint8_t bytes[kMostHeldRecords][ACTION_RECORD_MAX];
 };
+static_assert(sizeof(HeldRecords{}.bytes[0]) >= NET_ACTION_RECORD_MAX, "a held row holds every record of the table");
 HeldRecords held_records[NET_CLIENT_RECORDS];
 HeldActionFigures held_figures = {};
 
@@ -156,8 +158,9 @@ void HoldUntilFirstStates(uint8_t* record, int32_t client) {
         ApplyClientRecord(record, client);
         return;
     }
-    if (h.count == 0) h.since = now;
-    std::memcpy(h.bytes[h.count++], record, net_action_size[record[0] & NET_ACTION_ID_MASK]);
+    if (!CopyIntoSlot(h.bytes[h.count], record, net_action_size[record[0] & NET_ACTION_ID_MASK], "a held record"))
+        return;
+    if (h.count++ == 0) h.since = now;
     ++held_figures.records;
 }
 

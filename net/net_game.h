@@ -152,6 +152,9 @@ void ServerAcceptConnection(NET_HANDLE* handle);
 // whose players have not joined yet), and its logins in progress.
 int32_t ClientRecordsOfHost(const NetAddress& address, bool not_joined_only = false);
 int32_t PendingLoginsOfHost(const NetAddress& address);
+// Forgets which addresses' logins ended lately without a join (such an
+// address pushes out no other login for a while): a new network game.
+void ForgetUnjoinedEnds();
 void Server_CheckConnection(int32_t slot);
 void RejectPendingConnection(int32_t slot, uint8_t reason);
 // Reads every client's stream once and hands out its packets.

@@ -11,6 +11,7 @@
 #include "net/datagram_protocol.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
+#include "net/record_slots.h"
 #include "net/request_rates.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -137,6 +138,8 @@ int32_t NetProviderInit() {
     }
     net_run_figures = {};
     net_actions_refused = 0;
+    net_slot_refusals = 0;
+    ForgetUnjoinedEnds();
     std::fill(std::begin(net_refusals_by_rule), std::end(net_refusals_by_rule), 0u);
     ResetAllRequestRates();
     net_places_per_address = is_server ? ReadRegistryInt(kPlacesKey, kPlacesValue, 0) : 0;

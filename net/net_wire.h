@@ -202,7 +202,48 @@ bool SameStreamPacket(const StreamPacket& a, const StreamPacket& b);
 // The low 6 bits of a record's first byte are its action; the top two carry nothing.
 constexpr uint8_t NET_ACTION_ID_MASK = 0x3F;
 // Record sizes, id byte included, for every value of the low 6 bits (0 past actDIAMONDUPDATE).
-extern const uint8_t net_action_size[64];
+inline constexpr uint8_t net_action_size[64] = {
+    0,  // actNONE
+    4,  // actOBJECTCOLLISION
+    4,  // actCOLLISION
+    2,  // actADDCORPSE
+    3,  // actADDSPAWN
+    2,  // actRESTART
+    2,  // actACKRESTART
+    8,  // actADDBULLET
+    13, // actUPDATEENERGY
+    2,  // actCHANGECHARACTER
+    3,  // actPLAYERFREEZE
+    5,  // actPLAYERFREEZEEXPLODE
+    5,  // actPLAYERHIT
+    2,  // actPLAYERHITSHIELD
+    5,  // actPLAYERKILL
+    3,  // actPLAYERSTOMP
+    3,  // actOBJECTADD
+    3,  // actOBJECTKILL
+    3,  // actOBJECTSTOMP
+    3,  // actOBJECTUNFREEZE
+    3,  // actOBJECTUNFREEZEKILL
+    4,  // actOBJECTPICKUP
+    5,  // actOBJECTPICKUPGEM
+    3,  // actOBJECTEXPLODE
+    4,  // actOBJECTHITEXPLODE
+    5,  // actCHANGETARGET
+    4,  // actTRIGGERGENERATOR
+    10, // actPLAYERADDTREASUREDIAMONDS
+    11, // actOBJECTADDTREASUREDIAMONDS
+    4,  // actCOPTERSTATE
+    5,  // actCAPTURETHEFLAG
+    3,  // actTREASUREFINISH
+    7,  // actDIAMONDUPDATE
+};
+// The largest record of the table: every slot that holds a record is at
+// least this long (a static_assert beside each).
+constexpr int32_t NET_ACTION_RECORD_MAX = [] {
+    int32_t most = 0;
+    for (const uint8_t size : net_action_size) most = size > most ? size : most;
+    return most;
+}();
 // "actNONE" .. "actDIAMONDUPDATE", "actLAST".
 extern const char* const net_action_name[actLAST + 1];
 

@@ -12,9 +12,11 @@
 
 #include "game/game.h"
 #include "net/net_game.h"
+#include "net/net_wire.h"
 #include "platform/platform.h"
 
 uint32_t net_requests_refused = 0;
+uint32_t net_action_records_refused = 0;
 
 namespace {
 
@@ -37,9 +39,20 @@ struct Rate {
     uint32_t since;    // when the bucket last gained one
 };
 
+// The action records' bucket and debt, in thousandths of a record, so that
+// each millisecond adds its share exactly.
+constexpr int64_t kMilli = 1000;
+struct RecordRate {
+    bool started;
+    int64_t left;   // records the bucket holds now
+    int64_t owed;   // refused records not yet forgiven
+    uint32_t since; // when it was last filled
+};
+
 constexpr int kFilesPerLevel = 2;  // the level and its tileset
 struct ClientRates {
     Rate rates[kRequestKinds];
+    RecordRate records;
     char sent[kFilesPerLevel][TRANSFER_NAME_SIZE];
 };
 ClientRates client_rates[NET_CLIENT_RECORDS];
@@ -93,6 +106,34 @@ bool AllowFileRequest(int32_t client, const char* name, uint32_t now_ms) {
     return AllowRequest(client, Request::file, now_ms);
 }
 
+bool AllowActionRecords(int32_t client, int32_t records, int32_t players, uint32_t now_ms) {
+    if (!Known(client)) return false;
+    RecordRate& r = client_rates[client].records;
+    // Thousandths of a record a millisecond: the records a second.
+    const int64_t per_second = int64_t{kActionRecordsPerPlayerSecond} * std::clamp(players, 1, MAX_LOCAL_PLAYERS);
+    const int64_t at_once = per_second * kActionRecordSecondsAtOnce * kMilli;
+    if (!r.started) {
+        r = {true, at_once, 0, now_ms};
+    } else {
+        const int64_t gained = per_second * std::max<int32_t>(static_cast<int32_t>(now_ms - r.since), 0);
+        r.left = std::min(r.left + gained, at_once);
+        r.owed = std::max<int64_t>(r.owed - gained, 0);
+        r.since = now_ms;
+    }
+    const int64_t cost = int64_t{std::max(records, 0)} * kMilli;
+    if (cost <= r.left) {
+        r.left -= cost;
+        return true;
+    }
+    net_action_records_refused += static_cast<uint32_t>(records);
+    r.owed += cost;
+    if (r.owed > per_second * kActionRecordSecondsOwed * kMilli) {
+        f_log_msg("Server: client %i sent action records too often; dropped", client);
+        DropClient(client, kDropFlooding);
+    }
+    return false;
+}
+
 void NoteFileSent(int32_t client, const char* name) {
     if (!Known(client)) return;
     ClientRates& c = client_rates[client];
@@ -115,4 +156,5 @@ void ResetRequestRates(int32_t client) {
 void ResetAllRequestRates() {
     for (ClientRates& c : client_rates) c = {};
     net_requests_refused = 0;
+    net_action_records_refused = 0;
 }

@@ -39,6 +39,27 @@ bool AllowFileRequest(int32_t client, const char* name, uint32_t now_ms);
 void NoteFileSent(int32_t client, const char* name);
 // A new level: every client may have each file once again.
 void ForgetFilesSent();
+// Action records, every one a datagram declares counted, resends and all:
+// an honest player at the game's fastest fires a shot a tick (the flamer and
+// the spray at 70 a second) and his shots and his running bring at most as
+// many pickups and hits again, 140 records a second; the channel sends a
+// record again after 100 ms at the least, doubling, so twice that covers a
+// lossy link: 280 a second for each of the client's players. The bucket holds
+// two seconds of them (a level's start, a backlog sent again after a stall).
+// A datagram the bucket cannot pay for is refused whole: its acknowledgement
+// is taken, its records are left unread (a client's channel sends them again,
+// so nothing honest is lost), counted in net_action_records_refused. The
+// refused records are forgiven at the same rate; a client owing more than
+// five seconds of them is dropped with reason 13 and the log line "Server:
+// client <n> sent action records too often; dropped".
+constexpr int32_t kActionRecordsPerPlayerSecond = 280;
+constexpr int32_t kActionRecordSecondsAtOnce = 2;
+constexpr int32_t kActionRecordSecondsOwed = 5;
+extern uint32_t net_action_records_refused;
+// Whether the client may have a datagram of records (its count as declared)
+// at now; players is how many players it holds (at least 1 is counted).
+bool AllowActionRecords(int32_t client, int32_t records, int32_t players, uint32_t now_ms);
+
 // A record taken by a new login starts with full rates; every record at a
 // network start.
 void ResetRequestRates(int32_t client);

@@ -33,6 +33,7 @@ void Refuse(uint8_t reason) {
 // A level name from the server, ended and checked before anything uses it.
 bool TakeLevelName(NetBytes name, uint32_t level_crc, uint32_t tileset_crc) {
     char file[sizeof level_state.current_level_file] = {};
+    static_assert(sizeof level_info_received == sizeof file, "the announced name is kept whole in both places");
     if (name.length >= sizeof file) return false;
     std::memcpy(file, name.data, name.length);
     if (std::memchr(file, 0, name.length) || !CheckServerFileName(file)) return false;

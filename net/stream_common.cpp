@@ -100,6 +100,8 @@ int32_t WritePlayerDescriptor(uint8_t* out, int32_t player) {
 
 // Sets the player's fields from a checked descriptor (player 0..31): the
 // server applies the name rule, a client takes the name as sent.
+static_assert(sizeof(Player{}.name) >= PLAYER_NAME_SIZE, "a player's name holds a peer's name with its suffix");
+
 void ReadPlayerDescriptor(const PlayerDescriptor& d, bool server) {
     Player& p = players[d.player];
     p.character = CharacterOf(d.character);

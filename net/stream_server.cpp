@@ -40,11 +40,13 @@ constexpr int32_t kConnectionsPerAddress = 4;
 constexpr int32_t kPlacesShareDivisor = 4;
 constexpr int32_t kFewestPlacesPerAddress = 4;
 // When every client record or place is taken, a newcomer takes the place of
-// the client that has waited longest without joining, once it has waited
-// this long: an honest client joins one round trip after its login, so it
-// is never pushed out, and logins that never join cannot push out each
-// other's newcomers in a chain.
-constexpr uint32_t kNotJoinedGraceMs = 2000;
+// the client that has waited longest without joining, at once. An address
+// whose login ended without a join in the last kPushOutPauseMs (pushed out,
+// past the join deadline, or closed) may still take a free record but push
+// out nobody: logins that never join, pushed out, cannot push out the
+// newcomer that took their place in a chain, while it joins.
+constexpr uint32_t kPushOutPauseMs = 10000;
+constexpr int32_t kUnjoinedEndsKept = 32;
 constexpr uint8_t kNoClient = 255;
 
 // 127.x.x.x: a copy of the game on the server's own machine (a host running
@@ -99,11 +101,33 @@ int32_t PendingSlotToFree(const NetAddress& newcomer) {
     return victim;
 }
 
-// Marks in out the clients that have waited longest without joining (at
-// least kNotJoinedGraceMs since their login), oldest first, until they hold
-// at least records records and places player places; adds the places of those
-// it marked to *got. False, marking nothing, when too few have waited so long.
-bool PushOutNotJoined(uint32_t now, int32_t records, int32_t places, uint8_t out[NET_CLIENT_RECORDS], int32_t* got) {
+// The addresses whose logins ended lately without a join, oldest overwritten first.
+struct UnjoinedEnd {
+    NetAddress host;
+    uint32_t when;
+};
+UnjoinedEnd unjoined_ends[kUnjoinedEndsKept];
+int32_t unjoined_end_next = 0;
+
+void NoteUnjoinedEnd(const NetAddress& host, uint32_t now) {
+    if (LocalNetwork(host)) return;
+    unjoined_ends[unjoined_end_next] = {host, now ? now : 1};
+    unjoined_end_next = (unjoined_end_next + 1) % kUnjoinedEndsKept;
+}
+
+// An address outside the local network whose login ended without a join in the last kPushOutPauseMs.
+bool EndedUnjoinedLately(const NetAddress& host, uint32_t now) {
+    for (const UnjoinedEnd& e : unjoined_ends)
+        if (e.when && NetSameHost(e.host, host) && MsSince(now, e.when) < static_cast<int32_t>(kPushOutPauseMs))
+            return true;
+    return false;
+}
+
+// Marks in out the clients that have waited longest without joining, oldest
+// first, until they hold at least records records and places player places;
+// adds the places of those it marked to *got. False, marking nothing, when
+// too few have not joined.
+bool PushOutNotJoined(int32_t records, int32_t places, uint8_t out[NET_CLIENT_RECORDS], int32_t* got) {
     uint8_t marked[NET_CLIENT_RECORDS];
     std::memcpy(marked, out, sizeof marked);
     int32_t got_records = 0, got_places = 0;
@@ -111,9 +135,7 @@ bool PushOutNotJoined(uint32_t now, int32_t records, int32_t places, uint8_t out
         int32_t oldest = 0;
         for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
             const NetClientRecord& r = net_clients[c];
-            if (!r.stream || ClientHasJoined(c) || marked[c] ||
-                MsSince(now, r.login_time) < static_cast<int32_t>(kNotJoinedGraceMs))
-                continue;
+            if (!r.stream || ClientHasJoined(c) || marked[c]) continue;
             if (!oldest || MsSince(r.login_time, net_clients[oldest].login_time) < 0) oldest = c;
         }
         if (!oldest) return false;
@@ -246,6 +268,11 @@ int32_t ClientRecordsOfHost(const NetAddress& address, bool not_joined_only) {
     return held;
 }
 
+void ForgetUnjoinedEnds() {
+    for (UnjoinedEnd& e : unjoined_ends) e = {};
+    unjoined_end_next = 0;
+}
+
 int32_t PendingLoginsOfHost(const NetAddress& address) {
     int32_t held = 0;
     for (const PendingConnection& pending : pending_connections)
@@ -345,10 +372,11 @@ uint8_t CheckLogin(const PendingConnection& pending, LoginPlan* plan) {
     plan->wanted = login[8];
     if (HoldsItsShare(pending.peer, plan->wanted)) return kDropServerFull;
     int32_t room = FreePlayerSlots();
-    if (!plan->client && !PushOutNotJoined(plan->now, 1, 0, plan->pushed_out, &room)) return kDropServerFull;
+    const bool may_push = !EndedUnjoinedLately(pending.peer, plan->now);
+    if (!plan->client && (!may_push || !PushOutNotJoined(1, 0, plan->pushed_out, &room))) return kDropServerFull;
     if (std::memcmp(login + 4, net_version_tag, 4) != 0) return kDropWrongVersion;
     if (plan->wanted < 1 || plan->wanted > MAX_LOCAL_PLAYERS || plan->port == 0 ||
-        (room < plan->wanted && !PushOutNotJoined(plan->now, 0, plan->wanted - room, plan->pushed_out, &room)))
+        (room < plan->wanted && (!may_push || !PushOutNotJoined(0, plan->wanted - room, plan->pushed_out, &room))))
         return kDropNoRoom;
     // A game with a password admits only a machine that passed the password
     // query; each pass is good for one login.
@@ -376,6 +404,8 @@ int32_t AdmitLogin(const PendingConnection& pending, const LoginPlan& plan) {
     ResetActionChannelOf(client);
     ForgetPlayerStateOrder(client);
     ForgetArrivals(client);
+    static_assert(sizeof(PendingConnection{}.buffer) - kLoginSize <= STREAM_BUFFER_SIZE,
+                  "what came after a login fits the client's stream buffer");
     const int32_t extra = pending.received - kLoginSize;
     std::memcpy(record.stream_buffer, pending.buffer + kLoginSize, static_cast<size_t>(extra));
     record.stream_fill = extra;
@@ -403,6 +433,8 @@ void ReplyToLogin(int32_t client, int32_t wanted) {
     }
     const char* level = level_state.current_level_file;
     const size_t name_length = strnlen(level, sizeof level_state.current_level_file - 1);
+    static_assert(3 + MAX_LOCAL_PLAYERS + 1 + sizeof level_state.current_level_file + 10 <= STREAM_PACKET_MAX,
+                  "a login reply holds the longest level name");
     reply[length++] = static_cast<uint8_t>(name_length);
     std::memcpy(reply + length, level, name_length);
     length += static_cast<int32_t>(name_length);
@@ -559,6 +591,7 @@ void DropClient(int32_t client, int32_t reason) {
     NetClientRecord& record = net_clients[client];
     // Nothing to tell and nothing to close: the host's own record and free ones.
     if (!record.stream) return;
+    if (!ClientHasJoined(client)) NoteUnjoinedEnd(record.address, f_ms_since_start());
     for (uint8_t p : record.players) {
         if (p >= kMaxPlayers) continue;
         if (ClientHasJoined(client)) ConsoleAddPlayerLine(PlayerLine::left, p);
@@ -630,6 +663,8 @@ void ServerSendLevelChange() {
     PutU32(held_level_change + 6, level_state.tileset_crc);
     const char* level = level_state.current_level_file;
     const size_t name_length = strnlen(level, sizeof level_state.current_level_file - 1);
+    static_assert(11 + sizeof level_state.current_level_file <= sizeof held_level_change,
+                  "a level change holds the longest level name");
     held_level_change[10] = static_cast<uint8_t>(name_length);
     std::memcpy(held_level_change + 11, level, name_length);
     held_level_change_length = 11 + static_cast<int32_t>(name_length);

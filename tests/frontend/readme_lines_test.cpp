@@ -2,10 +2,11 @@
 // them (the game in a copy of its folder, a script standing in for the keys):
 // which level names start at once, what a server needs, when the credits
 // run, starting outside the game's folder, and a recorded macro read back;
-// and the tools the README runs, built by make run and knowing the commands
-// it names.
+// and the tools the README runs, built by make run, and knowing the commands
+// that it and the pages of docs/ name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -36,15 +37,28 @@ ProgramRun RunWithScript(const fs::path& dir, const std::string& args, const std
     return RunPell2(dir, args, kSteppedRun, dir / fs::path(PELL2_EXE).filename());
 }
 
-// The README with each run of spaces and line breaks made one space, so that
-// a command broken over two lines reads as one.
-std::string ReadmeText() {
-    const std::string raw = ReadWholeFile(fs::path(PELL2_SOURCE_DIR) / "README.md");
+// A page of the documentation with each run of spaces and line breaks made
+// one space, so that a command broken over two lines reads as one.
+std::string DocText(const fs::path& page) {
+    const std::string raw = ReadWholeFile(page);
     std::string text;
     for (char c : raw) {
         const bool space = c == ' ' || c == '\n';
         if (!space || (!text.empty() && text.back() != ' ')) text += space ? ' ' : c;
     }
+    return text;
+}
+
+std::string ReadmeText() { return DocText(fs::path(PELL2_SOURCE_DIR) / "README.md"); }
+
+// The README and every page of docs/, one after another.
+std::string AllDocsText() {
+    std::string text = ReadmeText();
+    std::vector<fs::path> pages;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(PELL2_SOURCE_DIR) / "docs"))
+        if (e.path().extension() == ".md") pages.push_back(e.path());
+    std::sort(pages.begin(), pages.end());
+    for (const fs::path& page : pages) text += " " + DocText(page);
     return text;
 }
 
@@ -218,26 +232,25 @@ TEST(ReadmeCommandLinesFixedPorts, AServerNeedsAModeOrALevelName) {
     }
 }
 
-// The programs the Running section calls are ones that make run builds, and
-// every w7tool or pell2-sim command the README names is one the tool has.
+// The programs the README calls are ones that make run builds (a newcomer has
+// run nothing else), and every w7tool or pell2-sim command that it or a page
+// of docs/ names is one the tool has.
 TEST(ReadmeCommandLines, MakeRunBuildsTheToolsTheReadmeRunsAndTheyKnowItsCommands) {
     const std::string readme = ReadmeText();
-    const size_t from = readme.find("## Running");
-    ASSERT_NE(from, std::string::npos);
-    const std::string running = readme.substr(from, readme.find("## ", from + 3) - from);
     const std::set<std::string> built = MakeRunTargets();
     EXPECT_TRUE(built.count("pell2")) << "make run builds no game";
     for (const char* program : {"w7tool", "pell2-sim", "objsim", "menu_probe", "net_probe", "pell2-netdump",
                                 "pell2-listserver", "platform_demo", "platform_modes"}) {
         const std::string name = program;
-        if (Contains(running, "`" + name + " ") || Contains(running, "`./" + name + " ")) {
-            EXPECT_TRUE(built.count(name)) << "the Running section calls " << name << ", which make run does not build";
+        if (Contains(readme, "`" + name + " ") || Contains(readme, "`./" + name + " ")) {
+            EXPECT_TRUE(built.count(name)) << "the README calls " << name << ", which make run does not build";
         }
     }
 
     const std::regex command(R"(`(?:\./)?(w7tool|pell2-sim) ([a-z][a-z-]*))");
+    const std::string docs = AllDocsText();
     int named = 0;
-    for (std::sregex_iterator m(readme.begin(), readme.end(), command), end; m != end; ++m, ++named) {
+    for (std::sregex_iterator m(docs.begin(), docs.end(), command), end; m != end; ++m, ++named) {
         const std::string tool = (*m)[1], name = (*m)[2];
         bool known = name == "help";
         if (tool == "w7tool")
@@ -246,7 +259,7 @@ TEST(ReadmeCommandLines, MakeRunBuildsTheToolsTheReadmeRunsAndTheyKnowItsCommand
             for (size_t i = 0; i < sim_command_count; ++i) known = known || name == sim_commands[i].name;
         EXPECT_TRUE(known) << m->str() << ": " << tool << " has no command " << name;
     }
-    EXPECT_GE(named, 10) << "the README's tool commands were not found";
+    EXPECT_GE(named, 10) << "the tool commands of the README and docs/ were not found";
 }
 
 // The demo replay, typed as the README writes it, in the folder it names:

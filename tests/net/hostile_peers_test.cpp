@@ -9,6 +9,8 @@
 // starts at any time, gems out of touch, shots from afar). Beside each, the
 // honest join, chat, ping, stomp, pickup, shot and object hit still work.
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <chrono>
 #include <thread>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include "net/datagram_protocol.h"
 #include "net/request_rates.h"
 #include "objects/objects.h"
+#include "tests/net/datagram_peer.h"
 #include "tests/net/net_game_fixture.h"
 #include "tests/support/object_level_fixture.h"
 #include "tests/support/work_folder.h"
@@ -37,92 +40,6 @@ int Count(const RawPeer& peer, uint8_t type) {
     for (const std::string& p : peer.Packets()) n += static_cast<uint8_t>(p[1]) == type;
     return n;
 }
-
-// A client's datagram port: a raw datagram socket on 127.0.0.1 that sends
-// to the server's game port and collects what the server sends it. Its
-// action records go through an action channel of its own, as a client's
-// do, and the records the server sends it are kept once each.
-struct DatagramPeer {
-    RawSocket socket;
-    uint16_t port = 0;
-    uint8_t sequence = 0;
-    std::unique_ptr<ActionChannel> channel = std::make_unique<ActionChannel>();
-
-    DatagramPeer() { ResetActionChannel(*channel); }
-    // Opens the socket: on the loopback network once the fixture selected it.
-    bool Open(uint32_t address = kNetTestHost) {
-        socket.s = RawDatagram(&port, address);
-        return socket.s >= 0;
-    }
-    // Header (type, the next sequence number) and checksum around the payload.
-    void SendRaw(const std::vector<uint8_t>& payload_with_type) {
-        std::vector<uint8_t> d = payload_with_type;
-        d[3] = sequence++;
-        StampDatagramChecksum(d.data(), static_cast<int32_t>(d.size()));
-        int error = 0;
-        HostNet().send_to(socket.s, d.data(), static_cast<uint32_t>(d.size()), {kNetTestHost, kGameDatagramPort},
-                          &error);
-    }
-    // Action records go as a client's channel sends them (no records: the
-    // acknowledgement alone); any other type with the payload after its header.
-    void Send(uint8_t type, const std::vector<uint8_t>& payload = {}) {
-        if (type == dg_CS_ACTIONS) {
-            for (size_t at = 0; at < payload.size();) {
-                const uint32_t size = net_action_size[payload[at] & NET_ACTION_ID_MASK];
-                if (size == 0 || at + size > payload.size()) break;
-                QueueActionRecord(*channel, payload.data() + at, size);
-                at += size;
-            }
-            channel->ack_due = true;
-            uint8_t d[ACTION_DATAGRAM_MAX];
-            for (int32_t n; (n = WriteActionDatagram(*channel, dg_CS_ACTIONS, 0, d)) > 0;)
-                SendRaw(std::vector<uint8_t>(d, d + n));
-            return;
-        }
-        std::vector<uint8_t> d = {0, 0, type, 0};
-        d.insert(d.end(), payload.begin(), payload.end());
-        SendRaw(d);
-    }
-    // Takes what arrived: action records kept, game states and other datagrams counted.
-    void Take() {
-        for (;;) {
-            uint8_t buffer[600];
-            HostNetEndpoint from{};
-            int error = 0;
-            const int n = HostNet().receive_from(socket.s, buffer, sizeof buffer, &from, nullptr, &error);
-            if (n < 0) break;
-            ++received;
-            if (n >= DATAGRAM_HEADER_SIZE && buffer[2] == dg_SC_GAMESTATE) ++game_states;
-            if (n < DATAGRAM_HEADER_SIZE || buffer[2] != dg_SC_ACTIONS) continue;
-            ReceiveActionDatagram(*channel, buffer, n, ActionReader::client, 0, [this](const uint8_t* r) {
-                actions.emplace_back(reinterpret_cast<const char*>(r), net_action_size[r[0] & NET_ACTION_ID_MASK]);
-            });
-        }
-    }
-    // The action records received so far, one string each.
-    std::vector<std::string> Actions() {
-        Take();
-        return actions;
-    }
-    std::vector<std::string> actions;
-    int game_states = 0, received = 0;
-};
-
-// The game's clock held still, moved only by the test.
-struct HeldClock {
-    // Held at the host's own reading, so that the game's clock goes on from
-    // where it was whatever base an earlier test started it from.
-    HeldClock() {
-        now = HostGetTickCount();
-        HostSetTimeSource([] { return now; });
-    }
-    ~HeldClock() { HostSetTimeSource(nullptr); }
-    static inline uint32_t now = 0;
-};
-
-constexpr uint32_t Loopback(uint32_t last) { return 0x7F000000u | last; }
-// 203.0.113.0: addresses outside the server's local network.
-constexpr uint32_t kOutside = 0xCB007100u;
 
 // Packet 14 without players.
 const std::string kEmptyJoin = {3, st_CS_JOINPLAYERS, 0};
@@ -252,7 +169,9 @@ TEST_F(HostilePeers, AJoinMustNameTheReservedPlayersOnce) {
 }
 
 // Datagrams keep a record heard, but a login that has not joined by the join
-// deadline is dropped, and its player slot goes to the next client.
+// deadline is dropped, and its player slot goes to the next client. A login
+// that never joins holds no place from a newcomer: with the only place
+// taken, the next login takes it at once.
 TEST_F(HostilePeers, ALoginThatNeverJoinsIsDroppedAtTheDeadline) {
     max_players = 1;
     DatagramPeer datagrams;
@@ -261,11 +180,6 @@ TEST_F(HostilePeers, ALoginThatNeverJoinsIsDroppedAtTheDeadline) {
     ASSERT_TRUE(silent.Send(Login(datagrams.port, 1)));
     ASSERT_TRUE(Serve({&silent}, [&] { return silent.HasType(st_SC_LOGINREPLY); }));
     const int32_t client = ClientOf(silent);
-    // It holds the only player slot.
-    RawPeer refused = Connect();
-    ASSERT_TRUE(refused.Send(Login(NextTestPort(), 1)));
-    ASSERT_TRUE(Serve({&refused}, [&] { return refused.closed; }));
-    EXPECT_EQ(refused.received, Disconnect(kDropNoRoom, 255));
 
     net_join_deadline = 300;
     const int32_t counted = server_net_stats.datagrams_counted;
@@ -280,9 +194,15 @@ TEST_F(HostilePeers, ALoginThatNeverJoinsIsDroppedAtTheDeadline) {
                           ", no join 300ms after its login"));
     EXPECT_EQ(players[0].active, kPlayerFree);
 
+    net_join_deadline = kJoinDeadlineMs;
+    RawPeer waiting = Connect();
+    ASSERT_TRUE(waiting.Send(Login(NextTestPort(), 1)));
+    ASSERT_TRUE(Serve({&waiting}, [&] { return waiting.HasType(st_SC_LOGINREPLY); }));
     RawPeer next = Connect();
     ASSERT_TRUE(JoinWith(&next, {"Nia"}));
     EXPECT_STREQ(players[0].name, "Nia");
+    ASSERT_TRUE(Serve({&waiting}, [&] { return waiting.closed; }));
+    EXPECT_EQ(waiting.Packets().back(), Disconnect(kDropServerFull, static_cast<uint8_t>(ClientOf(waiting))));
 }
 
 // Four records from one address, and a fifth login from it finds no record
@@ -982,13 +902,14 @@ TEST_F(HostilePeers, TwoAddressesCannotFillAServer) {
 }
 
 // Fifteen addresses each hold a login that never joins: every record is
-// taken, and a newcomer is refused while none has waited 2 s; then an honest
-// login from a sixteenth takes the record of the one that waited longest
-// and joins, and the one pushed out, logging in again, pushes out the
-// next-oldest, never the honest newcomer.
+// taken, and a newcomer from a sixteenth takes at once the record of the one
+// that waited longest. The one pushed out, logging in again, pushes out
+// nobody (refused while every record is taken), never the newcomer, which
+// joins; an address with no such end pushes out the next-oldest.
 TEST_F(HostilePeers, NotJoinedLoginsCannotKeepAnHonestJoinOut) {
     HeldClock clock;
     max_players = 32;
+    net_join_deadline = 60000;
     std::vector<RawPeer> holders(15);
     std::vector<int32_t> records;
     for (uint32_t i = 0; i < holders.size(); ++i) {
@@ -996,22 +917,158 @@ TEST_F(HostilePeers, NotJoinedLoginsCannotKeepAnHonestJoinOut) {
         records.push_back(ClientOf(holders[i]));
         HeldClock::now += 10;
     }
-    RawPeer early;
-    EXPECT_FALSE(LoginFrom(&early, kOutside + 30, 1, false));
-    EXPECT_EQ(early.received, Disconnect(kDropServerFull, 255));
-
-    HeldClock::now += 2000;
     RawPeer honest;
     ASSERT_TRUE(LoginFrom(&honest, kOutside + 31, 1, false));
     EXPECT_EQ(ClientOf(honest), records[0]);
     ASSERT_TRUE(Serve({&holders[0]}, [&] { return holders[0].HasType(st_SC_DISCONNECT); }));
     EXPECT_EQ(holders[0].First(st_SC_DISCONNECT), Disconnect(kDropServerFull, static_cast<uint8_t>(records[0])));
+    EXPECT_TRUE(NetLogHas("Server_CheckConnection: client " + std::to_string(records[0]) +
+                          " has not joined 150ms after its login; a newcomer takes its place"));
     RawPeer again;
-    ASSERT_TRUE(LoginFrom(&again, kOutside + 10, 1, false));
-    EXPECT_EQ(ClientOf(again), records[1]);
+    EXPECT_FALSE(LoginFrom(&again, kOutside + 10, 1, false));
+    EXPECT_EQ(again.received, Disconnect(kDropServerFull, 255));
+    RawPeer other;
+    ASSERT_TRUE(LoginFrom(&other, kOutside + 32, 1, false));
+    EXPECT_EQ(ClientOf(other), records[1]);
     ASSERT_TRUE(honest.Send(Join({Descriptor(static_cast<uint8_t>(honest.First(st_SC_LOGINREPLY)[3]), "Hon")})));
     ASSERT_TRUE(Serve({&honest}, [&] { return honest.HasType(st_SC_STARTPLAYING) || honest.closed; }));
     EXPECT_TRUE(honest.HasType(st_SC_STARTPLAYING));
+    // The pause over, the address pushes out the oldest again.
+    HeldClock::now += 10000;
+    RawPeer later;
+    ASSERT_TRUE(LoginFrom(&later, kOutside + 10, 1, false));
+    EXPECT_EQ(ClientOf(later), records[2]);
+}
+
+// Fifteen addresses outside the local network keep a login that never joins
+// on every record, each logging in again the moment its login ends (pushed
+// out, or dropped at the join deadline): an honest player of another
+// address logs in, joins and leaves 30 times over 15 s, and is never refused.
+TEST_F(HostilePeers, FifteenAddressesOfLoginsThatNeverJoinRefuseNoHonestJoin) {
+    HeldClock clock;
+    max_players = 32;
+    constexpr uint32_t kHolders = 15;
+    std::vector<RawPeer> holders(kHolders);
+    for (uint32_t i = 0; i < kHolders; ++i) ASSERT_TRUE(LoginFrom(&holders[i], kOutside + 10 + i, 1, false)) << i;
+    int holder_logins = 0, refused = 0;
+    // Every holder whose login ended logs in again at once.
+    const auto hold = [&] {
+        for (uint32_t i = 0; i < kHolders; ++i) {
+            holders[i].Poll();
+            if (!holders[i].closed) continue;
+            ++holder_logins;
+            LoginFrom(&holders[i], kOutside + 10 + i, 1, false);
+        }
+    };
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        SCOPED_TRACE(attempt);
+        RawPeer honest;
+        if (!LoginFrom(&honest, kOutside + 60, 1, true)) ++refused;
+        hold();
+        // It plays a moment and leaves; the holders go on.
+        const int32_t client = ClientOf(honest);
+        honest.socket.Close();
+        ASSERT_TRUE(Serve({}, [&] { return client <= 0 || !net_clients[client].stream; }));
+        hold();
+        HeldClock::now += 500;
+        ASSERT_TRUE(Serve({}, [] { return true; }));
+        hold();
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_GE(holder_logins, 30) << "the holders came back after each push and each deadline";
+}
+
+// Action records past a client's rate: one player's client sending twice the
+// rate for three seconds has what it sent read up to the bound (two seconds
+// of 280 records at once, 280 a second more), the excess refused and
+// counted, and plays on; a flood of 40 datagrams of 119 records a frame is
+// refused and, past five seconds' worth owed, its client dropped with reason
+// 13, the server's frames taking a small share of a processor through it
+// (printed for the figures: "record flood: ...").
+TEST_F(HostilePeers, ARecordFloodIsRefusedAndItsClientDropped) {
+    HeldClock clock;
+    RawPeer watcher = Connect(), flooder = Connect(), eager = Connect();
+    DatagramPeer flood_port, eager_port;
+    ASSERT_TRUE(flood_port.Open());
+    ASSERT_TRUE(eager_port.Open());
+    ASSERT_TRUE(JoinWith(&watcher, {"Wat"}));
+    ASSERT_TRUE(JoinWith(&flooder, {"Flo"}, flood_port.port));
+    ASSERT_TRUE(JoinWith(&eager, {"Eag"}, eager_port.port));
+    const int32_t flood_client = ClientOf(flooder), eager_client = ClientOf(eager);
+    const uint8_t flood_player = static_cast<uint8_t>(flooder.First(st_SC_LOGINREPLY)[3]);
+    ASSERT_GT(flood_client, 0);
+    const uint8_t eager_player = static_cast<uint8_t>(eager.First(st_SC_LOGINREPLY)[3]);
+    // A datagram of the channel's header and count records of changes of character, numbered from first.
+    const auto datagram = [](uint16_t first, int count, uint8_t player) {
+        std::vector<uint8_t> d(ACTION_HEADER_SIZE, 0);
+        d[2] = dg_CS_ACTIONS;
+        PutU16(d.data() + ACTION_FIRST_AT, first);
+        d[ACTION_COUNT_AT] = static_cast<uint8_t>(count);
+        for (int i = 0; i < count; ++i) {
+            d.push_back(actCHANGECHARACTER);
+            d.push_back(static_cast<uint8_t>(player | 1 << 5));
+        }
+        return d;
+    };
+    constexpr int kPerDatagram = (ACTION_DATAGRAM_MAX - ACTION_HEADER_SIZE) / 2;
+    constexpr int kFrames = 210;  // three seconds at 14 ms
+
+    // Twice the rate of a player: 560 a second, 8 every 14 ms.
+    const uint32_t counted_before = net_clients[eager_client].datagrams_counted;
+    uint16_t next = 0;
+    uint32_t declared = 0;
+    uint32_t refused_before = net_action_records_refused;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        HeldClock::now += 14;
+        const uint32_t heard = net_clients[eager_client].datagrams_counted;
+        eager_port.SendRaw(datagram(next, 8, eager_player));
+        next = static_cast<uint16_t>(next + 8);
+        declared += 8;
+        // Read in the frame it was sent in, so that the bucket sees it at its time.
+        ASSERT_TRUE(Serve({&eager}, [&] { return net_clients[eager_client].datagrams_counted > heard; }));
+        eager_port.Take();
+    }
+    // What the server read: the datagrams that reached it, less those refused.
+    const uint32_t eager_refused = net_action_records_refused - refused_before;
+    const uint32_t eager_read = (net_clients[eager_client].datagrams_counted - counted_before) * 8 - eager_refused;
+    // Two seconds at once, and the rate over the 2,926 ms from its first datagram.
+    const uint32_t bound = kActionRecordsPerPlayerSecond * kActionRecordSecondsAtOnce +
+                           kActionRecordsPerPlayerSecond * (kFrames - 1) * 14 / 1000;
+    EXPECT_GT(eager_refused, 0u);
+    EXPECT_LE(eager_read, bound);
+    EXPECT_GE(eager_read, bound - 8);
+    EXPECT_EQ(net_clients[eager_client].state, kClientJoined);
+
+    // The flood: 40 datagrams of 119 records a frame.
+    next = 0;
+    declared = 0;
+    refused_before = net_action_records_refused;
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        HeldClock::now += 14;
+        for (int i = 0; i < 40; ++i) {
+            flood_port.SendRaw(datagram(next, kPerDatagram, flood_player));
+            next = static_cast<uint16_t>(next + kPerDatagram);
+            declared += kPerDatagram;
+        }
+        Frame();
+        watcher.Poll();
+        flooder.Poll();
+        flood_port.Take();
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const double cpu_ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
+    const double share = cpu_ms / (kFrames * 14.0);
+    std::printf("record flood: %u records sent in %d ms, %u refused, server frames %.1f ms of processor (%.1f%%)\n",
+                declared, kFrames * 14, net_action_records_refused - refused_before, cpu_ms, share * 100);
+    ASSERT_TRUE(Serve({&flooder}, [&] { return flooder.closed || flooder.HasType(st_SC_DISCONNECT); }));
+    EXPECT_EQ(flooder.Packets().back(), Disconnect(kDropFlooding, static_cast<uint8_t>(flood_client)));
+    EXPECT_TRUE(NetLogHas("Server: client " + std::to_string(flood_client) +
+                          " sent action records too often; dropped"));
+    EXPECT_GT(net_action_records_refused - refused_before, 0u);
+    EXPECT_EQ(net_clients[eager_client].state, kClientJoined);
+    EXPECT_LT(share, 0.25) << "the flood's share of the server's processor";
 }
 
 } // namespace

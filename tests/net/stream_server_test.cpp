@@ -78,13 +78,14 @@ TEST_F(StreamServer, BadLoginsAreRefusedWithTheirReason) {
     for (const PendingConnection& pending : pending_connections) EXPECT_EQ(pending.stream, nullptr);
 }
 
+// Fifteen joined clients hold every record (a login that has not joined
+// would give its record to the newcomer).
 TEST_F(StreamServer, SixteenthClientFindsNoRecord) {
     max_players = kMaxPlayers;
     std::vector<RawPeer> peers(15);
     for (RawPeer& peer : peers) {
         peer = Connect();
-        ASSERT_TRUE(peer.Send(Login(NextTestPort(), 1)));
-        ASSERT_TRUE(Serve({&peer}, [&] { return peer.HasType(st_SC_LOGINREPLY); }));
+        ASSERT_TRUE(JoinWith(&peer, {"Pip"}));
     }
     RawPeer last = Connect();
     ASSERT_TRUE(last.Send(Login(NextTestPort(), 1)));

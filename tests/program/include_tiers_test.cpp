@@ -119,17 +119,17 @@ TEST(IncludeTiers, NoIncludeGoesUp) {
     RecordProperty("UpwardIncludes", upward);
 }
 
-// The README's Layout section names the folders bottom to top, one a line, in
-// the order of the list.
-TEST(IncludeTiers, ReadmeLayoutFollowsTheList) {
+// The Layout section of docs/architecture.md names the folders bottom to top,
+// one a line, in the order of the list.
+TEST(IncludeTiers, DocumentedLayoutFollowsTheList) {
     Tiers tiers = ReadTiers(kRoot / "tests" / "include_tiers.txt");
     ASSERT_TRUE(tiers.errors.empty()) << tiers.errors.front();
-    std::ifstream readme(kRoot / "README.md");
-    ASSERT_TRUE(readme);
+    std::ifstream page(kRoot / "docs" / "architecture.md");
+    ASSERT_TRUE(page);
     static const std::regex kFolderLine(R"(^- `([a-z_0-9]+)/`)");
     std::vector<std::string> listed;
     bool in_layout = false;
-    for (std::string line; std::getline(readme, line);) {
+    for (std::string line; std::getline(page, line);) {
         if (line.rfind("## ", 0) == 0) in_layout = line == "## Layout";
         std::smatch m;
         if (in_layout && std::regex_search(line, m, kFolderLine)) listed.push_back(m[1].str());

@@ -27,7 +27,7 @@ for f in bin/pell2 bin/w7tool bin/pell2-sim bin/pell2-listserver \
          share/icons/hicolor/16x16/apps/pell2.png share/icons/hicolor/48x48/apps/pell2.png \
          share/icons/hicolor/256x256/apps/pell2.png \
          share/man/man6/pell2.6.gz share/man/man6/w7tool.6.gz share/man/man6/pell2-sim.6.gz \
-         share/man/man6/pell2-listserver.6.gz share/doc/pell2/README.md share/doc/pell2/copyright \
+         share/man/man6/pell2-listserver.6.gz share/doc/pell2/README.md share/doc/pell2/docs/install.md share/doc/pell2/copyright \
          share/doc/pell2/changelog.gz lib/systemd/system/pell2-server@.service \
          lib/systemd/system/pell2-listserver.service; do
   [ -f "$PREFIX/$f" ] || missing="$missing $f"
