@@ -126,7 +126,7 @@ TEST(ReadmeCommandLines, TheCreditsFollowTheMenusQuitOnly) {
         std::string script;
         bool credits;
     } cases[] = {{"menu quit", to_menu + "key Esc\nkey Enter\nscreen CREDITS\nwait 20\nkey Enter\n", true},
-                 {"window closed", to_menu + "quit\nwait 50\n", false}};
+                 {"window closed", to_menu + "close\nwait 50\n", false}};
     for (const auto& c : cases) {
         const fs::path dir = PrepareProcessFolder("readme_credits");
         const ProgramRun run = RunWithScript(dir, "-nosound", c.script);
