@@ -204,7 +204,8 @@ void f_game_loop() {
     }
     f_log_msg("***gameloop started***");
     TraceTestScreen("PLAY");
-    close_asks_first = 1;
+    // A recorded demo of the menu's idle cycle is nobody's game to lose.
+    close_asks_first = attract_mode ? 0 : 1;
     close_question = 0;
 
     do {
