@@ -419,6 +419,8 @@ void HostMenuBarWindowGone() {
 
 void HostMenuBarFocusChanged() { bar.alt_alone = bar.f10_alone = false; }
 
+void HostMenuBarCloseRequested() { bar.alt_alone = bar.f10_alone = false; }
+
 intptr_t HostDefWindowProc(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
     if (!window || window != HostMainWindowId()) return 0;
     const uint32_t vk = wParam & 0xFF;

@@ -84,12 +84,7 @@ uint32_t SizingEdge(const HostRect& before, const HostRect& after) {
 void TranslateWindowEvent(const SDL_WindowEvent& w) {
     if (!main_window || w.windowID != main_id) return;
     switch (w.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        // A window manager that takes Alt+F4 for itself lets the game see Alt
-        // alone: its release must not select the menu bar under the question.
-        HostMenuBarFocusChanged();
-        Post(main_id, WM_CLOSE, 0, 0, false);
-        break;
+    case SDL_WINDOWEVENT_CLOSE: Post(main_id, WM_CLOSE, 0, 0, false); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         HostMenuBarFocusChanged();
         focus_window = main_id;

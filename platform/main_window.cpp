@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "host/host.h"
+#include "host/host_menu.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
@@ -347,6 +348,7 @@ intptr_t MainWindowProc(uint32_t window, uint32_t message, uintptr_t wParam, int
         return 0;
     case WM_CLOSE:
         // The window stays until the game has shut down.
+        HostMenuBarCloseRequested();
         RequestClose(1, wParam != kCloseWithoutAsking);
         return 0;
     case WM_ERASEBKGND: return 1;
