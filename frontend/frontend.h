@@ -36,6 +36,9 @@ extern int32_t menu_select;
 // The joystick's last menu event, kept across frames: -1 left, 1 right, -2
 // up, 2 down, 128 select, 256 back, 0 none. One latch serves every direction.
 extern int32_t joystick_latch;
+// JoystickChanges() as the menu input last looked for its joysticks: when the
+// count moves on, a pad came or went and the present flags are read again.
+extern uint32_t menu_joystick_changes;
 // 1 while the menu input has stopped the music because the program is paused.
 extern int32_t menu_music_paused;
 // Set by the setup pages (2 while they draw, 1 after); kept, but no frame reads it.

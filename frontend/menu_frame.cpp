@@ -15,6 +15,7 @@ int32_t menu_horizontal = 0;
 int32_t menu_select = 0;
 int32_t joystick_latch = 0;
 int32_t menu_music_paused = 0;
+uint32_t menu_joystick_changes = 0;
 int32_t menu_frame_mode = 0;
 // Select 3 three times in eight, select 4 never.
 const uint16_t menu_select_sounds[8] = {291, 294, 289, 290, 291, 291, 293, 294};
@@ -22,8 +23,6 @@ const uint16_t menu_select_sounds[8] = {291, 294, 289, 290, 291, 291, 293, 294};
 namespace {
 
 constexpr int32_t kStickThreshold = 16000;
-constexpr uint32_t kFireButtons = 0xF;
-constexpr uint32_t kBackButton = 0x100;
 constexpr int32_t kLatchSelect = 128;
 constexpr int32_t kLatchBack = 256;
 
@@ -119,6 +118,7 @@ void PollMenuJoystick(int32_t joystick) {
     if (joystick < 0 || joystick > 3 || !joystick_inputs[joystick].present) return;
     JoystickState s;
     if (!PollJoystick(static_cast<uint32_t>(joystick), &s)) return;
+    const JoystickButtonRoles roles = JoystickRoles(static_cast<uint32_t>(joystick));
     int32_t latch = joystick_latch;
 
     if (s.x < -kStickThreshold) {
@@ -150,7 +150,7 @@ void PollMenuJoystick(int32_t joystick) {
     }
 
     if (menu_select == 0) {
-        if (s.buttons & kFireButtons) {
+        if (s.buttons & roles.select) {
             if (latch != kLatchSelect) {
                 menu_select = 1;
                 latch = kLatchSelect;
@@ -161,7 +161,7 @@ void PollMenuJoystick(int32_t joystick) {
     }
 
     // Held down, the back button gives back on every second poll.
-    if (s.buttons & kBackButton) {
+    if (s.buttons & roles.back) {
         if (latch == kLatchBack) {
             latch = 0;
         } else {
@@ -172,9 +172,28 @@ void PollMenuJoystick(int32_t joystick) {
     joystick_latch = latch;
 }
 
+namespace {
+// Every joystick's present flag, as DetectJoystick answers now.
+void DetectMenuJoysticks() {
+    for (uint32_t j = 0; j < 4; ++j) joystick_inputs[j].present = static_cast<uint8_t>(DetectJoystick(j));
+}
+
+// Game controllers come and go without "J": a pad plugged in counts at
+// once, one pulled out no longer does. A plain stick waits for "J" as the
+// game's joysticks always did.
+void FollowGameControllers() {
+    for (uint32_t j = 0; j < 4; ++j)
+        if (JoystickIsGameController(j)) joystick_inputs[j].present = static_cast<uint8_t>(DetectJoystick(j));
+}
+} // namespace
+
 uint16_t PollMenuInput(int32_t joystick, int32_t horizontal_sound) {
     f_msg_cb_handler1();
     menu_select = menu_vertical = menu_horizontal = 0;
+    if (JoystickChanges() != menu_joystick_changes) {
+        menu_joystick_changes = JoystickChanges();
+        FollowGameControllers();
+    }
 
     if (app_paused) {
         if (!menu_music_paused) StopMusic();
@@ -206,7 +225,7 @@ uint16_t PollMenuInput(int32_t joystick, int32_t horizontal_sound) {
             menu_select = 1;
         } else if (key == kKeyJ) {
             // A joystick plugged in after the start works from here on.
-            for (uint32_t j = 0; j < 4; ++j) joystick_inputs[j].present = static_cast<uint8_t>(DetectJoystick(j));
+            DetectMenuJoysticks();
         } else if (key == kKeyF12) {
             screenshot_request = 1;
         }

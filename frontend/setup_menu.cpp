@@ -41,6 +41,7 @@ constexpr uint16_t kKeyEscape = 27;
 constexpr uint16_t kKeyRelease = 0x8000;
 constexpr int32_t kLanguageCount = 6;
 constexpr int32_t kDirectionTexts[4] = {200, 202, 195, 198}; // 1025 left, right, up, down
+constexpr int32_t kPadButtonNamesText = 244;
 // The volume bar's segment and the mode list's column measure, both glyphs of the menu font.
 constexpr uint8_t kBarSegmentGlyph = '|';
 constexpr uint8_t kReferenceGlyph = '0';
@@ -594,6 +595,24 @@ void LanguagePage() {
 
 // --- Rules -----------------------------------------------------------------------------------
 
+bool PadButtonName(uint32_t joystick, int bit, char* out, size_t size) {
+    if (!JoystickIsGameController(joystick) || bit < 0 || bit >= static_cast<int>(kPadButtons) || size == 0)
+        return false;
+    // The list of names is one text, comma-separated; a language file without
+    // it (or with fewer names) leaves the numbered name.
+    const char* name = Text(kPadButtonNamesText);
+    for (int i = 0; i < bit && name; ++i) {
+        name = strchr(name, ',');
+        if (name) ++name;
+    }
+    if (!name) return false;
+    const size_t length = strcspn(name, ",");
+    if (length == 0 || length >= size) return false;
+    memcpy(out, name, length);
+    out[length] = 0;
+    return true;
+}
+
 int32_t JoystickCaptureCode(bool read_ok, const JoystickState& state) {
     if (!read_ok || state.buttons) return static_cast<int32_t>(2048u + state.buttons);
     int32_t code = 0;
@@ -660,7 +679,8 @@ const char* FormatBindingText(int32_t set, int32_t slot) {
                 const uint32_t buttons = static_cast<uint32_t>(code - 2048) & 0xFFFF;
                 if (buttons == 0) {
                     snprintf(name, sizeof name, "%s", Text(kFirstKeyNameText));
-                } else {
+                } else if (set < 2 || !PadButtonName(static_cast<uint32_t>(set - 2), __builtin_ctz(buttons), name,
+                                                     sizeof name)) {
                     const FormatArg arg(static_cast<int32_t>(__builtin_ctz(buttons) + 1));
                     FormatLanguageText(name, sizeof name, 241, &arg, 1);
                 }

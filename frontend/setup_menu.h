@@ -2,6 +2,7 @@
 // its pages, the binding rules of the controls page, the video mode list and
 // the value steps of the sound pages.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/display/display.h"
@@ -30,6 +31,11 @@ const char* FormatBindingText(int32_t set, int32_t slot);
 // Binds code to action of set by the conflict rule: 1 taken, 0 refused (a key
 // that another set holds). Sets or actions outside the tables are refused.
 int32_t AssignBinding(int32_t set, int32_t action, int32_t code);
+// The name of button bit (0 = button 1) of joystick (0..3) when that is a
+// game controller: its place in the layout ("A", "B", "LB", ...) from the
+// language file's list; false for a plain joystick, a bit past the layout or
+// a list that lacks it (then the button goes by its number).
+bool PadButtonName(uint32_t joystick, int bit, char* out, size_t size);
 // The code a joystick capture reads: 2048 + buttons when the read failed or a
 // button is down, else the stick's direction (y wins over x), else 0.
 int32_t JoystickCaptureCode(bool read_ok, const JoystickState& state);

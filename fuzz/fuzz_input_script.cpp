@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Joystick lines need SDL's virtual sticks; the rest only posts messages.
     std::vector<HostScriptAction> fed;
     for (HostScriptAction& a : actions)
-        if (a.op != kScriptJoy) fed.push_back(std::move(a));
+        if (a.op != kScriptJoy && a.op != kScriptPad && a.op != kScriptUnplug) fed.push_back(std::move(a));
     HostSetTestScript(std::move(fed));
     for (int frame = 0; frame < 64 && HostTestScriptRunning(); ++frame) {
         HostTestScriptFramePresented();

@@ -319,7 +319,8 @@ extern const int32_t default_input_devices[kInputRecords];
 struct JoystickInput {
     uint8_t present;
     uint8_t pause_latch; // bit 0: bit 8 of the first word
-    uint16_t unused_2;
+    uint8_t readable;    // the last poll in play read it
+    uint8_t used;        // it gave a direction or a button since it was last read as gone
     int32_t last_poll_tick; // game_ticks of the last poll
     int32_t unused_8[3];
     int32_t x_direction; // -1, 0, 1

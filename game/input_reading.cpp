@@ -2,6 +2,7 @@
 // become its two input bytes, the only form in which the rest of the game
 // (controls, macros, the network) sees input.
 #include "game/game.h"
+#include "game/network_game.h"
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -19,7 +20,6 @@ constexpr uint8_t kLeft = 0x0F, kRight = 0x01, kUp = 0xF0, kDown = 0x10;
 constexpr int32_t kAxisThreshold = 16000;
 // A joystick is read again after more than this many ticks.
 constexpr int32_t kJoystickPollTicks = 2;
-constexpr uint32_t kPauseButton = 0x100;
 constexpr int32_t kCapsLockByte = kKeyCodes;
 
 constexpr int32_t kJoystickLeft = 1025, kJoystickRight = 1026, kJoystickUp = 1027, kJoystickDown = 1028;
@@ -52,6 +52,20 @@ bool KeyActionHeld(const int32_t* set, int action) {
     return false;
 }
 
+// A joystick pulled out after it was read holds nothing from then on: its
+// player stands. In the middle of a game that only this machine plays it
+// pauses the game, when it was played with (an idle wireless pad that goes to
+// sleep pauses nothing); in a network game the others play on. A read that
+// fails without one that worked before leaves the record as it is.
+void JoystickGone(JoystickInput& in) {
+    if (!in.readable) return;
+    in.x_direction = in.y_direction = 0;
+    in.buttons = 0;
+    if (in.used && !NetworkGameRunning() && player_input_calls.open_pause_menu) player_input_calls.open_pause_menu();
+    in.readable = 0;
+    in.used = 0;
+}
+
 void ReadJoystick(Player& p, int32_t j) {
     JoystickInput& in = joystick_inputs[j - 1];
     int32_t since = game_ticks - in.last_poll_tick;
@@ -63,6 +77,10 @@ void ReadJoystick(Player& p, int32_t j) {
             in.x_direction = Direction(state.x);
             in.y_direction = Direction(state.y);
             in.buttons = state.buttons;
+            in.readable = 1;
+            if (in.x_direction || in.y_direction || in.buttons) in.used = 1;
+        } else {
+            JoystickGone(in);
         }
     }
     const int player = static_cast<int>(&p - players);
@@ -80,7 +98,7 @@ void ReadJoystick(Player& p, int32_t j) {
     }
     // The pause button pauses only a single-player game, once per press.
     if (game_mode == kSinglePlayerMode) {
-        if (in.buttons & kPauseButton) {
+        if (in.buttons & JoystickRoles(static_cast<uint32_t>(j - 1)).pause) {
             if (!in.pause_latch) game_paused = !game_paused;
             in.pause_latch = 1;
         } else {
@@ -107,15 +125,20 @@ void ReadKeyboard(Player& p, int32_t k) {
 } // namespace
 
 // The settings file's defaults: arrows, Space, Enter, both Ctrl keys and Shift;
-// W A S D with H F G J; every joystick on its stick and buttons 1, 3, 2 and 7.
+// W A S D with H F G J; every joystick on its stick (a game controller's
+// d-pad too), jump and fire on the two bottom face buttons of a game
+// controller (South and West, buttons 1 and 3 of a plain stick), next weapon
+// on North and run on East (buttons 4 and 2).
 const ControlBindings default_control_bindings = {{
     {294, 0, 296, 0, 293, 0, 295, 0, 32, 0, 13, 0, 273, 17, 16, 0},
     {87, 0, 83, 0, 65, 0, 68, 0, 72, 0, 70, 0, 71, 0, 74, 0},
-    {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2049, 0, 2052, 0, 2050, 0, 2112, 0},
-    {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2049, 0, 2052, 0, 2050, 0, 2112, 0},
-    {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2049, 0, 2052, 0, 2050, 0, 2112, 0},
-    {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2049, 0, 2052, 0, 2050, 0, 2112, 0},
+    {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2052, 0, 2056, 0, 2049, 0, 2050, 0},
+    {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2052, 0, 2056, 0, 2049, 0, 2050, 0},
+    {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2052, 0, 2056, 0, 2049, 0, 2050, 0},
+    {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2052, 0, 2056, 0, 2049, 0, 2050, 0},
 }};
+static_assert(2048 + kPadWestButton == 2052 && 2048 + kPadNorthButton == 2056 && 2048 + kPadSouthButton == 2049 &&
+              2048 + kPadEastButton == 2050);
 // Players 3 and 4 take joysticks 3 and 4; the player set-up screen moves a
 // player onto another device.
 const int32_t default_input_devices[kInputRecords] = {0, 1, 4, 5};

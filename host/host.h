@@ -398,16 +398,60 @@ bool HostAsyncKeyDown(uint32_t vk);
 bool HostKeyToggled(uint32_t vk);
 
 // --- Joysticks ------------------------------------------------------------------------
-// One joystick read as the game's joystick calls report it: axes 0..65535
-// with the centre at 0x8000, 0 for an axis the stick lacks; x and y are the
-// first two axes, r the fourth; bit i of buttons is button i.
+// A device keeps its joystick number (0..31) while it is plugged in: the
+// devices there at the start take them in SDL's order; one plugged in later
+// takes the number it had before when that is free, else the lowest free one.
+// A device SDL knows as a game controller (its built-in mappings, then
+// gamecontrollerdb.txt in the settings file's folder, and
+// SDL_GAMECONTROLLERCONFIG over both) is read through that layer, so every
+// make reads alike; any other device is read raw, as the game's joystick
+// calls always read a stick.
+//
+// One joystick read: axes 0..65535 with the centre at 0x8000.
+//   game controller: x and y the left stick, or the d-pad at full deflection
+//                    while it is pressed; r the right stick's x; bit i of
+//                    buttons the i-th of HostPadButton.
+//   raw joystick:    x and y the first two axes (the centre when it lacks
+//                    them), or its first hat at full deflection while that
+//                    is pressed; r the fourth axis (0 when it lacks one);
+//                    bit i of buttons its button i.
 struct HostJoystickInfo {
     uint32_t x, y, r;
     uint32_t buttons;
 };
-// Reads joystick number n (0..31, in the order SDL lists them); false when
-// there is none or it was unplugged. Starts SDL's joystick support on first use.
+// The game controller's buttons in bit order, the same on every make: the
+// four face buttons by where they sit, the shoulders, Back, Start, the stick
+// clicks, then the triggers, held from a quarter of their travel.
+enum HostPadButton : uint32_t {
+    kPadSouth, kPadEast, kPadWest, kPadNorth,
+    kPadLeftShoulder, kPadRightShoulder, kPadBack, kPadStart, kPadLeftStick, kPadRightStick,
+    kPadLeftTrigger, kPadRightTrigger,
+    kPadButtonCount
+};
+// Reads joystick n (0..31); false when no device holds that number. Starts
+// SDL's joystick and game controller support on first use.
 bool HostReadJoystick(uint32_t number, HostJoystickInfo* info);
+enum HostJoystickKind : uint8_t { kJoystickNone, kJoystickRaw, kJoystickController };
+// How the device that holds number n is read, or was read while it is out;
+// none when no device has held it since the start.
+HostJoystickKind HostJoystickKindOf(uint32_t number);
+// What happened to the joysticks, oldest first; false when nothing is left
+// to tell. Looks for devices plugged in or pulled out first.
+struct HostJoystickEvent {
+    enum Type : uint8_t { kMappingsRead, kMappingsUnreadable, kPlugged, kUnplugged };
+    Type type = kPlugged;
+    uint32_t number = 0;                  // plugged, unplugged: the joystick number
+    HostJoystickKind kind = kJoystickNone; // plugged, unplugged: how it is read
+    int32_t count = 0;                    // mappings read: how many the file gave
+    std::string name;                     // the device's name (UTF-8); the mappings file's path
+    std::string detail;                   // plugged: SDL's GUID of the device; unreadable: why
+    bool at_start = false;                // plugged: it was there when joystick support started
+};
+bool HostTakeJoystickEvent(HostJoystickEvent* event);
+// Closes every joystick, stops SDL's support for them and forgets which
+// device held which number and what was left to tell: the next use starts
+// over (shut-down, and tests that start from a clean slate).
+void HostForgetJoysticks();
 
 // --- Input script of test runs ---------------------------------------------------------
 // A test run (PELL2_TEST_SCRIPT) takes its input from a script: one action
@@ -416,7 +460,10 @@ bool HostReadJoystick(uint32_t number, HostJoystickInfo* info);
 //   key <name or code> [down|up]        without down or up a press: down, held one frame, up;
 //                                       down again while it is held: a repeat of the held key
 //   text "<characters>"                 Windows-1252, one character per frame; \" \\ \xHH
-//   joy <n> x <v> y <v> buttons <mask>  joystick n (0..3), axes -32768..32767, bit i button i + 1
+//   joy <n> x <v> y <v> buttons <mask>  joystick n (0..3), a plain stick: axes -32768..32767, bit i button i + 1
+//   pad <n> x <v> y <v> buttons <mask>  joystick n, a game controller: the left stick, bit i the i-th
+//                                       HostPadButton, bits 12 to 15 the d-pad's up, down, left, right
+//   unplug <n>                          pulls joystick n out; a later joy or pad line plugs one in again
 //   quit                                ends the game as a signal does, asking nothing
 //   close                               the window's close button
 //   wait <frames>                       frames without input
@@ -445,6 +492,8 @@ enum HostScriptOp : uint8_t {
     kScriptMinimise,
     kScriptMark,
     kScriptUntil,
+    kScriptPad,
+    kScriptUnplug,
 };
 enum HostScriptKeyMode : uint8_t { kScriptPress, kScriptDown, kScriptUp };
 struct HostScriptAction {

@@ -1,5 +1,5 @@
-// Keys and joysticks: the one table from SDL scancodes to the game's key
-// codes, the held-key state, and joystick reads over SDL's raw joysticks.
+// Keys: the one table from SDL scancodes to the game's key codes and the
+// held-key state (joysticks: host_pads.cpp).
 #include <SDL2/SDL.h>
 
 #include <cstdint>
@@ -121,57 +121,4 @@ bool HostKeyToggled(uint32_t vk) {
     case 0x91: return (mod & KMOD_SCROLL) != 0;
     default: return false;
     }
-}
-
-// --- Joysticks ---------------------------------------------------------------------
-namespace {
-constexpr uint32_t kMaxJoysticks = 32;
-SDL_Joystick* joysticks[kMaxJoysticks];
-bool joystick_started = false;
-
-uint32_t AxisPosition(SDL_Joystick* joy, int axis) {
-    if (axis >= SDL_JoystickNumAxes(joy)) return 0;
-    return static_cast<uint32_t>(SDL_JoystickGetAxis(joy, axis) + 0x8000);
-}
-} // namespace
-
-bool HostReadJoystick(uint32_t number, HostJoystickInfo* info) {
-    if (number >= kMaxJoysticks || !info) return false;
-    if (!joystick_started) {
-        // The game reads its sticks whether or not its window has the focus.
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
-        joystick_started = true;
-    }
-    SDL_JoystickUpdate();
-    SDL_Joystick*& joy = joysticks[number];
-    // An unplugged stick, or another one now listed under this number, is let go.
-    if (joy && (!SDL_JoystickGetAttached(joy) ||
-                static_cast<int>(number) >= SDL_NumJoysticks() ||
-                SDL_JoystickGetDeviceInstanceID(static_cast<int>(number)) != SDL_JoystickInstanceID(joy))) {
-        SDL_JoystickClose(joy);
-        joy = nullptr;
-    }
-    if (!joy) {
-        if (static_cast<int>(number) >= SDL_NumJoysticks()) return false;
-        joy = SDL_JoystickOpen(static_cast<int>(number));
-        if (!joy) return false;
-    }
-    info->x = AxisPosition(joy, 0);
-    info->y = AxisPosition(joy, 1);
-    info->r = AxisPosition(joy, 3);
-    info->buttons = 0;
-    const int buttons = SDL_JoystickNumButtons(joy);
-    for (int i = 0; i < buttons && i < 32; ++i)
-        if (SDL_JoystickGetButton(joy, i)) info->buttons |= 1u << i;
-    return true;
-}
-
-void HostCloseJoysticks() {
-    for (SDL_Joystick*& joy : joysticks) {
-        if (joy) SDL_JoystickClose(joy);
-        joy = nullptr;
-    }
-    if (joystick_started) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    joystick_started = false;
 }

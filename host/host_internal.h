@@ -8,8 +8,6 @@
 void HostNoteKeyEvent(int scancode, bool down);
 // Whether that key is held, as far as the events taken so far tell.
 bool HostScancodeHeld(int scancode);
-// Closes every joystick the game opened.
-void HostCloseJoysticks();
 // Destroys the main window and empties the message queue (SDL shut-down).
 void HostCloseWindows();
 // True while a message waits in the window message queue.

@@ -17,7 +17,7 @@ bool HostInitEvents() {
 }
 
 void HostShutdown() {
-    HostCloseJoysticks();
+    HostForgetJoysticks();
     HostCloseWindows();
     if (SDL_WasInit(0)) SDL_Quit();
     events_started = false;

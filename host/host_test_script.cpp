@@ -248,8 +248,15 @@ bool ParseLine(const std::string& line, HostScriptAction* a) {
         const size_t after = line.find_first_not_of(" \t");
         return ParseText(line.substr(after + 4), &a->text);
     }
-    if (SameName(op, "joy")) {
-        a->op = kScriptJoy;
+    if (SameName(op, "unplug")) {
+        a->op = kScriptUnplug;
+        int64_t n;
+        if (w.size() != 2 || !ParseNumber(w[1], 0, kScriptJoysticks - 1, &n)) return false;
+        a->joystick = static_cast<uint32_t>(n);
+        return true;
+    }
+    if (SameName(op, "joy") || SameName(op, "pad")) {
+        a->op = SameName(op, "joy") ? kScriptJoy : kScriptPad;
         int64_t n, x, y, buttons;
         if (w.size() != 8 || !SameName(w[2], "x") || !SameName(w[4], "y") || !SameName(w[6], "buttons")) return false;
         if (!ParseNumber(w[1], 0, kScriptJoysticks - 1, &n) || !ParseNumber(w[3], -32768, 32767, &x) ||
@@ -348,6 +355,8 @@ uint32_t passes_since_feed = 0;
 // Screens entered since the action before the current one began.
 std::deque<std::string> screens_entered;
 SDL_Joystick* virtual_sticks[kScriptJoysticks] = {};
+// An unplug line pulled the script's device of that number out; the next line for it plugs one in again.
+bool unplugged[kScriptJoysticks] = {};
 HostScriptGameHooks game_hooks = {};
 uint32_t sleep_started = 0; // the tick count a sleep line began at
 uint32_t ticks_started = 0; // the game's tick count a ticks line began at
@@ -430,34 +439,93 @@ void TypeCharacter(uint8_t c) {
     if (shift) PostKey(SDL_SCANCODE_LSHIFT, CodeOfScancode(SDL_SCANCODE_LSHIFT), false, false);
 }
 
-// Virtual sticks are attached until the game's joystick n exists.
-void MoveJoystick(const HostScriptAction& a) {
+// A pad line's buttons in the game's layout (bit i the i-th HostPadButton)
+// as the virtual pad's own buttons, which SDL maps the usual way; then the
+// d-pad's up, down, left and right; the triggers are axes 4 and 5.
+const int kPadLineButtons[] = {0, 1, 2, 3, 9, 10, 4, 6, 7, 8, -1, -1, 11, 12, 13, 14};
+constexpr int kPadLineButtonCount = 15;
+
+SDL_Joystick* AttachVirtual(bool pad) {
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = pad ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = pad ? 6 : 4;
+    desc.nbuttons = pad ? kPadLineButtonCount : 32;
+    desc.name = pad ? "Scripted pad" : "Scripted stick";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    return index < 0 ? nullptr : SDL_JoystickOpen(index);
+}
+
+// The script's device of joystick n, plugged in when it is missing: the
+// numbers below it are given plain sticks first, so that n is the game's
+// joystick n.
+SDL_Joystick* ScriptDevice(const HostScriptAction& a, bool pad) {
     if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
         // Sticks attached before the joysticks were shut down are gone with them.
         for (SDL_Joystick*& stick : virtual_sticks) stick = nullptr;
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
             fprintf(stderr, "TEST: script line %u: no joysticks: %s\n", a.line, SDL_GetError());
-            return;
+            return nullptr;
         }
         script_opened_joysticks = true;
     }
-    while (SDL_NumJoysticks() <= static_cast<int>(a.joystick)) {
-        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 4, 32, 0);
-        if (index < 0) {
-            fprintf(stderr, "TEST: script line %u: no virtual joystick: %s\n", a.line, SDL_GetError());
-            return;
+    SDL_Joystick*& device = virtual_sticks[a.joystick];
+    if (device) return device;
+    if (!unplugged[a.joystick]) {
+        while (SDL_NumJoysticks() < static_cast<int>(a.joystick)) {
+            SDL_Joystick* stick = AttachVirtual(false);
+            if (!stick) break;
+            const int index = SDL_NumJoysticks() - 1;
+            if (index < static_cast<int>(kScriptJoysticks)) virtual_sticks[index] = stick;
         }
-        if (index < static_cast<int>(kScriptJoysticks)) virtual_sticks[index] = SDL_JoystickOpen(index);
+        if (SDL_NumJoysticks() > static_cast<int>(a.joystick)) {
+            fprintf(stderr, "TEST: script line %u: joystick %u is a real device\n", a.line, a.joystick);
+            return nullptr;
+        }
     }
-    SDL_Joystick* stick = virtual_sticks[a.joystick];
-    if (!stick) {
-        fprintf(stderr, "TEST: script line %u: joystick %u is a real device\n", a.line, a.joystick);
-        return;
-    }
+    device = AttachVirtual(pad);
+    if (!device) fprintf(stderr, "TEST: script line %u: no virtual joystick: %s\n", a.line, SDL_GetError());
+    unplugged[a.joystick] = false;
+    return device;
+}
+
+void MoveJoystick(const HostScriptAction& a) {
+    SDL_Joystick* stick = ScriptDevice(a, false);
+    if (!stick) return;
     SDL_JoystickSetVirtualAxis(stick, 0, static_cast<Sint16>(a.x));
     SDL_JoystickSetVirtualAxis(stick, 1, static_cast<Sint16>(a.y));
     for (int b = 0; b < 32; ++b) SDL_JoystickSetVirtualButton(stick, b, (a.buttons >> b) & 1);
+}
+
+void MovePad(const HostScriptAction& a) {
+    SDL_Joystick* pad = ScriptDevice(a, true);
+    if (!pad) return;
+    SDL_JoystickSetVirtualAxis(pad, 0, static_cast<Sint16>(a.x));
+    SDL_JoystickSetVirtualAxis(pad, 1, static_cast<Sint16>(a.y));
+    for (int bit = 0; bit < 16; ++bit)
+        if (kPadLineButtons[bit] >= 0) SDL_JoystickSetVirtualButton(pad, kPadLineButtons[bit], (a.buttons >> bit) & 1);
+    // A trigger's axis rests at its low end.
+    SDL_JoystickSetVirtualAxis(pad, 4, (a.buttons >> kPadLeftTrigger) & 1 ? 32767 : -32768);
+    SDL_JoystickSetVirtualAxis(pad, 5, (a.buttons >> kPadRightTrigger) & 1 ? 32767 : -32768);
+}
+
+void DetachVirtual(SDL_Joystick* stick) {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(stick);
+    SDL_JoystickClose(stick);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+            SDL_JoystickDetachVirtual(i);
+            break;
+        }
+}
+
+void Unplug(const HostScriptAction& a) {
+    SDL_Joystick*& device = virtual_sticks[a.joystick];
+    if (device && SDL_WasInit(SDL_INIT_JOYSTICK)) DetachVirtual(device);
+    device = nullptr;
+    unplugged[a.joystick] = true;
 }
 
 // The sticks of a script go with it, so the next script (or the next test
@@ -465,17 +533,10 @@ void MoveJoystick(const HostScriptAction& a) {
 void ReleaseVirtualSticks() {
     const bool live = SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
     for (SDL_Joystick*& stick : virtual_sticks) {
-        if (stick && live) {
-            const SDL_JoystickID id = SDL_JoystickInstanceID(stick);
-            SDL_JoystickClose(stick);
-            for (int i = 0; i < SDL_NumJoysticks(); ++i)
-                if (SDL_JoystickGetDeviceInstanceID(i) == id) {
-                    SDL_JoystickDetachVirtual(i);
-                    break;
-                }
-        }
+        if (stick && live) DetachVirtual(stick);
         stick = nullptr;
     }
+    for (bool& out : unplugged) out = false;
     if (script_opened_joysticks && live) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     script_opened_joysticks = false;
 }
@@ -536,6 +597,14 @@ void Feed() {
             return;
         case kScriptJoy:
             MoveJoystick(a);
+            Advance();
+            return;
+        case kScriptPad:
+            MovePad(a);
+            Advance();
+            return;
+        case kScriptUnplug:
+            Unplug(a);
             Advance();
             return;
         case kScriptQuit:

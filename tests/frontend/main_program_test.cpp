@@ -612,6 +612,27 @@ TEST(MainProgram, ALevelOnTheCommandLinePlaysAtOnce) {
     EXPECT_TRUE(Contains(log, "Could not find level file or tileset for level \"MYLEVEL.W7L\".")) << log;
 }
 
+// A game controller through the whole program: found at the start, pulled
+// out while it steers, which opens the pause menu, and plugged back in as
+// joystick 1 again; the log says each.
+TEST(MainProgram, APadPulledOutInALevelPausesTheGameAndComesBackAsJoystickOne) {
+    const fs::path dir = CopyOfTheGame("main_program_pad");
+    const ProgramRun run = RunScripted(dir, "demo1 -RECORD -nosound",
+                                       "pad 0 x 0 y 0 buttons 0\nscreen PLAY\nwait 20\npad 0 x 30000 y 0 buttons 0\n"
+                                       "wait 20\nunplug 0\nscreen PAUSE\nwait 5\npad 0 x 0 y 0 buttons 0\nwait 5\nquit\n",
+                                       "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=600000");
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    const std::string log = ReadWholeFile(dir / "pell2.log");
+    size_t at = 0;
+    for (const char* line : {"Joystick 1: Scripted pad, game controller (mapped)\r\n", "TEST: screen PLAY",
+                             "Joystick 1: Scripted pad unplugged\r\n", "TEST: screen PAUSE",
+                             "Joystick 1: Scripted pad, game controller (mapped)\r\n"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "no " << line << " after " << at << " in\n" << log;
+        at = found + 1;
+    }
+}
+
 // Four players with -RECORD: F12 shows the four views with the dividers
 // between them, and the level's macro plays back to its end.
 TEST(MainProgram, FourPlayersRecordAMacroAndAScreenshot) {

@@ -19,6 +19,7 @@
 #include "tests/support/menu_input_fixture.h"
 #include "tests/support/music_fixtures.h"
 #include "tests/support/test_frame.h"
+#include "tests/support/virtual_pads.h"
 #include "tests/support/work_folder.h"
 
 namespace {
@@ -268,6 +269,49 @@ TEST_F(MenuJoystick, AStickCountsOnlyOnceJFoundIt) {
     PushKey(SDL_SCANCODE_J, true);
     PollMenuInput(0, 1);
     for (const JoystickInput& j : joystick_inputs) EXPECT_EQ(j.present, 0);
+}
+
+// A game controller plugged in while a menu runs answers at once: its d-pad
+// and stick move, South or Start select, East or Back go back.
+TEST_F(MenuInput, APadPluggedInCountsAtOnceAndAnswersByItsLayout) {
+    VirtualPads pads;
+    joysticks_enabled = 1;
+    ClearJoystickStates();
+    PollMenuInput(0, 1);
+    EXPECT_EQ(joystick_inputs[0].present, 0);
+    const int pad = pads.PlugPad("Menu pad");
+    using P = VirtualPads;
+    const struct {
+        Sint16 x;
+        Uint8 hat;
+        uint32_t buttons;
+        Values values;
+    } steps[] = {
+        {0, SDL_HAT_DOWN, 0, {1, 0, 0}},
+        {0, SDL_HAT_DOWN, 0, {0, 0, 0}}, // held: once
+        {0, SDL_HAT_UP, 0, {-1, 0, 0}},
+        {-20000, SDL_HAT_CENTERED, 0, {0, -1, 0}}, // the stick as well
+        {0, SDL_HAT_CENTERED, 1u << P::kA, {0, 0, 1}},
+        {0, SDL_HAT_CENTERED, 0, {0, 0, 0}},
+        {0, SDL_HAT_CENTERED, 1u << P::kX, {0, 0, 0}}, // West and North do nothing
+        {0, SDL_HAT_CENTERED, 1u << P::kY, {0, 0, 0}},
+        {0, SDL_HAT_CENTERED, 1u << P::kB, {0, 0, -1}},
+        {0, SDL_HAT_CENTERED, 0, {0, 0, 0}},
+        {0, SDL_HAT_CENTERED, 1u << P::kStart, {0, 0, 1}},
+        {0, SDL_HAT_CENTERED, 0, {0, 0, 0}},
+        {0, SDL_HAT_CENTERED, 1u << P::kBack, {0, 0, -1}},
+        {0, SDL_HAT_CENTERED, 0, {0, 0, 0}},
+        {0, SDL_HAT_CENTERED, 1u << P::kLeftStick, {0, 0, 0}}, // the plain stick's back button is its click
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        pads.Move(pad, steps[i].x, 0, steps[i].hat, steps[i].buttons);
+        PollMenuInput(0, 1);
+        EXPECT_EQ(joystick_inputs[0].present, 1) << "step " << i;
+        EXPECT_EQ(Now(), steps[i].values) << "step " << i;
+    }
+    pads.Unplug(pad);
+    PollMenuInput(0, 1);
+    EXPECT_EQ(joystick_inputs[0].present, 0) << "pulled out";
 }
 
 // --- Select sound and the paused rule, with the sound layer on a silent device -----------------

@@ -79,7 +79,9 @@ TEST_F(DefaultSettingsTest, ReplacesDevicesBindingsAndSound) {
     EXPECT_EQ(memcmp(control_bindings.codes[0], set1, sizeof set1), 0);
     const int32_t set2[16] = {87, 0, 83, 0, 65, 0, 68, 0, 72, 0, 70, 0, 71, 0, 74, 0};
     EXPECT_EQ(memcmp(control_bindings.codes[1], set2, sizeof set2), 0);
-    const int32_t stick[16] = {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2049, 0, 2052, 0, 2050, 0, 2112, 0};
+    // Joysticks: the stick; jump and fire on a game controller's South and
+    // West (buttons 1 and 3), next weapon North (4), run East (2).
+    const int32_t stick[16] = {1027, 0, 1028, 0, 1025, 0, 1026, 0, 2052, 0, 2056, 0, 2049, 0, 2050, 0};
     for (int s = 2; s < kBindingSets; ++s) EXPECT_EQ(memcmp(control_bindings.codes[s], stick, sizeof stick), 0) << s;
 }
 

@@ -24,6 +24,7 @@
 #include "tests/render/game_display_fixture.h"
 #include "tests/support/fatal_catcher.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/virtual_pads.h"
 #include "tests/support/work_folder.h"
 #include "tools/writer.h"
 
@@ -140,6 +141,50 @@ TEST_F(BindingRules, FormatBindingTextNamesEveryKindOfCode) {
         const int expected = key_name_codes[i] == 516 ? 156 : 156 + i;
         EXPECT_EQ(FormatBindingText(0, 0), lead + "t" + std::to_string(expected)) << i;
     }
+}
+
+TEST_F(BindingRules, AGameControllersButtonsGoByTheirPlaceInTheLayout) {
+    FakeTexts texts;
+    const std::string lead = "#\xA7" "2";
+    const uint8_t saved_enabled = joysticks_enabled;
+    joysticks_enabled = 1;
+    VirtualPads pads;
+    pads.PlugPad("Named pad");                 // joystick 1: set 2
+    pads.PlugStick("Numbered stick", 2, 16, 0); // joystick 2: set 3; joystick 3 (set 4) never was
+    const struct {
+        const char* names;
+        int32_t set, code;
+        const char* shown;
+    } cases[] = {
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 2, 2049, "A"},
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 2, 2050, "B"},
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 2, 2052, "X"},
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 2, 2056, "Y"},
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 2, 2048 + 0x10, "LB"},
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 2, 2048 + 0x40, "Back"},
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 2, 2048 + 0x200, "RS"},
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 2, 2048 + 0x800, "RT"},
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 2, 2048 + 0x6, "B"}, // the lowest button names it
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 2, 2048 + 0x1000, "Button 13"}, // past the layout
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 3, 2049, "Button 1"}, // a plain stick
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 3, 2048 + 0x800, "Button 12"},
+        {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", 4, 2049, "Button 1"},
+        {"A,B", 2, 2052, "Button 3"}, // a language file whose list is short
+        {"A,,X", 2, 2050, "Button 2"},
+        {"", 2, 2049, "Button 1"},
+    };
+    for (const auto& c : cases) {
+        language_strings[244] = c.names;
+        control_bindings.codes[c.set][8] = c.code;
+        control_bindings.codes[c.set][9] = 0;
+        EXPECT_EQ(FormatBindingText(c.set, 8), lead + c.shown) << c.names << " set " << c.set << " " << c.code;
+    }
+    // Two bindings of a pad's action.
+    language_strings[244] = "A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT";
+    control_bindings.codes[2][8] = 2049;
+    control_bindings.codes[2][9] = 2048 + 0x400;
+    EXPECT_EQ(FormatBindingText(2, 8), lead + "At80LT");
+    joysticks_enabled = saved_enabled;
 }
 
 TEST(JoystickCapture, ButtonsAndFailedReadsGiveButtonCodesAndYWinsOverX) {

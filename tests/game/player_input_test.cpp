@@ -21,6 +21,7 @@
 #include "platform/startup_hooks.h"
 #include "render/render.h"
 #include "tests/game/game_level_fixture.h"
+#include "tests/support/virtual_pads.h"
 #include "tools/game_fakes.h"
 
 namespace {
@@ -207,6 +208,9 @@ TEST_F(PlayerInput, JoystickCodesByTheirKind) {
     input_records[0] = {2, 0, 1};
     JoystickInput& j = joystick_inputs[0];
     control_bindings.codes[2][8] = 2048 + 3; // fire: buttons 1 and 2 together
+    control_bindings.codes[2][10] = 2052;    // next weapon: button 3
+    control_bindings.codes[2][12] = 2050;    // jump: button 2
+    control_bindings.codes[2][14] = 2112;    // run: button 7
     const struct {
         int32_t x, y;
         uint32_t buttons;
@@ -304,11 +308,12 @@ TEST_F(PlayerInput, AssignmentsAtLevelStart) {
 
 // Joysticks through SDL's virtual sticks: read at most every third tick.
 TEST_F(PlayerInput, JoystickIsPolledEveryThirdTick) {
+    HostForgetJoysticks();
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
     const uint8_t saved_enabled = joysticks_enabled;
     joysticks_enabled = 1;
     ClearJoystickStates();
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 8, 0);
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 8, 0);
     ASSERT_EQ(index, 0) << SDL_GetError();
     SDL_Joystick* stick = SDL_JoystickOpen(index);
     ASSERT_NE(stick, nullptr);
@@ -326,7 +331,7 @@ TEST_F(PlayerInput, JoystickIsPolledEveryThirdTick) {
     }
     EXPECT_EQ(right, (std::vector<int>{0, 0, 1, 1, 1, 1, 1})) << "read at tick 13";
     SDL_JoystickSetVirtualAxis(stick, 0, -15000); // inside the dead zone
-    SDL_JoystickSetVirtualButton(stick, 1, 1);
+    SDL_JoystickSetVirtualButton(stick, 0, 1);     // button 1: jump
     game_ticks = 20;
     ReadPlayerControls(0);
     EXPECT_EQ(players[0].input[0], 0);
@@ -342,7 +347,144 @@ TEST_F(PlayerInput, JoystickIsPolledEveryThirdTick) {
     SDL_JoystickDetachVirtual(index);
     joysticks_enabled = saved_enabled;
     ClearJoystickStates();
+    HostForgetJoysticks();
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    game_ticks = 0;
+}
+
+// Game controllers through the real input path: SDL's virtual pads, the
+// host, PollJoystick and the default bindings, one pad per player.
+TEST_F(PlayerInput, TwoAndFourPadsInSplitScreenEachSteerTheirOwnPlayer) {
+    const uint8_t saved_enabled = joysticks_enabled;
+    joysticks_enabled = 1;
+    using P = VirtualPads;
+    // Each player's pad, and the input bytes it gives (byte 1 without the macro bit).
+    const struct {
+        Sint16 x, y;
+        Uint8 hat;
+        uint32_t buttons;
+        uint8_t directions, actions;
+    } moves[4] = {
+        {16001, 0, SDL_HAT_CENTERED, 1u << P::kA, 0x01, 0x08},      // just past the threshold; A jumps
+        {16000, -16001, SDL_HAT_CENTERED, 1u << P::kX, 0xF0, 0x02}, // x on the threshold is no move; X fires
+        {0, 0, SDL_HAT_LEFT, 1u << P::kY, 0x0F, 0x04},              // the d-pad; Y takes the next weapon
+        {-3000, 0, SDL_HAT_DOWN, 1u << P::kB, 0x10, 0x10},          // B runs
+    };
+    for (int count : {2, 4}) {
+        VirtualPads pads;
+        ClearJoystickStates();
+        memset(joystick_inputs, 0, sizeof joystick_inputs);
+        int ids[4];
+        for (int p = 0; p < count; ++p) ids[p] = pads.PlugPad("Split pad");
+        game_player_count = local_player_count = count;
+        for (int p = 0; p < count; ++p) {
+            players[p].active = 1;
+            players[p].local = p + 1;
+            input_records[p] = {2 + p, 0, 0};
+        }
+        PrepareInputAssignments();
+        game_ticks = 10;
+        for (int p = 0; p < count; ++p) pads.Move(ids[p], moves[p].x, moves[p].y, moves[p].hat, moves[p].buttons);
+        for (int p = 0; p < count; ++p) {
+            ReadPlayerControls(p);
+            EXPECT_EQ(players[p].input[0], moves[p].directions) << count << " players, player " << p;
+            EXPECT_EQ(players[p].input[1] & 0x3E, moves[p].actions) << count << " players, player " << p;
+        }
+        // Pads let go: everybody stands.
+        game_ticks = 20;
+        for (int p = 0; p < count; ++p) pads.Move(ids[p], 0, 0, SDL_HAT_CENTERED, 0);
+        for (int p = 0; p < count; ++p) {
+            ReadPlayerControls(p);
+            EXPECT_EQ(players[p].input[0], 0) << count << " players, player " << p;
+            EXPECT_EQ(players[p].input[1] & 0x3E, 0) << count << " players, player " << p;
+        }
+        for (int p = 0; p < 4; ++p) players[p] = Player{};
+    }
+    EXPECT_TRUE(Calls().empty());
+    joysticks_enabled = saved_enabled;
+    game_ticks = 0;
+}
+
+TEST_F(PlayerInput, APadPulledOutPausesAGameOfThisMachineAndLeavesANetworkPlayerStanding) {
+    const uint8_t saved_enabled = joysticks_enabled;
+    joysticks_enabled = 1;
+    const struct {
+        const char* what;
+        int32_t connection;
+        bool played;
+        bool pauses;
+    } cases[] = {
+        {"one machine, the pad in play", 0, true, true},
+        {"one machine, a pad never touched (a wireless pad gone to sleep)", 0, false, false},
+        {"network game", 1, true, false},
+    };
+    for (const auto& c : cases) {
+        VirtualPads pads;
+        int pad = pads.PlugPad("Play pad");
+        MultiplayerConnection = c.connection;
+        ClearJoystickStates();
+        memset(joystick_inputs, 0, sizeof joystick_inputs);
+        Calls().clear();
+        input_records[0] = {2, 0, 0};
+        PrepareInputAssignments();
+        game_ticks = 100;
+        pads.Move(pad, c.played ? 20000 : 0, 0, SDL_HAT_CENTERED, c.played ? 1u << VirtualPads::kA : 0);
+        ReadPlayerControls(0);
+        EXPECT_EQ(players[0].input[0], c.played ? 0x01 : 0) << c.what;
+
+        pads.Unplug(pad);
+        for (int32_t tick : {110, 120}) {
+            game_ticks = tick;
+            ReadPlayerControls(0);
+            EXPECT_EQ(players[0].input[0], 0) << c.what << ": the player stands";
+            EXPECT_EQ(players[0].input[1] & 0x3E, 0) << c.what;
+        }
+        EXPECT_EQ(Calls(), c.pauses ? std::vector<std::string>{"OpenPauseMenu"} : std::vector<std::string>{})
+            << c.what;
+
+        pad = pads.PlugPad("Play pad");
+        pads.Move(pad, -20000, 0, SDL_HAT_CENTERED, 0);
+        game_ticks = 130;
+        ReadPlayerControls(0);
+        EXPECT_EQ(players[0].input[0], 0x0F) << c.what << ": plugged back, the same joystick";
+    }
+    MultiplayerConnection = 0;
+    joysticks_enabled = saved_enabled;
+    game_ticks = 0;
+}
+
+TEST_F(PlayerInput, StartIsAPadsPauseButtonAndButtonNineAPlainSticks) {
+    const uint8_t saved_enabled = joysticks_enabled;
+    const int32_t saved_mode = game_mode;
+    joysticks_enabled = 1;
+    game_mode = kSinglePlayerMode;
+    const struct {
+        bool pad;
+        uint32_t pause, other;
+    } cases[] = {{true, 1u << VirtualPads::kStart, 1u << VirtualPads::kLeftStick}, {false, 0x100, 0x80}};
+    for (const auto& c : cases) {
+        VirtualPads pads;
+        const int id = c.pad ? pads.PlugPad("Pause pad") : pads.PlugStick("Pause stick", 2, 12, 0);
+        ClearJoystickStates();
+        memset(joystick_inputs, 0, sizeof joystick_inputs);
+        input_records[0] = {2, 0, 0};
+        PrepareInputAssignments();
+        game_paused = 0;
+        const struct {
+            uint32_t buttons;
+            int32_t paused;
+        } steps[] = {{c.other, 0}, {0, 0}, {c.pause, 1}, {c.pause, 1}, {0, 1}, {c.pause, 0}};
+        int32_t tick = 200;
+        for (const auto& step : steps) {
+            pads.Move(id, 0, 0, SDL_HAT_CENTERED, step.buttons);
+            game_ticks = tick += 10;
+            ReadPlayerControls(0);
+            EXPECT_EQ(game_paused, step.paused) << (c.pad ? "pad " : "stick ") << step.buttons;
+        }
+    }
+    game_paused = 0;
+    game_mode = saved_mode;
+    joysticks_enabled = saved_enabled;
     game_ticks = 0;
 }
 

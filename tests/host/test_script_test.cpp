@@ -66,6 +66,18 @@ TEST(TestScriptParser, ReadsEveryKindOfLine) {
     EXPECT_EQ(a[12].line, 15u);
 }
 
+TEST(TestScriptParser, PadAndUnplugLinesNameAJoystick) {
+    const std::vector<HostScriptAction> a = Parse("pad 2 x 100 y -200 buttons 0xF801\nunplug 3\n");
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].op, kScriptPad);
+    EXPECT_EQ(a[0].joystick, 2u);
+    EXPECT_EQ(a[0].x, 100);
+    EXPECT_EQ(a[0].y, -200);
+    EXPECT_EQ(a[0].buttons, 0xF801u);
+    EXPECT_EQ(a[1].op, kScriptUnplug);
+    EXPECT_EQ(a[1].joystick, 3u);
+}
+
 TEST(TestScriptParser, NamesTheFirstBadLine) {
     const struct {
         std::string line;
@@ -92,6 +104,12 @@ TEST(TestScriptParser, NamesTheFirstBadLine) {
         {"joy 0 y 0 x 0 buttons 0", "joy 0 y 0 x 0 buttons 0"},
         {"joy 0 x 0 y 0", "joy 0 x 0 y 0"},
         {"joy 0 x 0 y 0 buttons 0x100000000", "joy 0 x 0 y 0 buttons 0x100000000"},
+        {"pad 4 x 0 y 0 buttons 0", "pad 4 x 0 y 0 buttons 0"},
+        {"pad 0 x 0 y -40000 buttons 0", "pad 0 x 0 y -40000 buttons 0"},
+        {"pad 0 buttons 1", "pad 0 buttons 1"},
+        {"unplug", "unplug"},
+        {"unplug 4", "unplug 4"},
+        {"unplug 0 now", "unplug 0 now"},
         {"quit now", "quit now"},
         {"wait", "wait"},
         {"wait -1", "wait -1"},

@@ -15,6 +15,7 @@ namespace {
 class Joysticks : public ::testing::Test {
 protected:
     void SetUp() override {
+        HostForgetJoysticks();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         joysticks_enabled = 1;
         ClearJoystickStates();
@@ -28,12 +29,13 @@ protected:
         for (auto it = attached.rbegin(); it != attached.rend(); ++it) SDL_JoystickDetachVirtual(it->first);
         attached.clear();
         joysticks_enabled = 1;
+        HostForgetJoysticks();
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
 
-    // A virtual stick; returns its number and the handle that moves it.
+    // A virtual plain stick; returns its number and the handle that moves it.
     int Attach(int axes, int buttons, SDL_Joystick** handle) {
-        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
+        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, axes, buttons, 0);
         EXPECT_GE(index, 0) << SDL_GetError();
         *handle = SDL_JoystickOpen(index);
         EXPECT_NE(*handle, nullptr) << SDL_GetError();

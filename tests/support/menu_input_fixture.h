@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frontend/frontend.h"
+#include "host/host.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -27,6 +28,7 @@ protected:
     }
     static void ResetMenuInput() {
         memset(joystick_inputs, 0, sizeof joystick_inputs);
+        menu_joystick_changes = JoystickChanges();
         joystick_latch = 0;
         menu_music_paused = 0;
         screenshot_request = 0;
@@ -37,17 +39,18 @@ private:
     uint8_t saved_sound_ = 0;
 };
 
-// A virtual stick (four axes, twelve buttons) attached over the fixture Base
+// A virtual plain stick (four axes, twelve buttons) attached over the fixture Base
 // for each test, as the menus' joystick tests use it.
 template <class Base>
 class WithVirtualStick : public Base {
 protected:
     void SetUp() override {
         Base::SetUp();
+        HostForgetJoysticks();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         joysticks_enabled = 1;
         ClearJoystickStates();
-        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 4, 12, 0);
+        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 4, 12, 0);
         ASSERT_GE(index_, 0) << SDL_GetError();
         ASSERT_LT(index_, 4);
         stick_ = SDL_JoystickOpen(index_);
@@ -56,6 +59,7 @@ protected:
     void TearDown() override {
         if (stick_) SDL_JoystickClose(stick_);
         if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+        HostForgetJoysticks();
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         Base::TearDown();
     }

@@ -68,7 +68,7 @@ TEST_F(FileInfoTest, SettingsWithTheValuesTheGameWouldReplace) {
          {"player 1: device 0 (keyboard set 1), keyboard set 0, joystick 0\n", "player 2: device 9 (unknown)",
           "player 4: device 5 (joystick 4)", "keyboard set 1: up Up (key 294),", "jump Right Ctrl (key 273) or Left Ctrl (key 17), run Shift (key 16)\n",
           "keyboard set 2: up W (key 87) or key 500 (unnamed: the controls screen leaves it out), down S (key 83),",
-          "joystick 1: up stick up, down stick down,", "weapon buttons 3 or buttons 1+3,",
+          "joystick 1: up stick up, down stick down,", "weapon buttons 4 or buttons 1+3,",
           "sound effects volume: 300\n", "output: 0 (Windows Multimedia)\n", "mixing rate: 22050\n",
           "the game replaces: device of player 2 9 is out of range, using 1\n",
           "the game replaces: sound effects volume 300 is out of range, using 128\n"})

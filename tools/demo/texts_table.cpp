@@ -585,8 +585,13 @@ const DemoText kDemoTexts[] = {
     {242, {"Not found!", "Nicht gefunden!", "Niet gevonden!", "¡No encontrado!", "Introuvable !", "Non trovato!"}},
     // weapon power-up message
     {243, {"Power up!", "Power-up!", "Power-up!", "¡Potenciado!", "Arme renforcée !", "Potenziamento!"}},
-    // not read by the game
-    {244, {"Weapon", "Waffe", "Wapen", "Arma", "Arme", "Arma"}},
+    // A game controller's buttons in bit order, comma-separated: the face
+    // buttons South, East, West, North, the shoulders, Back, Start, the stick
+    // clicks, the triggers (the setup menu names bindings with them).
+    {244,
+     {"A,B,X,Y,LB,RB,Back,Start,LS,RS,LT,RT", "A,B,X,Y,LB,RB,Zurück,Start,LS,RS,LT,RT",
+      "A,B,X,Y,LB,RB,Terug,Start,LS,RS,LT,RT", "A,B,X,Y,LB,RB,Atrás,Start,LS,RS,LT,RT",
+      "A,B,X,Y,LB,RB,Retour,Start,LS,RS,LT,RT", "A,B,X,Y,LB,RB,Indietro,Start,LS,RS,LT,RT"}},
     // connection: TCP/IP without list servers
     {245,
      {"TCP/IP Local Network", "TCP/IP lokales Netz", "TCP/IP lokaal netwerk", "TCP/IP red local",
