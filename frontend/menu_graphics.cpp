@@ -150,7 +150,8 @@ void DrawMenuTitle(const char* text) {
     const uint32_t first = anim_set_first[kMenuFontSet];
     if (text) {
         // The leading "#" makes the title's letters cycle their colours.
-        std::string title = text[0] == '#' ? std::string(text) : "#" + std::string(text);
+        std::string title = text;
+        if (title[0] != '#') title.insert(title.begin(), '#');
         const int32_t font = static_cast<int32_t>(first) + (W <= 400 ? 1 : 0);
         // Raised where the font's descenders and the wave's two pixels would
         // pass the screen's bottom ("Setup" losing its p).
