@@ -124,6 +124,9 @@ TEST_F(TilesetFileTest, WrittenTilesetLoadsBack) {
 // The parse alone fills a record and nothing else; the readers' share of the
 // install sets the tile tables, the game's the palettes and the CRC.
 TEST_F(TilesetFileTest, ParsedRecordHoldsTheTilesetUntilInstalled) {
+    // Nothing of a tileset installed before, so that the game's share shows.
+    level_state.tileset_crc = 0;
+    memset(tileset_palette, 0, sizeof tileset_palette);
     const Bytes untouched = InstalledTilesetBytes();
     const Bytes palette_before(reinterpret_cast<const uint8_t*>(tileset_palette),
                                reinterpret_cast<const uint8_t*>(tileset_palette) + sizeof tileset_palette);
