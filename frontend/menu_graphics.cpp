@@ -149,7 +149,8 @@ void DrawMenuTitle(const char* text) {
     const uint32_t first = anim_set_first[kMenuFontSet];
     if (text) {
         // The leading "#" makes the title's letters cycle their colours.
-        std::string title = text[0] == '#' ? std::string(text) : "#" + std::string(text);
+        std::string title = text;
+        if (title[0] != '#') title.insert(title.begin(), '#');
         const int32_t y = W > 400 ? H - 11 : H - 6;
         const int32_t font = static_cast<int32_t>(first) + (W <= 400 ? 1 : 0);
         if (first) DrawWaveText(kTextRightAligned, y, static_cast<int32_t>(timer_ticks_prev * 16u), 0x8000,

@@ -94,7 +94,7 @@ public:
 
 private:
     TilesetDescription* d_;
-    std::map<Bytes, uint16_t> seen_;
+    std::map<Bytes, uint16_t, BytesOrder> seen_;
 };
 
 // --- Ground ----------------------------------------------------------------------------------
