@@ -13,8 +13,12 @@ if(NOT PELL2_DATA_FROM_PROGRAM STREQUAL PELL2_DATA_FROM_TOOLS)
   message(FATAL_ERROR "PELL2_GAME_DIR (${PELL2_GAME_DIR}) and the tools' ${CMAKE_INSTALL_BINDIR} must lie as deep "
                       "below the prefix: the programs find the data at one relative path")
 endif()
-set_source_files_properties(${CMAKE_SOURCE_DIR}/host/host_folders.cpp PROPERTIES
-  COMPILE_DEFINITIONS PELL2_DATA_FROM_PROGRAM="${PELL2_DATA_FROM_PROGRAM}")
+# The Help menu's README, from the game's folder.
+file(RELATIVE_PATH PELL2_DOCS_FROM_PROGRAM ${CMAKE_INSTALL_PREFIX}/${PELL2_GAME_DIR} ${CMAKE_INSTALL_FULL_DOCDIR})
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/host/host_folders.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  PELL2_DATA_FROM_PROGRAM="${PELL2_DATA_FROM_PROGRAM}" PELL2_DOCS_FROM_PROGRAM="${PELL2_DOCS_FROM_PROGRAM}")
+# A build folder plays as it is: its README lies beside the program too.
+configure_file(${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/README.md COPYONLY)
 
 set(PELL2_DIST ${CMAKE_SOURCE_DIR}/dist)
 set(PELL2_DIST_BUILD ${CMAKE_BINARY_DIR}/dist)

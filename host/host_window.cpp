@@ -225,7 +225,8 @@ void TranslateText(const SDL_TextInputEvent& t) {
 
 void Translate(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT: Post(main_id, WM_CLOSE, 0, 0, false); break;
+    // The end of the desktop's session or a signal: no question is asked.
+    case SDL_QUIT: Post(main_id, WM_CLOSE, kCloseWithoutAsking, 0, false); break;
     case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: TranslateKey(e.key); break;
@@ -340,6 +341,9 @@ void PreferSoftwareRendererWithoutCard() {
 
 bool HostInitVideo() {
     if (video_started) return true;
+    // Closing the main window is the game's to answer (it may ask first); a
+    // quit event comes only from the session's end or a signal.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (!video_error_reported) fprintf(stderr, "SDL: no display can be used: %s\n", SDL_GetError());
         video_error_reported = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/host_menu.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
@@ -526,7 +527,8 @@ intptr_t MainWindowProc(uint32_t window, uint32_t message, uintptr_t wParam, int
         return 0;
     case WM_CLOSE:
         // The window stays until the game has shut down.
-        quit_requested = 1;
+        HostMenuBarCloseRequested();
+        RequestClose(1, wParam != kCloseWithoutAsking);
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SYSCOLORCHANGE:

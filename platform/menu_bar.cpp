@@ -1,6 +1,7 @@
 // The window's menu bar: one table of entries, turned into the bar each time
 // a menu opens, and the commands its items carry out.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,14 @@ MenuEntry Option(uint16_t tag, const char* text, uint8_t* option) {
     e.target.option = option;
     return e;
 }
-MenuEntry Document(const char* text, const char* document) {
-    MenuEntry e{kMenuOpenDocument, 0, 0, text, {nullptr}};
+MenuEntry Document(const char* text, const char* document, uint8_t flags = 0) {
+    MenuEntry e{kMenuOpenDocument, flags, 0, text, {nullptr}};
     e.target.document = document;
     return e;
 }
+// The maker's web pages and order addresses of the Help menu do not exist:
+// their entries stay in the table and are left out of the bar.
+constexpr uint8_t kNoSuchPage = kMenuFlagSkipped;
 
 constexpr uint32_t kLastMenuId = 0x9ECF;
 constexpr uint32_t kModeIdEnd = 41110;
@@ -62,13 +66,14 @@ MenuEntry menu_table[kMenuEntryCount] = {
     Entry(kMenuMuteSound, 0, "Mute &Sound"),
     Entry(kMenuPopupEnd),
     Entry(kMenuPopup, 0, "&Help"),
-    Document("Vorn Blastware on the &Internet...", "HTML\\index.html"),
-    Document("&Order Pell Hobblefoot 2 in the US...", "https://vornblastware.example/order/us.html"),
-    Document("&Order Pell Hobblefoot 2 in the UK / Europe...", "https://vornblastware.example/order/europe.html"),
+    Document("Vorn Blastware on the &Internet...", "HTML\\index.html", kNoSuchPage),
+    Document("&Order Pell Hobblefoot 2 in the US...", "https://vornblastware.example/order/us.html", kNoSuchPage),
+    Document("&Order Pell Hobblefoot 2 in the UK / Europe...", "https://vornblastware.example/order/europe.html",
+             kNoSuchPage),
     Document("Pell Hobblefoot 2 &distributors in UK / Europe / Australia...",
-             "https://distributors.example/pell-hobblefoot-2/"),
+             "https://distributors.example/pell-hobblefoot-2/", kNoSuchPage),
     Entry(kMenuSeparator),
-    Document("Read &Readme file...", "readme.txt"),
+    Document("Read &Readme file...", kReadmeDocument),
     Entry(kMenuPopupEnd),
     Entry(kMenuTableEnd),
 };
@@ -202,7 +207,8 @@ void BuildMenuItems(std::vector<HostMenuItem>* items) {
             b.last = e.type;
             break;
         case kMenuSeparator:
-            if (b.last != kMenuSeparator) b.Insert(kHostMenuSeparator, 0, 0, "");
+            // Nor starts with one (its entries before it may be left out).
+            if (b.last != kMenuSeparator && b.last != kMenuPopup) b.Insert(kHostMenuSeparator, 0, 0, "");
             b.last = kMenuSeparator;
             break;
         case kMenuDepths: {
@@ -277,6 +283,17 @@ int32_t MenuBarHeight() { return kHostMenuBarHeight; }
 namespace {
 
 void OpenDocument(const char* target) {
+    // The README is the one the game came with, at the place host/ knows for it.
+    if (strcmp(target, kReadmeDocument) == 0) {
+        const std::string readme = HostReadmePath();
+        if (!HostFileExists(readme.c_str())) {
+            f_app_msg("The README of Pell Hobblefoot 2 is not installed (looked for %s).", readme.c_str());
+        } else if (!HostOpenDocument(readme.c_str())) {
+            f_app_msg("No program to open the README was found (xdg-open, of the xdg-utils package). It lies at %s.",
+                      readme.c_str());
+        }
+        return;
+    }
     if (!HostOpenDocument(target)) f_app_msg("%s", app_info.browser_message);
 }
 
@@ -295,7 +312,7 @@ void RunEntry(const MenuEntry& e) {
         sfx_active = sfx_active == 0 ? 1 : 0;
         ApplySoundVolumes();
         break;
-    case kMenuExit: quit_requested = 3; break;
+    case kMenuExit: RequestClose(3, true); break;
     case kMenuPause: app_paused ^= 4; break;
     default: break;
     }

@@ -21,6 +21,8 @@ constexpr uint8_t kMenuPlain = 0x20, kMenuCheck = 0x22;
 constexpr uint8_t kMenuDepths = 0x30, kMenuWindowSizes = 0x31, kMenuFullScreenModes = 0x32;
 constexpr uint8_t kMenuOpenDocument = 0x40, kMenuSoundProperties = 0x42, kMenuMuteMusic = 0x43, kMenuMuteSound = 0x44;
 constexpr uint8_t kMenuExit = 0x45, kMenuPause = 0x46;
+// The document name of the Help menu's README entry: host/ finds the file.
+constexpr const char* kReadmeDocument = "README";
 constexpr uint8_t kMenuFlagGreyed = 0x10, kMenuFlagChecked = 0x20, kMenuFlagRadio = 0x40, kMenuFlagSkipped = 0x80;
 // Entry i has the command id kMenuFirstId + i; generated items have their own ranges.
 constexpr uint32_t kMenuFirstId = 40400, kMenuDepthFirstId = 41000, kMenuModeFirstId = 41010;

@@ -38,12 +38,13 @@ TEST(MenuTable, EntriesAsListed) {
         const MenuEntry& e = menu_table[i];
         EXPECT_EQ(e.type, rows[i].type) << i;
         EXPECT_EQ(e.tag, rows[i].tag) << i;
-        EXPECT_EQ(e.flags, 0) << i;
+        // The maker's pages and order addresses do not exist: left out of the bar.
+        EXPECT_EQ(e.flags, i >= 24 && i <= 27 ? kMenuFlagSkipped : 0) << i;
         if (rows[i].text) EXPECT_STREQ(e.text, rows[i].text) << i;
         else EXPECT_EQ(e.text, nullptr) << i;
     }
     EXPECT_STREQ(menu_table[24].target.document, "HTML\\index.html");
-    EXPECT_STREQ(menu_table[29].target.document, "readme.txt");
+    EXPECT_STREQ(menu_table[29].target.document, kReadmeDocument);
     EXPECT_EQ(menu_table[7].target.option, &hardware_acceleration_setting);
     EXPECT_EQ(FindMenuEntry(1), &menu_table[8]);
     EXPECT_EQ(FindMenuEntry(4), &menu_table[9]);
@@ -281,10 +282,24 @@ TEST_F(MenuBarTest, CommandsActOnTheirEntries) {
 
     // Ids past the table name nothing.
     HandleMenuCommand(40400 + 200, 0);
+    // Game > Exit ends the game at once, unless a level is played: then the
+    // level asks first.
     const uint8_t saved_quit = quit_requested;
     HandleMenuCommand(40402, 0);
     EXPECT_EQ(quit_requested, 3);
+    quit_requested = 0;
+    close_asks_first = 1;
+    HandleMenuCommand(40402, 0);
+    EXPECT_EQ(quit_requested, 0);
+    EXPECT_EQ(close_question, 1);
+    HandleMenuCommand(40402, 0);
+    EXPECT_EQ(quit_requested, 3) << "asked already: a second Exit ends it";
+    close_asks_first = close_question = 0;
     quit_requested = saved_quit;
+}
+
+TEST_F(MenuBarTest, HelpOffersTheReadmeAlone) {
+    EXPECT_EQ(Menu("&Help"), (std::vector<std::string>{"Read &Readme file..."}));
 }
 
 TEST_F(MenuBarTest, WindowSizeKeepsTheOpenDisplaysKind) {
