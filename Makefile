@@ -9,7 +9,8 @@
 #                 entry, icons, manual pages and services under PREFIX (default
 #                 /usr/local; DESTDIR is honoured)
 # make package  - the Debian package pell2_<version>_<arch>.deb in build/package
-#                 (a release build for /usr); not part of make test
+#                 (a release build for /usr); not part of make test; with
+#                 CI=true built with -Werror, as CI does after make test
 # make loadtest - a full network game of 32 players over loopback on the release
 #                 build, for LOADTEST_SECONDS (default 120); not part of make test
 # make soak     - the same full house for SOAK_MINUTES (default 60) in rounds to a score
@@ -71,7 +72,7 @@ install: deps
 
 package:
 	@./scripts/install-deps.sh package
-	cmake --preset package >/dev/null
+	cmake --preset package $(WERROR) >/dev/null
 	cmake --build --preset package -j $(JOBS)
 	cd build/package && cpack -G DEB
 	lintian --fail-on error build/package/pell2_*.deb

@@ -53,6 +53,8 @@ const Goal kGoals[] = {
     {"Demo4 tile layers, 16-bit", "BM_LevelTileLayers/level:4/depth:16/manual_time", Figure::kRatio, 4},
     {"conversion from 8 bits", "BM_FullFramePart/depth:8/part:5/manual_time", Figure::kRatio, 1.5},
     {"conversion from 16 bits", "BM_FullFramePart/depth:16/part:5/manual_time", Figure::kRatio, 1.5},
+    {"scaled present 640x480 to 1920x1080", "BM_PresentScaled/linear:0/manual_time", Figure::kRatio, 3},
+    {"scaled present, linear", "BM_PresentScaled/linear:1/manual_time", Figure::kRatio, 3},
     {"object pass, works, players spread", "BM_ObjectTick/mix:0/objects:2559/shots:64/grid:1", Figure::kCpuMs, 0.5},
     {"object pass, woods, players spread", "BM_ObjectTick/mix:1/objects:2559/shots:64/grid:1", Figure::kCpuMs, 0.5},
 };

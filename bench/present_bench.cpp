@@ -3,7 +3,9 @@
 // copy to the back buffer and flip in 8 bits); the conversion of a frame into
 // screen pixels alone, beside a memcpy of the converted bytes; and the whole
 // present into a window of SDL's dummy driver (conversion, texture upload,
-// the renderer's copy), beside the same memcpy.
+// the renderer's copy), beside the same memcpy; and the frame scaled to a
+// 1920 x 1080 full screen by the presenter itself (as with SDL's software
+// renderer), beside a memcpy of the 1920 x 1080 output.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -116,5 +118,51 @@ void BM_PresentToWindow(benchmark::State& state) {
     HostSetPresenter(nullptr);
 }
 BENCHMARK(BM_PresentToWindow)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The 640 x 480 8-bit frame on a 1920 x 1080 full screen of SDL's dummy
+// driver (whose renderer is the software one): the presenter converts the
+// rows that changed and scales them into the window's pixels, 1440 x 1080
+// with bars on both sides. Every row changes, as when the view scrolls.
+void BM_PresentScaled(benchmark::State& state) {
+    BenchGame game;
+    constexpr uint32_t kOutWidth = 1920, kOutHeight = 1080;
+    const HostScaling before = HostGetScaling();
+    HostScaling scaling;
+    scaling.kind = HostScaleKind::kFit;
+    scaling.filter = static_cast<HostScaleFilter>(state.range(0));
+    HostSetScaling(scaling);
+    BenchHostFrame source(8);
+    source.frame.full_screen = true;
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    if (!HostCreateMainWindow("bench", 0, 0, kOutWidth, kOutHeight, false)) {
+        HostSetScaling(before);
+        state.SkipWithError("no window");
+        return;
+    }
+    struct CopyOfOutput {
+        std::vector<uint32_t> from = std::vector<uint32_t>(size_t{kOutWidth} * kOutHeight, 1);
+        std::vector<uint32_t> to = std::vector<uint32_t>(size_t{kOutWidth} * kOutHeight);
+        void operator()() {
+            memcpy(to.data(), from.data(), to.size() * 4);
+            benchmark::DoNotOptimize(to.data());
+        }
+    };
+    TimeAgainstReference(
+        state,
+        [&] {
+            for (uint32_t y = 0; y < kHeight; ++y) source.pixels[size_t(y) * source.frame.pitch] ^= 1;
+            benchmark::DoNotOptimize(HostPresentFrame(source.frame));
+        },
+        CopyOfOutput());
+    HostDestroyMainWindow();
+    HostSetPresenter(nullptr);
+    HostSetScaling(before);
+}
+BENCHMARK(BM_PresentScaled)
+    ->ArgName("linear")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

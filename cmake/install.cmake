@@ -13,8 +13,12 @@ if(NOT PELL2_DATA_FROM_PROGRAM STREQUAL PELL2_DATA_FROM_TOOLS)
   message(FATAL_ERROR "PELL2_GAME_DIR (${PELL2_GAME_DIR}) and the tools' ${CMAKE_INSTALL_BINDIR} must lie as deep "
                       "below the prefix: the programs find the data at one relative path")
 endif()
-set_source_files_properties(${CMAKE_SOURCE_DIR}/host/host_folders.cpp PROPERTIES
-  COMPILE_DEFINITIONS PELL2_DATA_FROM_PROGRAM="${PELL2_DATA_FROM_PROGRAM}")
+# The Help menu's README, from the game's folder.
+file(RELATIVE_PATH PELL2_DOCS_FROM_PROGRAM ${CMAKE_INSTALL_PREFIX}/${PELL2_GAME_DIR} ${CMAKE_INSTALL_FULL_DOCDIR})
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/host/host_folders.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  PELL2_DATA_FROM_PROGRAM="${PELL2_DATA_FROM_PROGRAM}" PELL2_DOCS_FROM_PROGRAM="${PELL2_DOCS_FROM_PROGRAM}")
+# A build folder plays as it is: its README lies beside the program too.
+configure_file(${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/README.md COPYONLY)
 
 set(PELL2_DIST ${CMAKE_SOURCE_DIR}/dist)
 set(PELL2_DIST_BUILD ${CMAKE_BINARY_DIR}/dist)
@@ -56,6 +60,14 @@ foreach(source ${PELL2_MAN_PAGES} changelog)
 endforeach()
 add_custom_target(pell2_dist_files ALL DEPENDS ${PELL2_ICON_FILES} ${PELL2_GZIPPED})
 
+# The AppStream metadata names a homepage, which its validator wants. The
+# game has no public one yet: the stand-in below lies in the reserved example
+# domain, like the package's contact address, and whoever publishes the game
+# sets the real one (docs/install.md, The Debian package).
+set(PELL2_HOMEPAGE "https://example.org/pell2" CACHE STRING "The game's homepage, named in its AppStream metadata")
+configure_file(${PELL2_DIST}/com.vornblastware.pell2.metainfo.xml.in
+               ${PELL2_DIST_BUILD}/com.vornblastware.pell2.metainfo.xml @ONLY)
+
 # The services run the installed programs.
 set(PELL2_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
 set(PELL2_GAME_BINDIR ${CMAKE_INSTALL_PREFIX}/${PELL2_GAME_DIR})
@@ -68,7 +80,7 @@ install(TARGETS w7tool pell2-sim pell2-listserver RUNTIME DESTINATION ${CMAKE_IN
 # The demo data set as the build wrote it, never a played game's files beside the program.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/pell2)
 install(FILES ${PELL2_DIST}/pell2.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PELL2_DIST}/com.vornblastware.pell2.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PELL2_DIST_BUILD}/com.vornblastware.pell2.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${PELL2_ICON_SIZES})
   install(FILES ${PELL2_DIST_BUILD}/icons/${size}x${size}/pell2.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
@@ -78,7 +90,7 @@ foreach(page ${PELL2_MAN_PAGES})
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${PELL2_DIST_BUILD}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The pages the README links to, beside it as in the source tree.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 # systemd looks in lib/systemd/system of /usr (Debian's place) and of /usr/local.
 install(FILES ${PELL2_DIST_BUILD}/pell2-server@.service ${PELL2_DIST_BUILD}/pell2-listserver.service

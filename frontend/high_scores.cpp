@@ -140,8 +140,10 @@ int32_t EditHighScoreName(char name[12], uint16_t key, uint8_t typed) {
         name[length - 1] = 0;
         return kNameChanged;
     }
+    // A name starts with a letter, a digit or a dot: a space pressed as the
+    // table opened (the fire key, still pressed from the game) is no part of it.
     const bool allowed = (typed >= 'A' && typed <= 'Z') || (typed >= 'a' && typed <= 'z') ||
-                         (typed >= '0' && typed <= '9') || typed == ' ' || typed == '.';
+                         (typed >= '0' && typed <= '9') || (typed == ' ' && length > 0) || typed == '.';
     if (!allowed || length >= size_t(kHighScoreNameLimit)) return 0;
     name[length] = static_cast<char>(typed);
     name[length + 1] = 0;

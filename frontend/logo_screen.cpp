@@ -301,7 +301,8 @@ bool ShowLogoScreen(bool restore) {
     TraceTestScreen("LOGO");
 
     int32_t elapsed = 0;
-    bool stopped = key_down[kEsc] || quit_requested;
+    // Held, or pressed after the screen before stopped reading keys.
+    bool stopped = key_down[kEsc] || TakeKeyPress(kEsc) || quit_requested;
     while (ready && !stopped) {
         const int32_t now = static_cast<int32_t>(f_ms_since_start() / kLogoTickMs);
         elapsed = now - start;
@@ -333,9 +334,19 @@ bool ShowLogoScreen(bool restore) {
         }
         f_do_blit_flip();
         f_msg_cb_handler1();
-        while (const uint16_t event = GetKeyEvent()) ApplyLogoKeyEvent(event);
+        // An Esc pressed and let go between two frames stops the show as one
+        // held does; the events after it stay queued, so that a second Esc
+        // reaches the pause after the show and skips the rest of the films.
+        bool esc_pressed = false;
+        while (const uint16_t event = GetKeyEvent()) {
+            if (event == kEsc) {
+                esc_pressed = true;
+                break;
+            }
+            ApplyLogoKeyEvent(event);
+        }
         ApplyLogoHeldKeys();
-        stopped = key_down[kEsc] || quit_requested;
+        stopped = esc_pressed || key_down[kEsc] || quit_requested;
         if (stopped || (finished && !logo_inspect)) break;
         previous = now;
     }

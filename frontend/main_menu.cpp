@@ -5,6 +5,7 @@
 #include "frontend/cinematic_player.h"
 #include "frontend/main_menu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frontend/frontend.h"
@@ -248,7 +249,10 @@ void DrawMainMenu() {
     // Effect 5 draws its letters under the version text, the others over it.
     const bool effect_first = text_effect_number == 5;
     if (effect_first) PlayMenuTextEffect();
-    DrawWaveText(0, H - 6, static_cast<int32_t>(8 * timer_ticks_prev), 0x8000, kVersionText, font + 1);
+    // A few pixels in from the left edge, so that the wave keeps the first
+    // digit whole; raised as the title is where its rows would pass the bottom.
+    const int32_t version_y = std::min(H - 6, H - 1 - 2 - FontRowsBelow(font + 1));
+    DrawWaveText(kVersionLeft, version_y, static_cast<int32_t>(8 * timer_ticks_prev), 0x8000, kVersionText, font + 1);
     if (!effect_first) PlayMenuTextEffect();
     EndMenuFrame(1);
 }

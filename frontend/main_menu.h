@@ -5,6 +5,8 @@
 
 // The program's version text, shown under the main menu.
 constexpr const char kVersionText[] = "1.23  ";
+// Its left edge on the main menu: the wave moves it two pixels either way.
+constexpr int32_t kVersionLeft = 4;
 // The five items' language texts in the main menu.
 constexpr int32_t kMainMenuItemTexts[5] = {7, 8, 12, 10, 11};
 

@@ -232,6 +232,9 @@ uint16_t PollMenuInput(int32_t joystick, int32_t horizontal_sound) {
     }
 
     PollMenuJoystick(joystick);
+    // A screen opened from a level (save, load, setup, help) gives way when
+    // the window is closed, so the level can ask whether to end the game.
+    if (close_question == 1) menu_select = -1;
 
     if (menu_select || menu_vertical || (menu_horizontal && horizontal_sound)) PlaySelectSound();
     return key;

@@ -1,6 +1,7 @@
 // The menus' shared look: the menu palettes and textures, the rotating and
 // zooming textured background behind most menus, and a menu's title line
 // with the logo.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -149,9 +150,12 @@ void DrawMenuTitle(const char* text) {
     const uint32_t first = anim_set_first[kMenuFontSet];
     if (text) {
         // The leading "#" makes the title's letters cycle their colours.
-        std::string title = text[0] == '#' ? std::string(text) : "#" + std::string(text);
-        const int32_t y = W > 400 ? H - 11 : H - 6;
+        std::string title = text;
+        if (title[0] != '#') title.insert(title.begin(), '#');
         const int32_t font = static_cast<int32_t>(first) + (W <= 400 ? 1 : 0);
+        // Raised where the font's descenders and the wave's two pixels would
+        // pass the screen's bottom ("Setup" losing its p).
+        const int32_t y = std::min(W > 400 ? H - 11 : H - 6, H - 1 - 2 - FontRowsBelow(font));
         if (first) DrawWaveText(kTextRightAligned, y, static_cast<int32_t>(timer_ticks_prev * 16u), 0x8000,
                                 title.c_str(), font);
     }

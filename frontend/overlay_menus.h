@@ -17,6 +17,7 @@ constexpr int32_t kPauseItemTexts[kPauseMenuItems] = {2, 3, 4, 5, 6};
 constexpr int32_t kPromptAbandonGame = 1;
 constexpr int32_t kPromptLoadGame = 2;
 constexpr int32_t kPromptNewGame = 3;
+// kPromptQuitProgram (4, game.h): the window closed in play.
 
 // HandlePauseMenuInput's results (also left in camera_reset_count).
 constexpr int32_t kPauseMenuStaysOpen = 2;

@@ -150,6 +150,7 @@ int32_t HandleConfirmPromptInput() {
         pause_menu_open = 0;
         break;
     case -kPromptAbandonGame: level_exit_code = 3; break;
+    case -kPromptQuitProgram: quit_requested = 1; break;
     default: break; // "no"
     }
     confirm_prompt = 0;

@@ -673,6 +673,7 @@ void DrawOverviewOrPanel(const Fonts& f, int32_t W, int32_t H, int32_t edited, i
 // for as long as the fault is there: the empty name, the other player on
 // the same device, or the joystick that is not found.
 constexpr int32_t kNeedsANameText = 22;
+constexpr int32_t kRefusalNoteY16 = 9; // sixteenths of the screen's height
 constexpr int32_t kNoJoystickText = 70;
 constexpr int32_t kSameControlsText = 71;
 void DrawRefusalNote(const Fonts& f, int32_t H, int32_t edited) {
@@ -694,8 +695,10 @@ void DrawRefusalNote(const Fonts& f, int32_t H, int32_t edited) {
             FormatLanguageText(line, sizeof line, kSameControlsText, number, 1);
         }
     }
-    DrawWaveText(kTextCentred, 9 * H / 16 + H / 64, static_cast<int32_t>(timer_ticks_prev * 16), 0x8000, line,
-                 f.text);
+    // Half-way between the names and the fields' headings, in the small
+    // letters and still, so that a long note (and a German one) keeps clear
+    // of both on every screen.
+    DrawText(kTextCentred, kRefusalNoteY16 * H / 16, line, f.small);
 }
 
 } // namespace

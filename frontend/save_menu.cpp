@@ -67,6 +67,8 @@ struct Screen {
     // Slots whose file was listed; the others are empty and cannot be loaded.
     bool listed[kSlots] = {};
     Leave leave = Leave::Stay;
+    // The slot's name as it was when typing began: Esc puts it back.
+    char name_before[32] = {};
 };
 
 char* SlotName(int32_t k) { return reinterpret_cast<char*>(save_preview_buffer + kSlotNamesAt + 32 * k); }
@@ -256,6 +258,7 @@ void BrowseInput(Screen& s) {
         if (load_save_position == kLeaveItem) {
             s.leave = Leave::Cancel;
         } else if (s.save_form) {
+            std::memcpy(s.name_before, SlotName(load_save_position), sizeof s.name_before);
             std::memset(SlotName(load_save_position), 0, 32);
             menu_select = 0;
             s.typing = true;
@@ -278,6 +281,8 @@ void TypingInput(Screen& s) {
     char* name = SlotName(load_save_position);
     const size_t length = strnlen(name, 31);
     if (event == 27) {
+        // Given up: the slot shows its save's name again, or "- Empty -".
+        std::memcpy(name, s.name_before, sizeof s.name_before);
         s.typing = false;
     } else if (event == 13 || event == 13 + 0x100) {
         s.leave = Leave::Save;

@@ -51,6 +51,9 @@ extern EventMapStorage event_map;
 extern int32_t game_paused;
 extern int32_t pause_menu_open;
 extern int32_t confirm_prompt;
+// The prompt the game loop raises itself when the window is closed in play
+// (the front end's own kinds are 1 to 3).
+constexpr int32_t kPromptQuitProgram = 4;
 
 // --- Front-end state the game shares -------------------------------------------------
 
@@ -338,9 +341,12 @@ bool IsJoystickBindingActive(int player, int index);
 // Empties the key-event and typed-character queues.
 void FlushKeyboard();
 // What a screen that starts does instead: the key presses made while the
-// screens changed (after the last one stopped reading) stay queued for it;
-// the releases and the typed characters go. Every press that reaches the
-// window is so taken by the screen it lands on or by the next one.
+// screens changed (after the last one stopped reading its queues) stay
+// queued for it; the releases, the typed characters and the presses made
+// while an earlier screen read its queues go (that screen had them, whether
+// it took them or not: the letters of a name typed, fire pressed through a
+// film). Every press that reaches the window is so taken by the screen it
+// lands on or by the next one, never by a later one.
 void FlushKeyboardKeepingPresses();
 
 // --- Chat line and in-game commands --------------------------------------------------------

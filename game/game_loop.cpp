@@ -66,6 +66,16 @@ void StepWaterLevel() {
     else if (goal < WrapSub(level, kPx)) level = WrapSub(level, kPx);
 }
 
+// The window was closed in play: "Are you sure?" over the game, in place of
+// the pause menu or another prompt, as the pause menu's quit asks it.
+void AskAboutAClose() {
+    if (close_question != 1) return;
+    close_question = 2;
+    pause_menu_open = 0;
+    confirm_prompt = kPromptQuitProgram; // "no" highlighted first
+    TraceTestScreen("PROMPT");
+}
+
 void DrawFrame() {
     ++frames_drawn;
     if (camera_reset_count > 0) {
@@ -194,6 +204,9 @@ void f_game_loop() {
     }
     f_log_msg("***gameloop started***");
     TraceTestScreen("PLAY");
+    // A recorded demo of the menu's idle cycle is nobody's game to lose.
+    close_asks_first = attract_mode ? 0 : 1;
+    close_question = 0;
 
     do {
         // Until the next tick is due nothing moves: sleep, unless a window
@@ -226,8 +239,10 @@ void f_game_loop() {
                     f_ingame_update_objs();
                     if (game_loop_observer.tick_done) game_loop_observer.tick_done();
                 }
+                AskAboutAClose();
                 if (confirm_prompt) {
                     game_loop_calls.handle_confirm_prompt_input();
+                    if (!confirm_prompt && close_question == 2) close_question = 0;
                 } else if (pause_menu_open) {
                     game_loop_calls.handle_pause_menu_input();
                     more_ticks_left = 0;
@@ -261,6 +276,8 @@ void f_game_loop() {
         if (game_loop_observer.pass_end) game_loop_observer.pass_end();
     } while ((level_exit_code == 0 || (level_exit_code & 0x8000)) && !quit_requested);
 
+    close_asks_first = 0;
+    close_question = 0;
     f_log_msg("***gameloop ended after %u gameticks", static_cast<uint32_t>(game_ticks));
     if (recording_macro) game_loop_calls.save_macro();
 }

@@ -138,12 +138,16 @@ void DrawLives(int player, const HudLayout& l) {
     DrawText(32, h - 4 - l.margin, text, l.text_font);
 }
 
-void DrawTreasureCounter(const Player& p) {
+void DrawTreasureCounter(int player) {
+    const Player& p = players[player];
     DrawFrameNow(10, 10, 0, 2, SetAnimFrame(anim_set::PICKUPS, 35, game_ticks / 4));
-    if (p.pickup_counts[1] >= level_state.score_limit)
+    // The banner and a sign's text share the top of the view: the banner
+    // waits while the sign is read.
+    if (p.pickup_counts[1] >= level_state.score_limit && !LevelTextShowing(player))
         DrawBobbingText(kTextCentred, 14, WrapMul(game_ticks, 16), 0x8000, Text(kTreasureDoneText), Font(0));
+    // Gems and their target as the battle counter shows kills and theirs.
     char text[32];
-    snprintf(text, sizeof text, "%u\\%u", static_cast<uint32_t>(p.pickup_counts[1]),
+    snprintf(text, sizeof text, "%u/%u", static_cast<uint32_t>(p.pickup_counts[1]),
              static_cast<uint32_t>(level_state.score_limit));
     DrawText(20, 12, text, Font(1));
 }
@@ -278,7 +282,7 @@ void f_ingame_draw_hud(int player) {
     DrawHearts(p);
     if (story) DrawLives(player & 31, l);
     switch (game_mode) {
-    case kTreasureHuntMode: DrawTreasureCounter(p); break;
+    case kTreasureHuntMode: DrawTreasureCounter(player & 31); break;
     case kRaceMode: DrawRaceCounter(p, l); break;
     case kBattleMode: DrawBattleCounter(p, l); break;
     case kCaptureTheFlagMode: DrawFlagCounters(l); break;

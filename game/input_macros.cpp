@@ -30,8 +30,9 @@ static_assert(kMacroFileMostBytes == kMacroHeadBytes + 4 * kMacroMaxPlayers + 4 
 
 uint16_t InputWord(const Player& p) { return static_cast<uint16_t>(p.input[0] | p.input[1] << 8); }
 
-void PutLe32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+// Writes v at *at, lowest byte first, and moves *at past it.
+void PutLe32(uint8_t** at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) *(*at)++ = static_cast<uint8_t>(v >> (8 * i));
 }
 
 int32_t GetLe32(const uint8_t* p) {
@@ -90,16 +91,20 @@ void SaveMacroIn(const std::string& folder) {
     if (!f) return;
     const int32_t n = game_player_count < 0 ? 0 : game_player_count > kMacroMaxPlayers ? kMacroMaxPlayers
                                                                                          : game_player_count;
-    std::vector<uint8_t> head(kMacroTag, kMacroTag + 4);
-    head.insert(head.end(), level_state.current_level_file, level_state.current_level_file + kLevelNameBytes);
-    PutLe32(&head, static_cast<uint32_t>(level_state.difficulty));
-    PutLe32(&head, static_cast<uint32_t>(game_mode));
-    PutLe32(&head, static_cast<uint32_t>(n));
-    for (int k = 0; k < n; ++k) PutLe32(&head, static_cast<uint32_t>(players[k].character));
     // A longer game than the buffer holds keeps the words that were stored.
     const uint64_t words = static_cast<uint64_t>(n) * static_cast<uint64_t>(game_ticks < 0 ? 0 : game_ticks);
     macro_word_count = static_cast<uint32_t>(words < kMacroWords ? words : kMacroWords);
-    PutLe32(&head, macro_word_count);
+    // The head, its size known before a byte is written: tag, level name,
+    // difficulty, mode, player count, each player's character, word count.
+    std::vector<uint8_t> head(kMacroHeadBytes + 4 * static_cast<uint32_t>(n) + 4);
+    memcpy(head.data(), kMacroTag, 4);
+    memcpy(head.data() + 4, level_state.current_level_file, kLevelNameBytes);
+    uint8_t* at = head.data() + 4 + kLevelNameBytes;
+    PutLe32(&at, static_cast<uint32_t>(level_state.difficulty));
+    PutLe32(&at, static_cast<uint32_t>(game_mode));
+    PutLe32(&at, static_cast<uint32_t>(n));
+    for (int k = 0; k < n; ++k) PutLe32(&at, static_cast<uint32_t>(players[k].character));
+    PutLe32(&at, macro_word_count);
     std::vector<uint8_t> body;
     body.reserve(2 * macro_word_count);
     for (uint32_t i = 0; i < macro_word_count; ++i) {

@@ -234,7 +234,6 @@ void FlushKeyboard() {
 }
 
 void FlushKeyboardKeepingPresses() {
-    DropKeyReleases();
-    while (GetTypedChar()) {
-    }
+    KeepPressesSinceLastRead();
+    DropTypedChars();
 }

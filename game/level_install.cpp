@@ -16,8 +16,8 @@ void InstallLevel(const LevelRecord& record) {
     level_state.level_end_counter = 0;
     level_state.coin_warps_used = 0;
 
-    // The settings record first: the layers are set up from it, and
-    // SetupLayersFromLevel empties the layer maps that InstallLevelTables fills.
+    // The settings record first: the renderer's layers and the readers' tables
+    // are set up from it.
     memcpy(&level_info, &record.info, sizeof level_info);
     level_state.level_light_target = level_info.min_light;
     level_state.level_light_level = level_info.start_light;
@@ -33,13 +33,14 @@ void InstallLevel(const LevelRecord& record) {
     level_state.level_crc = record.header.crc;
 }
 
-void InstallTileset(uint32_t crc) {
+void InstallTileset(const TilesetRecord& record) {
+    InstallTilesetTables(record);
     memcpy(game_palette, tileset.palette, sizeof game_palette);
     memcpy(tileset_palette, tileset.palette, sizeof tileset_palette);
     DiscardTile16Copies();
     BuildTilesetColourTables();
     BuildBackgroundTexture();
-    level_state.tileset_crc = crc;
+    level_state.tileset_crc = record.crc;
 }
 
 void ForgetLevelObjects() {

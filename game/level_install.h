@@ -6,12 +6,13 @@
 #include <cstdint>
 
 struct LevelRecord;
+struct TilesetRecord;
 
 // level_info, the level tables, the renderer's layers, the event map, and the
 // level state a new level starts from.
 void InstallLevel(const LevelRecord& record);
-// The tileset's palette becomes the game palette and its colour tables and
-// background texture are built; crc is its header CRC.
-void InstallTileset(uint32_t crc);
+// The tile tables, then the tileset's palette becomes the game palette and its
+// colour tables and background texture are built.
+void InstallTileset(const TilesetRecord& record);
 // The object array and the event map, which lay in memory pool 0, to none.
 void ForgetLevelObjects();

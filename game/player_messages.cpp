@@ -196,6 +196,12 @@ void ResetPlayerMessages(int player) {
     snprintf(centre, sizeof level_state.centre_message, "%.31s", Text(kGreetingText + static_cast<int>(v)));
 }
 
+bool LevelTextShowing(int player) {
+    for (const MessageSlot& m : players[player & (kMaxPlayers - 1)].messages)
+        if (m.kind == kLevelText && m.age < 0) return true;
+    return false;
+}
+
 void DrawPlayerMessages(int player, int32_t dt, const HudLayout& layout) {
     Player& p = players[player & (kMaxPlayers - 1)];
     int32_t counters_drawn = 0;

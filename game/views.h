@@ -22,6 +22,8 @@ HudLayout HudLayoutFor(int32_t view_width);
 void f_ingame_draw_hud(int player);
 // The message pass of the HUD: ages the four slots by dt clock ticks and draws them.
 void DrawPlayerMessages(int player, int32_t dt, const HudLayout& layout);
+// Whether a level text (a sign's) is on the player's view now.
+bool LevelTextShowing(int player);
 
 void DrawRespawnWait(int player);
 void DrawLevelEndTally(int player);

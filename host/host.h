@@ -200,6 +200,9 @@ void HostResetFolderLayout(const char* program_folder);
 bool HostInstalledLayout();
 std::string HostProgramFolder();
 std::string HostDataFolder();         // the data the game reads
+// The README the game came with: installed, in the documentation folder of its
+// prefix; in a build folder, the copy the build puts beside the program.
+std::string HostReadmePath();
 std::string HostSettingsFileFolder(); // PELL2.CFG: the XDG config folder
 std::string HostServerListFolder();   // BANLIST.LST, BANLIST.TXT, FILTER.LST: the XDG config folder
 std::string HostSaveGameFolder();     // SAVEGAME.*: the XDG data folder
@@ -251,6 +254,9 @@ constexpr uint32_t WM_SETFOCUS = 0x0007;
 constexpr uint32_t WM_KILLFOCUS = 0x0008;
 constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_CLOSE = 0x0010;
+// wParam of a WM_CLOSE that ends the game without asking: the desktop's end
+// of the session or a signal, and the test script's quit.
+constexpr uintptr_t kCloseWithoutAsking = 1;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
 constexpr uint32_t WM_SYSCOLORCHANGE = 0x0015;
 constexpr uint32_t WM_SETTINGCHANGE = 0x001A;
@@ -333,6 +339,14 @@ int32_t HostGetScreenBitsPerPixel();
 void HostGetScreenSize(int32_t* width, int32_t* height);
 // The desktop area not taken by panels and task bars.
 HostRect HostGetWorkArea();
+// The displays of the desktop, and the area of each not taken by panels and
+// task bars; 0 when no display can be used.
+int32_t HostDisplayCount();
+HostRect HostDisplayWorkArea(int32_t index);
+// How far the desktop's frame reaches out from the main window's client area
+// on each side (top: the title bar); all 0 while the frame is not known
+// (the window hidden, full screen, or no window manager).
+HostRect HostGetWindowBorders();
 
 // Creates the main window hidden and sizeable at x, y with the given outer
 // size; the title is a Windows-1252 text. Returns its id, 0 on failure.
@@ -458,7 +472,8 @@ void HostForgetJoysticks();
 //   pad <n> x <v> y <v> buttons <mask>  joystick n, a game controller: the left stick, bit i the i-th
 //                                       HostPadButton, bits 12 to 15 the d-pad's up, down, left, right
 //   unplug <n>                          pulls joystick n out; a later joy or pad line plugs one in again
-//   quit                                the window's close request
+//   quit                                ends the game as a signal does, asking nothing
+//   close                               the window's close button
 //   wait <frames>                       frames without input
 //   screen <NAME>                       waits until the game enters that screen
 //   sleep <ms>                          waits that long on the game's clock (real runs: real time)
@@ -474,6 +489,7 @@ enum HostScriptOp : uint8_t {
     kScriptText,
     kScriptJoy,
     kScriptQuit,
+    kScriptClose,
     kScriptWait,
     kScriptScreen,
     kScriptSleep,

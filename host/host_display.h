@@ -292,9 +292,9 @@ struct HostFrame {
     uint32_t width, height, depth;
     uint32_t redMask, greenMask, blueMask;
     const HostPaletteEntry* palette;
-    // Scaled by the largest whole factor that fits (else shrunk keeping its
-    // shape) and centred: on the full screen in the whole output, in a window
-    // within stretch_width x stretch_height of it (0 = the whole output).
+    // Scaled as HostGetScaling says and centred: on the full screen in the
+    // whole output, in a window within stretch_width x stretch_height of it
+    // (0 = the whole output).
     bool full_screen;
     uint32_t stretch_width, stretch_height;
     // A display showing frames one after another may name them, so a
@@ -309,8 +309,49 @@ struct HostFitRect {
     int32_t x, y, width, height;
 };
 
-// Where a frame lands in an output of the given size.
+// --- Scaling -------------------------------------------------------------------------
+// How a frame fills its output (the full screen, or a window's client area
+// below the menu bar). The game draws at its own sizes; only the picture on
+// the screen is scaled.
+enum class HostScaleKind : uint8_t {
+    kFit = 0,     // as large as fits, its shape kept, black bars where the shapes differ
+    kInteger = 1, // whole multiples only (sharp, even pixels), else shrunk keeping its shape
+    kStretch = 2, // over the whole output, whatever its shape
+};
+enum class HostScaleFilter : uint8_t {
+    kNearest = 0, // each screen pixel takes the frame pixel under its centre
+    kLinear = 1,  // blended from the four frame pixels around its centre
+};
+struct HostScaling {
+    HostScaleKind kind = HostScaleKind::kFit;
+    HostScaleFilter filter = HostScaleFilter::kNearest;
+    // 320x200 and 640x400 shown at 4:3, as the monitors of their day showed them.
+    bool old_aspect = false;
+};
+// The scaling frames are presented with from now on (the next present
+// places and draws its frame anew).
+void HostSetScaling(const HostScaling& scaling);
+const HostScaling& HostGetScaling();
+// The shape a frame is shown at, width : height.
+void HostFrameAspect(uint32_t width, uint32_t height, uint32_t* aspect_width, uint32_t* aspect_height);
+
+// Where a frame lands in an output of the given size, with the scaling in force.
 HostFitRect HostFitFrame(const HostFrame& frame, uint32_t output_width, uint32_t output_height);
+
+// Output rows first .. first + count - 1.
+struct HostRowSpan {
+    uint32_t first, count;
+};
+// The rows of a frame src_height rows high scaled to dst_height rows that
+// depend on its rows first .. first + count - 1.
+HostRowSpan HostScaledRows(uint32_t src_height, uint32_t dst_height, HostScaleFilter filter, uint32_t first,
+                           uint32_t count);
+// Scales a picture of 0xAARRGGBB pixels (src_width x src_height, src_pitch
+// pixels a row) to dst_width x dst_height pixels at out (out_pitch pixels a
+// row), writing only the output rows of the span.
+void HostScalePixels(const uint32_t* src, size_t src_pitch, uint32_t src_width, uint32_t src_height, uint32_t* out,
+                     size_t out_pitch, uint32_t dst_width, uint32_t dst_height, HostScaleFilter filter,
+                     HostRowSpan rows);
 // Converts a frame into 0xAARRGGBB pixels (opaque), row after row at out_pitch
 // pixels. False for a depth other than 8, 16 or 32, or an 8-bit frame without palette.
 bool HostConvertFrame(const HostFrame& frame, uint32_t* out, size_t out_pitch);

@@ -37,7 +37,7 @@ std::string HostResolvePath(const char* path) {
     std::string out;
     size_t pos = 0;
     if (!p.empty() && p[0] == '/') {
-        out = "/";
+        out.push_back('/');
         pos = 1;
     }
     bool exists_so_far = true;
@@ -236,7 +236,7 @@ bool HostDeleteFile(const char* path) {
 bool HostListFiles(const char* folder, std::vector<std::string>* names) {
     names->clear();
     std::string real = HostResolvePath(folder && *folder ? folder : ".");
-    if (real.empty()) real = ".";
+    if (real.empty()) real.push_back('.');
     DIR* d = opendir(real.c_str());
     if (!d) return false;
     int dir_fd = dirfd(d);

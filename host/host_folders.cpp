@@ -22,6 +22,9 @@
 #ifndef PELL2_DATA_FROM_PROGRAM
 #define PELL2_DATA_FROM_PROGRAM "../share/pell2"
 #endif
+#ifndef PELL2_DOCS_FROM_PROGRAM
+#define PELL2_DOCS_FROM_PROGRAM "../share/doc/pell2"
+#endif
 
 namespace {
 
@@ -120,6 +123,14 @@ void HostResetFolderLayout(const char* program_folder) {
 }
 
 bool HostInstalledLayout() { return Layout().installed; }
+
+std::string HostReadmePath() {
+    const HostFolderLayout& l = Layout();
+    if (!l.installed) return HostPathIn(l.program, "README.md");
+    char real[PATH_MAX];
+    const std::string docs = l.program + "/" + PELL2_DOCS_FROM_PROGRAM;
+    return HostPathIn(realpath(docs.c_str(), real) ? real : docs, "README.md");
+}
 
 std::string HostProgramFolder() { return Layout().program; }
 

@@ -58,3 +58,11 @@ std::string HostMenuDisplayText(const char* text);
 // with "://" is passed as it is; any other is a game path of the working
 // folder, which must exist. False when nothing could be started.
 bool HostOpenDocument(const char* target);
+// The window's close request came (taken in the order of the key messages):
+// an Alt held through it is not Alt alone. A window manager that takes
+// Alt+F4 for itself shows the game Alt alone, whose release would otherwise
+// put the keys on the menu bar under the game's question.
+void HostMenuBarCloseRequested();
+// True, with its target, when an opener HostOpenDocument started has since
+// ended in failure (nothing to open that kind of file with, say); once each.
+bool HostTakeDocumentOpenFailure(std::string* target);

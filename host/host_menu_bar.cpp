@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -418,6 +419,8 @@ void HostMenuBarWindowGone() {
 
 void HostMenuBarFocusChanged() { bar.alt_alone = bar.f10_alone = false; }
 
+void HostMenuBarCloseRequested() { bar.alt_alone = bar.f10_alone = false; }
+
 intptr_t HostDefWindowProc(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
     if (!window || window != HostMainWindowId()) return 0;
     const uint32_t vk = wParam & 0xFF;
@@ -520,6 +523,14 @@ std::string HostMenuDisplayText(const char* text) {
     return HostUtf8FromCp1252(plain.c_str());
 }
 
+namespace {
+
+// What the last opener that failed was given; "" when none failed since the last look.
+std::mutex open_failure_mutex;
+std::string open_failure;
+
+} // namespace
+
 bool HostOpenDocument(const char* target) {
     if (!target || !*target) return false;
     std::string what = target;
@@ -532,14 +543,26 @@ bool HostOpenDocument(const char* target) {
             what = std::string(cwd) + "/" + what;
         }
     }
+    // No shell: the opener gets the address or the absolute path as its one argument.
     char opener[] = "xdg-open";
     char* argv[] = {opener, what.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return false;
-    // The opener may take its time handing over to the browser; the game does not wait.
-    std::thread([pid] {
+    // The opener may take its time handing over to the browser; the game does
+    // not wait, and hears of a failure through HostTakeDocumentOpenFailure.
+    std::thread([pid, what] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        std::lock_guard<std::mutex> lock(open_failure_mutex);
+        open_failure = what;
     }).detach();
+    return true;
+}
+
+bool HostTakeDocumentOpenFailure(std::string* target) {
+    std::lock_guard<std::mutex> lock(open_failure_mutex);
+    if (open_failure.empty()) return false;
+    *target = open_failure;
+    open_failure.clear();
     return true;
 }

@@ -331,37 +331,6 @@ void ConvertRows16Plain(const HostFrame& f, const uint32_t* lut, uint32_t* out, 
 
 } // namespace
 
-HostFitRect HostFitFrame(const HostFrame& frame, uint32_t ow, uint32_t oh) {
-    HostFitRect r{0, 0, int32_t(ow), int32_t(oh)};
-    if (frame.width == 0 || frame.height == 0) return r;
-    // A window shows its frame as the full screen does, within the client
-    // area it names: a resized window keeps the picture's shape.
-    if (!frame.full_screen) {
-        if (frame.stretch_width) ow = std::min(frame.stretch_width, ow);
-        if (frame.stretch_height) oh = std::min(frame.stretch_height, oh);
-    }
-    uint32_t factor = std::min(ow / frame.width, oh / frame.height);
-    uint64_t w, h;
-    if (factor > 0) {
-        w = uint64_t{frame.width} * factor;
-        h = uint64_t{frame.height} * factor;
-    } else {
-        // A frame larger than the desktop is shrunk to fit, keeping its shape.
-        if (uint64_t{ow} * frame.height <= uint64_t{oh} * frame.width) {
-            w = ow;
-            h = uint64_t{frame.height} * ow / frame.width;
-        } else {
-            h = oh;
-            w = uint64_t{frame.width} * oh / frame.height;
-        }
-    }
-    r.width = int32_t(w);
-    r.height = int32_t(h);
-    r.x = int32_t((ow - w) / 2);
-    r.y = int32_t((oh - h) / 2);
-    return r;
-}
-
 bool HostConvertFrame(const HostFrame& f, uint32_t* out, size_t out_pitch) {
     if (!f.pixels || !out) return false;
     switch (f.depth) {

@@ -1,5 +1,7 @@
 // Presenting frames on an SDL window: the frame is converted into a streaming
-// texture and drawn scaled, black around it.
+// texture and drawn scaled, black around it. With SDL's software renderer
+// (no graphics card to scale), a frame shown 1:1 is converted straight into
+// the window's pixels, and a scaled one is scaled there by the presenter.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -170,6 +172,8 @@ public:
                             SDL_strcmp(info.name, "software") == 0;
         }
         if (!texture_ || texture_width_ != frame.width || texture_height_ != frame.height) {
+            // The picture the scaler kept is of the old size.
+            converted_valid_ = scaled_shown_ = false;
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, TextureFormat(), SDL_TEXTUREACCESS_STREAMING, int(frame.width),
                                          int(frame.height));
@@ -182,6 +186,10 @@ public:
             texture_behind_ = false;
             changed_.Forget();
         }
+        const int scaled = PresentScaled(frame);
+        if (scaled >= 0) return scaled != 0;
+        // The rows kept for the scaler are not those converted below.
+        converted_valid_ = scaled_shown_ = false;
         int direct_bar = 0;
         SDL_Surface* direct = DirectSurface(frame, &direct_bar);
         // The texture lacks what went straight to the window: every row is
@@ -242,6 +250,10 @@ public:
     // again after the window was resized (under the menu bar or a dialog)
     // lands where the next one will.
     bool DrawLastFrame() override {
+        if (scaled_shown_ && DrawLastScaled()) {
+            black_around_ = SDL_Rect{0, 0, 0, 0};
+            return true;
+        }
         CatchUpTexture();
         // The caller draws over it (a dialog, the menu bar), so the black
         // around the frame is painted again at the next present.
@@ -251,6 +263,120 @@ public:
     }
 
 private:
+    // The window's own pixels and the frame's place in them, when the
+    // software renderer shows a frame scaled: the presenter scales it there
+    // itself, from the frame's converted pixels, only the rows that changed
+    // where the window kept the rest. Null otherwise.
+    SDL_Surface* ScaledSurface(const HostFrame& frame, SDL_Rect* dest, int* bar) {
+        if (!keeps_pixels_) return nullptr;
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return nullptr;
+        *dest = Place(frame, ow, oh, bar);
+        if (dest->w <= 0 || dest->h <= 0 || dest->x < 0 || dest->y < 0 || dest->x + dest->w > ow ||
+            dest->y + dest->h > oh)
+            return nullptr;
+        if (dest->w == int(frame.width) && dest->h == int(frame.height)) return nullptr;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!TakesWords(surface) || surface->w != ow || surface->h != oh) return nullptr;
+        return surface;
+    }
+
+    // -1 when the frame is not shown scaled by the presenter; else whether it was shown.
+    int PresentScaled(const HostFrame& frame) {
+        SDL_Rect dest;
+        int bar = 0;
+        SDL_Surface* surface = ScaledSurface(frame, &dest, &bar);
+        if (!surface) return -1;
+        if (!converted_valid_ || converted_width_ != frame.width || converted_height_ != frame.height) {
+            converted_.assign(size_t(frame.width) * frame.height, 0);
+            converted_width_ = frame.width;
+            converted_height_ = frame.height;
+            changed_.Forget();
+        }
+        uint32_t first = 0, count = 0;
+        const bool compared = changed_.Find(frame, &first, &count);
+        FindRuns(frame, compared, first, count);
+        for (const RowRun& run : runs_) {
+            HostFrame part = frame;
+            part.pixels = frame.pixels + size_t(run.first) * frame.pitch;
+            part.height = run.count;
+            if (!HostConvertFrame(part, converted_.data() + size_t(run.first) * frame.width, frame.width)) {
+                changed_.Forget();
+                converted_valid_ = false;
+                return 0;
+            }
+        }
+        changed_.Converted(frame, count, runs_);
+        converted_valid_ = true;
+        KeepFrame(frame);
+        const SDL_Rect output{0, 0, surface->w, surface->h};
+        const HostScaleFilter filter = HostGetScaling().filter;
+        // Whatever the renderer still has queued lands before the frame.
+        SDL_RenderFlush(renderer_);
+        const bool kept = scaled_shown_ && HostMenuBarKeptToItsRows() && surface == direct_surface_ &&
+                          filter == shown_filter_ && SDL_RectEquals(&black_around_, &output) &&
+                          SDL_RectEquals(&black_frame_, &dest);
+        if (kept) {
+            for (const RowRun& run : runs_)
+                ScaleInto(surface, dest, filter, HostScaledRows(frame.height, uint32_t(dest.h), filter, run.first, run.count));
+        } else {
+            PaintBlackAround(surface, dest);
+            ScaleInto(surface, dest, filter, HostRowSpan{0, uint32_t(dest.h)});
+        }
+        scaled_shown_ = true;
+        shown_filter_ = filter;
+        texture_behind_ = true;
+        direct_surface_ = surface;
+        last_dest_ = black_frame_ = dest;
+        black_around_ = HostMenuBarKeptToItsRows() ? output : SDL_Rect{0, 0, 0, 0};
+        DrawBar(bar, output.w);
+        SDL_RenderPresent(renderer_);
+        return 1;
+    }
+
+    // The last frame scaled into the window again, all of it, for a dialog
+    // or the menu bar to be drawn over; false when it is not shown scaled now.
+    bool DrawLastScaled() {
+        if (!converted_valid_ || !has_frame_ || converted_width_ != last_frame_.width ||
+            converted_height_ != last_frame_.height)
+            return false;
+        SDL_Rect dest;
+        int bar = 0;
+        SDL_Surface* surface = ScaledSurface(last_frame_, &dest, &bar);
+        if (!surface) return false;
+        SDL_RenderFlush(renderer_);
+        const HostScaleFilter filter = HostGetScaling().filter;
+        PaintBlackAround(surface, dest);
+        ScaleInto(surface, dest, filter, HostRowSpan{0, uint32_t(dest.h)});
+        shown_filter_ = filter;
+        direct_surface_ = surface;
+        last_dest_ = black_frame_ = dest;
+        DrawBar(bar, surface->w);
+        return true;
+    }
+
+    void ScaleInto(SDL_Surface* surface, const SDL_Rect& dest, HostScaleFilter filter, HostRowSpan rows) {
+        auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(dest.y) * surface->pitch +
+                                                   size_t(dest.x) * 4);
+        HostScalePixels(converted_.data(), converted_width_, converted_width_, converted_height_, origin,
+                        size_t(surface->pitch) / 4, uint32_t(dest.w), uint32_t(dest.h), filter, rows);
+    }
+
+    // Every pixel of the window outside the frame's place black.
+    static void PaintBlackAround(SDL_Surface* surface, const SDL_Rect& dest) {
+        auto* pixels = static_cast<uint8_t*>(surface->pixels);
+        const size_t row_bytes = size_t(surface->w) * 4;
+        for (int y = 0; y < surface->h; ++y) {
+            uint8_t* row = pixels + size_t(y) * surface->pitch;
+            if (y < dest.y || y >= dest.y + dest.h) {
+                memset(row, 0, row_bytes);
+                continue;
+            }
+            memset(row, 0, size_t(dest.x) * 4);
+            memset(row + size_t(dest.x + dest.w) * 4, 0, row_bytes - size_t(dest.x + dest.w) * 4);
+        }
+    }
+
     // The window's client area is the output below the menu bar, whatever
     // size it has when the frame is drawn again.
     void KeepFrame(const HostFrame& frame) {
@@ -330,6 +456,11 @@ private:
     void CatchUpTexture() {
         if (!texture_behind_ || !texture_) return;
         texture_behind_ = false;
+        if (scaled_shown_ && converted_valid_ && converted_width_ == texture_width_ &&
+            converted_height_ == texture_height_) {
+            if (SDL_UpdateTexture(texture_, nullptr, converted_.data(), int(converted_width_ * 4)) != 0) changed_.Forget();
+            return;
+        }
         SDL_RenderFlush(renderer_);
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         const SDL_Rect from = black_frame_;
@@ -413,6 +544,8 @@ private:
         // Where the window kept the last frame, shown 1:1, only the rows that
         // changed are copied again (none: nothing is).
         const bool one_to_one = last_dest_.w == int(last_frame_.width) && last_dest_.h == int(last_frame_.height);
+        SDL_SetTextureScaleMode(texture_, HostGetScaling().filter == HostScaleFilter::kLinear ? SDL_ScaleModeLinear
+                                                                                             : SDL_ScaleModeNearest);
         const bool runs_inside = std::all_of(runs.begin(), runs.end(), [this](const RowRun& run) {
             return run.first + run.count <= last_frame_.height;
         });
@@ -461,6 +594,13 @@ private:
     // output and frame place for which all around the frame was painted black.
     bool keeps_pixels_ = false;
     SDL_Rect black_around_{0, 0, 0, 0}, black_frame_{0, 0, 0, 0};
+    // The last frame converted for the scaler (converted_valid_: it is the
+    // last frame presented), and whether the window shows it scaled, with
+    // which filter.
+    std::vector<uint32_t> converted_;
+    uint32_t converted_width_ = 0, converted_height_ = 0;
+    bool converted_valid_ = false, scaled_shown_ = false;
+    HostScaleFilter shown_filter_ = HostScaleFilter::kNearest;
 };
 
 } // namespace

@@ -268,8 +268,8 @@ bool ParseLine(const std::string& line, HostScriptAction* a) {
         a->buttons = static_cast<uint32_t>(buttons);
         return true;
     }
-    if (SameName(op, "quit")) {
-        a->op = kScriptQuit;
+    if (SameName(op, "quit") || SameName(op, "close")) {
+        a->op = SameName(op, "quit") ? kScriptQuit : kScriptClose;
         return w.size() == 1;
     }
     if (SameName(op, "wait")) {
@@ -608,6 +608,10 @@ void Feed() {
             Advance();
             return;
         case kScriptQuit:
+            Post(WM_CLOSE, kCloseWithoutAsking, 0);
+            Advance();
+            return;
+        case kScriptClose:
             Post(WM_CLOSE, 0, 0);
             Advance();
             return;

@@ -225,7 +225,8 @@ void TranslateText(const SDL_TextInputEvent& t) {
 
 void Translate(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT: Post(main_id, WM_CLOSE, 0, 0, false); break;
+    // The end of the desktop's session or a signal: no question is asked.
+    case SDL_QUIT: Post(main_id, WM_CLOSE, kCloseWithoutAsking, 0, false); break;
     case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: TranslateKey(e.key); break;
@@ -303,16 +304,53 @@ void DrainSdlEvents() {
     }
 }
 
+// Whether an OpenGL renderer name is one that draws on the processor.
+bool SoftwareOpenGl(const char* name) {
+    for (const char* word : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (SDL_strstr(name, word)) return true;
+    return false;
+}
+
+// SDL takes its OpenGL renderer wherever OpenGL can be had, also where no
+// graphics card is behind it and OpenGL draws on the processor (Mesa's
+// llvmpipe): that uploads and scales every frame in software at many times
+// the cost of the presenter's own scaler into SDL's software renderer. Even
+// that renderer's window pixels would reach the screen through OpenGL (SDL
+// backs a window's pixels with a texture where it can). Such a display gets
+// SDL's software renderer and plain window pixels, unless the player named
+// a renderer (SDL_RENDER_DRIVER).
+void PreferSoftwareRendererWithoutCard() {
+    if (HostIsHeadless() || SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return;
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!probe) return;
+    if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+        using GetString = const unsigned char* (*)(unsigned);
+        constexpr unsigned kGlRenderer = 0x1F01;
+        auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const auto* name = get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+        if (name && SoftwareOpenGl(name)) {
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(probe);
+}
+
 } // namespace
 
 bool HostInitVideo() {
     if (video_started) return true;
+    // Closing the main window is the game's to answer (it may ask first); a
+    // quit event comes only from the session's end or a signal.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (!video_error_reported) fprintf(stderr, "SDL: no display can be used: %s\n", SDL_GetError());
         video_error_reported = true;
         return false;
     }
     video_started = true;
+    PreferSoftwareRendererWithoutCard();
     return true;
 }
 
@@ -340,6 +378,26 @@ HostRect HostGetWorkArea() {
         if (SDL_GetDisplayUsableBounds(display, &r) != 0) SDL_GetDisplayBounds(display, &r);
     }
     return {r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+int32_t HostDisplayCount() {
+    if (!HostInitVideo()) return 0;
+    const int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 0;
+}
+
+HostRect HostDisplayWorkArea(int32_t index) {
+    SDL_Rect r = {0, 0, 0, 0};
+    if (HostInitVideo() && SDL_GetDisplayUsableBounds(index, &r) != 0 && SDL_GetDisplayBounds(index, &r) != 0)
+        r = {0, 0, 0, 0};
+    return {r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+HostRect HostGetWindowBorders() {
+    if (!main_window || !FrameKnown()) return {0, 0, 0, 0};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(main_window, &top, &left, &bottom, &right);
+    return {left, top, right, bottom};
 }
 
 uint32_t HostCreateMainWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height,

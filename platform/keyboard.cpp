@@ -31,6 +31,10 @@ constexpr uint32_t VK_SCROLL = 0x91;
 // Both queues are rings of 256 slots. The counters only grow: a full queue
 // never refuses an event, it overwrites the slot 256 events back.
 uint16_t key_event_queue[256];
+// Each event's count of the screens' reads (of either queue) made before it
+// came: a press that came after the last read is one no screen has seen yet.
+uint32_t key_event_reads[256];
+uint32_t input_reads = 0;
 uint32_t key_event_write = 0;
 uint32_t key_event_read = 0;
 uint8_t char_queue[256];
@@ -39,7 +43,10 @@ uint32_t char_read = 0;
 
 bool hook_installed = false;
 
-void PutKeyEvent(uint16_t event) { key_event_queue[key_event_write++ & 0xFF] = event; }
+void PutKeyEvent(uint16_t event) {
+    key_event_reads[key_event_write & 0xFF] = input_reads;
+    key_event_queue[key_event_write++ & 0xFF] = event;
+}
 
 // Enter, Esc and Space choose, confirm and go back, so each press of them
 // acts once: the repeats of one held down would carry its choice into the
@@ -91,7 +98,7 @@ intptr_t f_kbd_hook(int32_t code, uint32_t vk, uint32_t flags) {
     if (down) {
         PushIdleDeadlines();
         if (vk == VK_F4) {
-            if (HostAsyncKeyDown(VK_MENU)) quit_requested = 2;
+            if (HostAsyncKeyDown(VK_MENU)) RequestClose(2, true);
             if (menu_loop_active) return 0;
             record = true; // Alt+F4 still queues the F4 press
         }
@@ -122,25 +129,29 @@ intptr_t f_kbd_hook(int32_t code, uint32_t vk, uint32_t flags) {
 }
 
 uint16_t GetKeyEvent() {
+    ++input_reads;
     if (static_cast<int32_t>(key_event_read - key_event_write) >= 0) return 0;
     return key_event_queue[key_event_read++ & 0xFF];
 }
 
-// Keeps the events of the queue for which keep is true, in their order.
+// Keeps the events of the queue for which keep(event, reads) is true, in their order.
 template <typename Keep> void KeepKeyEvents(Keep keep) {
     // A reader more than a queue behind has only the newest 256 left.
     if (static_cast<int32_t>(key_event_write - key_event_read) > 256) key_event_read = key_event_write - 256;
     uint32_t to = key_event_read;
     for (uint32_t from = key_event_read; static_cast<int32_t>(from - key_event_write) < 0; ++from) {
         const uint16_t event = key_event_queue[from & 0xFF];
-        if (keep(event)) key_event_queue[to++ & 0xFF] = event;
+        const uint32_t reads = key_event_reads[from & 0xFF];
+        if (!keep(event, reads)) continue;
+        key_event_reads[to & 0xFF] = reads;
+        key_event_queue[to++ & 0xFF] = event;
     }
     key_event_write = to;
 }
 
 bool TakeKeyPress(uint16_t key) {
     bool taken = false;
-    KeepKeyEvents([&](uint16_t event) {
+    KeepKeyEvents([&](uint16_t event, uint32_t) {
         if (taken || event != key) return true;
         taken = true;
         return false;
@@ -149,10 +160,17 @@ bool TakeKeyPress(uint16_t key) {
 }
 
 void DropKeyReleases() {
-    KeepKeyEvents([](uint16_t event) { return (event & 0x8000) == 0; });
+    KeepKeyEvents([](uint16_t event, uint32_t) { return (event & 0x8000) == 0; });
 }
 
+void KeepPressesSinceLastRead() {
+    KeepKeyEvents([](uint16_t event, uint32_t reads) { return (event & 0x8000) == 0 && reads == input_reads; });
+}
+
+void DropTypedChars() { char_read = char_write; }
+
 uint8_t GetTypedChar() {
+    ++input_reads;
     if (static_cast<int32_t>(char_read - char_write) >= 0) return 0;
     return char_queue[char_read++ & 0xFF];
 }

@@ -29,6 +29,11 @@ uint8_t GetTypedChar();
 bool TakeKeyPress(uint16_t key);
 // Drops the queued release events; the presses stay queued in their order.
 void DropKeyReleases();
+// Keeps only the presses that came after the last read of the key-event or
+// typed-character queue: those no screen has had a chance to take.
+void KeepPressesSinceLastRead();
+// Empties the typed-character queue without counting as a read.
+void DropTypedChars();
 void PutTypedChar(uint8_t c);
 // Clears key_down and reads the keys held now and the lock states.
 void ReadKeyboardState();

@@ -1,8 +1,11 @@
 // The main window: its frame size and styles, fitting and snapping it to the
 // game's frame, the idle deadlines, and the window procedure.
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "host/host.h"
+#include "host/host_menu.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
@@ -19,6 +22,11 @@ uint32_t screensaver_timeout_ms = 0;
 uint32_t poweroff_timeout_ms = 0;
 uint32_t screensaver_deadline = 0;
 uint32_t poweroff_deadline = 0;
+uint8_t scale_mode_setting = kSettingUnset;
+uint8_t scale_filter_setting = kSettingUnset;
+uint8_t old_aspect_setting = kSettingUnset;
+int32_t window_request_width = 0, window_request_height = 0;
+uint32_t window_request_multiple = 0;
 
 namespace {
 
@@ -28,7 +36,151 @@ uint32_t FrameKey(int32_t w, int32_t h) {
 
 WindowRect FromHost(const HostRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
+// The smallest picture the game draws: a free window may be as small.
+constexpr int32_t kSmallestWidth = 320, kSmallestHeight = 200;
+// The title bar's height while the desktop has not framed the window yet.
+constexpr int32_t kTitleGuess = 32;
+// Of a title bar this much must lie on a display for the player to take hold of it.
+constexpr int32_t kTitleHold = 64;
+
+// The window has no size of the player's yet (a first start, or the first
+// window after a full-screen start): it takes one from the first frame it shows.
+bool window_size_pending = false;
+
+int32_t TitleHeight() {
+    const HostRect borders = HostGetWindowBorders();
+    return borders.top > 0 ? borders.top : kTitleGuess;
+}
+
+// The work areas of every display.
+std::vector<WindowRect> WorkAreas() {
+    std::vector<WindowRect> areas;
+    for (int32_t i = 0; i < HostDisplayCount(); ++i) {
+        const WindowRect a = FromHost(HostDisplayWorkArea(i));
+        if (a.right > a.left && a.bottom > a.top) areas.push_back(a);
+    }
+    return areas;
+}
+
+WindowRect OnWorkAreas(const WindowRect& r) {
+    const std::vector<WindowRect> areas = WorkAreas();
+    return PlaceOnWorkAreas(r, areas.data(), static_cast<int32_t>(areas.size()), TitleHeight());
+}
+
+// The window's whole size, frame and title included, with a client area of
+// N times the shown frame.
+void WindowSizeOf(uint32_t multiple, int32_t* width, int32_t* height) {
+    int32_t w = 0, h = 0;
+    ShownFrameSize(&w, &h);
+    *width = static_cast<int32_t>(static_cast<int64_t>(w) * multiple + frame_width);
+    *height = static_cast<int32_t>(static_cast<int64_t>(h) * multiple + frame_height);
+}
+
+// Gives a window without a size of the player's its first one: -window=Nx,
+// else the largest of 1x to 4x that fits the desktop; centred on the work
+// area when no place was stored.
+void SizeNewWindow(bool centre) {
+    if (!HostMainWindowId() || render_target.wSrc < 1 || render_target.hSrc < 1) return;
+    window_size_pending = false;
+    uint32_t multiple = window_request_multiple;
+    if (multiple == 0) {
+        multiple = 1;
+        for (uint32_t k = 4; k > 1; --k)
+            if (WindowMultipleFits(k)) {
+                multiple = k;
+                break;
+            }
+    }
+    int32_t w = 0, h = 0;
+    WindowSizeOf(multiple, &w, &h);
+    HostRect r = HostGetWindowRect();
+    if (centre || !window_placement.valid) {
+        const HostRect work = HostGetWorkArea();
+        const int32_t title = TitleHeight();
+        r.left = work.left + (work.right - work.left - w) / 2;
+        r.top = work.top + title + (work.bottom - work.top - title - h) / 2;
+    }
+    const WindowRect placed = OnWorkAreas({r.left, r.top, r.left + w, r.top + h});
+    HostMoveWindow({placed.left, placed.top, placed.right, placed.bottom});
+}
+
 } // namespace
+
+void ShownFrameSize(int32_t* width, int32_t* height) {
+    const int32_t w = render_target.wSrc, h = render_target.hSrc;
+    if (w < 1 || h < 1) {
+        *width = *height = 0;
+        return;
+    }
+    uint32_t aw = 0, ah = 0;
+    HostFrameAspect(static_cast<uint32_t>(w), static_cast<uint32_t>(h), &aw, &ah);
+    *width = w;
+    *height = static_cast<int32_t>(static_cast<uint64_t>(w) * ah / aw);
+}
+
+bool WindowMultipleFits(uint32_t multiple) {
+    int32_t w = 0, h = 0;
+    ShownFrameSize(&w, &h);
+    if (w < 1 || multiple < 1) return false;
+    WindowSizeOf(multiple, &w, &h);
+    const HostRect work = HostGetWorkArea();
+    const HostRect borders = HostGetWindowBorders();
+    const int32_t title = borders.top > 0 ? borders.top : kTitleGuess;
+    return w + borders.left + borders.right <= work.right - work.left &&
+           h + title + borders.bottom <= work.bottom - work.top;
+}
+
+void SetWindowMultiple(uint32_t multiple) {
+    if (!HostMainWindowId() || display_kind != kDisplayDibWindow || HostIsIconic() || multiple < 1) return;
+    int32_t w = 0, h = 0;
+    ShownFrameSize(&w, &h);
+    if (w < 1) return;
+    if (HostIsZoomed()) HostShowWindow(kShowRestore);
+    WindowSizeOf(multiple, &w, &h);
+    const HostRect r = HostGetWindowRect();
+    const WindowRect placed = OnWorkAreas({r.left, r.top, r.left + w, r.top + h});
+    HostMoveWindow({placed.left, placed.top, placed.right, placed.bottom});
+    HostInvalidateWindow();
+}
+
+WindowRect PlaceOnWorkAreas(const WindowRect& r, const WindowRect* areas, int32_t count, int32_t title) {
+    if (!areas || count <= 0) return r;
+    const int64_t width = int64_t{r.right} - r.left, height = int64_t{r.bottom} - r.top;
+    auto overlap = [](int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return std::max<int64_t>(0, std::min(a1, b1) - std::max(a0, b0)); };
+    const int64_t hold = std::min<int64_t>(kTitleHold, std::max<int64_t>(width, 1));
+    int32_t best = 0;
+    int64_t best_area = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const WindowRect& a = areas[i];
+        const int64_t title_top = int64_t{r.top} - title;
+        if (title_top >= a.top && title_top < a.bottom && overlap(r.left, r.right, a.left, a.right) >= hold) return r;
+        const int64_t shared = overlap(r.left, r.right, a.left, a.right) * overlap(title_top, r.bottom, a.top, a.bottom);
+        if (shared > best_area) {
+            best_area = shared;
+            best = i;
+        }
+    }
+    const WindowRect& a = areas[best];
+    const int64_t w = std::min<int64_t>(width, int64_t{a.right} - a.left);
+    const int64_t h = std::max<int64_t>(1, std::min<int64_t>(height, int64_t{a.bottom} - a.top - title));
+    const int64_t left = std::clamp<int64_t>(r.left, a.left, a.right - w);
+    const int64_t top = std::clamp<int64_t>(r.top, int64_t{a.top} + title, std::max<int64_t>(int64_t{a.top} + title, a.bottom - h));
+    return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(left + w), static_cast<int32_t>(top + h)};
+}
+
+void ApplyScalingSettings() {
+    if (scale_mode_setting > uint8_t(HostScaleKind::kStretch)) scale_mode_setting = uint8_t(HostScaleKind::kFit);
+    if (scale_filter_setting > uint8_t(HostScaleFilter::kLinear)) scale_filter_setting = uint8_t(HostScaleFilter::kNearest);
+    if (old_aspect_setting > 1) old_aspect_setting = 0;
+    HostScaling s;
+    s.kind = static_cast<HostScaleKind>(scale_mode_setting);
+    s.filter = static_cast<HostScaleFilter>(scale_filter_setting);
+    s.old_aspect = old_aspect_setting != 0;
+    HostSetScaling(s);
+    redraw_request = 1;
+    HostInvalidateWindow();
+}
+
 
 // The desktop's show count of the mouse pointer: shown while not negative.
 int32_t ShowCursorCounted(bool show) {
@@ -40,10 +192,13 @@ int32_t ShowCursorCounted(bool show) {
 
 namespace {
 
-// The smallest window the user may drag to: the frame plus the window's own pixels.
+// The smallest window the user may drag to: the frame plus the window's own
+// pixels; a free window, which shows the frame scaled, the smallest frame.
 void UpdateMinimumWindowSize() {
     const int32_t w = render_target.wSrc, h = render_target.hSrc;
-    if (w < 1 || h < 1 || video_mode_selection.window_sizing_mode == 4) HostSetMinimumWindowSize(0, 0);
+    const uint32_t mode = video_mode_selection.window_sizing_mode;
+    if (w < 1 || h < 1 || mode == 4) HostSetMinimumWindowSize(0, 0);
+    else if (mode == 1) HostSetMinimumWindowSize(kSmallestWidth + frame_width, kSmallestHeight + frame_height);
     else HostSetMinimumWindowSize(w + frame_width, h + frame_height);
 }
 
@@ -173,8 +328,24 @@ void RegisterWindowClasses() {
 }
 
 bool CreateMainWindow() {
-    return HostCreateMainWindow(app_info.title, window_placement.x, window_placement.y, window_placement.width,
-                                window_placement.height, window_placement.maximised != 0) != 0;
+    ApplyScalingSettings();
+    int32_t x = window_placement.x, y = window_placement.y;
+    int32_t w = window_placement.width, h = window_placement.height;
+    if (window_request_width > 0 && window_request_height > 0) {
+        w = window_request_width + frame_width;
+        h = window_request_height + frame_height;
+    }
+    // A first start without -window=WxH, or -window=Nx: sized by the first
+    // frame it shows.
+    const bool sized = window_request_width > 0 && window_request_height > 0;
+    window_size_pending = (!window_placement.valid && !sized) || window_request_multiple != 0;
+    if (window_placement.valid && x != kHostDefaultPosition && y != kHostDefaultPosition) {
+        // A place stored on a display that is gone, or with the title bar
+        // off the screen, is moved where the player can take hold of it.
+        const WindowRect placed = OnWorkAreas({x, y, x + w, y + h});
+        x = placed.left, y = placed.top, w = placed.right - placed.left, h = placed.bottom - placed.top;
+    }
+    return HostCreateMainWindow(app_info.title, x, y, w, h, window_placement.maximised != 0) != 0;
 }
 
 void HideMainWindow() { HostShowWindow(kShowHide); }
@@ -219,12 +390,21 @@ void SetWindowFullScreenStyle(bool full_screen, bool cover) {
         if (window_style_mode == 2 && window_placement.valid) {
             HostShowWindow(kShowHide);
             HostSetWindowStyle(false);
-            HostMoveWindow({window_placement.x, window_placement.y, window_placement.x + window_placement.width,
-                            window_placement.y + window_placement.height});
+            const WindowRect placed =
+                OnWorkAreas({window_placement.x, window_placement.y, window_placement.x + window_placement.width,
+                             window_placement.y + window_placement.height});
+            HostMoveWindow({placed.left, placed.top, placed.right, placed.bottom});
             FitWindowToFrame();
+        } else if (window_style_mode == 2) {
+            // Never a window before: it comes out of the full screen centred.
+            HostShowWindow(kShowHide);
+            HostSetWindowStyle(false);
+            window_size_pending = true;
         }
         HostSetWindowStyle(false);
         BuildMenuBar();
+        // Sized before it shows, from the frame the display opener set.
+        if (window_size_pending) SizeNewWindow(window_style_mode == 2 || !window_placement.valid);
         window_style_mode = 1;
         HostShowWindow(kShowShow);
         HostRaiseWindow();
@@ -347,7 +527,8 @@ intptr_t MainWindowProc(uint32_t window, uint32_t message, uintptr_t wParam, int
         return 0;
     case WM_CLOSE:
         // The window stays until the game has shut down.
-        quit_requested = 1;
+        HostMenuBarCloseRequested();
+        RequestClose(1, wParam != kCloseWithoutAsking);
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SYSCOLORCHANGE:

@@ -54,6 +54,34 @@ void PushIdleDeadlines();
 // The client area's size: the window less the menu bar while it is shown.
 void GetMainClientSize(int32_t* width, int32_t* height);
 
+// How the picture fills the window and the full screen: the player's
+// settings "Scale Mode" (HostScaleKind), "Scale Filter" (HostScaleFilter)
+// and "Scale 4:3" (1: 320x200 and 640x400 shown at 4:3), and the switches
+// -scale=, -filter= and -aspect=. kSettingUnset until one of them gives it.
+constexpr uint8_t kSettingUnset = 0xFF;
+extern uint8_t scale_mode_setting;
+extern uint8_t scale_filter_setting;
+extern uint8_t old_aspect_setting;
+// Gives unset settings their defaults and hands them to the presenter; the
+// window is painted again.
+void ApplyScalingSettings();
+// -window=WxH: the client area's size at start; -window=Nx: N times the
+// first frame (0: neither given).
+extern int32_t window_request_width, window_request_height;
+extern uint32_t window_request_multiple;
+// The frame's size at 1x as the window shows it (the 4:3 look makes the low
+// modes' rows taller); 0 x 0 before a display is open.
+void ShownFrameSize(int32_t* width, int32_t* height);
+// Whether a window N times the shown frame fits the desktop's work area.
+bool WindowMultipleFits(uint32_t multiple);
+// Sizes the window so that its client area is N times the shown frame,
+// kept on the work area.
+void SetWindowMultiple(uint32_t multiple);
+// A window rectangle moved (and, when larger, shrunk) so that it lies on one
+// of the work areas with its title bar (title pixels above the rectangle):
+// unchanged when its title bar is on one already.
+WindowRect PlaceOnWorkAreas(const WindowRect& rect, const WindowRect* areas, int32_t count, int32_t title);
+
 // The window sizing arithmetic, for a frame of W x H pixels and the window
 // frame fw x fh. SnapSizingRect moves the dragged edges (WMSZ_*) to whole
 // multiples of the frame inside the work area; FitSizingRectExactly moves them

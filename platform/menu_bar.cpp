@@ -1,6 +1,7 @@
 // The window's menu bar: one table of entries, turned into the bar each time
 // a menu opens, and the commands its items carry out.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,14 @@ MenuEntry Option(uint16_t tag, const char* text, uint8_t* option) {
     e.target.option = option;
     return e;
 }
-MenuEntry Document(const char* text, const char* document) {
-    MenuEntry e{kMenuOpenDocument, 0, 0, text, {nullptr}};
+MenuEntry Document(const char* text, const char* document, uint8_t flags = 0) {
+    MenuEntry e{kMenuOpenDocument, flags, 0, text, {nullptr}};
     e.target.document = document;
     return e;
 }
+// The maker's web pages and order addresses of the Help menu do not exist:
+// their entries stay in the table and are left out of the bar.
+constexpr uint8_t kNoSuchPage = kMenuFlagSkipped;
 
 constexpr uint32_t kLastMenuId = 0x9ECF;
 constexpr uint32_t kModeIdEnd = 41110;
@@ -62,13 +66,14 @@ MenuEntry menu_table[kMenuEntryCount] = {
     Entry(kMenuMuteSound, 0, "Mute &Sound"),
     Entry(kMenuPopupEnd),
     Entry(kMenuPopup, 0, "&Help"),
-    Document("Vorn Blastware on the &Internet...", "HTML\\index.html"),
-    Document("&Order Pell Hobblefoot 2 in the US...", "https://vornblastware.example/order/us.html"),
-    Document("&Order Pell Hobblefoot 2 in the UK / Europe...", "https://vornblastware.example/order/europe.html"),
+    Document("Vorn Blastware on the &Internet...", "HTML\\index.html", kNoSuchPage),
+    Document("&Order Pell Hobblefoot 2 in the US...", "https://vornblastware.example/order/us.html", kNoSuchPage),
+    Document("&Order Pell Hobblefoot 2 in the UK / Europe...", "https://vornblastware.example/order/europe.html",
+             kNoSuchPage),
     Document("Pell Hobblefoot 2 &distributors in UK / Europe / Australia...",
-             "https://distributors.example/pell-hobblefoot-2/"),
+             "https://distributors.example/pell-hobblefoot-2/", kNoSuchPage),
     Entry(kMenuSeparator),
-    Document("Read &Readme file...", "readme.txt"),
+    Document("Read &Readme file...", kReadmeDocument),
     Entry(kMenuPopupEnd),
     Entry(kMenuTableEnd),
 };
@@ -143,6 +148,42 @@ void InsertModes(Builder& b, const MenuEntry& e, DisplayKind kind, bool* inserte
     }
 }
 
+// The window's own sizes that fit the desktop: N times the frame as shown.
+void InsertWindowMultiples(Builder& b, bool* inserted) {
+    int32_t w = 0, h = 0;
+    ShownFrameSize(&w, &h);
+    if (w < 1) return;
+    int32_t cw = 0, ch = 0;
+    GetMainClientSize(&cw, &ch);
+    bool separated = false;
+    for (uint32_t n = 1; n <= kMenuWindowMultiples; ++n) {
+        if (!WindowMultipleFits(n)) break;
+        if (*inserted && !separated) b.Insert(kHostMenuSeparator, 0, 0, "");
+        separated = true;
+        const uint32_t mw = uint32_t(w) * n, mh = uint32_t(h) * n;
+        const bool current = HostMainWindowId() && !HostIsZoomed() && uint32_t(cw) == mw && uint32_t(ch) == mh;
+        char text[64];
+        snprintf(text, sizeof text, "Window %ux (%ux%u)", n, mw, mh);
+        b.Insert(kHostMenuCommand, static_cast<uint8_t>(kHostMenuRadio | (current ? kHostMenuChecked : 0)),
+                 kMenuWindowMultipleFirstId + n - 1, text);
+        *inserted = true;
+    }
+}
+
+// How the picture fills the window and the full screen.
+void InsertScaling(Builder& b, bool* inserted) {
+    static const char* const kKinds[kMenuScaleKinds] = {"Scale to &Fit", "Scale in &Whole Steps", "S&tretch to Fill"};
+    if (*inserted) b.Insert(kHostMenuSeparator, 0, 0, "");
+    for (uint32_t k = 0; k < kMenuScaleKinds; ++k)
+        b.Insert(kHostMenuCommand, static_cast<uint8_t>(kHostMenuRadio | (scale_mode_setting == k ? kHostMenuChecked : 0)),
+                 kMenuScaleKindFirstId + k, kKinds[k]);
+    b.Insert(kHostMenuCommand, scale_filter_setting == uint8_t(HostScaleFilter::kLinear) ? kHostMenuChecked : 0,
+             kMenuSmoothScalingId, "&Smooth Scaling");
+    b.Insert(kHostMenuCommand, old_aspect_setting == 1 ? kHostMenuChecked : 0, kMenuOldAspectId,
+             "&4:3 Picture for 320x200 and 640x400");
+    *inserted = true;
+}
+
 } // namespace
 
 void BuildMenuItems(std::vector<HostMenuItem>* items) {
@@ -166,7 +207,8 @@ void BuildMenuItems(std::vector<HostMenuItem>* items) {
             b.last = e.type;
             break;
         case kMenuSeparator:
-            if (b.last != kMenuSeparator) b.Insert(kHostMenuSeparator, 0, 0, "");
+            // Nor starts with one (its entries before it may be left out).
+            if (b.last != kMenuSeparator && b.last != kMenuPopup) b.Insert(kHostMenuSeparator, 0, 0, "");
             b.last = kMenuSeparator;
             break;
         case kMenuDepths: {
@@ -188,6 +230,8 @@ void BuildMenuItems(std::vector<HostMenuItem>* items) {
             if (!video_mode_selection.mode_filter) break;
             bool inserted = false;
             InsertModes(b, e, e.type == kMenuWindowSizes ? kDisplayDibWindow : kDisplayDirectDraw, &inserted);
+            if (e.type == kMenuWindowSizes) InsertWindowMultiples(b, &inserted);
+            else InsertScaling(b, &inserted);
             if (inserted) b.last = e.type;
             break;
         }
@@ -239,6 +283,17 @@ int32_t MenuBarHeight() { return kHostMenuBarHeight; }
 namespace {
 
 void OpenDocument(const char* target) {
+    // The README is the one the game came with, at the place host/ knows for it.
+    if (strcmp(target, kReadmeDocument) == 0) {
+        const std::string readme = HostReadmePath();
+        if (!HostFileExists(readme.c_str())) {
+            f_app_msg("The README of Pell Hobblefoot 2 is not installed (looked for %s).", readme.c_str());
+        } else if (!HostOpenDocument(readme.c_str())) {
+            f_app_msg("No program to open the README was found (xdg-open, of the xdg-utils package). It lies at %s.",
+                      readme.c_str());
+        }
+        return;
+    }
     if (!HostOpenDocument(target)) f_app_msg("%s", app_info.browser_message);
 }
 
@@ -257,7 +312,7 @@ void RunEntry(const MenuEntry& e) {
         sfx_active = sfx_active == 0 ? 1 : 0;
         ApplySoundVolumes();
         break;
-    case kMenuExit: quit_requested = 3; break;
+    case kMenuExit: RequestClose(3, true); break;
     case kMenuPause: app_paused ^= 4; break;
     default: break;
     }
@@ -270,6 +325,17 @@ intptr_t HandleMenuCommand(uintptr_t wParam, intptr_t) {
     if (id >= kMenuFirstId && id <= kLastMenuId) {
         // Ids past the table's end name nothing.
         if (id - kMenuFirstId < kMenuEntryCount) RunEntry(menu_table[id - kMenuFirstId]);
+        return 0;
+    }
+    if (id >= kMenuWindowMultipleFirstId && id < kMenuWindowMultipleFirstId + kMenuWindowMultiples) {
+        SetWindowMultiple(id - kMenuWindowMultipleFirstId + 1);
+        return 0;
+    }
+    if (id >= kMenuScaleKindFirstId && id <= kMenuOldAspectId) {
+        if (id < kMenuScaleKindFirstId + kMenuScaleKinds) scale_mode_setting = static_cast<uint8_t>(id - kMenuScaleKindFirstId);
+        else if (id == kMenuSmoothScalingId) scale_filter_setting = scale_filter_setting == 1 ? 0 : 1;
+        else old_aspect_setting = old_aspect_setting == 1 ? 0 : 1;
+        ApplyScalingSettings();
         return 0;
     }
     if (!video_mode_selection.set_mode_handler) return 0;

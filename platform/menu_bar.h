@@ -21,9 +21,18 @@ constexpr uint8_t kMenuPlain = 0x20, kMenuCheck = 0x22;
 constexpr uint8_t kMenuDepths = 0x30, kMenuWindowSizes = 0x31, kMenuFullScreenModes = 0x32;
 constexpr uint8_t kMenuOpenDocument = 0x40, kMenuSoundProperties = 0x42, kMenuMuteMusic = 0x43, kMenuMuteSound = 0x44;
 constexpr uint8_t kMenuExit = 0x45, kMenuPause = 0x46;
+// The document name of the Help menu's README entry: host/ finds the file.
+constexpr const char* kReadmeDocument = "README";
 constexpr uint8_t kMenuFlagGreyed = 0x10, kMenuFlagChecked = 0x20, kMenuFlagRadio = 0x40, kMenuFlagSkipped = 0x80;
 // Entry i has the command id kMenuFirstId + i; generated items have their own ranges.
 constexpr uint32_t kMenuFirstId = 40400, kMenuDepthFirstId = 41000, kMenuModeFirstId = 41010;
+// After the window sizes the window's own sizes, 1x to 4x the frame
+// (kMenuWindowMultipleFirstId + N - 1); after the full-screen modes how the
+// picture is scaled: one radio item per HostScaleKind (kMenuScaleKindFirstId
+// + kind), smooth scaling and the 4:3 look as check items.
+constexpr uint32_t kMenuWindowMultipleFirstId = 41120, kMenuWindowMultiples = 4;
+constexpr uint32_t kMenuScaleKindFirstId = 41130, kMenuScaleKinds = 3;
+constexpr uint32_t kMenuSmoothScalingId = 41133, kMenuOldAspectId = 41134;
 constexpr uint32_t kMenuEntryCount = 32, kModeItemSlots = 64;
 
 extern MenuEntry menu_table[kMenuEntryCount];

@@ -1,6 +1,8 @@
 // The message pump every waiting loop calls, the periodic callback of
 // loading screens and the server browser, and the narrow wait the display
 // suspension uses.
+#include <string>
+
 #include "host/host.h"
 #include "host/host_menu.h"
 #include "platform/platform.h"
@@ -9,9 +11,19 @@
 #include "platform/startup_hooks.h"
 
 uint8_t quit_requested = 0;
+uint8_t close_asks_first = 0;
+uint8_t close_question = 0;
 uint8_t in_message_pump = 0;
 uint8_t display_switch_request = 0;
 uint8_t minimise_request = 0;
+
+void RequestClose(uint8_t how, bool ask_first) {
+    if (ask_first && close_asks_first && close_question == 0) {
+        close_question = 1;
+        return;
+    }
+    quit_requested = how;
+}
 
 namespace {
 
@@ -115,6 +127,10 @@ void f_msg_cb_handler1() {
     display_switch_request = 0;
     minimise_request = 0;
     in_message_pump = 0;
+    // A document the Help menu handed to the desktop that it could not show.
+    std::string failed;
+    if (HostTakeDocumentOpenFailure(&failed))
+        f_app_msg("The desktop found no program to open %s (xdg-open gave up).", failed.c_str());
 }
 
 uint32_t WaitForTickAfter(uint32_t tick) {
@@ -161,7 +177,7 @@ void WaitForWindowMessage(uint32_t msg, uint32_t wp_value, uint32_t wp_mask, uin
             return;
         // Closing the window while the game waits must not be lost.
         if (m.message == WM_CLOSE) {
-            quit_requested = 1;
+            RequestClose(1, m.wParam != kCloseWithoutAsking);
             return;
         }
         if (m.sent) DispatchWindowMessage(m);

@@ -5,6 +5,15 @@
 // 1 when the window was closed, 2 for Alt+F4, 3 for the menu's Exit. The game
 // loop and the menus end while it is non-zero.
 extern uint8_t quit_requested;
+// While close_asks_first is set (a level is played), closing the window asks
+// first: close_question becomes 1 for the game to raise its "Are you sure?",
+// which sets it to 2 while it asks; a second close while it asks ends the
+// program. A WM_CLOSE with wParam kCloseWithoutAsking asks nothing.
+extern uint8_t close_asks_first;
+extern uint8_t close_question;
+// The window's close button (wParam 0 of WM_CLOSE), Alt+F4 and Game > Exit
+// come here with the quit_requested value they stand for.
+void RequestClose(uint8_t how, bool ask_first);
 extern uint8_t in_message_pump;
 // Alt+Enter flips the first, a screen saver or monitor power command sets the
 // second; the pump acts on them after the messages and clears them.

@@ -321,6 +321,15 @@ void LoadSystemSettings() {
         return;
     }
 
+    // How the picture is scaled; a switch given on the command line wins,
+    // and a value out of range is taken as the default.
+    if (scale_mode_setting == kSettingUnset)
+        scale_mode_setting = static_cast<uint8_t>(ReadRegistryInt(system, "Scale Mode", kSettingUnset));
+    if (scale_filter_setting == kSettingUnset)
+        scale_filter_setting = static_cast<uint8_t>(ReadRegistryInt(system, "Scale Filter", kSettingUnset));
+    if (old_aspect_setting == kSettingUnset)
+        old_aspect_setting = static_cast<uint8_t>(ReadRegistryInt(system, "Scale 4:3", kSettingUnset));
+
     // The table holds 32 presets, and a count is only used with data of its size.
     snap_preset_count = 0;
     uint32_t count = static_cast<uint32_t>(ReadRegistryInt(system, "Window Snap Presets", 0));
@@ -355,6 +364,9 @@ void SaveSystemSettings() {
     WriteRegistryInt(system, "Sound Mixing Options", static_cast<int32_t>(options));
     WriteRegistryInt(system, "Sound Mixing Rate", static_cast<int32_t>(mixing_rate));
     WriteRegistryInt(system, "Spy", spy_setting);
+    if (scale_mode_setting != kSettingUnset) WriteRegistryInt(system, "Scale Mode", scale_mode_setting);
+    if (scale_filter_setting != kSettingUnset) WriteRegistryInt(system, "Scale Filter", scale_filter_setting);
+    if (old_aspect_setting != kSettingUnset) WriteRegistryInt(system, "Scale 4:3", old_aspect_setting);
     uint32_t count = snap_preset_count <= kMaxSnapPresets ? snap_preset_count : kMaxSnapPresets;
     WriteRegistryInt(system, "Window Snap Presets", static_cast<int32_t>(count));
     unsigned char data[kMaxSnapPresets * 8];

@@ -2,7 +2,10 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "host/host.h"
 #include "platform/platform.h"
@@ -57,6 +60,9 @@ static std::atomic<bool> exit_requested{false};
 void ResetPlatformSwitches() {
     safe_mode = 0;
     video_request = 0;
+    scale_mode_setting = scale_filter_setting = old_aspect_setting = kSettingUnset;
+    window_request_width = window_request_height = 0;
+    window_request_multiple = 0;
     app_info.log_on = 1;
     safe_log = 0;
     spy_setting = -1;
@@ -149,6 +155,66 @@ void FreeCommandLine() {
     working_line = nullptr;
 }
 
+namespace {
+
+// "-name=value" of the working line: the value (up to the next blank), cut
+// from both lines with its switch; false when the switch is not there.
+bool TakeValueSwitch(const char* name, std::string* value) {
+    char* at = strstr(working_line, name);
+    if (!at) return false;
+    const size_t offset = static_cast<size_t>(at - working_line);
+    const size_t start = offset + strlen(name);
+    size_t end = start;
+    while (working_line[end] && !IsBlankChar(working_line[end])) ++end;
+    value->assign(working_line + start, end - start);
+    CutFromLines(working_line, offset, end - offset + (working_line[end] ? 1 : 0));
+    return true;
+}
+
+// The value's place in a list of names; -1 (and a word on stderr) for none.
+int NamedValue(const char* name, const std::string& value, std::initializer_list<const char*> names) {
+    int i = 0;
+    for (const char* n : names) {
+        if (value == n) return i;
+        ++i;
+    }
+    fprintf(stderr, "%s%s is not known; the setting stays as it was\n", name, value.c_str());
+    return -1;
+}
+
+// -scale=, -filter=, -aspect= and -window=.
+void TakeDisplaySwitches() {
+    std::string value;
+    if (TakeValueSwitch("-scale=", &value)) {
+        const int kind = NamedValue("-scale=", value, {"fit", "integer", "stretch"});
+        if (kind >= 0) scale_mode_setting = static_cast<uint8_t>(kind);
+    }
+    if (TakeValueSwitch("-filter=", &value)) {
+        const int filter = NamedValue("-filter=", value, {"nearest", "linear"});
+        if (filter >= 0) scale_filter_setting = static_cast<uint8_t>(filter);
+    }
+    if (TakeValueSwitch("-aspect=", &value)) {
+        const int aspect = NamedValue("-aspect=", value, {"native", "4:3"});
+        if (aspect >= 0) old_aspect_setting = static_cast<uint8_t>(aspect);
+    }
+    if (TakeValueSwitch("-window=", &value)) {
+        // WxH, the client area's size, or Nx, N times the first frame.
+        unsigned w = 0, h = 0;
+        char end = 0;
+        if (sscanf(value.c_str(), "%ux%u%c", &w, &h, &end) == 2 && w >= 160 && h >= 100 && w <= 16384 && h <= 16384) {
+            window_request_width = static_cast<int32_t>(w);
+            window_request_height = static_cast<int32_t>(h);
+        } else if (sscanf(value.c_str(), "%ux%c", &w, &end) == 1 && w >= 1 && w <= 4 && value.size() == 2) {
+            window_request_multiple = w;
+        } else {
+            fprintf(stderr, "-window=%s is not known: -window=WxH (as 1280x960) or -window=Nx (1x to 4x)\n",
+                    value.c_str());
+        }
+    }
+}
+
+} // namespace
+
 void CutPlatformSwitches(const char* cmd_line) {
     FreeCommandLine();
     if (!cmd_line) cmd_line = "";
@@ -176,6 +242,7 @@ void CutPlatformSwitches(const char* cmd_line) {
         CutFromLines(working_line, offset, cut);
     }
 
+    TakeDisplaySwitches();
     for (const SwitchRule& rule : kSwitches)
         if (f_find_cmdl_arg(working_line, rule.text, true)) rule.apply();
 

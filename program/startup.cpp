@@ -30,8 +30,12 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show)
     // The application-error window of a copy that crashed: nothing else runs.
     if (IsCrashDialogCommand(cmd_line)) return RunCrashDialog(cmd_line);
 
-    // Installed, the data folder; in a build folder, the folder the game starts in.
-    int fd = HostOpenRead(FilePathOf(kDataFiles, "Data.w7d").c_str());
+    // Where the game reads its data: installed, the data folder; in a build
+    // folder, the program's own, which the main program makes the working
+    // folder (not the folder it was started in).
+    const std::string data = HostInstalledLayout() ? FilePathOf(kDataFiles, "Data.w7d")
+                                                   : HostPathIn(HostProgramFolder(), "Data.w7d");
+    int fd = HostOpenRead(data.c_str());
     if (fd >= 0) HostClose(fd);
     else HostMessageBox("Error", "Data files are missing.", kBoxIconError);
 

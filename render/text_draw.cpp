@@ -1,6 +1,7 @@
 // Bitmap-font text: fonts are animations of the library, glyph of code ch its
 // frame ch - 32. Strings carry a few control bytes (spacing, colour cycling,
 // line breaks), and the HUD's messages fly in and out on a wave.
+#include <algorithm>
 #include <cstring>
 
 #include "render/render.h"
@@ -210,6 +211,14 @@ void DrawWaveText(int32_t x, int32_t y, int32_t phase, int32_t divisor, const ch
         wx += 16u * ch - 512u;
         wy += 8u * ch - 256u;
     }
+}
+
+int32_t FontRowsBelow(int32_t font) {
+    int32_t rows = 0;
+    for (int ch = 33; ch < 256; ++ch)
+        if (const AnimFrame* g = Glyph(font, static_cast<uint8_t>(ch)))
+            rows = std::max(rows, g->hot_y - kGlyphLift + static_cast<int32_t>(g->height));
+    return rows;
 }
 
 void QueueWorldText(int32_t x, int32_t y, const char* text, int32_t font) {

@@ -34,5 +34,8 @@ extern WorldTextHooks world_text_hooks;
 // draws; tests and the simulator record through it. Null: nothing watches.
 using TextCallObserver = void (*)(const char* call, int32_t x, int32_t y, const char* text, int32_t font);
 extern TextCallObserver text_call_observer;
+// The most rows any glyph of the font reaches below the text's y (its
+// descenders and rim): what a text set near the screen's bottom must leave.
+int32_t FontRowsBelow(int32_t font);
 // A level text, t from -420 up to -1.
 void DrawHudLevelText(int32_t t, int32_t slot);

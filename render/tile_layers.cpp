@@ -65,8 +65,6 @@ void SetupLayersFromLevel() {
         layer_x_speed[i] = level_info.layer_x_speed[i];
         layer_y_speed[i] = level_info.layer_y_speed[i];
         layer_has_tiles[i] = level_info.layer_has_tiles[i];
-        layer_rows[i] = nullptr;
-        layer_map_start[i] = nullptr;
         layer_x[i] = 0;
         layer_y[i] = 0;
         layer_width[i] = level_info.layer_width[i];

@@ -44,7 +44,10 @@ bool SelectVideoMode(int32_t depth_mask) {
     selection.keepRunningMinimised = net_game_running ? 1 : 0;
     selection.depthsEnabled = mask;
     selection.depthsOffered = cpuid_family < 6 ? 1u : mask;
-    selection.window_sizing_mode = 3;
+    // The picture is scaled to whatever size the player gives the window, so
+    // the window is neither snapped nor fitted to the frame: it keeps its
+    // size across mode changes.
+    selection.window_sizing_mode = 1;
     selection.toggle_handler = ToggleHandler;
     selection.mode_filter = GameModeFilter;
     selection.set_mode_handler = SetModeHandler;

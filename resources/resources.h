@@ -287,6 +287,8 @@ extern uint16_t* tile_groups;
 extern uint32_t tile_groups_size; // in bytes
 // Per layer: where its map starts in the map block, and one pointer per row to
 // its (width + 3) / 4 group indexes. A layer without tiles reads empty rows.
+// The readers own them: InstallLevelTables sets them, ForgetLevelTables
+// empties them; the renderer and the game only read them.
 extern uint16_t* layer_map_start[8];
 extern uint16_t** layer_rows[8];
 
@@ -348,12 +350,12 @@ void ForgetLevelTables();
 // has passed every check: the game's level state and event map, the
 // renderer's layers and colour tables. program/resource_hooks.cpp points the
 // entries at game/level_install.h; a null entry installs nothing.
+struct TilesetRecord;
 struct LevelInstallHooks {
     // The whole level; InstallLevelTables does the readers' own part of it.
     void (*install_level)(const LevelRecord& record);
-    // After the tile tables, the caption strip and the mirrored copies: the
-    // tileset's palette, its header CRC.
-    void (*install_tileset)(uint32_t crc);
+    // The whole tileset; InstallTilesetTables does the readers' own part of it.
+    void (*install_tileset)(const TilesetRecord& record);
 };
 extern LevelInstallHooks level_install_hooks;
 // The log text of a LoadLevel code ("" for codes it does not log).
@@ -401,15 +403,30 @@ constexpr uint32_t kTransparencyMaskSize = kTileMaskRows * 4; // the run lists f
 // 32 u32 rows; bit x of row y set = pixel (x, y) is solid.
 extern const uint32_t* tile_masks[kTileValues];
 
+// A tileset file as read and checked, before any of it is put into play. The
+// offsets in info are checked against the three blocks (memory pool 0, as the
+// installed tables are), which installing takes over.
+struct TilesetRecord {
+    uint32_t crc = 0; // the header's
+    TilesetInfo info;
+    const uint8_t* images = nullptr;       // stream 2: the tile pictures
+    const uint8_t* transparency = nullptr; // stream 3: the transparency records
+    const uint8_t* masks = nullptr;        // stream 4: the collision masks
+};
+
 // name: a buffer of kLevelNameBufferSize bytes, changed in place to end in
-// ".w7t". Reads the tileset and builds what depends on it: the caption strip,
-// the mirrored copies, then (level_install_hooks) the colour tables and the
-// background texture.
+// ".w7t". Parses the tileset, then installs (level_install_hooks) only one that
+// passed every check; a refused tileset leaves the loaded one as it was.
 int LoadTileset(char* name);
 // Back to no tileset (null tables), as the tables' pool goes.
 void ForgetTileset();
-// The tile tables of a checked tileset, and its header CRC in *crc.
-int ReadTilesetFile(FileObject* file, uint32_t file_size, uint32_t* crc);
+// Reads and checks the whole file into record: 0 or a kRead* code. Touches
+// nothing of the game's, the renderer's or the window's.
+int ParseTilesetFile(FileObject* file, uint32_t file_size, TilesetRecord* record);
+// The readers' own share of installing a parsed tileset: tileset, the tile
+// tables, the caption strip, and the mirrored copies of the tiles the loaded
+// level uses mirrored.
+void InstallTilesetTables(const TilesetRecord& record);
 // name as for LoadTileset. The header CRC of a sound tileset file, else 0.
 uint32_t TilesetFileCrc(char* name);
 // The strip of caption tiles (tile type above 3) for the main window's

@@ -62,15 +62,16 @@ struct StreamBlock {
     uint32_t size;
 };
 
-int CheckTileOffsets(const StreamBlock& images, const StreamBlock& records, const StreamBlock& masks) {
-    if (tileset.tile_count > 1024) return kReadFailed;
-    for (uint32_t v = 0; v < tileset.tile_count; ++v) {
-        uint32_t image = tileset.image_offset[v];
+int CheckTileOffsets(const TilesetInfo& info, const StreamBlock& images, const StreamBlock& records,
+                     const StreamBlock& masks) {
+    if (info.tile_count > 1024) return kReadFailed;
+    for (uint32_t v = 0; v < info.tile_count; ++v) {
+        uint32_t image = info.image_offset[v];
         if (images.size < kTileImageSize || image > images.size - kTileImageSize) return kReadFailed;
-        if (!ValidTransparencyRecord(records.data, records.size, tileset.transparency_offset[v])) return kReadFailed;
+        if (!ValidTransparencyRecord(records.data, records.size, info.transparency_offset[v])) return kReadFailed;
     }
     for (uint32_t v = 0; v < kTileValues; ++v) {
-        uint32_t mask = tileset.mask_offset[v];
+        uint32_t mask = info.mask_offset[v];
         if (mask % 4 != 0 || masks.size < kTileMaskSize || mask > masks.size - kTileMaskSize) return kReadFailed;
     }
     return kReadOk;
@@ -123,7 +124,8 @@ void MakeMirroredCopies() {
 
 } // namespace
 
-int ReadTilesetFile(FileObject* file, uint32_t file_size, uint32_t* crc) {
+int ParseTilesetFile(FileObject* file, uint32_t file_size, TilesetRecord* record) {
+    TilesetRecord& r = *record;
     LevelFileHeader h;
     auto* bytes = reinterpret_cast<uint8_t*>(&h);
     if (!ReadSoft(file, bytes, kDataFileNoticeSize) || memcmp(h.notice, kDataFileNotice, kDataFileNoticeSize) != 0)
@@ -135,9 +137,9 @@ int ReadTilesetFile(FileObject* file, uint32_t file_size, uint32_t* crc) {
     if (FileSpanCrc(file, file_size - kHeaderSize) != h.crc) return kReadDataError;
 
     uint32_t produced = 0;
-    int code = ReadZlibBlock(file, &tileset, sizeof tileset, h.streams[0].packed_size, &produced);
+    int code = ReadZlibBlock(file, &r.info, sizeof r.info, h.streams[0].packed_size, &produced);
     if (code != kReadOk) return code;
-    if (produced != sizeof tileset) return kReadSizeMismatch;
+    if (produced != sizeof r.info) return kReadSizeMismatch;
 
     StreamBlock blocks[3];
     for (int s = 0; s < 3; ++s) {
@@ -152,21 +154,29 @@ int ReadTilesetFile(FileObject* file, uint32_t file_size, uint32_t* crc) {
     for (int s = 0; s < 3; ++s)
         if ((code = ReadExactStream(file, blocks[s].data, blocks[s].size, h.streams[s + 1].packed_size)) != kReadOk)
             return code;
-    if ((code = CheckTileOffsets(blocks[0], blocks[1], blocks[2])) != kReadOk) return code;
+    if ((code = CheckTileOffsets(r.info, blocks[0], blocks[1], blocks[2])) != kReadOk) return code;
+    r.images = blocks[0].data;
+    r.transparency = blocks[1].data;
+    r.masks = blocks[2].data;
+    r.crc = h.crc;
+    return kReadOk;
+}
 
+void InstallTilesetTables(const TilesetRecord& record) {
+    memcpy(&tileset, &record.info, sizeof tileset);
     for (uint32_t v = 0; v < kTileValues; ++v) {
         if (v < tileset.tile_count) {
-            tile_images[v] = blocks[0].data + tileset.image_offset[v];
-            tile_transparency[v] = blocks[1].data + tileset.transparency_offset[v];
+            tile_images[v] = record.images + tileset.image_offset[v];
+            tile_transparency[v] = record.transparency + tileset.transparency_offset[v];
         } else {
             tile_images[v] = kEmptyImage;
             tile_transparency[v] = kEmptyTransparency;
             tileset.opaque[v] = 0;
         }
-        tile_masks[v] = reinterpret_cast<const uint32_t*>(blocks[2].data + tileset.mask_offset[v]);
+        tile_masks[v] = reinterpret_cast<const uint32_t*>(record.masks + tileset.mask_offset[v]);
     }
-    if (crc) *crc = h.crc;
-    return kReadOk;
+    BuildCaptionImage();
+    MakeMirroredCopies();
 }
 
 void ForgetTileset() {
@@ -179,17 +189,14 @@ int LoadTileset(char* name) {
     if (!name || !SetNameExtension(name, kLevelNameBufferSize, ".w7t")) return kReadFileNotFound;
     FileObject* file = f_fobj_create(name);
     if (!file) return kReadFileNotFound;
+    TilesetRecord record;
     int code;
-    uint32_t crc = 0;
     {
         FileObjectCloser closer{file};
-        code = ReadTilesetFile(file, f_fobj_get_size(file), &crc);
+        code = ParseTilesetFile(file, f_fobj_get_size(file), &record);
     }
-    if (code != kReadOk) return code;
-    BuildCaptionImage();
-    MakeMirroredCopies();
-    if (level_install_hooks.install_tileset) level_install_hooks.install_tileset(crc);
-    return kReadOk;
+    if (code == kReadOk && level_install_hooks.install_tileset) level_install_hooks.install_tileset(record);
+    return code;
 }
 
 uint32_t TilesetFileCrc(char* name) {

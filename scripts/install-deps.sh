@@ -10,12 +10,17 @@ set -e
 
 GAME_PACKAGES="g++ cmake make pkg-config libsdl2-dev zlib1g-dev libimgui-dev"
 # ccache only pays for itself in builds after the first. The install test
-# checks the desktop entry and the AppStream metadata with their validators.
-TEST_PACKAGES="ccache libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream"
+# checks the desktop entry and the AppStream metadata with their validators;
+# the screen test runs the game on a virtual X screen (Xvfb) under a window
+# manager (openbox), finds the game's window (xwininfo) and reads the screen
+# with ImageMagick.
+TEST_PACKAGES="ccache libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb openbox imagemagick x11-utils"
 # dpkg-shlibdeps names the package's dependencies; lintian checks it.
 PACKAGE_PACKAGES="dpkg-dev lintian"
-# The fuzz targets take clang with its fuzzer runtime of the same release.
-# Newest first; cmake/find_fuzz_clang.cmake reads this line too.
+# The fuzz targets take clang with its fuzzer runtime of the same release,
+# and that release's llvm-symbolizer (llvm-<n>), without which a crash report
+# names no function or line. Newest first; cmake/find_fuzz_clang.cmake reads
+# this line too.
 CLANG_VERSIONS="19 18 17 16 15 14"
 
 installed() {
@@ -51,8 +56,16 @@ for p in $want; do
   installed "$p" || missing="$missing $p"
 done
 need_clang=""
-[ "${1:-game}" = test ] && [ -z "$(pick_clang installed)" ] && need_clang=1
-[ -z "$missing" ] && [ -z "$need_clang" ] && exit 0
+need_symbolizer=""
+if [ "${1:-game}" = test ]; then
+  have=$(pick_clang installed)
+  if [ -z "$have" ]; then
+    need_clang=1
+  elif ! installed "llvm-$have"; then
+    need_symbolizer=$have
+  fi
+fi
+[ -z "$missing" ] && [ -z "$need_clang" ] && [ -z "$need_symbolizer" ] && exit 0
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
@@ -61,9 +74,17 @@ if [ -n "$need_clang" ]; then
   v=$(pick_clang offered)
   if [ -n "$v" ]; then
     missing="$missing clang-$v libclang-rt-$v-dev"
+    need_symbolizer=$v
   else
     echo "None of clang $CLANG_VERSIONS is offered with its fuzzer runtime (libclang-rt-<n>-dev):" \
          "the tests run, the fuzz targets cannot be built." >&2
+  fi
+fi
+if [ -n "$need_symbolizer" ]; then
+  if offered "llvm-$need_symbolizer"; then
+    missing="$missing llvm-$need_symbolizer"
+  else
+    echo "llvm-$need_symbolizer is not offered: a fuzz target's crash report will name no function or line." >&2
   fi
 fi
 [ -z "$missing" ] && exit 0

@@ -75,7 +75,10 @@ std::string BindingText(int32_t code) {
         std::string text = "buttons";
         const uint32_t mask = static_cast<uint32_t>(code) - 2048;
         for (int b = 0; b < 31; ++b)
-            if (mask >> b & 1) text += (text == "buttons" ? " " : "+") + std::to_string(b + 1);
+            if (mask >> b & 1) {
+                text += text == "buttons" ? ' ' : '+';
+                text += std::to_string(b + 1);
+            }
         return text;
     }
     return "unknown " + std::to_string(code);

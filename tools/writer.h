@@ -5,10 +5,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
+
+// A strict order of byte strings for the keys of a map, shorter ones first.
+// std::less<Bytes> would serve, but g++ 12 at -O3 sees its memcmp as one of
+// unbounded length and warns (-Wstringop-overread) where it is inlined.
+struct BytesOrder {
+    bool operator()(const Bytes& a, const Bytes& b) const {
+        if (a.size() != b.size()) return a.size() < b.size();
+        return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
 
 // --- Building blocks ---------------------------------------------------------------------
 

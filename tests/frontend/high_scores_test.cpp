@@ -54,6 +54,8 @@ TEST(HighScoreTable, AScoreGoesAboveTheFirstEntryItIsNotBelow) {
     EXPECT_EQ(table[19].score, 1500u);
 }
 
+// Spaces stand between the letters, never before the first: a Space still
+// held from the game as the table opens types nothing.
 TEST(HighScoreNames, AtMostSevenLettersDigitsSpacesAndFullStops) {
     const struct {
         const char* typed;
@@ -61,7 +63,9 @@ TEST(HighScoreNames, AtMostSevenLettersDigitsSpacesAndFullStops) {
     } cases[] = {
         {"Abc.9 xyz", "Abc.9 x"},
         {"a!b#c\xE9-d_e", "abcde"},
-        {"       Z", "       "},
+        {"       Z", "Z"},
+        {"  Tester5", "Tester5"},
+        {"A  B", "A  B"},
         {"0123456789", "0123456"},
     };
     for (const auto& c : cases) {

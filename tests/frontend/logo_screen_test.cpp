@@ -399,6 +399,43 @@ TEST_F(LogoShow, EscHeldOrAQuitRequestAtTheStartDrawsNoFrame) {
     }
 }
 
+// Esc tapped (pressed and let go between two frames) stops the show as one
+// held does, and so does a tap made before the show began; a second tap in
+// the same frame is left queued for the pause after the show, where it skips
+// the rest of the films.
+TEST_F(LogoShow, AnEscTapStopsTheShowAndASecondOneWaitsForThePause) {
+    const struct {
+        uint32_t esc_frame; // 0: tapped before the show
+        int taps;
+    } cases[] = {{0, 1}, {100, 1}, {100, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.esc_frame) + " with " + std::to_string(c.taps) + " taps");
+        ASSERT_TRUE(Set(kDisplayAnyWindowed, 320, 200, 8));
+        while (GetKeyEvent()) {
+        }
+        const auto tap = [this, c] {
+            for (int i = 0; i < c.taps; ++i) {
+                PushKey(SDL_SCANCODE_ESCAPE, true);
+                PushKey(SDL_SCANCODE_ESCAPE, false);
+            }
+        };
+        shown_.frames = shown_.show_frames = 0;
+        shown_.esc_frame = c.esc_frame ? c.esc_frame : 1u << 30;
+        shown_.press_esc = tap;
+        if (c.esc_frame == 0) {
+            tap();
+            Pump();
+        }
+        EXPECT_FALSE(ShowLogoScreen(false));
+        if (c.esc_frame == 0) EXPECT_EQ(shown_.show_frames, 0u);
+        else EXPECT_EQ(shown_.frames, c.esc_frame + 1) << "stopped at once";
+        EXPECT_FALSE(key_down[27]);
+        EXPECT_EQ(TakeKeyPress(27), c.taps == 2) << "the second tap waits for the pause";
+        ExpectScreenLeftAsItWas();
+    }
+    shown_.press_esc = [this] { PushKey(SDL_SCANCODE_ESCAPE, true); };
+}
+
 TEST_F(LogoShow, ASixteenBitModeIsLeftForAnEightBitOneAndComesBack) {
     // The game offers 16-bit modes on processors with MMX.
     have_mmx = 1;

@@ -405,9 +405,11 @@ TEST(MainProgram, OneKeyPressActsOnceOnTheScreenWhereItWasPressed) {
 
 // A key pressed while one screen gives way to the next (right after the key
 // that ended it: the next frames are a film's pause, the menu's set-up, the
-// title's fade or dissolve, a game's end) is taken by the next screen, once.
-// The films end on the first Esc and its pause's Esc; each case's keys
-// after the one that ends a screen are what the next screen must show it took.
+// title's fade or dissolve, a game's end) is taken by the next screen, once,
+// and by no later one: a second key pressed in the same change was there
+// when that screen read its keys, and goes with it. The films end on the
+// first Esc and its pause's Esc; each case's keys after the one that ends a
+// screen are what the next screen must show it took.
 TEST(MainProgram, KeysPressedWhileScreensChangeAreTakenOnceByTheNext) {
     const std::string to_title = "screen FILM\nkey Esc\nkey Esc\n";
     const struct {
@@ -416,9 +418,10 @@ TEST(MainProgram, KeysPressedWhileScreensChangeAreTakenOnceByTheNext) {
         std::string script;
         std::vector<std::string> screens;
     } cases[] = {
-        // Enter after the pause's Esc ends the title that follows; the next opens a new game.
+        // Enter after the pause's Esc ends the title that follows; the next,
+        // pressed before the title read its keys, does not reach the menu.
         {"films to the title", "-nosound", to_title + "key Enter\nkey Enter\nscreen MAIN_MENU\nwait 30\nquit\n",
-         {"FILM", "TITLE", "MAIN_MENU", "NEW_GAME_1", "MAIN_MENU"}},
+         {"FILM", "TITLE", "MAIN_MENU"}},
         // Down while the title dissolves moves the menu one item, to Load.
         {"title to the main menu", "-nosound",
          to_title + "screen TITLE\nwait 80\nkey Enter\nkey Down\nkey Enter\nscreen LOAD_SCREEN\n"
@@ -427,10 +430,12 @@ TEST(MainProgram, KeysPressedWhileScreensChangeAreTakenOnceByTheNext) {
                     // Back from the setup menu (the first item lit again): one Down to Load.
                     "key Esc\nkey Down\nkey Enter\nscreen LOAD_SCREEN\nwait 30\nquit\n",
          {"FILM", "TITLE", "MAIN_MENU", "LOAD_SCREEN", "MAIN_MENU", "SETUP", "MAIN_MENU", "LOAD_SCREEN", "MAIN_MENU"}},
-        // The game's end: Enter after the prompt's Y ends the title, the next opens a new game.
+        // The game's end: Enter after the prompt's Y ends the title, the next
+        // (pressed before the title read its keys, as fire pressed through a
+        // game's end is) does not reach the menu; one pressed in the menu does.
         {"a game to the title", "-nosound Demo4",
          "screen PLAY\nwait 30\nkey Esc\nscreen PAUSE\nkey Up\nkey Enter\nscreen PROMPT\nkey Y\nkey Enter\n"
-         "key Enter\nscreen MAIN_MENU\nwait 30\nquit\n",
+         "key Enter\nscreen MAIN_MENU\nwait 30\nkey Enter\nscreen NEW_GAME_1\nwait 30\nquit\n",
          {"LOADING", "PLAY", "PAUSE", "PROMPT", "TITLE", "MAIN_MENU", "NEW_GAME_1", "MAIN_MENU"}},
     };
     // The quit at the end backs out of the last screen to the main menu.
@@ -439,6 +444,43 @@ TEST(MainProgram, KeysPressedWhileScreensChangeAreTakenOnceByTheNext) {
         const ProgramRun run = RunScripted(dir, c.args, c.script, "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=120000");
         EXPECT_EQ(run.exit_code, 0) << c.name << "\n" << run.stderr_text;
         EXPECT_EQ(ScreensEntered(ReadWholeFile(dir / "pell2.log")), c.screens) << c.name;
+    }
+}
+
+// Closing the window while a level is played asks "Are you sure?" as the
+// pause menu's quit does: No plays on, Yes ends the program, a second close
+// while it asks ends it too, and a screen opened from the level gives way to
+// the question. Outside a level the window closes at once. Each run ends
+// long before the timed quit would end it.
+TEST(MainProgram, ClosingTheWindowInALevelAsksFirst) {
+    const struct {
+        const char* name;
+        const char* args;
+        std::string script;
+        std::vector<std::string> screens;
+    } cases[] = {
+        {"No, then Yes", "-nosound Demo4",
+         "screen PLAY\nwait 30\nclose\nscreen PROMPT\nkey N\nwait 30\nclose\nscreen PROMPT\nwait 10\nkey Y\n",
+         {"LOADING", "PLAY", "PROMPT", "PROMPT"}},
+        {"Alt+F4, then the close button", "-nosound Demo4",
+         "screen PLAY\nwait 30\nkey Alt down\nkey F4\nkey Alt up\nscreen PROMPT\nwait 10\nclose\n",
+         {"LOADING", "PLAY", "PROMPT"}},
+        {"the setup menu opened from the level", "-nosound Demo4",
+         "screen PLAY\nwait 30\nkey Esc\nscreen PAUSE\nkey Up\nkey Up\nkey Enter\nscreen SETUP\nwait 10\nclose\n"
+         "screen PROMPT\nkey Y\n",
+         {"LOADING", "PLAY", "PAUSE", "SETUP", "PROMPT"}},
+        {"the main menu", "-nosound", "screen FILM\nkey Esc\nkey Esc\nscreen TITLE\nkey Enter\nscreen MAIN_MENU\nclose\n",
+         {"FILM", "TITLE", "MAIN_MENU"}},
+    };
+    for (const auto& c : cases) {
+        const fs::path dir = CopyOfTheGame("main_program_close");
+        const ProgramRun run = RunScripted(dir, c.args, c.script, "PELL2_TEST_CLOCK=step:15 PELL2_TEST_EXIT_AFTER_MS=120000");
+        EXPECT_EQ(run.exit_code, 0) << c.name << "\n" << run.stderr_text;
+        const std::string log = ReadWholeFile(dir / "pell2.log");
+        EXPECT_EQ(ScreensEntered(log), c.screens) << c.name;
+        const size_t ended = log.find("***gameloop ended after ");
+        if (ended == std::string::npos) continue;
+        EXPECT_LT(std::stol(log.substr(ended + 24)), 2000) << c.name << ": the timed quit ended it";
     }
 }
 

@@ -3,6 +3,8 @@
 // network game, and whole screens driven by input scripts on the stepped clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include "tests/frontend/screen_run_fixture.h"
 #include "tests/support/config_home.h"
 #include "tests/support/run_program.h"
+#include "tests/support/test_frame.h"
 
 namespace {
 
@@ -643,7 +646,7 @@ TEST_F(ScreensWithData, DoneTellsWhyItWasRefused) {
     ASSERT_TRUE(Set(kDisplayAnyWindowed, 640, 480, 8));
     // The texts drawn on the note's line, between the names and the fields.
     text_call_observer = [](const char*, int32_t, int32_t y, const char* text, int32_t) {
-        if (text && y == 9 * 480 / 16 + 480 / 64) notes.insert(text);
+        if (text && y == 9 * 480 / 16) notes.insert(text);
     };
     const struct {
         const char* name2;
@@ -673,6 +676,94 @@ TEST_F(ScreensWithData, DoneTellsWhyItWasRefused) {
             EXPECT_EQ(notes.count(c.note), done ? 1u : 0u) << c.note << (done ? " after Done" : " without Done");
         }
     }
+}
+
+struct SetupText {
+    std::string call, text;
+    int32_t x, y, font;
+};
+std::vector<SetupText> setup_frame_texts, setup_note_frame;
+std::string setup_note_text;
+
+// The box a text call covers: drawn alone on a blank frame, grown by the
+// most a wave moves it.
+struct SetupTextBox {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+};
+SetupTextBox SetupTextBoxOf(const SetupText& t, int32_t w, int32_t h) {
+    TestFrame frame(w, h, 8);
+    frame.Install();
+    frame.Fill(0);
+    const TextCallObserver saved = text_call_observer;
+    text_call_observer = nullptr;
+    DrawText(t.x, t.y, t.text.c_str(), t.font);
+    text_call_observer = saved;
+    SetupTextBox b;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (frame.Get(x, y)) b.left = std::min(b.left, x), b.right = std::max(b.right, x),
+                                 b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+    const int32_t wave = t.call == "DrawText" || t.call == "DrawTextColourMapped" ? 0 : 4;
+    b.left -= wave, b.right += wave, b.top -= wave, b.bottom += wave;
+    return b;
+}
+
+// The refusal note of four players' set-up stands clear of the names above
+// it and the fields' headings below it, in English and German, on a wide,
+// a low and a small screen.
+TEST_F(ScreensWithData, TheRefusalNoteKeepsClearOfTheNamesAndHeadings) {
+    const char* saved_note = language_strings[22];
+    const struct {
+        const char* language;
+        const char* text; // language text 22
+    } notes_of[] = {{"English", "Player %d needs a name"}, {"German", "Spieler %d braucht einen Namen"}};
+    for (auto size : {std::pair{640, 480}, std::pair{640, 400}, std::pair{320, 200}})
+        for (const auto& n : notes_of) {
+            SCOPED_TRACE(std::string(n.language) + " at " + std::to_string(size.first) + "x" +
+                         std::to_string(size.second));
+            ASSERT_TRUE(Set(kDisplayAnyWindowed, size.first, size.second, 8));
+            language_strings[22] = n.text;
+            char expected[64];
+            snprintf(expected, sizeof expected, n.text, 3);
+            setup_note_text = expected;
+            for (int i = 0; i < 4; ++i) {
+                const std::string key = "Player" + std::to_string(i);
+                WriteRegistryString(key.c_str(), "Name", i == 2 ? "" : "Gustav");
+                input_records[i].device = i;
+            }
+            setup_frame_texts.clear();
+            setup_note_frame.clear();
+            text_call_observer = [](const char* call, int32_t x, int32_t y, const char* text, int32_t font) {
+                if (!text) return;
+                if (setup_note_text == text) {
+                    setup_note_frame = setup_frame_texts;
+                    setup_note_frame.push_back({call, text, x, y, font});
+                    setup_frame_texts.clear();
+                    return;
+                }
+                setup_frame_texts.push_back({call, text, x, y, font});
+            };
+            quit_requested = 0;
+            // Four players, the third without a name: Done opens its panel.
+            Script("screen PLAYER_COUNT\nwait 5\nkey Down\nkey Down\nkey Enter\nscreen PLAYER_OVERVIEW\n"
+                   "key Down\nkey Enter\nscreen PLAYER_PANEL\nwait 10\nkey Escape\nkey Escape\nkey Escape\nkey Escape");
+            level_exit_code = 0;
+            PlayerSetupMenu();
+            HostSetTestScript({});
+            text_call_observer = nullptr;
+            ASSERT_FALSE(setup_note_frame.empty()) << "the note was shown";
+            const SetupTextBox note = SetupTextBoxOf(setup_note_frame.back(), size.first, size.second);
+            EXPECT_GE(note.left, 0);
+            EXPECT_LT(note.right, size.first);
+            for (size_t i = 0; i + 1 < setup_note_frame.size(); ++i) {
+                const SetupTextBox other = SetupTextBoxOf(setup_note_frame[i], size.first, size.second);
+                const bool apart = other.right < note.left || other.left > note.right || other.bottom < note.top ||
+                                   other.top > note.bottom;
+                EXPECT_TRUE(apart) << "\"" << setup_note_frame[i].text << "\" rows " << other.top << "-" << other.bottom
+                                   << ", the note's " << note.top << "-" << note.bottom;
+            }
+        }
+    language_strings[22] = saved_note;
 }
 
 } // namespace

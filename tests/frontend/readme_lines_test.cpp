@@ -126,7 +126,7 @@ TEST(ReadmeCommandLines, TheCreditsFollowTheMenusQuitOnly) {
         std::string script;
         bool credits;
     } cases[] = {{"menu quit", to_menu + "key Esc\nkey Enter\nscreen CREDITS\nwait 20\nkey Enter\n", true},
-                 {"window closed", to_menu + "quit\nwait 50\n", false}};
+                 {"window closed", to_menu + "close\nwait 50\n", false}};
     for (const auto& c : cases) {
         const fs::path dir = PrepareProcessFolder("readme_credits");
         const ProgramRun run = RunWithScript(dir, "-nosound", c.script);
@@ -191,9 +191,9 @@ TEST(ReadmeCommandLines, TheIdleMenuPlaysItsCycleInTheOrderTheReadmeGives) {
     EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + static_cast<ptrdiff_t>(cycle.size())), cycle);
 }
 
-// Started from another folder the game first says its data files are missing
-// (it looks there before it moves to its own folder), logs there, then plays.
-TEST(ReadmeCommandLines, StartedElsewhereItWarnsThenPlaysFromItsOwnFolder) {
+// Started from another folder the game finds its data beside itself, logs
+// in the folder it was started in, and plays from its own folder.
+TEST(ReadmeCommandLines, StartedElsewhereItPlaysFromItsOwnFolder) {
     const fs::path game = PrepareProcessFolder("readme_game");
     const fs::path elsewhere = FreshFolder("readme_elsewhere");
     std::string error;
@@ -207,7 +207,7 @@ TEST(ReadmeCommandLines, StartedElsewhereItWarnsThenPlaysFromItsOwnFolder) {
                                 (game / fs::path(PELL2_EXE).filename()).string() + "' Demo4 -nosound 2> stderr.txt";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(Contains(ReadWholeFile(elsewhere / "stderr.txt"), "Data files are missing."));
+    EXPECT_FALSE(Contains(ReadWholeFile(elsewhere / "stderr.txt"), "Data files are missing."));
     EXPECT_TRUE(Contains(ReadWholeFile(elsewhere / "pell2.log"), "Loading level 'Demo Woods' (DEMO4.W7L)"));
     EXPECT_TRUE(fs::exists(game / "PELL2.CFG")) << "the settings go beside the program";
 }

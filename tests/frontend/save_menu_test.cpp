@@ -178,7 +178,19 @@ TEST_F(SaveMenuTest, TypedNameIsSavedWithThePreviewAndTheMessage) {
     EXPECT_EQ(menu_light_count, 0);
 }
 
-TEST_F(SaveMenuTest, EscWhileTypingWritesNothingAndShowsThePartName) {
+// The last text drawn on the row where text was last drawn, after it.
+std::string DrawnAfterOnItsRow(const std::string& text) {
+    size_t at = frame_texts.size();
+    for (size_t i = 0; i < frame_texts.size(); ++i)
+        if (frame_texts[i].text == text) at = i;
+    if (at == frame_texts.size()) return "(never drawn)";
+    std::string last;
+    for (size_t i = at + 1; i < frame_texts.size(); ++i)
+        if (frame_texts[i].y == frame_texts[at].y && frame_texts[i].x == frame_texts[at].x) last = frame_texts[i].text;
+    return last;
+}
+
+TEST_F(SaveMenuTest, EscWhileTypingWritesNothingAndShowsTheSlotAsItWas) {
     WriteSlot(1, "SLOT TWO", "Second title", kSinglePlayerMode, 9);
     WritePreview(4);
     const Bytes before = [] {
@@ -197,10 +209,15 @@ TEST_F(SaveMenuTest, EscWhileTypingWritesNothingAndShowsThePartName) {
     EXPECT_EQ(level_exit_code, 0);
     // Up from slot 2 thrice: slot 1, the leave item (wrapped), slot 5.
     EXPECT_EQ(load_save_position, 4);
-    // The typed part stays in the slot after Esc, and the slot's own
-    // thumbnail and title come back (the preview has no title).
-    EXPECT_TRUE(Drawn("\xA7" "1XY"));
+    // Esc gives the name up: the slot shows its save's name again, and the
+    // slot's own thumbnail and title come back (the preview has no title).
+    EXPECT_EQ(DrawnAfterOnItsRow("\xA7" "1XY"), "\xA7" "1SLOT TWO");
     EXPECT_EQ(TitlesShown(), (std::vector<std::string>{"Second title", "", "Second title", "Empty"}));
+    // An empty slot given up before a letter says it is empty again.
+    load_save_position = 2;
+    RunScreen("screen SAVE_SCREEN\nkey Enter\nscreen SAVE_TYPING\nwait 20\nkey Esc\nwait 5\nkey Esc\n", true);
+    EXPECT_FALSE(std::filesystem::exists("SAVEGAME.002"));
+    EXPECT_EQ(DrawnAfterOnItsRow("\xA7" "1"), "\xA7" "1Empty");
 }
 
 TEST_F(SaveMenuTest, PositionWrapsAndIsKeptForTheNextOpening) {

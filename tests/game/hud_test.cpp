@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "platform/platform.h"
 #include "resources/resources.h"
+#include "game/player.h"
 #include "tests/game/views_fixture.h"
 #include "tests/support/test_frame.h"
 
@@ -174,6 +177,56 @@ TEST_F(HudTest, BattleCountTrustsOnlyAFittingText) {
     language_strings[127] = "%d of %d kills";
     Hud();
     EXPECT_EQ(Calls("4 of 10 kills").size(), 1u);
+}
+
+// The treasure hunt's counter reads gems/target as the battle's kills do; its
+// "go to the exit" banner, at the top of the view where a sign's text comes,
+// waits while a sign is read, so the two never lie over each other.
+TEST_F(HudTest, TreasureBannerKeepsClearOfASignsText) {
+    Frame(640, 480);
+    game_mode = kTreasureHuntMode;
+    language_strings[128] = "Go to the exit!";
+    level_state.score_limit = 5;
+    char saved_sign[kLevelTextSize];
+    memcpy(saved_sign, level_texts[0], sizeof saved_sign);
+    snprintf(level_texts[0], kLevelTextSize, "Collect the gems@then the exit");
+    // The rows a text call covers: lines 20 pixels apart from 10 above y, and
+    // the wave's reach around them.
+    auto rows = [](const TextCall& c) {
+        const int lines = 1 + static_cast<int>(std::count(c.text.begin(), c.text.end(), '@'));
+        return std::pair<int32_t, int32_t>{c.y - 10 - 4, c.y - 10 + 20 * lines + 4};
+    };
+    const struct {
+        int32_t gems;
+        bool sign;
+        const char* counter;
+        bool banner;
+    } cases[] = {{4, false, "4/5", false}, {5, false, "5/5", true}, {5, true, "5/5", false}, {7, true, "7/5", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.counter) + (c.sign ? " with a sign" : ""));
+        players[0].pickup_counts[1] = c.gems;
+        ClearPlayerMessages(0);
+        if (c.sign) {
+            MessageSlot* m = FindMessageSlot(0, 6);
+            m->kind = 6;
+            m->age = -210;
+            m->param = 0;
+        }
+        Hud();
+        EXPECT_EQ(Calls(c.counter).size(), 1u);
+        EXPECT_EQ(Calls("Go to the exit!").size(), c.banner ? 1u : 0u);
+        const auto sign = Calls(level_texts[0]);
+        ASSERT_EQ(sign.size(), c.sign ? 1u : 0u);
+        if (!c.sign) continue;
+        const auto [top, bottom] = rows(sign[0]);
+        for (const TextCall& other : text_calls) {
+            if (other.text == sign[0].text || other.x < kTextCentred - 0x4000) continue; // the corners' own
+            const auto [other_top, other_bottom] = rows(other);
+            EXPECT_TRUE(other_bottom < top || other_top > bottom) << other.text << " at y " << other.y;
+        }
+    }
+    ClearPlayerMessages(0);
+    memcpy(level_texts[0], saved_sign, sizeof saved_sign);
 }
 
 TEST_F(HudTest, HalfTheBossEnergyFillsHalfTheBar) {

@@ -4,7 +4,9 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/host_display.h"
@@ -450,34 +452,185 @@ TEST(HostFrames, EveryPaletteIndexKeepsItsColour) {
     HostSetPixelVectorLevel(HostVectorLevelAvailable());
 }
 
+// Sets the scaling for one test and puts back the one before.
+class ScopedScaling {
+public:
+    explicit ScopedScaling(HostScaleKind kind, HostScaleFilter filter = HostScaleFilter::kNearest, bool old_aspect = false)
+        : before_(HostGetScaling()) {
+        HostSetScaling(HostScaling{kind, filter, old_aspect});
+    }
+    ~ScopedScaling() { HostSetScaling(before_); }
+
+private:
+    HostScaling before_;
+};
+
 TEST(HostFrames, WhereAFrameLands) {
+    constexpr auto kFit = HostScaleKind::kFit, kInteger = HostScaleKind::kInteger, kStretch = HostScaleKind::kStretch;
     struct Case {
+        HostScaleKind kind;
+        bool old_aspect;
         uint32_t w, h;
         bool full;
         uint32_t stretch_w, stretch_h;
         uint32_t ow, oh;
         HostFitRect expected;
     } cases[] = {
-        {320, 200, true, 0, 0, 1920, 1080, {160, 40, 1600, 1000}}, // five times
-        {800, 600, true, 0, 0, 1024, 768, {112, 84, 800, 600}},
-        {640, 480, true, 0, 0, 1280, 1024, {0, 32, 1280, 960}},
-        {800, 600, true, 0, 0, 640, 480, {0, 0, 640, 480}}, // shrunk, shape kept
+        {kInteger, false, 320, 200, true, 0, 0, 1920, 1080, {160, 40, 1600, 1000}}, // five times
+        {kInteger, false, 800, 600, true, 0, 0, 1024, 768, {112, 84, 800, 600}},
+        {kInteger, false, 640, 480, true, 0, 0, 1280, 1024, {0, 32, 1280, 960}},
+        {kInteger, false, 640, 480, true, 0, 0, 1280, 800, {320, 160, 640, 480}},
+        {kInteger, false, 800, 600, true, 0, 0, 640, 480, {0, 0, 640, 480}}, // shrunk, shape kept
         // A window places the frame as the full screen does, in its client area.
-        {320, 200, false, 0, 0, 700, 500, {30, 50, 640, 400}},
-        {640, 480, false, 1200, 500, 1200, 520, {280, 10, 640, 480}}, // resized wide: bars, not stretched
-        {640, 480, false, 640, 480, 640, 500, {0, 0, 640, 480}},      // the frame's own size: 1:1
-        {640, 480, false, 500, 300, 500, 320, {50, 0, 400, 300}},     // smaller than the frame: shrunk
-        {320, 200, false, 639, 399, 640, 400, {159, 99, 320, 200}},
+        {kInteger, false, 320, 200, false, 0, 0, 700, 500, {30, 50, 640, 400}},
+        {kInteger, false, 640, 480, false, 1200, 500, 1200, 520, {280, 10, 640, 480}}, // resized wide: bars, not stretched
+        {kInteger, false, 640, 480, false, 640, 480, 640, 500, {0, 0, 640, 480}},      // the frame's own size: 1:1
+        {kInteger, false, 640, 480, false, 500, 300, 500, 320, {50, 0, 400, 300}},     // smaller than the frame: shrunk
+        {kInteger, false, 320, 200, false, 639, 399, 640, 400, {159, 99, 320, 200}},
+        // The 4:3 look: whole steps across, the rows 1.2 times as many.
+        {kInteger, true, 320, 200, true, 0, 0, 1280, 800, {160, 40, 960, 720}},
+        {kInteger, true, 640, 400, true, 0, 0, 1920, 1080, {320, 60, 1280, 960}},
+        {kInteger, true, 640, 480, true, 0, 0, 1280, 800, {320, 160, 640, 480}}, // 4:3 already
+        // As large as fits, the shape kept.
+        {kFit, false, 640, 480, true, 0, 0, 1280, 800, {107, 0, 1066, 800}},
+        {kFit, false, 640, 480, true, 0, 0, 1920, 1080, {240, 0, 1440, 1080}},
+        {kFit, false, 320, 200, true, 0, 0, 1920, 1080, {96, 0, 1728, 1080}},
+        {kFit, false, 320, 200, true, 0, 0, 1280, 1024, {0, 112, 1280, 800}},
+        {kFit, true, 320, 200, true, 0, 0, 1920, 1080, {240, 0, 1440, 1080}},
+        {kFit, true, 640, 400, true, 0, 0, 1280, 800, {107, 0, 1066, 800}},
+        {kFit, true, 400, 300, true, 0, 0, 1280, 800, {107, 0, 1066, 800}}, // only the two low modes change shape
+        {kFit, false, 640, 480, false, 1000, 681, 1000, 700, {46, 0, 908, 681}},
+        {kFit, false, 640, 480, false, 640, 480, 640, 500, {0, 0, 640, 480}},
+        {kFit, false, 640, 480, false, 320, 240, 320, 260, {0, 0, 320, 240}},
+        // Over all of it.
+        {kStretch, false, 640, 480, true, 0, 0, 1280, 800, {0, 0, 1280, 800}},
+        {kStretch, true, 320, 200, false, 1000, 681, 1000, 700, {0, 0, 1000, 681}},
     };
     for (const Case& c : cases) {
+        ScopedScaling scaling(c.kind, HostScaleFilter::kNearest, c.old_aspect);
         HostFrame f{};
         f.width = c.w, f.height = c.h, f.full_screen = c.full;
         f.stretch_width = c.stretch_w, f.stretch_height = c.stretch_h;
         HostFitRect r = HostFitFrame(f, c.ow, c.oh);
-        EXPECT_EQ(r.x, c.expected.x) << c.w << "x" << c.h << " in " << c.ow << "x" << c.oh;
-        EXPECT_EQ(r.y, c.expected.y);
-        EXPECT_EQ(r.width, c.expected.width);
-        EXPECT_EQ(r.height, c.expected.height);
+        const std::string name = std::to_string(int(c.kind)) + (c.old_aspect ? " 4:3 " : " ") + std::to_string(c.w) +
+                                 "x" + std::to_string(c.h) + " in " + std::to_string(c.ow) + "x" + std::to_string(c.oh);
+        EXPECT_EQ(r.x, c.expected.x) << name;
+        EXPECT_EQ(r.y, c.expected.y) << name;
+        EXPECT_EQ(r.width, c.expected.width) << name;
+        EXPECT_EQ(r.height, c.expected.height) << name;
+    }
+}
+
+// A frame scaled to dw x dh as each screen pixel's centre falls on it,
+// worked out one pixel at a time: nearest takes the frame pixel under the
+// centre; linear blends the two columns, then the two rows, around it, by
+// the centre's distance from theirs in 256ths, each channel rounded.
+std::vector<uint32_t> ReferenceScale(const std::vector<uint32_t>& src, uint32_t sw, uint32_t sh, uint32_t dw,
+                                     uint32_t dh, HostScaleFilter filter) {
+    struct Tap {
+        uint32_t a, b, w;
+    };
+    auto tap = [filter](uint32_t i, uint32_t from, uint32_t to) {
+        const double centre = (i + 0.5) * from / to;
+        if (filter == HostScaleFilter::kNearest) {
+            const uint32_t at = std::min(uint32_t(centre), from - 1);
+            return Tap{at, at, 0};
+        }
+        const double from_first = std::floor(centre * 256 - 128) / 256; // from the first pixel's centre
+        if (from_first <= 0) return Tap{0, 0, 0};
+        const uint32_t a = uint32_t(from_first);
+        if (a >= from - 1) return Tap{from - 1, from - 1, 0};
+        return Tap{a, a + 1, uint32_t((from_first - a) * 256)};
+    };
+    auto blend = [](uint32_t p, uint32_t q, uint32_t w) {
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t c = ((p >> shift & 0xFF) * (256 - w) + (q >> shift & 0xFF) * w + 128) >> 8;
+            out |= c << shift;
+        }
+        return out;
+    };
+    std::vector<uint32_t> across(size_t(dw) * sh), out(size_t(dw) * dh);
+    std::vector<Tap> columns(dw);
+    for (uint32_t x = 0; x < dw; ++x) columns[x] = tap(x, sw, dw);
+    for (uint32_t y = 0; y < sh; ++y)
+        for (uint32_t x = 0; x < dw; ++x) {
+            const Tap& t = columns[x];
+            across[size_t(y) * dw + x] = blend(src[size_t(y) * sw + t.a], src[size_t(y) * sw + t.b], t.w);
+        }
+    for (uint32_t y = 0; y < dh; ++y) {
+        const Tap t = tap(y, sh, dh);
+        for (uint32_t x = 0; x < dw; ++x)
+            out[size_t(y) * dw + x] = blend(across[size_t(t.a) * dw + x], across[size_t(t.b) * dw + x], t.w);
+    }
+    return out;
+}
+
+TEST(HostFrames, ScaledPixels) {
+    constexpr uint32_t B = 0xFF000000, W = 0xFFFFFFFF;
+    constexpr auto kNearest = HostScaleFilter::kNearest, kLinear = HostScaleFilter::kLinear;
+    // Small pictures whose every pixel is worked out by hand.
+    struct Small {
+        const char* name;
+        HostScaleFilter filter;
+        uint32_t sw, sh;
+        std::vector<uint32_t> src;
+        uint32_t dw, dh;
+        std::vector<uint32_t> expected;
+    } small[] = {
+        {"nearest, twice", kNearest, 2, 1, {B, W}, 4, 1, {B, B, W, W}},
+        {"nearest, 1.5 times", kNearest, 2, 2, {B, W, W, B}, 3, 3, {B, W, W, W, B, B, W, B, B}},
+        {"nearest, halved", kNearest, 4, 1, {B, W, B, W}, 2, 1, {W, W}},
+        {"linear, twice", kLinear, 2, 1, {B, W}, 4, 1, {B, 0xFF404040, 0xFFBFBFBF, W}},
+        {"linear, down", kLinear, 1, 2, {B, W}, 1, 4, {B, 0xFF404040, 0xFFBFBFBF, W}},
+        {"linear, channels apart", kLinear, 2, 1, {0xFF0080FF, 0xFFFF8000}, 3, 1, {0xFF0080FF, 0xFF808080, 0xFFFF8000}},
+    };
+    for (const Small& c : small) {
+        std::vector<uint32_t> out(size_t(c.dw) * c.dh, 0x12345678);
+        HostScalePixels(c.src.data(), c.sw, c.sw, c.sh, out.data(), c.dw, c.dw, c.dh, c.filter, {0, c.dh});
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+    // Larger pictures against the one worked out pixel by pixel, with every
+    // loop the processor has; only the rows a span of frame rows reaches are
+    // written, and they are all that depends on those frame rows.
+    struct Size {
+        uint32_t sw, sh, dw, dh;
+    } sizes[] = {{64, 40, 128, 80}, {64, 40, 150, 97}, {40, 30, 33, 17}, {32, 20, 160, 120}, {17, 9, 37, 50}};
+    uint32_t seed = 7;
+    for (const Size& size : sizes) {
+        std::vector<uint32_t> src(size_t(size.sw) * size.sh);
+        for (uint32_t& p : src) p = 0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8);
+        for (HostScaleFilter filter : {kNearest, kLinear}) {
+            const std::vector<uint32_t> want = ReferenceScale(src, size.sw, size.sh, size.dw, size.dh, filter);
+            for (int level = 0; level <= int(HostVectorLevelAvailable()); ++level) {
+                HostSetPixelVectorLevel(HostVectorLevel(level));
+                const std::string name = std::to_string(size.sw) + "x" + std::to_string(size.sh) + " to " +
+                                         std::to_string(size.dw) + "x" + std::to_string(size.dh) +
+                                         (filter == kLinear ? " linear" : " nearest") + " level " + std::to_string(level);
+                const size_t pitch = size.dw + 3;
+                std::vector<uint32_t> out(pitch * size.dh, 0x12345678);
+                HostScalePixels(src.data(), size.sw, size.sw, size.sh, out.data(), pitch, size.dw, size.dh, filter,
+                                {0, size.dh});
+                for (uint32_t y = 0; y < size.dh; ++y) {
+                    for (uint32_t x = 0; x < size.dw; ++x)
+                        ASSERT_EQ(out[y * pitch + x], want[size_t(y) * size.dw + x]) << name << " at " << x << "," << y;
+                    for (uint32_t x = size.dw; x < pitch; ++x) ASSERT_EQ(out[y * pitch + x], 0x12345678u) << name;
+                }
+                // Rows 5 to 7 of the frame change: the rows the span names
+                // are scaled again, and every other row is as it was.
+                std::vector<uint32_t> changed = src;
+                for (uint32_t y = 5; y < 8; ++y)
+                    for (uint32_t x = 0; x < size.sw; ++x) changed[size_t(y) * size.sw + x] ^= 0x00FFFFFFu;
+                const std::vector<uint32_t> want2 = ReferenceScale(changed, size.sw, size.sh, size.dw, size.dh, filter);
+                const HostRowSpan span = HostScaledRows(size.sh, size.dh, filter, 5, 3);
+                HostScalePixels(changed.data(), size.sw, size.sw, size.sh, out.data(), pitch, size.dw, size.dh, filter,
+                                span);
+                for (uint32_t y = 0; y < size.dh; ++y)
+                    for (uint32_t x = 0; x < size.dw; ++x)
+                        ASSERT_EQ(out[y * pitch + x], want2[size_t(y) * size.dw + x]) << name << ", rows 5-7 changed, at " << x << "," << y;
+            }
+            HostSetPixelVectorLevel(HostVectorLevelAvailable());
+        }
     }
 }
 
@@ -568,6 +721,92 @@ TEST(HostFrames, SdlPresenterKeepsTheWindowBlackAroundTheFrame) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// Each of the game's modes on a full screen larger than it, with each scale
+// kind and filter: the frame lands where its scaling says, black around it,
+// and every pixel is the one its place on the frame gives; after a few of
+// the frame's rows change, the screen shows the new frame whole.
+TEST(HostFrames, SdlPresenterScalesEachModeToTheScreen) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+    constexpr uint32_t kOw = 800, kOh = 500;
+    SDL_Window* window = SDL_CreateWindow("presenter", 0, 0, kOw, kOh, SDL_WINDOW_HIDDEN);
+    if (!window) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << SDL_GetError();
+    }
+    HostPaletteEntry palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = {uint8_t(i * 5), uint8_t(255 - i), uint8_t(i * 11), 0};
+    const struct {
+        HostScaleKind kind;
+        bool old_aspect;
+        HostFitRect at; // where the 320x200 frame lands; the others are checked by HostFitFrame's table
+    } kinds[] = {
+        {HostScaleKind::kFit, false, {0, 0, 800, 500}},
+        {HostScaleKind::kFit, true, {67, 0, 666, 500}},
+        {HostScaleKind::kInteger, false, {80, 50, 640, 400}},
+        {HostScaleKind::kInteger, true, {80, 10, 640, 480}},
+        {HostScaleKind::kStretch, false, {0, 0, 800, 500}},
+    };
+    const uint32_t modes[][2] = {{320, 200}, {320, 240}, {400, 300}, {512, 384}, {640, 400}, {640, 480}};
+    uint32_t seed = 3;
+    std::vector<uint32_t> shown(size_t(kOw) * kOh);
+    for (const auto& k : kinds) {
+        for (HostScaleFilter filter : {HostScaleFilter::kNearest, HostScaleFilter::kLinear}) {
+            ScopedScaling scaling(k.kind, filter, k.old_aspect);
+            HostPresenter* presenter = HostCreateSdlPresenter(window);
+            for (const auto& mode : modes) {
+                const uint32_t w = mode[0], h = mode[1];
+                std::vector<uint8_t> pixels(size_t(w) * h);
+                for (uint8_t& p : pixels) p = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+                HostFrame f{};
+                f.pixels = pixels.data();
+                f.pitch = int32_t(w);
+                f.width = w, f.height = h, f.depth = 8, f.palette = palette, f.full_screen = true;
+                const HostFitRect at = HostFitFrame(f, kOw, kOh);
+                if (w == 320 && h == 200) {
+                    EXPECT_EQ(at.x, k.at.x);
+                    EXPECT_EQ(at.y, k.at.y);
+                    EXPECT_EQ(at.width, k.at.width);
+                    EXPECT_EQ(at.height, k.at.height);
+                }
+                // Rows changing are scaled again where the frame is fitted.
+                const int steps = k.kind == HostScaleKind::kFit && !k.old_aspect ? 2 : 1;
+                for (int step = 0; step < steps; ++step) {
+                    const std::string name = std::to_string(w) + "x" + std::to_string(h) + " kind " +
+                                             std::to_string(int(k.kind)) + (k.old_aspect ? " 4:3" : "") +
+                                             (filter == HostScaleFilter::kLinear ? " linear" : " nearest") +
+                                             (step ? ", rows changed" : "");
+                    if (step == 1)
+                        for (uint32_t y = 50; y < 53; ++y)
+                            for (uint32_t x = 0; x < w; ++x) pixels[size_t(y) * w + x] ^= 0x5A;
+                    ASSERT_TRUE(presenter->Present(f)) << name;
+                    std::vector<uint32_t> converted(size_t(w) * h);
+                    ASSERT_TRUE(HostConvertFrame(f, converted.data(), w));
+                    const std::vector<uint32_t> scaled =
+                        ReferenceScale(converted, w, h, uint32_t(at.width), uint32_t(at.height), filter);
+                    ASSERT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(window), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                                   shown.data(), kOw * 4),
+                              0);
+                    int wrong = 0, first_x = -1, first_y = -1;
+                    for (uint32_t y = 0; y < kOh; ++y) {
+                        const bool row_inside = int(y) >= at.y && int(y) < at.y + at.height;
+                        const uint32_t* want_row = row_inside ? &scaled[size_t(int(y) - at.y) * at.width] : nullptr;
+                        const uint32_t* row = &shown[size_t(y) * kOw];
+                        for (uint32_t x = 0; x < kOw; ++x) {
+                            const bool inside = row_inside && int(x) >= at.x && int(x) < at.x + at.width;
+                            const uint32_t want = inside ? want_row[int(x) - at.x] : 0u;
+                            if (((row[x] ^ want) & 0xFFFFFFu) != 0 && wrong++ == 0) first_x = int(x), first_y = int(y);
+                        }
+                    }
+                    ASSERT_EQ(wrong, 0) << name << ": first wrong pixel at " << first_x << "," << first_y;
+                }
+            }
+            HostDestroySdlPresenter(presenter);
+        }
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // The presenter converts only the rows that changed since the last frame it
 // converted: whatever changed (a few rows, none, every row for a while, the
 // palette, the depth), the window shows each frame whole, full screen and in
@@ -633,16 +872,32 @@ TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
     run.push_back({"the same again", 8, 0, 0, false});
     run.push_back({"rows after a dialog", 8, 1, 4, false, 0, 0, kDialog});
     uint32_t bar = 0;
+    // The client area below the bar: the frame's size, or larger with the frame scaled into it.
+    uint32_t ow = kW, oh = kH;
     std::vector<uint32_t> last_want;
     // The window's pixels below the bar, after checking the bar's rows are black.
     auto read_window = [&](std::vector<uint32_t>* shown, const char* name) {
         SDL_Renderer* r = SDL_GetRenderer(window);
         ASSERT_NE(r, nullptr);
-        std::vector<uint32_t> all(kW * (kH + bar));
-        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(), kW * 4), 0) << SDL_GetError();
-        for (uint32_t i = 0; i < kW * bar; ++i)
-            ASSERT_EQ(all[i] & 0xFFFFFFu, 0u) << name << ": the bar's pixel " << i % kW << "," << i / kW;
-        shown->assign(all.begin() + kW * bar, all.end());
+        std::vector<uint32_t> all(ow * (oh + bar));
+        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(), int(ow * 4)), 0) << SDL_GetError();
+        for (uint32_t i = 0; i < ow * bar; ++i)
+            ASSERT_EQ(all[i] & 0xFFFFFFu, 0u) << name << ": the bar's pixel " << i % ow << "," << i / ow;
+        shown->assign(all.begin() + ow * bar, all.end());
+    };
+    // What the client area shows of a frame's converted pixels: scaled into
+    // its place, black around it.
+    auto on_screen = [&](const std::vector<uint32_t>& frame_pixels) {
+        if (ow == kW && oh == kH) return frame_pixels;
+        HostFrame placed{};
+        placed.width = kW, placed.height = kH, placed.full_screen = true;
+        const HostFitRect at = HostFitFrame(placed, ow, oh);
+        const std::vector<uint32_t> scaled =
+            ReferenceScale(frame_pixels, kW, kH, uint32_t(at.width), uint32_t(at.height), HostGetScaling().filter);
+        std::vector<uint32_t> all(size_t(ow) * oh, 0xFF000000u);
+        for (int y = 0; y < at.height; ++y)
+            std::copy_n(scaled.begin() + size_t(y) * at.width, at.width, all.begin() + size_t(at.y + y) * ow + at.x);
+        return all;
     };
     auto paint_over = [&] {
         SDL_Renderer* r = SDL_GetRenderer(window);
@@ -658,20 +913,20 @@ TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
             ASSERT_TRUE(presenter->DrawLastFrame()) << s.name;
             std::vector<uint32_t> shown;
             read_window(&shown, s.name);
-            for (uint32_t i = 0; i < kW * kH; ++i)
-                ASSERT_EQ(shown[i] & 0xFFFFFFu, last_want[i] & 0xFFFFFFu) << s.name << ", under the dialog: pixel " << i % kW << "," << i / kW;
+            for (uint32_t i = 0; i < ow * oh; ++i)
+                ASSERT_EQ(shown[i] & 0xFFFFFFu, last_want[i] & 0xFFFFFFu) << s.name << ", under the dialog: pixel " << i % ow << "," << i / ow;
             paint_over();
         } else if (s.between == kResized) {
             SDL_SetWindowSize(window, int(kW * 2), int(kH * 2));
             SDL_PumpEvents();
-            SDL_SetWindowSize(window, int(kW), int(kH + bar));
+            SDL_SetWindowSize(window, int(ow), int(oh + bar));
             SDL_PumpEvents();
         } else if (s.between == kResizedUnderDialog) {
             SDL_SetWindowSize(window, int(kW * 2), int(kH * 2));
             SDL_PumpEvents();
             ASSERT_TRUE(presenter->DrawLastFrame()) << s.name;
             paint_over();
-            SDL_SetWindowSize(window, int(kW), int(kH + bar));
+            SDL_SetWindowSize(window, int(ow), int(oh + bar));
             SDL_PumpEvents();
             ASSERT_TRUE(presenter->DrawLastFrame()) << s.name;
             paint_over();
@@ -685,11 +940,12 @@ TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
         f.palette = s.other_palette ? other : palette;
         f.full_screen = bar == 0;
         ASSERT_TRUE(presenter->Present(f)) << s.name;
-        std::vector<uint32_t> want(kW * kH), shown;
-        ASSERT_TRUE(HostConvertFrame(f, want.data(), kW));
+        std::vector<uint32_t> converted(kW * kH), shown;
+        ASSERT_TRUE(HostConvertFrame(f, converted.data(), kW));
+        const std::vector<uint32_t> want = on_screen(converted);
         read_window(&shown, s.name);
-        for (uint32_t i = 0; i < kW * kH; ++i)
-            ASSERT_EQ(shown[i] & 0xFFFFFFu, want[i] & 0xFFFFFFu) << s.name << ": pixel " << i % kW << "," << i / kW;
+        for (uint32_t i = 0; i < ow * oh; ++i)
+            ASSERT_EQ(shown[i] & 0xFFFFFFu, want[i] & 0xFFFFFFu) << s.name << ": pixel " << i % ow << "," << i / ow;
         last_want = want;
     }
     };
@@ -706,7 +962,29 @@ TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
         SCOPED_TRACE("under the menu bar");
         play();
     }
-    HostDestroySdlPresenter(presenter);
+    // Scaled into a larger window, by the presenter itself with SDL's
+    // software renderer: each filter, and the frame's shape kept or not.
+    const struct {
+        const char* name;
+        HostScaleKind kind;
+        HostScaleFilter filter;
+        uint32_t ow, oh;
+    } scaled[] = {
+        {"twice, nearest", HostScaleKind::kInteger, HostScaleFilter::kNearest, 2 * kW, 2 * kH},
+        {"fitted, nearest", HostScaleKind::kFit, HostScaleFilter::kNearest, 150, 110},
+        {"fitted, linear", HostScaleKind::kFit, HostScaleFilter::kLinear, 150, 110},
+        {"stretched, linear", HostScaleKind::kStretch, HostScaleFilter::kLinear, 173, 61},
+    };
+    for (const auto& c : scaled) {
+        SCOPED_TRACE(std::string("scaled under the menu bar, ") + c.name);
+        ScopedScaling scaling(c.kind, c.filter);
+        ow = c.ow, oh = c.oh;
+        SDL_SetWindowSize(window, int(ow), int(oh + bar));
+        SDL_PumpEvents();
+        presenter = HostCreateSdlPresenter(window);
+        play();
+        HostDestroySdlPresenter(presenter);
+    }
     HostRemoveMenuBar();
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

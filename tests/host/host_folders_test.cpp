@@ -2,16 +2,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "host/host_menu.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +165,74 @@ TEST(HostFolders, InABuildFolderEverythingStaysInTheWorkingFolder) {
     EXPECT_EQ(FolderOf(kCacheFiles), "cache");
     // The settings store keeps to the XDG config folder in both layouts.
     EXPECT_EQ(HostSettingsFolder(), (root / "config" / "pell2").string());
+}
+
+// The Help menu's README: installed, the one in the prefix's documentation
+// folder; in a build folder, the copy beside the program.
+TEST(HostFolders, TheReadmeIsTheOneThatCameWithTheGame) {
+    const fs::path root = Fresh("readme");
+    fs::create_directories(root / "prefix" / "bin");
+    Touch(root / "prefix" / "share" / "pell2" / "Data.w7d");
+    Touch(root / "prefix" / "share" / "doc" / "pell2" / "README.md");
+    Touch(root / "build" / "Data.w7d");
+    Environment env;
+    HostResetFolderLayout((root / "prefix" / "bin").c_str());
+    ASSERT_TRUE(HostInstalledLayout());
+    EXPECT_EQ(HostReadmePath(), (fs::canonical(root / "prefix" / "share" / "doc" / "pell2") / "README.md").string());
+    HostResetFolderLayout((root / "build").c_str());
+    ASSERT_FALSE(HostInstalledLayout());
+    EXPECT_EQ(HostReadmePath(), (root / "build" / "README.md").string());
+}
+
+// The desktop's opener is started without a shell, the target its one
+// argument whatever its characters; an opener that is missing, or that gives
+// up, is heard of.
+TEST(HostOpenDocument, TheOpenerGetsThePathAloneAndItsFailureIsHeard) {
+    const fs::path root = Fresh("opener");
+    const fs::path bin = root / "bin", empty = root / "empty";
+    fs::create_directories(empty);
+    Touch(bin / "xdg-open");
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.args\"\nexit \"${PELL2_FAKE_OPENER_EXIT:-0}\"\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const fs::path document = root / "a b;$(touch opened-by-a-shell) 'x'.md";
+    Touch(document);
+    Environment env;
+    std::string failed;
+    while (HostTakeDocumentOpenFailure(&failed)) {
+    }
+    const auto wait_for = [](auto done) {
+        for (int i = 0; i < 500; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    for (const char* code : {"0", "3"}) {
+        SCOPED_TRACE(std::string("the opener ends with ") + code);
+        fs::remove(bin / "xdg-open.args");
+        env.Set("PATH", bin.c_str());
+        env.Set("PELL2_FAKE_OPENER_EXIT", code);
+        ASSERT_TRUE(HostOpenDocument(document.c_str()));
+        ASSERT_TRUE(wait_for([&] { return fs::exists(bin / "xdg-open.args") && fs::file_size(bin / "xdg-open.args") > 0; }));
+        std::ifstream args(bin / "xdg-open.args");
+        std::string count, given;
+        std::getline(args, count);
+        std::getline(args, given);
+        EXPECT_EQ(count, "1");
+        EXPECT_EQ(given, document.string());
+        if (std::string(code) == "0") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_FALSE(HostTakeDocumentOpenFailure(&failed));
+            continue;
+        }
+        EXPECT_TRUE(wait_for([&] { return HostTakeDocumentOpenFailure(&failed); }));
+        EXPECT_EQ(failed, document.string());
+    }
+    EXPECT_FALSE(fs::exists(root / "opened-by-a-shell"));
+    EXPECT_FALSE(fs::exists("opened-by-a-shell"));
+    env.Set("PATH", empty.c_str());
+    EXPECT_FALSE(HostOpenDocument(document.c_str())) << "no opener on the path";
+    EXPECT_FALSE(HostOpenDocument((root / "missing.md").c_str()));
 }
 
 } // namespace

@@ -186,7 +186,7 @@ protected:
 };
 
 TEST_F(TestScriptFeed, EachPresentFeedsOneActionAsRealInputWouldPostIt) {
-    Run("key Enter\ntext \"a!\"\nkey Esc down\nkey Esc up\nkey Alt down\nkey F4\nkey Alt up\nquit\n");
+    Run("key Enter\ntext \"a!\"\nkey Esc down\nkey Esc up\nkey Alt down\nkey F4\nkey Alt up\nquit\nclose\n");
     const std::vector<std::vector<Posted>> frames = {
         {{WM_KEYDOWN, 0x0D, kDown}, {WM_CHAR, 13, 1}},
         {{WM_KEYUP, 0x0D, kUp}},
@@ -200,6 +200,8 @@ TEST_F(TestScriptFeed, EachPresentFeedsOneActionAsRealInputWouldPostIt) {
         {{WM_SYSKEYDOWN, 0x73, kDown}},
         {{WM_SYSKEYUP, 0x73, kUp}},
         {{WM_SYSKEYUP, 0x12, kUp}},
+        // quit ends the game as a signal does, asking nothing; close is the close button.
+        {{WM_CLOSE, kCloseWithoutAsking, 0}},
         {{WM_CLOSE, 0, 0}},
         {},
     };

@@ -274,6 +274,36 @@ TEST_F(Keyboard, PressesOutlastReleasesAndAnEscIsTakenAlone) {
     EXPECT_EQ(TakeKeyEvents(), (std::vector<uint16_t>{0x41 + 299 % 20}));
 }
 
+// A screen that starts keeps the presses no screen has read yet, made while
+// the screens changed; those queued while a screen read its queues (fire
+// pressed through a film that reads one event a frame, the letters of a name
+// typed), whether it took them or not, go, and so do the releases.
+TEST_F(Keyboard, AStartingScreenKeepsOnlyThePressesNoScreenHasRead) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> before_read, after_read; // presses, each with its release
+        bool read_typed;                               // the read was of the typed characters
+        std::vector<uint16_t> kept;
+    } cases[] = {
+        {"nothing read since", {}, {0x20, 0x0D}, false, {0x20, 0x0D}},
+        {"presses before a read of the keys", {0x20, 0x11, 0x20}, {0x0D}, false, {0x0D}},
+        {"presses before a read of the typed characters", {0x54, 0x45, 0x20}, {0x28}, true, {0x28}},
+        {"all before the read", {0x1B, 0x20}, {}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (GetKeyEvent()) {
+        }
+        for (uint32_t vk : c.before_read) f_kbd_hook(0, vk, 0), f_kbd_hook(0, vk, kKeyFlagUp);
+        // The screen reads one event (or character) and takes nothing.
+        if (c.read_typed) GetTypedChar();
+        else if (!c.before_read.empty()) GetKeyEvent();
+        for (uint32_t vk : c.after_read) f_kbd_hook(0, vk, 0), f_kbd_hook(0, vk, kKeyFlagUp);
+        KeepPressesSinceLastRead();
+        EXPECT_EQ(TakeKeyEvents(), c.kept);
+    }
+}
+
 TEST_F(Keyboard, KeysPushTheIdleDeadlines) {
     FreezeClock();
     SetNow(5000);

@@ -103,7 +103,102 @@ TEST_F(SnapPresets, RememberForgetAndLimit) {
     EXPECT_EQ(my, 1u);
 }
 
+// A window whose title bar would lie off every display is moved (and, when
+// larger, shrunk) onto one; a title bar the player can take hold of leaves it be.
+TEST(WindowPlace, TitleBarsOffTheDisplaysAreBroughtBack) {
+    const WindowRect one[] = {{0, 0, 1280, 800}};
+    const WindowRect two[] = {{0, 0, 1920, 1050}, {1920, 0, 3200, 1024}};
+    constexpr int32_t kTitle = 20;
+    struct Case {
+        const char* name;
+        const WindowRect* areas;
+        int32_t count;
+        WindowRect rect, placed;
+    } cases[] = {
+        {"on the display", one, 1, {100, 100, 740, 599}, {100, 100, 740, 599}},
+        {"the title bar above the top", one, 1, {-1, 0, 639, 499}, {0, 20, 640, 519}},
+        {"the title bar half above the top", one, 1, {300, 10, 940, 509}, {300, 20, 940, 519}},
+        {"most of it off to the left, the title still held", one, 1, {-600, 50, 100, 549}, {-600, 50, 100, 549}},
+        {"only a sliver of the title on the left", one, 1, {-620, 50, 20, 549}, {0, 50, 640, 549}},
+        {"below the bottom", one, 1, {200, 900, 840, 1399}, {200, 301, 840, 800}},
+        {"larger than the display", one, 1, {0, 0, 2000, 1500}, {0, 20, 1280, 800}},
+        {"on a display that is gone", one, 1, {2200, 100, 2840, 599}, {640, 100, 1280, 599}},
+        {"on the second display", two, 2, {2000, 100, 2640, 599}, {2000, 100, 2640, 599}},
+        {"above the second display", two, 2, {2000, -300, 2640, 199}, {2000, 20, 2640, 519}},
+        {"no display known", one, 0, {-5000, -5000, -4000, -4000}, {-5000, -5000, -4000, -4000}},
+    };
+    for (const Case& c : cases) {
+        const WindowRect r = PlaceOnWorkAreas(c.rect, c.areas, c.count, kTitle);
+        EXPECT_TRUE(Same(r, c.placed)) << c.name << ": " << Text(r);
+    }
+}
+
 using MainWindow = MainWindowTest;
+
+// Back from a full screen the window never had a place of its own in, it is
+// centred; with one whose title bar was off the screen, it is brought back on.
+TEST_F(MainWindow, BackFromTheFullScreenWithItsTitleBarOnTheScreen) {
+    render_target.wSrc = 640;
+    render_target.hSrc = 480;
+    video_mode_selection.window_sizing_mode = 1;
+    free_scale = 1;
+    const HostRect work = HostGetWorkArea();
+    // Started full screen: no windowed place yet.
+    window_placement.valid = 0;
+    window_style_mode = 2;
+    SetWindowFullScreenStyle(false, false);
+    HostRect r = HostGetWindowRect();
+    EXPECT_EQ(r.right - r.left, 640 + frame_width);
+    EXPECT_EQ(r.bottom - r.top, 480 + frame_height);
+    EXPECT_EQ(r.left, work.left + (work.right - work.left - (640 + frame_width)) / 2);
+    EXPECT_GT(r.top, work.top);
+    // The window at the desktop's corner, its title bar above the screen.
+    HostMoveWindow({work.left, work.top, work.left + 640 + frame_width, work.top + 480 + frame_height});
+    SetWindowFullScreenStyle(true, true);
+    SetWindowFullScreenStyle(false, false);
+    r = HostGetWindowRect();
+    EXPECT_EQ(r.left, work.left);
+    EXPECT_GT(r.top, work.top);
+    EXPECT_EQ(r.right - r.left, 640 + frame_width);
+    HostShowWindow(kShowHide);
+}
+
+// The Video menu's window sizes: N times the frame as shown, the 4:3 look
+// making the low modes' rows taller.
+TEST_F(MainWindow, WindowMultiplesOfTheShownFrame) {
+    video_mode_selection.window_sizing_mode = 1;
+    free_scale = 1;
+    const uint8_t saved_kind = display_kind, saved_aspect = old_aspect_setting;
+    display_kind = kDisplayDibWindow;
+    const struct {
+        uint32_t w, h;
+        uint8_t old_aspect;
+        uint32_t multiple;
+        int32_t cw, ch;
+    } cases[] = {
+        {320, 200, 0, 2, 640, 400}, {320, 200, 1, 2, 640, 480}, {320, 200, 1, 1, 320, 240},
+        {640, 400, 1, 1, 640, 480}, {400, 300, 1, 2, 800, 600}, {640, 480, 0, 1, 640, 480},
+    };
+    for (const auto& c : cases) {
+        render_target.wSrc = int32_t(c.w);
+        render_target.hSrc = int32_t(c.h);
+        old_aspect_setting = c.old_aspect;
+        ApplyScalingSettings();
+        HostMoveWindow({50, 60, 500, 500});
+        ASSERT_TRUE(WindowMultipleFits(c.multiple)) << c.w << "x" << c.h << " " << c.multiple << "x";
+        SetWindowMultiple(c.multiple);
+        int32_t cw = 0, ch = 0;
+        GetMainClientSize(&cw, &ch);
+        EXPECT_EQ(cw, c.cw) << c.w << "x" << c.h << " " << c.multiple << "x";
+        EXPECT_EQ(ch, c.ch) << c.w << "x" << c.h << " " << c.multiple << "x";
+        EXPECT_EQ(HostGetWindowRect().left, 50);
+    }
+    // Four times 640x480 is larger than the dummy display's desktop.
+    EXPECT_FALSE(WindowMultipleFits(4));
+    display_kind = saved_kind;
+    old_aspect_setting = saved_aspect;
+    ApplyScalingSettings();
+}
 
 TEST_F(MainWindow, SizingFollowsTheSizingMode) {
     render_target.wSrc = 320;

@@ -38,12 +38,13 @@ TEST(MenuTable, EntriesAsListed) {
         const MenuEntry& e = menu_table[i];
         EXPECT_EQ(e.type, rows[i].type) << i;
         EXPECT_EQ(e.tag, rows[i].tag) << i;
-        EXPECT_EQ(e.flags, 0) << i;
+        // The maker's pages and order addresses do not exist: left out of the bar.
+        EXPECT_EQ(e.flags, i >= 24 && i <= 27 ? kMenuFlagSkipped : 0) << i;
         if (rows[i].text) EXPECT_STREQ(e.text, rows[i].text) << i;
         else EXPECT_EQ(e.text, nullptr) << i;
     }
     EXPECT_STREQ(menu_table[24].target.document, "HTML\\index.html");
-    EXPECT_STREQ(menu_table[29].target.document, "readme.txt");
+    EXPECT_STREQ(menu_table[29].target.document, kReadmeDocument);
     EXPECT_EQ(menu_table[7].target.option, &hardware_acceleration_setting);
     EXPECT_EQ(FindMenuEntry(1), &menu_table[8]);
     EXPECT_EQ(FindMenuEntry(4), &menu_table[9]);
@@ -91,6 +92,12 @@ protected:
         saved_request_ = active_mode_request;
         saved_kind_ = display_kind;
         saved_sound_ = sound_enabled;
+        saved_scaling_ = HostGetScaling();
+        saved_settings_[0] = scale_mode_setting;
+        saved_settings_[1] = scale_filter_setting;
+        saved_settings_[2] = old_aspect_setting;
+        // The scaling a new install has.
+        scale_mode_setting = scale_filter_setting = old_aspect_setting = 0;
         video_mode_selection = {};
         video_mode_selection.mode_filter = AcceptAll;
         video_mode_selection.set_mode_handler = Record;
@@ -117,6 +124,10 @@ protected:
         active_mode_request = saved_request_;
         display_kind = saved_kind_;
         sound_enabled = saved_sound_;
+        scale_mode_setting = saved_settings_[0];
+        scale_filter_setting = saved_settings_[1];
+        old_aspect_setting = saved_settings_[2];
+        HostSetScaling(saved_scaling_);
     }
     void Use(std::vector<VideoModeRecord>& list) {
         video_mode_list = list.data();
@@ -156,6 +167,8 @@ protected:
     VideoModeRecord saved_request_;
     uint8_t saved_kind_;
     uint8_t saved_sound_ = 0;
+    HostScaling saved_scaling_;
+    uint8_t saved_settings_[3] = {};
     MenuTableGuard menu_guard_;
 };
 
@@ -166,7 +179,9 @@ TEST_F(MenuBarTest, VideoMenuListsDepthsAndSizesSmallestFirst) {
     EXPECT_EQ(Menu("&Video"), (std::vector<std::string>{
                                   "Textured &Background*", "Use &MMX Capabilities~", "Use &Hardware Acceleration",
                                   "Ambient &Lighting*", "&Low Detail", "-", "&8-bit color*", "&16-bit color~", "-",
-                                  "320x200", "512x384*", "640x480", "-", "640x480 DirectDraw"}));
+                                  "320x200", "512x384*", "640x480", "-", "Window 1x (512x384)", "-",
+                                  "640x480 DirectDraw", "-", "Scale to &Fit*", "Scale in &Whole Steps",
+                                  "S&tretch to Fill", "&Smooth Scaling", "&4:3 Picture for 320x200 and 640x400"}));
     EXPECT_EQ(mode_item_table[0], 320u | 200u << 16 | 4u << 28);
     EXPECT_EQ(mode_item_table[3], 640u | 480u << 16 | 5u << 28);
     SetMenuItemWord(FindMenuEntry(2), 34);
@@ -178,12 +193,37 @@ TEST_F(MenuBarTest, EmptySectionsLeaveOneSeparatorAndNoneAtTheEnd) {
     modes_ = {Mode(320, 200, 8, kDisplayDibWindow)};
     Use(modes_);
     const std::vector<std::string> video = Menu("&Video");
-    ASSERT_EQ(video.size(), 7u);
+    ASSERT_EQ(video.size(), 15u);
     EXPECT_EQ(video[5], "-");
     EXPECT_EQ(video[6], "320x200");
+    // No full-screen mode: one separator before the scaling choices.
+    EXPECT_EQ(video[9], "-");
+    EXPECT_EQ(video[10], "Scale to &Fit*");
     video_mode_selection.mode_filter = nullptr;
     video_mode_selection.set_mode_handler = nullptr;
     EXPECT_EQ(Menu("&Video").back(), "&Low Detail");
+}
+
+// The scaling choices check what is in force and change it for the presenter.
+TEST_F(MenuBarTest, ScalingChoices) {
+    auto scaling = [this] {
+        std::vector<std::string> v = Menu("&Video");
+        return std::vector<std::string>(v.end() - 5, v.end());
+    };
+    EXPECT_EQ(scaling(), (std::vector<std::string>{"Scale to &Fit*", "Scale in &Whole Steps", "S&tretch to Fill",
+                                                   "&Smooth Scaling", "&4:3 Picture for 320x200 and 640x400"}));
+    HandleMenuCommand(kMenuScaleKindFirstId + 1, 0);
+    HandleMenuCommand(kMenuSmoothScalingId, 0);
+    HandleMenuCommand(kMenuOldAspectId, 0);
+    EXPECT_EQ(scaling(), (std::vector<std::string>{"Scale to &Fit", "Scale in &Whole Steps*", "S&tretch to Fill",
+                                                   "&Smooth Scaling*", "&4:3 Picture for 320x200 and 640x400*"}));
+    EXPECT_EQ(HostGetScaling().kind, HostScaleKind::kInteger);
+    EXPECT_EQ(HostGetScaling().filter, HostScaleFilter::kLinear);
+    EXPECT_TRUE(HostGetScaling().old_aspect);
+    HandleMenuCommand(kMenuScaleKindFirstId + 2, 0);
+    HandleMenuCommand(kMenuSmoothScalingId, 0);
+    EXPECT_EQ(HostGetScaling().kind, HostScaleKind::kStretch);
+    EXPECT_EQ(HostGetScaling().filter, HostScaleFilter::kNearest);
 }
 
 TEST_F(MenuBarTest, AtMostSixtyFourModeItems) {
@@ -242,10 +282,24 @@ TEST_F(MenuBarTest, CommandsActOnTheirEntries) {
 
     // Ids past the table name nothing.
     HandleMenuCommand(40400 + 200, 0);
+    // Game > Exit ends the game at once, unless a level is played: then the
+    // level asks first.
     const uint8_t saved_quit = quit_requested;
     HandleMenuCommand(40402, 0);
     EXPECT_EQ(quit_requested, 3);
+    quit_requested = 0;
+    close_asks_first = 1;
+    HandleMenuCommand(40402, 0);
+    EXPECT_EQ(quit_requested, 0);
+    EXPECT_EQ(close_question, 1);
+    HandleMenuCommand(40402, 0);
+    EXPECT_EQ(quit_requested, 3) << "asked already: a second Exit ends it";
+    close_asks_first = close_question = 0;
     quit_requested = saved_quit;
+}
+
+TEST_F(MenuBarTest, HelpOffersTheReadmeAlone) {
+    EXPECT_EQ(Menu("&Help"), (std::vector<std::string>{"Read &Readme file..."}));
 }
 
 TEST_F(MenuBarTest, WindowSizeKeepsTheOpenDisplaysKind) {

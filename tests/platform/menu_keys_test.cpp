@@ -73,6 +73,15 @@ protected:
     }
     void Play(const std::vector<Press>& keys) {
         for (const Press& p : keys) {
+            // No key: the window manager's close request.
+            if (p.scancode == SDL_SCANCODE_UNKNOWN) {
+                SDL_Event e = {};
+                e.type = SDL_WINDOWEVENT;
+                e.window.windowID = Id();
+                e.window.event = SDL_WINDOWEVENT_CLOSE;
+                SDL_PushEvent(&e);
+                continue;
+            }
             PushKey(p.scancode, p.down, p.mod);
             if (p.text) PushText(p.text);
         }
@@ -91,7 +100,7 @@ struct MenuKeyCase {
 };
 
 TEST_F(MenuKeysTest, KeyTable) {
-    const std::string help_first = "Help > Vorn Blastware on the Internet...";
+    const std::string help_first = "Help > Read Readme file...";
     const MenuKeyCase cases[] = {
         {"F10 selects the first title", Tap(SDL_SCANCODE_F10), "Game", nullptr},
         {"so does Alt pressed and released alone", AltAlone(), "Game", nullptr},
@@ -111,6 +120,10 @@ TEST_F(MenuKeysTest, KeyTable) {
         {"nor is it typed when no title has the letter", AltTap(SDL_SCANCODE_X, "x"), "",
          [] { EXPECT_EQ(TakeChars(), ""); }},
         {"Alt with a letter no title has opens nothing", AltTap(SDL_SCANCODE_X), "", nullptr},
+        {"nor is Alt held while the window manager closes the window (its Alt+F4)",
+         {{SDL_SCANCODE_LALT, true, KMOD_LALT}, {SDL_SCANCODE_UNKNOWN, true, KMOD_LALT},
+          {SDL_SCANCODE_LALT, false, KMOD_NONE}},
+         "", nullptr},
         {"Alt held through another key is not alone",
          {{SDL_SCANCODE_LALT, true, KMOD_LALT},
           {SDL_SCANCODE_RIGHT, true, KMOD_LALT},

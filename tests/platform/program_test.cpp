@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "tests/support/pell2_processes.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +20,8 @@ TEST(Program, StartsAndEndsInAnEmptyFolder) {
     fs::path dir = FreshFolder("empty");
     ProgramRun run = RunPell2(dir, "-nosound -nonetwork -nospy");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_TRUE(Contains(run.stderr_text, "Data files are missing.")) << run.stderr_text;
+    // Its data lies beside the program, where the game reads it.
+    EXPECT_FALSE(Contains(run.stderr_text, "Data files are missing.")) << run.stderr_text;
     std::string log = ReadWholeFile(dir / "pell2.log");
     EXPECT_EQ(log.rfind("LOG: BRACE (Build 98-194W), Executable: ", 0), 0u) << log;
     for (const char* line : {"LOG: Pell Hobblefoot 2 version 1.23  \r\n", "WIN: Running an unknown operating system version ",
@@ -35,12 +37,24 @@ TEST(Program, StartsAndEndsInAnEmptyFolder) {
     EXPECT_LT(log.find("---- Starting execution"), log.find("---- Exiting program"));
 }
 
-TEST(Program, DataFileFoundInAnyCase) {
-    fs::path dir = FreshFolder("data_case");
-    std::ofstream(dir / "data.W7D") << "x";
-    ProgramRun run = RunPell2(dir, "-nosound");
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_FALSE(Contains(run.stderr_text, "Data files are missing."));
+// The data files are looked for where the game reads them, beside the
+// program, whatever folder it was started in; in any letter case. (Without
+// the rest of its data the copy then ends on its missing language file.)
+TEST(Program, DataFilesAreLookedForBesideTheProgram) {
+    const struct {
+        const char* beside_program; // the data library's name there, or ""
+        const char* in_start_folder;
+        bool missing;
+    } cases[] = {{"data.W7D", "", false}, {"", "Data.w7d", true}, {"Data.w7d", "Data.w7d", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.beside_program) + " beside, '" + c.in_start_folder + "' where started");
+        const fs::path game = FreshFolder("data_where_game"), start = FreshFolder("data_where_start");
+        ASSERT_TRUE(LinkOrCopy(PELL2_EXE, game));
+        if (*c.beside_program) std::ofstream(game / c.beside_program) << "x";
+        if (*c.in_start_folder) std::ofstream(start / c.in_start_folder) << "x";
+        ProgramRun run = RunPell2(start, "-nosound", "", game / fs::path(PELL2_EXE).filename());
+        EXPECT_EQ(Contains(run.stderr_text, "Data files are missing."), c.missing) << run.stderr_text;
+    }
 }
 
 TEST(Program, HelpSwitchEndsBeforeTheLog) {

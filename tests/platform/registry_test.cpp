@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_display.h"
 #include "platform/platform.h"
 #include "platform/settings_store.h"
 #include "tests/support/config_home.h"
@@ -391,6 +392,47 @@ TEST_F(SettingsStoreTest, SwitchesAndNoRegAtStart) {
     }
     // -noreg takes the table's option default 0x8001: options 1, no DirectSound.
     EXPECT_EQ(mixing_options, 1u);
+}
+
+// The scaling choices: written at exit, read at start unless a switch gave
+// them; a value out of range becomes the default when they are applied.
+TEST_F(SettingsStoreTest, ScalingSettings) {
+    ResetPlatformSwitches();
+    scale_mode_setting = 2;
+    scale_filter_setting = 1;
+    old_aspect_setting = 1;
+    SaveSystemSettings();
+    CloseSettingsKey();
+    EXPECT_TRUE(Contains(StoreText(), "\"Scale Mode\"=hex:02,00,00,00\n\"Scale Filter\"=hex:01,00,00,00\n"
+                                      "\"Scale 4:3\"=hex:01,00,00,00\n"));
+    const struct {
+        const char* what;
+        uint8_t switch_scale;
+        int32_t stored_filter;
+        uint8_t scale, filter, aspect;
+    } cases[] = {
+        {"stored values", kSettingUnset, 1, 2, 1, 1},
+        {"-scale=integer", 1, 1, 1, 1, 1},
+        {"a filter out of range", kSettingUnset, 9, 2, 0, 1},
+    };
+    const HostScaling before = HostGetScaling();
+    for (const auto& c : cases) {
+        WriteRegistryInt("System", "Scale Filter", c.stored_filter);
+        CloseSettingsKey();
+        ResetPlatformSwitches();
+        ResetSystemValues();
+        scale_mode_setting = c.switch_scale;
+        LoadSystemSettings();
+        ApplyScalingSettings();
+        EXPECT_EQ(scale_mode_setting, c.scale) << c.what;
+        EXPECT_EQ(scale_filter_setting, c.filter) << c.what;
+        EXPECT_EQ(old_aspect_setting, c.aspect) << c.what;
+        EXPECT_EQ(uint8_t(HostGetScaling().kind), c.scale) << c.what;
+        EXPECT_EQ(uint8_t(HostGetScaling().filter), c.filter) << c.what;
+        EXPECT_EQ(HostGetScaling().old_aspect, c.aspect == 1) << c.what;
+    }
+    HostSetScaling(before);
+    ResetPlatformSwitches();
 }
 
 TEST_F(SettingsStoreTest, ConsistencyCheck) {

@@ -74,6 +74,43 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"-spyglass -spy", "-spyglass ", nullptr, 0, 0, 1, 0, 1, 1, 1, -1, -1, 1},
         SwitchCase{"-safe\tlev", "lev", nullptr, 1, 4, 1, 0, 0, 0, 0, 0, 0, 1}));
 
+// The display switches set the scaling settings and the window's first size;
+// a value not known leaves its setting unset. All are cut from the line.
+TEST(SwitchCutting, DisplaySwitches) {
+    constexpr uint8_t U = kSettingUnset;
+    const struct {
+        const char* line;
+        const char* remaining;
+        uint8_t scale, filter, aspect;
+        int32_t width, height;
+        uint32_t multiple;
+    } cases[] = {
+        {"-scale=integer lev", "lev", 0x1, U, U, 0, 0, 0},
+        {"-SCALE=Stretch -filter=linear", "", 0x2, 1, U, 0, 0, 0},
+        {"-scale=fit -filter=nearest -aspect=4:3", "", 0, 0, 1, 0, 0, 0},
+        {"lev -aspect=native", "lev ", U, U, 0, 0, 0, 0},
+        {"-scale=huge -filter= -aspect=16:9", "", U, U, U, 0, 0, 0},
+        {"-window=1280x960 -windowed", "", U, U, U, 1280, 960, 0},
+        {"-window=3x", "", U, U, U, 0, 0, 3},
+        {"-window=5x -window=10x10", "-window=10x10", U, U, U, 0, 0, 0},
+        {"-window=99999x200", "", U, U, U, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ResetPlatformSwitches();
+        CutPlatformSwitches(c.line);
+        ASSERT_NE(command_line, nullptr);
+        EXPECT_STREQ(command_line, c.remaining) << c.line;
+        EXPECT_EQ(scale_mode_setting, c.scale) << c.line;
+        EXPECT_EQ(scale_filter_setting, c.filter) << c.line;
+        EXPECT_EQ(old_aspect_setting, c.aspect) << c.line;
+        EXPECT_EQ(window_request_width, c.width) << c.line;
+        EXPECT_EQ(window_request_height, c.height) << c.line;
+        EXPECT_EQ(window_request_multiple, c.multiple) << c.line;
+        FreeCommandLine();
+    }
+    ResetPlatformSwitches();
+}
+
 TEST(SwitchCuttingLimits, LongLogNameAndLongLine) {
     ResetPlatformSwitches();
     std::string name(400, 'N');

@@ -45,6 +45,9 @@ TEST_F(TileLayersTest, SettingsComeFromTheLevel) {
     level_info.layer_x_speed[2].set(-5);
     layer_x[2] = 77;
     layer_grid[6][31][7] = 9;
+    // The layer maps are the level readers'; the settings leave them alone.
+    uint16_t* row = nullptr;
+    layer_rows[2] = &row;
     SetupLayersFromLevel();
     EXPECT_EQ(layer_wrap_x[2], 1);
     EXPECT_EQ(layer_wrap_y[2], 0);
@@ -57,7 +60,8 @@ TEST_F(TileLayersTest, SettingsComeFromTheLevel) {
     EXPECT_EQ(layer_x_speed[2], -5);
     EXPECT_EQ(layer_x[2], 0);
     EXPECT_EQ(layer_grid[6][31][7], 0u);
-    EXPECT_EQ(layer_rows[2], nullptr);
+    EXPECT_EQ(layer_rows[2], &row);
+    layer_rows[2] = nullptr;
 }
 
 TEST_F(TileLayersTest, ParallaxPositions) {

@@ -24,7 +24,8 @@ TEST_F(VideoMode, GameSelectionListsOnlyNarrowEightBitModes) {
     EXPECT_EQ(video_mode_selection.depthsEnabled, 3u);
     // The fixed processor report is below family 6: only 8 bits are offered.
     EXPECT_EQ(video_mode_selection.depthsOffered, 1u);
-    EXPECT_EQ(video_mode_selection.window_sizing_mode, 3u);
+    // Free: the window keeps the player's size and the picture is scaled to it.
+    EXPECT_EQ(video_mode_selection.window_sizing_mode, 1u);
     EXPECT_EQ(video_mode_selection.keepRunningMinimised, 0);
     EXPECT_EQ(video_mode_selection.mode_filter, GameModeFilter);
     EXPECT_NE(video_mode_selection.toggle_handler, nullptr);
@@ -194,6 +195,48 @@ TEST_F(VideoMode, AltEnterSwitchesAndLaysTheViewsOutAgain) {
     EXPECT_EQ(display_kind, kDisplayDibWindow);
     EXPECT_EQ(active_mode_request.kind, kDisplayAnyWindowed);
     EXPECT_EQ(active_mode_request.exclusive, 0);
+}
+
+// The picture is scaled to the window, so the size the player gave it stays
+// through a change of mode, a level start (the selection installed again,
+// the mode set again, the views laid out) and a trip to the full screen and
+// back.
+TEST_F(VideoMode, TheWindowKeepsThePlayersSize) {
+    SelectVideoMode(-1);
+    ASSERT_TRUE(Set(kDisplayAnyWindowed, 640, 480, 8));
+    const HostRect before = HostGetWindowRect();
+    // The player drags the bottom-right corner to 1000 x 700.
+    const HostRect dragged{before.left, before.top, before.left + 1000, before.top + 700};
+    HostMoveWindow(dragged);
+    PushWindowEvent(SDL_WINDOWEVENT_RESIZED, 1000, 700);
+    PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1000, 700);
+    Pump();
+    ASSERT_TRUE(HostGetWindowRect() == dragged);
+    const struct {
+        const char* name;
+        void (*act)();
+    } steps[] = {
+        {"a smaller mode", [] { ASSERT_TRUE(Set(kDisplayAnyWindowed, 320, 200, 8)); }},
+        {"a level start",
+         [] {
+             SelectVideoMode(-1);
+             SetVideoModeOrFail(Request(kDisplayAnyWindowed, 640, 480, 8));
+         }},
+        {"the full screen and back",
+         [] {
+             HandleDisplaySwitch();
+             ASSERT_EQ(display_kind, kDisplayDirectDraw);
+             HandleDisplaySwitch();
+             ASSERT_EQ(display_kind, kDisplayDibWindow);
+         }},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        Pump();
+        const HostRect r = HostGetWindowRect();
+        EXPECT_TRUE(r == dragged) << step.name << ": " << r.left << "," << r.top << " " << r.right - r.left << "x"
+                                  << r.bottom - r.top;
+    }
 }
 
 TEST_F(VideoMode, RestoreKeepsASwitchMadeDuringTheFilm) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/level_install.h"
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
 #include "render/render.h"
@@ -38,6 +39,19 @@ std::vector<uint8_t> RunList(const uint8_t* record, int row) {
 uint32_t MaskRow(const uint8_t* record, int row) {
     const uint8_t* p = record + 4 * row;
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Everything a tileset's install writes, as bytes: the readers' tables, the
+// palettes and the game's record of the tileset.
+Bytes InstalledTilesetBytes() {
+    Bytes b;
+    auto add = [&b](const auto& v) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        b.insert(b.end(), p, p + sizeof v);
+    };
+    add(tileset), add(tile_images), add(tile_transparency), add(tile_masks);
+    add(game_palette), add(tileset_palette), add(level_state.tileset_crc), add(caption_image_width);
+    return b;
 }
 
 class TilesetFileTest : public ::testing::Test {
@@ -105,6 +119,43 @@ TEST_F(TilesetFileTest, WrittenTilesetLoadsBack) {
     EXPECT_EQ(level_state.tileset_crc, u.header.crc.get());
     strcpy(name, "Tiles");
     EXPECT_EQ(TilesetFileCrc(name), u.header.crc.get());
+}
+
+// The parse alone fills a record and nothing else; the readers' share of the
+// install sets the tile tables, the game's the palettes and the CRC.
+TEST_F(TilesetFileTest, ParsedRecordHoldsTheTilesetUntilInstalled) {
+    // Nothing of a tileset installed before, so that the game's share shows.
+    level_state.tileset_crc = 0;
+    memset(tileset_palette, 0, sizeof tileset_palette);
+    const Bytes untouched = InstalledTilesetBytes();
+    const Bytes palette_before(reinterpret_cast<const uint8_t*>(tileset_palette),
+                               reinterpret_cast<const uint8_t*>(tileset_palette) + sizeof tileset_palette);
+    TilesetRecord record;
+    FileObject* f = f_fobj_create("Tiles.w7t");
+    ASSERT_NE(f, nullptr);
+    const int code = ParseTilesetFile(f, f_fobj_get_size(f), &record);
+    f_fobj_destroy(f);
+    ASSERT_EQ(code, kReadOk);
+    EXPECT_TRUE(InstalledTilesetBytes() == untouched);
+
+    UnpackedFile u = Unpack(tileset_file_);
+    EXPECT_EQ(record.crc, u.header.crc.get());
+    EXPECT_EQ(memcmp(&record.info, u.streams[0].data(), sizeof record.info), 0);
+    for (uint32_t t = 0; t < 8; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(memcmp(record.images + record.info.image_offset[t], tiles_.tiles[t].data(), kTileImageSize), 0);
+    }
+
+    InstallTilesetTables(record);
+    EXPECT_EQ(memcmp(tile_images[3], tiles_.tiles[3].data(), kTileImageSize), 0);
+    EXPECT_EQ(tile_images[7 + 1024][31], tile_images[7][0]); // the mirrored copies
+    EXPECT_EQ(caption_image_width, 64u);
+    EXPECT_EQ(memcmp(tileset_palette, palette_before.data(), sizeof tileset_palette), 0);
+    EXPECT_NE(level_state.tileset_crc, record.crc);
+
+    InstallTileset(record);
+    EXPECT_EQ(memcmp(tileset_palette, tiles_.palette, sizeof tileset_palette), 0);
+    EXPECT_EQ(level_state.tileset_crc, record.crc);
 }
 
 TEST_F(TilesetFileTest, TilesUsedMirroredGetMirroredCopies) {
@@ -209,11 +260,16 @@ TEST_F(TilesetFileTest, DamagedFilesGetTheirCodesSilently) {
          kReadFailed},
         {"unaligned mask", repacked([&](UnpackedFile& u) { info(u).mask_offset[3] += 2; }), kReadFailed},
     };
+    // A refused file leaves the loaded tileset as it was.
+    ASSERT_EQ(Load("Tiles"), kReadOk);
+    Bytes installed = InstalledTilesetBytes();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         folder_.Write("Bad.w7t", c.file);
         EXPECT_EQ(Load("Bad"), c.code);
         EXPECT_TRUE(log_lines.empty());
+        if (c.code == kReadOk) installed = InstalledTilesetBytes();
+        EXPECT_TRUE(InstalledTilesetBytes() == installed);
     }
     EXPECT_EQ(Load("Missing"), kReadFileNotFound);
 

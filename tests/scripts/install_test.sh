@@ -49,6 +49,11 @@ if command -v appstreamcli > /dev/null; then
 else
   fail "appstreamcli is not installed (appstream; make test installs it)"
 fi
+# What AppStream 1.0 (Debian 13) asks for and 0.16 (Debian 12) does not check:
+# a developer entry and a homepage.
+metainfo="$PREFIX/share/metainfo/com.vornblastware.pell2.metainfo.xml"
+grep -q '<developer id="[^"]*">' "$metainfo" && grep -q '<url type="homepage">https://[^<]' "$metainfo" \
+  && pass "the metadata names its developer and homepage" || fail "the metadata lacks a developer entry or a homepage"
 for size in 16 32 48 256; do
   head=$(od -A n -t x1 -j 16 -N 8 "$PREFIX/share/icons/hicolor/${size}x${size}/apps/pell2.png" | tr -d ' \n')
   expected=$(printf '%08x%08x' "$size" "$size")

@@ -64,6 +64,7 @@ protected:
         input_suspended = 0;
         menu_loop_active = 0;
         quit_requested = 0;
+        close_asks_first = close_question = 0;
         display_switch_request = 0;
         minimise_request = 0;
         app_paused = 0;

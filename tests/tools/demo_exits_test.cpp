@@ -1,6 +1,7 @@
 // The demo levels' exits: each is shown by its signpost on the ground just
-// before it, and a scripted player who comes along the last stretch reaches
-// it, walking with ordinary jumps, and leaping at a run over its first
+// before it and by a gate of tiles over its first columns, and a scripted
+// player who comes along the last stretch reaches it, walking with ordinary
+// jumps, and leaping at a run over its first
 // columns (its tiles reach as high as a running jump, up to the wall or the
 // level's edge behind it, so nobody is left standing in a dead end).
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ struct Exit {
     std::string file;
     int column = -1, row = -1; // the exit's first column and its lowest tile there
     bool signpost = false;     // an exit signpost on the column before it, at that height or on the ground below
+    bool gate = false;         // the gate's tiles in the main layer over its first columns, up from that row
     std::vector<int> ground;   // per column, the first row of the main layer with a tile
 };
 
@@ -66,6 +68,14 @@ std::vector<Exit> DemoExits() {
             e.ground.push_back(y);
         }
         for (int y = e.row; y < height && !e.signpost; ++y) e.signpost = type_at(e.column - 1, y) == kExitSign;
+        const demo_world::Grid& gate = tiles.exit_gate;
+        e.gate = gate.width > 0 && gate.height > 0;
+        for (int y = 0; y < gate.height; ++y)
+            for (int x = 0; x < gate.width; ++x) {
+                const int ty = e.row - gate.height + 1 + y, tx = e.column + x;
+                e.gate = e.gate && ty >= 0 && tx < width &&
+                         d.layers[3].tiles[size_t(ty) * width + tx] == gate.At(x, y);
+            }
         exits.push_back(e);
     }
     return exits;
@@ -132,6 +142,9 @@ TEST_P(DemoExit, HasItsSignpostAndIsReachedWalkingOrLeapingAtARun) {
     std::string walk = "1-560 0 R";
     for (int t = 20; t < 560; t += 50) walk += ";" + std::to_string(t) + "-" + std::to_string(t + 12) + " 0 jump";
     EXPECT_TRUE(e.signpost);
+    // The signpost is an object, which network games but co-op leave out; the
+    // gate is the level's own tiles, shown in every mode.
+    EXPECT_TRUE(e.gate);
     ExpectLeftThroughTheExit(e, RunFrom(e, 12, walk));
     // Jump held: a running jump again each time the player lands.
     ExpectLeftThroughTheExit(e, RunFrom(e, 16, "1-560 0 R+run+jump"));

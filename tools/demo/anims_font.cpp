@@ -50,7 +50,9 @@ Canvas GlyphCanvas(const Glyph& b, const FontStyle& st) {
     return c;
 }
 
-constexpr FontStyle kSmallFont{1, kRampYellow, 2, Shade(kRampYellow, 7), true};
+// The signs' letters: over pale sky and clouds a rim of the ramp's own dark
+// shade was lost, so it is near black, as the large fonts' backing is.
+constexpr FontStyle kSmallFont{1, kRampYellow, 2, kDemoNearBlack, true};
 
 AnimSource FontAnimation(const FontStyle& st) {
     AnimSource a;

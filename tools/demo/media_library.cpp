@@ -384,7 +384,7 @@ Bytes EncodeOrderTile(const PagePixel* cell, bool background_mask) {
 void CreditsTiles(std::vector<Bytes>* offsets_out, Bytes* order_out) {
     constexpr int kEntries = 6924, kPage = 3000, kWipe = 6900;
     ByteWriter order;
-    std::map<Bytes, int32_t> placed;
+    std::map<Bytes, int32_t, BytesOrder> placed;
     auto place = [&](const Bytes& tile) {
         auto [it, added] = placed.try_emplace(tile, static_cast<int32_t>(order.Size()));
         if (added) order.Append(tile);

@@ -79,6 +79,7 @@ struct DemoTiles {
     Grid bushes;       // dark foreground foliage, 32 wide
     Grid trunk;        // a foreground tree trunk, 2 wide
     Grid column;       // a foreground stone column, 2 wide
+    Grid exit_gate;    // the exit's gate, 2 wide and 3 high
     // Tile numbers with a type of their own in the levels.
     std::vector<uint16_t> translucent; // type 1
     std::vector<uint16_t> caption;     // type 4: shown in the window's caption strip

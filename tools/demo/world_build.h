@@ -201,12 +201,19 @@ public:
     // wall or the level's edge): its tiles reach from the ground as high as
     // a running jump carries a player, so no jump passes over it and a player
     // who goes on to the wall stands in it. The exit's signpost stands on the
-    // ground just before it, where a player coming sees it.
+    // ground just before it, where a player coming sees it; a network game
+    // but co-op leaves that object out, so a gate of the main layer's tiles,
+    // behind the players, stands over the exit's first columns in every mode.
     void Exit(int x0) {
         const int ground = SurfaceAt(x0);
         for (int x = x0; x < main_.width && std::abs(SurfaceAt(x) - ground) <= 1; ++x)
             for (int up = 1; up <= kExitRows; ++up) Event(x, SurfaceAt(x) - up, kLevelExit);
         Event(x0 - 1, SurfaceAt(x0 - 1) - 1, kExitSign);
+        const Grid& gate = t_.exit_gate;
+        for (int y = 0; y < gate.height; ++y)
+            for (int x = 0; x < gate.width; ++x)
+                if (main_.At(x0 + x, ground - gate.height + y) == 0)
+                    Put(x0 + x, ground - gate.height + y, gate.At(x, y), false);
     }
 
     // Columns where a player stops: about the places where he starts,
@@ -257,7 +264,12 @@ public:
         Deco(x0 + w / 2, base - 1, Slot(kTorch));
     }
 
-    // Tiles every cell by its kind and its neighbours, then decorates.
+    // Tiles every cell by its kind and its neighbours, then decorates. Last
+    // the level's outermost columns become walls of rock up to its top: the
+    // game stops a player only where his centre reaches the level's edge,
+    // half of him out of the view, and no jump or spring may lift him over
+    // them. (Their rock is picked by a hash, so the levels' seeded choices
+    // stay what they were.)
     void Finish() {
         const int w = main_.width, h = main_.height;
         for (int y = 0; y < h; ++y)
@@ -279,6 +291,15 @@ public:
                 main_.Set(x, y, EarthTile(x, y));
             }
         Decorate();
+        for (int x : {0, w - 1}) {
+            for (int y = 0; y < surface_[x]; ++y) {
+                if (Kind(x, y) == kEarth) continue;
+                SetKind(x, y, kFixed);
+                main_.Set(x, y, t_.rock[Hash(uint32_t(x), uint32_t(y), 0xED6E) & 3]);
+                deco_.Set(x, y, 0);
+            }
+            surface_[x] = 0;
+        }
     }
 
     LevelLayerDescription MainLayer() const { return MapLayer(main_, 0, 1.0, 1.0); }

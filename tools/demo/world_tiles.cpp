@@ -94,7 +94,7 @@ public:
 
 private:
     TilesetDescription* d_;
-    std::map<Bytes, uint16_t> seen_;
+    std::map<Bytes, uint16_t, BytesOrder> seen_;
 };
 
 // --- Ground ----------------------------------------------------------------------------------
@@ -740,6 +740,32 @@ Canvas Column() {
     return c;
 }
 
+// The exit's gate: a green board reading EXIT with an arrow down, on two
+// posts. Tiles of the level, not an object, so no game mode leaves it out.
+Canvas ExitGate() {
+    Canvas c(64, 96);
+    for (int x : {6, 54}) {
+        c.Fill(x, 24, 4, 72, Shade(kRampWood, 4));
+        c.Fill(x, 24, 1, 72, Shade(kRampWood, 2));
+    }
+    c.Rect(0, 0, 63, 27, kDemoNearBlack);
+    c.Rect(1, 1, 62, 26, Shade(kRampGreen, 5));
+    c.Rect(2, 2, 61, 12, Shade(kRampGreen, 4));
+    const std::string word = "EXIT";
+    const int scale = 2, x0 = (64 - (demo::TextColumns(word) - 1) * scale) / 2, y0 = 4;
+    for (size_t i = 0; i < word.size(); ++i)
+        for (int col = 0; col < 5; ++col)
+            for (int row = 0; row < 7; ++row) {
+                if (!demo::FontPixel(word[i], col, row)) continue;
+                const int x = x0 + (int(i) * 6 + col) * scale, y = y0 + row * scale;
+                c.Fill(x + 1, y + 1, scale, scale, kDemoNearBlack);
+                c.Fill(x, y, scale, scale, Shade(kRampYellow, 1));
+            }
+    // The arrow points down at the way out.
+    c.Polygon({27, 19, 36, 19, 36, 22, 40, 22, 31, 27, 23, 22, 27, 22}, Shade(kRampYellow, 1));
+    return c;
+}
+
 AnimatedFrames Frames(Sheet* sheet, int count, Canvas (*draw)(int), bool solid_none = true) {
     AnimatedFrames a;
     for (int f = 0; f < count; ++f) a.frames.push_back(solid_none ? sheet->Decor(draw(f)) : sheet->Solid(draw(f)));
@@ -857,6 +883,7 @@ bool BuildDemoTileset(TilesetDescription* out, DemoTiles* t, std::string* error)
     t->stalactite = sheet.Decor(Stalagmite(true));
     t->vine = sheet.Decor(Vine());
     t->sign = sheet.Decor(Sign());
+    t->exit_gate = sheet.Cut(ExitGate());
     t->bones = sheet.Decor(Bones());
 
     // Animation frames.

@@ -54,7 +54,8 @@ std::string ScenarioLevel(uint32_t width, uint32_t height, const std::function<u
         text += "row";
         for (uint32_t c = 0; c < width; ++c) {
             const uint32_t t = tile(c, r);
-            text += t ? " " + std::to_string(t) : " .";
+            text += ' ';
+            text += t ? std::to_string(t) : ".";
         }
         text += "\n";
     }
