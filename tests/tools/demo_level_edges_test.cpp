@@ -129,8 +129,12 @@ TEST_P(DemoLevelEdge, KeepsAPlayerRunningIntoItWhollyInView) {
             bool level_ground = !left_the_level;
             for (int c = std::min(column, left ? 1 : width - 2); c <= std::max(column, left ? 1 : width - 2); ++c)
                 level_ground = level_ground && level.ground[size_t(c)] == level.ground[size_t(column)];
-            if (level_ground && left) EXPECT_LE(nearest, 2 * 32) << "never came near the edge";
-            if (level_ground && !left) EXPECT_GE(nearest, (width - 2) * 32) << "never came near the edge";
+            if (level_ground && left) {
+                EXPECT_LE(nearest, 2 * 32) << "never came near the edge";
+            }
+            if (level_ground && !left) {
+                EXPECT_GE(nearest, (width - 2) * 32) << "never came near the edge";
+            }
         }
 }
 
