@@ -127,7 +127,7 @@ void SendPacket(int s, uint8_t type, const uint8_t* bytes, size_t n) {
     if (n > STREAM_PACKET_MAX - 2) n = STREAM_PACKET_MAX - 2;
     packet[0] = static_cast<uint8_t>(n + 2);
     packet[1] = type;
-    std::memcpy(packet + 2, bytes, n);
+    if (n > 0) std::memcpy(packet + 2, bytes, n);
     stream_fuzz::Send(s, packet, n + 2);
 }
 

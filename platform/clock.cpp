@@ -201,7 +201,7 @@ uint32_t RandomDraw() {
 }
 
 // --- Smoothed camera -------------------------------------------------------------------------
-// All sums wrap at 32 bits, as the 16.16 positions did on the original machine.
+// All sums wrap at 32 bits, as 16.16 positions do on a 32-bit machine.
 int32_t SmoothCameraAxis(int32_t kept, int32_t wanted, int32_t* previous_step) {
     const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(wanted) - static_cast<uint32_t>(kept));
     const uint32_t sum = static_cast<uint32_t>(d) + 7u * static_cast<uint32_t>(*previous_step);

@@ -35,7 +35,7 @@ constexpr int32_t kReferenceHeight = 200;
 constexpr int32_t kWobblePhase[7] = {-512, -256, 0, 0, 0, 256, 512};
 constexpr int32_t kWobbleWeight[7] = {4, 3, 0, 0, 2, 2, 1};
 
-// 32-bit sums and products that wrap as the original machine's did.
+// 32-bit sums and products that wrap, as the game's 16.16 positions always have.
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 // One axis of a layer's position: automatic scrolling, or the camera scaled
