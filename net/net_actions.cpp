@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/records.h"
+#include "game/game.h"
 #include "net/action_effects.h"
 #include "net/datagram_io.h"
 #include "net/datagram_protocol.h"
@@ -62,7 +62,8 @@ ActionChannel& QueueChannelOf(int32_t client) {
     return held_changes[client].held ? server_next_channels[client] : server_action_channels[client];
 }
 
-uint32_t Now() { return net_action_sends.now_ms ? net_action_sends.now_ms() : 0; }
+// The one clock of the channels, the waits and the judging of records.
+uint32_t Now() { return net_action_sends.now_ms ? net_action_sends.now_ms() : f_ms_since_start(); }
 
 void Add(ActionChannelFigures& to, const ActionChannelFigures& f) {
     to.datagrams += f.datagrams;
@@ -228,9 +229,9 @@ void InitNetActions() {
     ResetClientActionBudgets();
     ForgetTakenGems();
     ForgetStandings();
-    // What the clients' actions are held to starts afresh with them (the
-    // level is listed at its start).
-    ForgetReportedPositions(Now(), EventMapStorage{});
+    // What the clients' actions are held to starts afresh with them, in the
+    // level loaded (each level start lists its own).
+    ForgetReportedPositions(Now(), event_map);
 }
 
 void QueueActionForClients(const uint8_t* action, int32_t skipped_client) {

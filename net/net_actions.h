@@ -114,7 +114,9 @@ HeldActionFigures HeldClientActionFigures();
 // --- Seams to the neighbouring parts of the network game -----------------------------------
 
 // The datagram layer's sends (they stamp the sequence and checksum), and the
-// clock of the channels. A null send drops the datagram.
+// clock of the channels, of the waits of a client's first records and of the
+// judging of its records (a null one: f_ms_since_start). A null send drops
+// the datagram.
 struct NetActionSends {
     bool (*to_client)(int32_t client, uint8_t* datagram, int32_t length);  // Server_SendPrivatePacket
     bool (*to_server)(uint8_t* datagram, int32_t length);                  // Client_SendPrivatePacket

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "net/action_effects.h"
+#include "net/datagram_io.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "resources/resources.h"
@@ -212,6 +213,7 @@ TEST_F(NetActionBuffers, EachRecordCarriesTheMomentItWasMadeAt) {
     EXPECT_EQ(seen.size(), 4u) << "the moments are the channel's, not the game's records";
 
     moments.clear();
+    ForgetArrivals(2);  // not heard from yet: the numbers as they come
     server_action_handlers[actOBJECTKILL] = NoteMoment;
     std::vector<uint8_t> d = StampedDatagram("08 00 00 00 00 00 00 00 00 06 " + records);
     ApplyClientActions(d.data(), static_cast<int32_t>(d.size()), 2);
