@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "game/player.h"
@@ -16,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

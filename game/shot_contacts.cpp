@@ -12,10 +12,9 @@
 
 namespace {
 
-constexpr int32_t kShortRange = 4;
 
 bool Decides() { return !NetworkGameRunning() || is_server; }
-bool ShortRange(const GameObject& shot) { return (shot.aux7 & kShortRange) != 0; }
+bool ShortRange(const GameObject& shot) { return (shot.aux7 & SHOT_SHORT_RANGE) != 0; }
 
 template <class Target>
 bool Touches(const GameObject& shot, const Target& t) {

@@ -1,7 +1,6 @@
 // The steps behaviours share: the common answers to killing, deactivating and
 // freezing, the kill animations, light flashes, the ground walker, falling and
 // bobbing pickups and the ice shards of a frozen object.
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "game/object_types.h"
@@ -10,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -116,7 +116,7 @@ void PlayKillAnimWithFlash(int slot) {
         o.kind = 4;
         if (!low_detail_option) {
             o.light_intensity = 18;
-            o.light_type = 5;
+            o.light_type = LIGHT_BLAST;
         }
         o.anim = o.kill_anim;
     }
@@ -131,7 +131,7 @@ void PlayKillAnimWithFlash(int slot) {
     }
     if (!low_detail_option) {
         --o.light_intensity;
-        if (static_cast<int8_t>(o.light_intensity) <= 1) o.light_type = 0;
+        if (static_cast<int8_t>(o.light_intensity) <= 1) o.light_type = LIGHT_NONE;
     }
     SetObjectFrame(o);
     SubmitObjectSprite(slot);
@@ -143,7 +143,7 @@ void SpawnLightFlash(int32_t x, int32_t y) {
     if (!slot) return;
     GameObject& o = objects[slot];
     o.kind = 4;
-    o.light_type = 8;
+    o.light_type = LIGHT_FLASH;
     o.light_intensity = 14;
     o.proc = Behaviour::LightFlashBehaviour;
 }
