@@ -8,11 +8,11 @@
 #include "game/network_game.h"
 #include "game/object_types.h"
 #include "game/player.h"
-#include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "resources/anim_sets.h"
 #include "resources/resources.h"
+#include "resources/sound_ids.h"
 
 namespace {
 

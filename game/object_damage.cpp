@@ -11,12 +11,12 @@
 #include "game/object_grid.h"
 #include "game/object_types.h"
 #include "game/player.h"
-#include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "resources/anim_sets.h"
 #include "resources/resources.h"
+#include "resources/sound_ids.h"
 
 int32_t nearest_player_dist2 = 0;
 

@@ -11,7 +11,6 @@
 #include "game/player_driver.h"
 #include "game/player_links.h"
 #include "game/player_movement.h"
-#include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"

@@ -8,7 +8,6 @@
 #include "game/network_game.h"
 #include "game/object_grid.h"
 #include "game/player.h"
-#include "objects/objects.h"
 
 namespace {
 
