@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRoot = PELL2_SOURCE_DIR;
+const fs::path kSourceRoot = PELL2_SOURCE_DIR;
 
 // The folders whose code uses the shared ids; host/ is the operating
 // system's side and numbers its own things.
@@ -90,11 +90,11 @@ std::vector<Found> Search(const Rule& rule) {
     const std::regex re(rule.pattern);
     std::vector<Found> found;
     for (const char* folder : kFolders) {
-        if (!fs::is_directory(kRoot / folder)) continue;
-        for (const auto& entry : fs::recursive_directory_iterator(kRoot / folder)) {
+        if (!fs::is_directory(kSourceRoot / folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(kSourceRoot / folder)) {
             const std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-            const std::string file = fs::relative(entry.path(), kRoot).generic_string();
+            const std::string file = fs::relative(entry.path(), kSourceRoot).generic_string();
             if (rule.defined_in.count(file)) continue;
             std::ifstream in(entry.path());
             int number = 0;
