@@ -53,10 +53,13 @@ void SendLevelOpeningToServer();
 // client's level change packet then waits too). A client moves its own
 // channel on when told; what it had not sent is dropped, and what still
 // comes of the last level either way is left unread.
-// Five seconds: a record lost twice on a slow link (a resend time of up to
-// 1 s, doubled) still arrives; 1.5 s let a loaded three-core run end rounds
-// with records of the last second missing on a client.
-constexpr uint32_t kLevelChangeHoldMs = 5000;
+// Twelve seconds: a record lost twice on a slow link (a resend time of up to
+// 1 s, doubled) still arrives, and so do the round's last records and its
+// standings (net/action_effects.h) over an outage of 10 s; 1.5 s let a
+// loaded three-core run end rounds with records of the last second missing
+// on a client, and 5 s a 5 s outage at a round's end. Only the client that
+// does not acknowledge waits.
+constexpr uint32_t kLevelChangeHoldMs = 12000;
 bool HoldLevelChange(int32_t client);
 bool LevelChangeHeld(int32_t client);
 // The held level change may go: the old records are acknowledged, or the hold ran out.

@@ -395,8 +395,8 @@ int64_t OnFromNewest(int64_t since_ms) { return std::min(ReachPixels(since_ms + 
 //   stretch from A to B, straying as StrayBetween allows;
 // - the moment's state never arrived, or was never sent (a moment claimed
 //   between two states gains nothing over them): the same stretch;
-// - B is a jump (a respawn, a warp): near A, and, the moment's state lost,
-//   near B too: he may have been put there already;
+// - B is a jump (a respawn, a warp): near A or near B: the record came
+//   between A and the next state sent, and he may have been put there already;
 // - no B yet (the moment is the newest, or one not taken yet, or claimed
 //   ahead of every state sent): near A, as far on as OnFromNewest;
 // - before the first state of the level (or since his join): on the way
@@ -436,8 +436,10 @@ int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stre
         out[0] = {from.x, from.y, to.x, to.y, stray};
         return 1;
     }
+    // The action came between state A and the next one sent, which may have
+    // been the jump's: a shot fired right after a respawn names the last
+    // state sent before the death.
     out[0] = {from.x, from.y, from.x, from.y, stray};
-    if (from.sequence == moment.sequence) return 1;
     out[1] = {to.x, to.y, to.x, to.y, stray};
     return 2;
 }

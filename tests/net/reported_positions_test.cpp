@@ -392,9 +392,10 @@ TEST_F(ActionMoments, AShotAcrossARespawn) {
     ASSERT_EQ(TakeReportedPosition(kPlayer, 970, 300, now_, sequence32_), kTaken);
     const Sent respawned = Run(990, 300, 500);
     EXPECT_TRUE(ShotFrom(fired.x, fired.y, {true, fired.sequence}));
+    EXPECT_TRUE(ShotFrom(970, 300, {true, fired.sequence})) << "fired after the respawn, before the next state";
     EXPECT_FALSE(ShotFrom(fired.x, fired.y, {true, respawned.sequence}));
     EXPECT_TRUE(ShotFrom(respawned.x, respawned.y, {true, respawned.sequence}));
-    EXPECT_FALSE(ShotFrom(970, 300, {true, fired.sequence})) << "not yet at the checkpoint";
+    EXPECT_FALSE(ShotFrom(1500, 200, {true, fired.sequence})) << "neither where he died nor where he came back";
 }
 
 // A level change between: the history starts again with the level. A
