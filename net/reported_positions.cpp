@@ -11,8 +11,9 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "game/game.h"
+#include "game/event_map.h"
 #include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/object_types.h"
 #include "game/tile_events.h"
 #include "net/action_effects.h"
