@@ -9,6 +9,7 @@
 #include "frontend/high_scores.h"
 #include "frontend/settings.h"
 #include "frontend/setup_menu.h"
+#include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/input_macros.h"
 #include "game/player_input.h"
