@@ -996,7 +996,7 @@ constexpr int kFloodFrames = 210;  // three seconds at 14 ms
 
 // A flood of 40 datagrams of 119 records a frame for kFloodFrames frames of
 // 14 ms from the peer's port (its client's player given), a server frame each
-// (frame) and the others polled: the records sent and refused and the server
+// (server_frame) and the others polled: the records sent and refused and the server
 // frames' processor time, printed as "record flood<what>: ...".
 struct FloodFigures {
     uint32_t declared;
@@ -1004,7 +1004,7 @@ struct FloodFigures {
     double share;  // of a processor over the flood's time
 };
 template <class ServerFrame>
-FloodFigures Flood(ServerFrame frame, DatagramPeer& port, uint8_t player, std::vector<RawPeer*> others, const char* what) {
+FloodFigures Flood(ServerFrame server_frame, DatagramPeer& port, uint8_t player, std::vector<RawPeer*> others, const char* what) {
     uint16_t next = 0;
     uint32_t declared = 0;
     const uint32_t refused_before = net_action_records_refused;
@@ -1017,7 +1017,7 @@ FloodFigures Flood(ServerFrame frame, DatagramPeer& port, uint8_t player, std::v
             next = static_cast<uint16_t>(next + kRecordsPerDatagram);
             declared += kRecordsPerDatagram;
         }
-        frame();
+        server_frame();
         for (RawPeer* p : others) p->Poll();
         port.Take();
     }
