@@ -23,7 +23,8 @@
 // downloads it finished, the server's records it applied and the level
 // changes it started; the run prints the totals on exit. Run the target on
 // the seed files to see that each seed reaches its part:
-//   PELL2_FUZZ_REACH=1 build/fuzz/fuzz_client_script fuzz/corpus/client_script/*
+//   PELL2_FUZZ_REACH=1 build/fuzz/fuzz_client_script -detect_leaks=0 $PWD/fuzz/corpus/client_script/*
+// (whole paths: the target works in a scratch folder of its own).
 // With PELL2_FUZZ_WRITE_SEEDS=<folder> the target writes its seeds there and
 // ends (the seeds of fuzz/corpus/client_script are written so).
 #include <unistd.h>

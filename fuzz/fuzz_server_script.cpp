@@ -31,7 +31,7 @@
 // record bytes sent again, level changes and those held for the last level's
 // records; the run prints the totals on exit. Run the target on the seed
 // files to see that each seed reaches its path:
-//   PELL2_FUZZ_REACH=1 build/fuzz/fuzz_server_script fuzz/corpus/server_script/*
+//   PELL2_FUZZ_REACH=1 build/fuzz/fuzz_server_script -detect_leaks=0 fuzz/corpus/server_script/*
 // With PELL2_FUZZ_WRITE_SEEDS=<folder> the target writes its seeds there and
 // ends (the seeds of fuzz/corpus/server_script are written so).
 #include <cstdint>
