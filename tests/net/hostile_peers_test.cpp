@@ -25,6 +25,7 @@
 #include "net/action_channel.h"
 #include "net/action_effects.h"
 #include "net/datagram_protocol.h"
+#include "net/net_socket.h"
 #include "net/request_rates.h"
 #include "objects/objects.h"
 #include "tests/net/datagram_peer.h"
@@ -1017,6 +1018,9 @@ FloodFigures Flood(ServerFrame server_frame, DatagramPeer& port, uint8_t player,
             next = static_cast<uint16_t>(next + kRecordsPerDatagram);
             declared += kRecordsPerDatagram;
         }
+        // Taken off the network at once, so that all of it reaches the server
+        // however late the socket thread runs on a loaded machine.
+        NetRunSocketEventsNow();
         server_frame();
         for (RawPeer* p : others) p->Poll();
         port.Take();
@@ -1085,7 +1089,7 @@ TEST_F(HostilePeers, ARecordFloodIsRefusedAndItsClientDropped) {
 }
 
 // The same flood with the rate turned off, as the server was before it had
-// one: nothing is refused and nobody dropped, at a share of the processor
+// one: every record is read and nobody dropped, at a share of the processor
 // printed beside the bounded one ("record flood without the rate: ...").
 TEST_F(HostilePeers, WithoutTheRateTheSameFloodIsReadWhole) {
     HeldClock clock;
@@ -1105,9 +1109,7 @@ TEST_F(HostilePeers, WithoutTheRateTheSameFloodIsReadWhole) {
 
     const FloodFigures flood = Flood([&] { Frame(); }, flood_port, flood_player, {&watcher, &flooder}, " without the rate");
     EXPECT_EQ(flood.refused, 0u);
-    // What reached the server was read whole (a loaded machine's loopback may
-    // drop a few of the flood's datagrams, which nobody sends again).
-    EXPECT_GT(server_action_channels[flood_client].figures.records_applied - applied_before, flood.declared / 2);
+    EXPECT_EQ(server_action_channels[flood_client].figures.records_applied - applied_before, flood.declared);
     EXPECT_EQ(net_clients[flood_client].state, kClientJoined);
     EXPECT_FALSE(flooder.HasType(st_SC_DISCONNECT));
 }
