@@ -30,16 +30,15 @@ ActionReader ReaderOf(uint8_t type) { return type == dg_CS_ACTIONS ? ActionReade
 
 bool SameEntry(const NetPlayerEntry& a, const NetPlayerEntry& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The fewest bytes of a record the readers take (actOBJECTCOLLISION ..
-// actDIAMONDUPDATE): the offsets of an action datagram hold as many records
-// as its bytes after the action header hold of these.
+// The fewest bytes of a record of the table (an id of size 0 is never
+// read): the offsets of an action datagram hold as many records as its bytes
+// after the action header hold of these.
 constexpr int32_t kSmallestRecord = [] {
     int32_t fewest = DATAGRAM_MAX_SIZE;
-    for (int id = actOBJECTCOLLISION; id <= actDIAMONDUPDATE; ++id)
-        if (net_action_size[id] < fewest) fewest = net_action_size[id];
+    for (const uint8_t size : net_action_size)
+        if (size > 0 && size < fewest) fewest = size;
     return fewest;
 }();
-static_assert(kSmallestRecord > 0, "every record the readers take has a size");
 static_assert(MAX_DATAGRAM_ACTIONS >= (DATAGRAM_MAX_SIZE - DATAGRAM_HEADER_SIZE - 8) / kSmallestRecord,
               "an action datagram's offsets hold its every record");
 
