@@ -44,6 +44,7 @@
 #include <string>
 
 #include "fuzz/stream_fuzz.h"
+#include "game/frontend_state.h"
 #include "game/game_state.h"
 #include "game/object_array.h"
 #include "host/host.h"

@@ -28,6 +28,7 @@
 #include "net/action_channel.h"
 #include "net/action_effects.h"
 #include "net/datagram_protocol.h"
+#include "net/net_actions.h"
 #include "net/net_socket.h"
 #include "net/request_rates.h"
 #include "objects/objects.h"
