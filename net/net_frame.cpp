@@ -4,6 +4,7 @@
 // the server's datagrams and stream and, once it plays, sends its state.
 #include "game/game.h"
 #include "net/datagram_protocol.h"
+#include "net/list_server.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 
@@ -16,6 +17,7 @@ void Server_Do() {
     ServerReleaseHeldLevelChanges();
     ServerServePendingConnections();
     ServerSendGameState();
+    KeepListServerRegistrations();
 }
 
 void Client_Do() {
