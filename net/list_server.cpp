@@ -143,8 +143,12 @@ void LoseListServerLink(ListServerLink& link, const char* what) {
     ScheduleListServerTry(link, now);
     f_log_msg("List server '%s' %s: %s; registering again in %u ms", link.host, what, *reason ? reason : "no reason given",
               link.next_try - now);
+    // The console is narrow: the reason without the prefix every list server's line has.
+    const char* shown = *reason ? reason : what;
+    const char* prefix = "list server: ";
+    if (std::strncmp(shown, prefix, std::strlen(prefix)) == 0) shown += std::strlen(prefix);
     char line[CONSOLE_TEXT_MAX + 1];
-    std::snprintf(line, sizeof line, "List server %s: %s", link.host, *reason ? reason : what);
+    std::snprintf(line, sizeof line, "List server %.20s: %.28s", link.host, shown);
     ConsoleAddLine(line);
 }
 
@@ -156,7 +160,7 @@ void RetryListServerLink(ListServerLink& link, uint32_t now) {
     if (!done) return ScheduleListServerTry(link, now);
     f_log_msg("Registered again with list server '%s'", link.host);
     char line[CONSOLE_TEXT_MAX + 1];
-    std::snprintf(line, sizeof line, "List server %s: listed again", link.host);
+    std::snprintf(line, sizeof line, "List server %.20s: listed again", link.host);
     ConsoleAddLine(line);
 }
 

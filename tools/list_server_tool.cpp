@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "host/host_event_set.h"
 #include "host/host_net.h"
@@ -243,16 +244,21 @@ std::string BuildAnswer() {
     std::vector<int> chosen;
     chosen.reserve(static_cast<size_t>(limits.answer_servers));
     ++state.answer_serial;
-    // Takes servers of one kind (busy or not, or either) in turn from *turn
-    // until the answer holds most; those in it already are passed over.
+    // The browser keeps one entry per address and port: a second server
+    // there would take a place of the answer for nothing.
+    std::unordered_set<uint64_t> places;
+    places.reserve(static_cast<size_t>(limits.answer_servers) * 2);
+    // Takes servers of one kind (busy or not) in turn from *turn until the
+    // answer holds most; those in it already are passed over.
     const auto take = [&](int kind, int32_t most, uint32_t* turn) {
         const size_t start = *turn % count;
         size_t looked = 0;
         for (; looked < count && static_cast<int32_t>(chosen.size()) < most; ++looked) {
             const int s = state.listed[(start + looked) % count];
             Connection& c = At(s);
-            if (c.chosen_in == state.answer_serial || (kind >= 0 && Busy(c.record) != (kind == 1))) continue;
+            if (c.chosen_in == state.answer_serial || Busy(c.record) != (kind == 1)) continue;
             c.chosen_in = state.answer_serial;
+            if (!places.insert(uint64_t{c.peer} << 16 | c.record.game_port).second) continue;
             chosen.push_back(s);
         }
         *turn = static_cast<uint32_t>((start + looked) % count);

@@ -9,6 +9,7 @@
 // Run it in a network namespace of its own (make listserver-load does): it
 // takes the game's list-server ports and 127.0.0.0/8 addresses.
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/epoll.h>
@@ -62,23 +63,12 @@ int StartConnect(uint32_t from, uint16_t port) {
 }
 
 bool WaitWritable(int s, int ms) {
-    fd_set w;
-    FD_ZERO(&w);
-    if (s >= FD_SETSIZE) {
-        // select cannot hold it: poll by hand.
-        for (int i = 0; i < ms; ++i) {
-            int error = 0;
-            socklen_t n = sizeof error;
-            getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &n);
-            if (error) return false;
-            if (send(s, "", 0, MSG_NOSIGNAL) == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-    FD_SET(s, &w);
-    timeval t = {ms / 1000, (ms % 1000) * 1000};
-    return select(s + 1, nullptr, &w, nullptr, &t) == 1;
+    pollfd p = {s, POLLOUT, 0};
+    if (poll(&p, 1, ms) != 1) return false;
+    int error = 0;
+    socklen_t n = sizeof error;
+    getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &n);
+    return error == 0;
 }
 
 struct Process {

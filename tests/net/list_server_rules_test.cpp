@@ -197,7 +197,8 @@ TEST_F(ListServerRules, EachAddressIsCapped) {
     EXPECT_TRUE(turned_away.ended);
     EXPECT_EQ(turned_away.markers, 0);
     EXPECT_TRUE(turned_away.servers.empty());
-    EXPECT_EQ(Browse(RulesMachine(6)).servers.size(), 17u) << "another address browses on";
+    // Another address browses on; the sixteen servers of one address are one place to the browser.
+    EXPECT_EQ(Browse(RulesMachine(6)).servers.size(), 2u);
     rules_now += 1000;
     EXPECT_EQ(Browse(RulesMachine(5)).markers, 1);
     EXPECT_EQ(ListServerToolStats().browses_refused, 1u);

@@ -277,9 +277,14 @@ TEST_F(ListServerLoopback, RegistersSendsCountUpdatesAndCloses) {
     ASSERT_TRUE(BrowserStart());
     ASSERT_TRUE(WaitUntil([] {
         f_msg_cb_handler1();
+        ListServerToolPoll();
         BrowserReadListServers();
-        return server_count > 0;
-    }));
+        bool open = false;
+        for (int32_t i = 0; i < kListServerSlots; ++i) open |= list_server_slots[i].stream != nullptr;
+        return server_count > 0 && !open;
+    }, 2000));
+    EXPECT_TRUE(NetLogHas("NET: List server 127.0.0.1 port 10053: its list has ended (1 servers), closing its stream"))
+        << "the list ends with the stream, not after the browser's quiet time";
     ASSERT_EQ(server_count, 1);
     EXPECT_STREQ(server_list[0].name, "Alpha Base");
     NetAddress listed;
