@@ -3,7 +3,8 @@
 // many addresses, then browses at steady rates from many addresses, and
 // prints one table row per step: servers held, browses asked and answered
 // in full, answer time p50/p99/max, the list server's processor share,
-// memory and descriptors, and the kernel's listen-queue overflows.
+// memory and descriptors, and the kernel's listen-queue overflows; then a
+// burst of 200 browsers within 10 ms.
 //   pell2-listserver-load [--server <path>] [--seconds <n>] [--servers 100,1000,10000]
 //                         [--rates 10,100,1000] [--core <n>]
 // Run it in a network namespace of its own (make listserver-load does): it
@@ -385,6 +386,14 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             all_good = all_good && registered && row.held == count && row.answered == row.asked && row.p99 < 100.0;
         }
+        // A burst: 200 browsers within 10 ms.
+        Row burst = RunRate(regs, server, 20000, 0.01, held);
+        std::printf("| %d | %d | burst of %d in 10 ms | %d | %d | %d | %d | %.1f | %.1f | %.1f | %.1f | %.1f | %d | %ld |\n",
+                    count, HeldBy(ReadFile(log)), burst.asked, burst.asked, burst.answered, burst.short_answers,
+                    burst.failed, burst.p50, burst.p99, burst.max, burst.share, static_cast<double>(burst.rss_kb) / 1024.0,
+                    burst.descriptors, burst.overflows);
+        std::fflush(stdout);
+        all_good = all_good && burst.answered == burst.asked;
         for (int s : regs.sockets) close(s);
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);

@@ -962,6 +962,7 @@ TEST(HostFrames, SdlPresenterShowsEveryFrameWholeWhenFewRowsChange) {
         SCOPED_TRACE("under the menu bar");
         play();
     }
+    HostDestroySdlPresenter(presenter);
     // Scaled into a larger window, by the presenter itself with SDL's
     // software renderer: each filter, and the frame's shape kept or not.
     const struct {

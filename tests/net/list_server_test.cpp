@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -273,8 +275,10 @@ TEST_F(ListServerLoopback, RegistersSendsCountUpdatesAndCloses) {
         return entries.size() == 1 && entries[0].record.players == 2;
     }));
 
-    // The browser finds the registered game through the same list server.
+    // The browser finds the registered game through the same list server,
+    // and the list ends with the stream, before the browser's quiet time.
     ASSERT_TRUE(BrowserStart());
+    const uint32_t browsing = f_ms_since_start();
     ASSERT_TRUE(WaitUntil([] {
         f_msg_cb_handler1();
         ListServerToolPoll();
@@ -282,9 +286,9 @@ TEST_F(ListServerLoopback, RegistersSendsCountUpdatesAndCloses) {
         bool open = false;
         for (int32_t i = 0; i < kListServerSlots; ++i) open |= list_server_slots[i].stream != nullptr;
         return server_count > 0 && !open;
-    }, 2000));
-    EXPECT_TRUE(NetLogHas("NET: List server 127.0.0.1 port 10053: its list has ended (1 servers), closing its stream"))
-        << "the list ends with the stream, not after the browser's quiet time";
+    }, 10000));
+    EXPECT_LT(f_ms_since_start() - browsing, kListServerQuietMs);
+    EXPECT_TRUE(NetLogHas("NET: List server 127.0.0.1 port 10053: its list has ended (1 servers), closing its stream"));
     ASSERT_EQ(server_count, 1);
     EXPECT_STREQ(server_list[0].name, "Alpha Base");
     NetAddress listed;
@@ -356,6 +360,7 @@ TEST_F(ListServerLoopback, ARegistrationOutlivesTheListServersRestart) {
     ASSERT_EQ(RegisteredListServers(), 1);
     ASSERT_TRUE(Registered().has_value());
     // Steps of the game's frames: the list server and the server's keep-up run in turn.
+    // The socket thread runs on real time: each step gives it a moment.
     const auto run = [](uint32_t ms, uint32_t step = 100) {
         for (uint32_t t = 0; t < ms; t += step) {
             restart_clock += step;
@@ -363,7 +368,18 @@ TEST_F(ListServerLoopback, ARegistrationOutlivesTheListServersRestart) {
             ListServerToolPoll();
             KeepListServerRegistrations();
             ListServerToolPoll();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
+    };
+    // Runs the frames without moving the clock until the condition holds.
+    const auto settle = [](auto condition) {
+        return WaitUntil([&] {
+            f_msg_cb_handler1();
+            ListServerToolPoll();
+            KeepListServerRegistrations();
+            ListServerToolPoll();
+            return condition();
+        });
     };
     // Three lifetimes of the registration pass: the repeated count keeps it.
     run(3 * ListServerLimits{}.lifetime_ms, 1000);
@@ -372,6 +388,7 @@ TEST_F(ListServerLoopback, ARegistrationOutlivesTheListServersRestart) {
 
     // The restart: the list server goes away for 40 s.
     ListServerToolStop();
+    ASSERT_TRUE(settle([] { return RegisteredListServers() == 0; }));
     std::vector<uint32_t> tries;
     for (uint32_t t = 0; t < 40000; t += 100) {
         const int32_t before = LogCount("Warning: Could not connect to List server '127.0.0.1'");
@@ -394,7 +411,7 @@ TEST_F(ListServerLoopback, ARegistrationOutlivesTheListServersRestart) {
     // Back: listed again within the longest wait.
     ASSERT_TRUE(ListServerToolStart(nullptr));
     run(kListServerRetryMostMs + 1000);
-    EXPECT_EQ(ListServerToolEntries().size(), 1u);
+    EXPECT_TRUE(settle([] { return ListServerToolEntries().size() == 1u; }));
     EXPECT_EQ(RegisteredListServers(), 1);
     EXPECT_EQ(LogCount("Registered again with list server '127.0.0.1'"), 1);
 
@@ -404,6 +421,7 @@ TEST_F(ListServerLoopback, ARegistrationOutlivesTheListServersRestart) {
     refusing.limits.registrations_per_address = 0;
     ASSERT_TRUE(ListServerToolStart(nullptr, refusing));
     run(2 * kListServerRetryMostMs + 2000);
+    settle([] { return RegisteredListServers() == 0; });
     EXPECT_GE(LogCount("List server '127.0.0.1' ended the registration: list server: refused: 0 registrations from "
                        "this address already; registering again in"), 2);
     EXPECT_EQ(ListServerToolEntries().size(), 0u);
