@@ -56,6 +56,7 @@
 #include "render/render.h"
 #include "render/section_cache.h"
 #include "render/sprite_colours.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/demo/demo_data.h"
 #include "tools/sim/sim.h"
@@ -70,14 +71,13 @@ constexpr double kTickMs = 1000.0 / 70.0;
 
 // Animation sets the objects are drawn from, beside the level's own: the
 // frog, a bird and creatures of several sizes; the player is the hero's.
-constexpr int kHeroSet = 54;
-constexpr int kPickupsSet = 67;
 constexpr int kObjectSets[] = {46, 8, 18, 26, 7, 14, 27, 16, 42, 71, 74, 97};
 // The gem animation of the pickups set.
 constexpr uint32_t kGemAnim = 22;
 
 // Light kinds (type, intensity) given to every eighth object.
-constexpr uint8_t kLights[][2] = {{1, 0}, {2, 0}, {3, 40}, {4, 0}, {5, 10}, {8, 8}, {9, 4}};
+constexpr uint8_t kLights[][2] = {{LIGHT_SMALL_GLOW, 0}, {LIGHT_GLOW, 0}, {LIGHT_LAMP, 40}, {LIGHT_FIRE, 0},
+                                   {LIGHT_BLAST, 10},      {LIGHT_FLASH, 8}, {LIGHT_BRIGHT_FLASH, 4}};
 
 // A small deterministic sequence for placing things.
 struct Sequence {
@@ -150,8 +150,8 @@ void PlaceObjects(Sequence* random) {
             o.light_intensity = kLights[n / 8 % (sizeof kLights / sizeof kLights[0])][1];
         }
         if (n % 2 == 0) {
-            if (n % 10 == 2 && anim_set_first[kPickupsSet]) {
-                o.anim = static_cast<uint16_t>(anim_set_first[kPickupsSet] + kGemAnim);
+            if (n % 10 == 2 && anim_set_first[anim_set::PICKUPS]) {
+                o.anim = static_cast<uint16_t>(anim_set_first[anim_set::PICKUPS] + kGemAnim);
                 o.frame = AnimFrameNumber(o.anim, static_cast<uint32_t>(n));
                 o.aux1 = 1 + n / 10 % 4;
             } else if (n % 10 == 4) {
@@ -166,7 +166,7 @@ void PlaceObjects(Sequence* random) {
         }
     }
     // The player's own sprite in the middle of the view.
-    const LoadedSet hero = LoadSet(kHeroSet);
+    const LoadedSet hero = LoadSet(anim_set::PELL);
     SubmitSprite(view.x, view.y, kMainLayer, 1, kSpriteRemapped, 0, AnimFrameNumber(hero.first, 0));
 }
 

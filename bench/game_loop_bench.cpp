@@ -6,11 +6,12 @@
 
 #include "bench/bench_game.h"
 #include "game/game.h"
+#include "game/object_types.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr int kStubType = 40;
+constexpr int kStubType = object_type::RING_AMMO; // any type the event map spawns: its template is replaced
 constexpr Behaviour kStub = Behaviour::WalkingEnemyBehaviour;
 
 // A walker: a step along its speed and a turn at the ends of its way.

@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -46,7 +47,7 @@ void BM_DrawHighScoreFrame(benchmark::State& state) {
         return;
     }
     BenchFrame frame(static_cast<int>(state.range(0)));
-    LoadAnimationSet(61, 0);
+    LoadAnimationSet(anim_set::MENUFONT, 0);
     LoadMenuTextures();
     LoadMenuPalette();
     BuildPaletteTables();

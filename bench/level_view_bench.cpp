@@ -159,7 +159,7 @@ void BM_LevelLighting(benchmark::State& state) {
             DrawTileLayers(0, rect);
             for (int32_t s = 1; s < object_high_water; ++s) {
                 live += objects[s].proc != Behaviour::None;
-                lights += objects[s].proc != Behaviour::None && objects[s].light_type != 0;
+                lights += objects[s].proc != Behaviour::None && objects[s].light_type != LIGHT_NONE;
             }
         },
         [] { DrawViewLighting(0); }, FrameMemsets(depth, 1));

@@ -32,6 +32,7 @@
 #include "frontend/game_init.h"
 #include "game/game.h"
 #include "game/object_grid.h"
+#include "game/object_types.h"
 #include "game/player.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
@@ -46,7 +47,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kShotType = 1; // the blaster's shot
+constexpr int kShotType = object_type::BLASTER_SHOT;
 constexpr int kWarmUpTicks = 70;
 constexpr int kPlayers = 32;
 constexpr size_t kEvictBytes = 8u << 20;

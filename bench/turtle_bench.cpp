@@ -7,20 +7,20 @@
 #include <vector>
 
 #include "bench/bench_game.h"
-#include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "objects/enemies.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/objsim/flat_floor_layer.h"
 
 namespace {
 
 constexpr uint32_t kWidth = 256, kHeight = 16, kFloorRow = 12;
-constexpr int kTurtleType = 117;
+constexpr int kTurtleType = object_type::TURTLE;
 constexpr int kTurtleAnims = 8, kWalk = 7;
 
 struct TurtleLevel {

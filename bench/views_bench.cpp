@@ -24,6 +24,7 @@
 #include "game/views.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/demo/demo_data.h"
 #include "tools/writer.h"
@@ -42,7 +43,7 @@ void SetUpPlayers() {
         p = first;
         p.active = 1;
         p.local = n + 1;
-        p.form = 54;
+        p.form = kFormPell;
         p.lives = 3;
         p.energy = 5;
         p.score = 12345 * (n + 1);
@@ -51,7 +52,7 @@ void SetUpPlayers() {
         p.camera_x = first.camera_x + n * 200 * kPx;
         p.x = p.camera_x + 160 * kPx;
         p.y = p.camera_y + 120 * kPx;
-        p.frame = FirstFrameOfAnim(anim_set_first[54]);
+        p.frame = FirstFrameOfAnim(anim_set_first[kFormPell]);
         for (int k = 0; k < 4; ++k) p.messages[k] = MessageSlot{};
         p.messages[0].kind = 1;
         snprintf(p.messages[0].text, sizeof p.messages[0].text, "Sweet %d", n);

@@ -9,11 +9,11 @@
 #include "game/player.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
 
-constexpr int kContinueSet = 23;
 constexpr int kContinuePool = 1;
 constexpr uint32_t kBufferSize = 128 * 1024;
 constexpr int32_t kTicksPerFrame = 7;
@@ -33,7 +33,7 @@ void ReadControlsQuietly() {
 }
 
 uint32_t AnimFor(int32_t hero, Answer answer) {
-    const uint32_t first = anim_set_first[kContinueSet];
+    const uint32_t first = anim_set_first[anim_set::CONTINUE];
     if (!first) return 0;
     const uint32_t base = hero == kFormRusk ? 3 : 0;
     return first + base + (answer == kYes ? 0 : answer == kNo ? 2 : 1);
@@ -54,8 +54,8 @@ int32_t FrameOf(uint32_t anim, int32_t frame) {
 void ShowContinueScreen() {
     TraceTestScreen("CONTINUE");
     const uint32_t saved_anims = anims_in_use, saved_frames = frames_in_use;
-    const uint32_t saved_set_first = anim_set_first[kContinueSet];
-    LoadAnimationSet(kContinueSet, kContinuePool);
+    const uint32_t saved_set_first = anim_set_first[anim_set::CONTINUE];
+    LoadAnimationSet(anim_set::CONTINUE, kContinuePool);
     auto* work = static_cast<uint8_t*>(memPoolAlloc(kContinuePool, kBufferSize));
     auto* cache = static_cast<SmoothPictureCache*>(memPoolAlloc(kContinuePool, kBufferSize));
     memPoolTrim(kContinuePool);
@@ -151,5 +151,5 @@ void ShowContinueScreen() {
     anims_in_use = saved_anims;
     frames_in_use = saved_frames;
     // The set's records are dropped with the counters; its entry must not point at them.
-    anim_set_first[kContinueSet] = saved_set_first;
+    anim_set_first[anim_set::CONTINUE] = saved_set_first;
 }

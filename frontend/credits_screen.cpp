@@ -16,6 +16,7 @@
 #include "platform/sound/sound.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 const uint8_t kBlankOrderTile[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00};
@@ -29,7 +30,6 @@ CreditsState credits;
 namespace {
 
 constexpr int kPoolCredits = 13;
-constexpr int kMenuFontSet = 61;
 constexpr int32_t kScreenWidth = 640, kScreenHeight = 480;
 constexpr int32_t kCellColumns = kScreenWidth / 32, kCellRows = kScreenHeight / 32;
 constexpr int32_t kPageTiles = kCellColumns * kCellRows;
@@ -275,7 +275,7 @@ const char* CreditsResourceName(const char* name, char* buffer, size_t size) {
 
 void LoadCreditsScreen() {
     memPoolFree(kPoolCredits);
-    LoadAnimationSet(kMenuFontSet, kPoolCredits);
+    LoadAnimationSet(anim_set::MENUFONT, kPoolCredits);
     for (int32_t s = 0; s < 16; ++s)
         for (int32_t i = 0; i < 256; ++i) identity_shades[s * 256 + i] = static_cast<uint8_t>(i);
 
@@ -382,7 +382,7 @@ void EndCreditsScreen() {
     SetCreditsPicture(nullptr, 0, 0);
     for (OrderTile& t : order_tiles) t = {kBlankOrderTile, sizeof kBlankOrderTile};
     // The menu font went with the pool.
-    anim_set_first[kMenuFontSet] = 0;
+    anim_set_first[anim_set::MENUFONT] = 0;
 }
 
 void ShowCreditsScreen(int32_t, int32_t, int32_t, int32_t) {

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/cinematics.h"
 #include "resources/resources.h"
 
@@ -197,8 +198,8 @@ void SelectEpisode() {
 
 void ShowEpisodeIntro() {
     TraceTestScreen("EPISODE_INTRO");
-    if (sound_enabled) LoadAnimationSet(62, kEpisodePool);
-    LoadAnimationSet(kMenuFontSet, kEpisodePool);
+    if (sound_enabled) LoadAnimationSet(anim_set::MENUSOUNDS, kEpisodePool);
+    LoadAnimationSet(anim_set::MENUFONT, kEpisodePool);
     LoadMenuPalette();
     LoadMenuTextures();
     BuildTextBlendTable();

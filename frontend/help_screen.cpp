@@ -9,12 +9,12 @@
 #include "game/local_views.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "frontend/screens.h"
 
 namespace {
 
-constexpr int kMenuFontSet = 61;
 constexpr int kOverlayPool = 1;
 constexpr int32_t kHelpTitle = 132;
 constexpr int32_t kHelpLines[5][2] = {{240, 147}, {227, 148}, {231, 149}, {232, 150}, {235, 153}};
@@ -41,7 +41,7 @@ void DrawHelpFrame() {
     LightTopLeft();
     BeginMenuFrame();
     const int32_t W = render_target.wSrc, H = render_target.hSrc;
-    const int32_t font = static_cast<int32_t>(anim_set_first[kMenuFontSet]);
+    const int32_t font = static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]);
     DrawMenuBackground();
     BeginTextRecording();
     DrawMenuTitle(Text(kHelpTitle));
@@ -61,11 +61,11 @@ void DrawHelpFrame() {
 void ShowHelpScreen() {
     TraceTestScreen("HELP");
     const uint32_t anims_on_entry = anims_in_use, frames_on_entry = frames_in_use;
-    const uint32_t font_set_on_entry = anim_set_first[kMenuFontSet];
+    const uint32_t font_set_on_entry = anim_set_first[anim_set::MENUFONT];
     const bool in_game = session_active != 0;
     uint8_t* kept = nullptr;
     if (in_game) {
-        LoadAnimationSet(kMenuFontSet, kOverlayPool);
+        LoadAnimationSet(anim_set::MENUFONT, kOverlayPool);
         kept = static_cast<uint8_t*>(memPoolAlloc(kOverlayPool, kKeptBytes));
         if (!kept) {
             // Without room for the game's colours the screen could not give them back.
@@ -73,7 +73,7 @@ void ShowHelpScreen() {
             memPoolFree(kOverlayPool);
             anims_in_use = anims_on_entry;
             frames_in_use = frames_on_entry;
-            anim_set_first[kMenuFontSet] = font_set_on_entry;
+            anim_set_first[anim_set::MENUFONT] = font_set_on_entry;
             help_screen_request = 0;
             return;
         }
@@ -105,7 +105,7 @@ void ShowHelpScreen() {
     }
     anims_in_use = anims_on_entry;
     frames_in_use = frames_on_entry;
-    anim_set_first[kMenuFontSet] = font_set_on_entry;
+    anim_set_first[anim_set::MENUFONT] = font_set_on_entry;
     menu_light_count = 1;
     help_screen_request = 0;
 }

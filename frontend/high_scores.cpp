@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 HighScoreRecord* high_scores = nullptr;
@@ -31,7 +32,6 @@ const char* const kDefaultHighScoreNames[kHighScoreCount] = {
 namespace {
 
 constexpr int kPoolHighScores = 7;
-constexpr int kMenuFontSet = 61;
 constexpr uint32_t kBandBytes = kBandWidth * kBandHeight;
 constexpr int32_t kLastScroll = kHighScoreCount * kScrollPerEntry;
 // More ticks than this in one batch are dropped, as the game loop drops them.
@@ -54,7 +54,7 @@ uint8_t* band_scratch = nullptr;
 int32_t ScreenHeight() { return render_target.hSrc > 0 ? render_target.hSrc : 480; }
 
 uint32_t FontAnimation(int32_t n) {
-    const uint32_t first = anim_set_first[kMenuFontSet];
+    const uint32_t first = anim_set_first[anim_set::MENUFONT];
     return first ? first + static_cast<uint32_t>(n) : 0;
 }
 
@@ -71,11 +71,11 @@ uint8_t TexelOfFontPixel(uint8_t p) {
 struct KeptCounters {
     uint32_t anims = anims_in_use;
     uint32_t frames = frames_in_use;
-    uint32_t font = anim_set_first[kMenuFontSet];
+    uint32_t font = anim_set_first[anim_set::MENUFONT];
     void Restore() const {
         anims_in_use = anims;
         frames_in_use = frames;
-        anim_set_first[kMenuFontSet] = font;
+        anim_set_first[anim_set::MENUFONT] = font;
     }
 };
 
@@ -232,7 +232,7 @@ void PackHighScoreBand(const uint8_t* band, uint8_t* packed) {
 void RenderHighScoreBand(int32_t k) {
     if (!high_score_texture || !band_scratch) return;
     memset(band_scratch, 0, kBandBytes);
-    if (high_scores && k >= 0 && k < kHighScoreCount && anim_set_first[kMenuFontSet]) {
+    if (high_scores && k >= 0 && k < kHighScoreCount && anim_set_first[anim_set::MENUFONT]) {
         // The letters go through the 8-bit blitters into the band, whatever the screen's depth.
         const RenderTarget kept_target = render_target;
         const int32_t kept_depth = bits_per_pixel, kept_shift = pixel_shift;
@@ -362,7 +362,7 @@ void DrawHighScoreFrame(int32_t banner) {
     BeginMenuFrame();
     DrawMenuBackground();
     DrawMenuTitle(nullptr);
-    if ((banner == 1 || banner == 2) && anim_set_first[kMenuFontSet]) {
+    if ((banner == 1 || banner == 2) && anim_set_first[anim_set::MENUFONT]) {
         const char* text = language_strings[banner == 1 ? kTextNewEntry : kTextTypeName];
         if (text)
             DrawWaveText(kTextRightAligned, render_target.hSrc / 16, static_cast<int32_t>(timer_ticks_prev * 16u),
@@ -458,7 +458,7 @@ void ShowHighScores() {
     const bool in_game = session_active != 0;
     PaletteEntry* game_colours = nullptr;
     if (in_game) {
-        LoadAnimationSet(kMenuFontSet, kPoolHighScores);
+        LoadAnimationSet(anim_set::MENUFONT, kPoolHighScores);
         game_colours = static_cast<PaletteEntry*>(memPoolAlloc(kPoolHighScores, sizeof game_palette));
         if (game_colours) memcpy(game_colours, game_palette, sizeof game_palette);
         LoadMenuPalette();
@@ -507,7 +507,7 @@ void ShowHighScores() {
 
 void EnterHighScore() {
     const KeptCounters kept;
-    LoadAnimationSet(kMenuFontSet, kPoolHighScores);
+    LoadAnimationSet(anim_set::MENUFONT, kPoolHighScores);
     LoadMenuPalette();
     LoadMenuTextures();
     LoadHighScores();

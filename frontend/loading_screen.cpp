@@ -13,6 +13,7 @@
 #include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 char loading_title[64] = {};
@@ -20,8 +21,6 @@ uint32_t loading_tick_count = 0;
 
 namespace {
 
-constexpr int kMenuSet = 60;
-constexpr int kMenuFontSet = 61;
 constexpr uint32_t kRedrawMs = 200;
 constexpr uint32_t kTransferBlockBytes = 124;
 constexpr int32_t kFirstLine = 280;
@@ -41,7 +40,7 @@ const char* LanguageText(int index) {
 
 // Frame 2 of the MENU set's animation 5: the mark shown under the first language's texts.
 void DrawFirstLanguageMark() {
-    const uint32_t first = anim_set_first[kMenuSet];
+    const uint32_t first = anim_set_first[anim_set::MENU];
     if (!first || first + 5 >= kAnimRecordSlots) return;
     const AnimRecord& anim = anim_records[first + 5];
     if (!anim.frames || anim.frame_count <= 2 || anim.frames[2] >= kFrameSlots) return;
@@ -63,7 +62,7 @@ void DrawLoadingTexts(int32_t kind) {
     sprite_blitters[kBlitPlain] = DrawLoadingLetter;
     BuildTextBlendTable();
 
-    const int32_t font = static_cast<int32_t>(anim_set_first[kMenuFontSet]);
+    const int32_t font = static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]);
     if (font) {
         if (kind == 0) {
             DrawText(kTextCentred, kFirstLine, LanguageText(kTextLoading), font);
@@ -116,8 +115,8 @@ void ShowLoadingScreen(int32_t kind) {
     }
     BuildPaletteTables();
     f_msg_cb_handler1();
-    EnsureAnimationSet(kMenuSet, 0);
-    LoadAnimationSet(kMenuFontSet, 0);
+    EnsureAnimationSet(anim_set::MENU, 0);
+    LoadAnimationSet(anim_set::MENUFONT, 0);
 
     loading_title[0] = 0;
     if (kind == 0) {

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 PaletteEntry logo_palette[256];
@@ -263,9 +264,9 @@ bool ShowLogoScreen(bool restore) {
     // The sound set is dropped again at the end, as every screen that loads
     // sets for itself does.
     const uint32_t anims_on_entry = anims_in_use, frames_on_entry = frames_in_use;
-    const uint32_t sound_set_on_entry = anim_set_first[kLogoSoundSet];
+    const uint32_t sound_set_on_entry = anim_set_first[anim_set::ZARVO];
     if (sound_enabled) {
-        LoadAnimationSet(kLogoSoundSet, 0);
+        LoadAnimationSet(anim_set::ZARVO, 0);
         f_sound_restart();
         f_msleep(static_cast<uint32_t>(std::max(sound_latency, 0)));
     }
@@ -363,6 +364,6 @@ bool ShowLogoScreen(bool restore) {
     EndLogoScreen(restore, callers_saved_mode);
     anims_in_use = anims_on_entry;
     frames_in_use = frames_on_entry;
-    anim_set_first[kLogoSoundSet] = sound_set_on_entry;
+    anim_set_first[anim_set::ZARVO] = sound_set_on_entry;
     return !stopped;
 }

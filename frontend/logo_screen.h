@@ -10,6 +10,7 @@
 
 #include "frontend/logo_camera.h"
 #include "platform/display/display_palette.h"
+#include "resources/anim_sets.h"
 
 // --- Records ----------------------------------------------------------------------------------
 
@@ -86,7 +87,6 @@ struct BallsDump {
 constexpr uint32_t kLogoTickMs = 15;
 constexpr int32_t kLogoShowEnd = 1200;
 constexpr int32_t kLogoFadeStart = 1126;
-constexpr int32_t kLogoSoundSet = 65;
 // The per-ball arrays, the sort list and the row buckets hold this many
 // balls and rows; the screen runs at 640 x 480 or 320 x 200.
 constexpr uint32_t kLogoMaxBalls = 1500;

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/cinematics.h"
 #include "resources/resources.h"
 
@@ -35,9 +36,6 @@ MainMenuCalls main_menu_calls = DefaultMainMenuCalls();
 
 namespace {
 
-constexpr int kMenuSet = 60;
-constexpr int kMenuFontSet = 61;
-constexpr int kMenuSoundSet = 62;
 constexpr int32_t kMenuTitleText = 13;
 constexpr int32_t kTitlePromptText = 15;
 constexpr int32_t kTitleTicks = 700;
@@ -160,9 +158,9 @@ void MainMenuSetUp() {
         UnloadMusic();
         LoadMusic("MENU");
     }
-    LoadAnimationSet(kMenuSet, 0);
-    LoadAnimationSet(kMenuSoundSet, 0);
-    LoadAnimationSet(kMenuFontSet, 0);
+    LoadAnimationSet(anim_set::MENU, 0);
+    LoadAnimationSet(anim_set::MENUSOUNDS, 0);
+    LoadAnimationSet(anim_set::MENUFONT, 0);
     RestartMusic();
     LoadMenuPalette();
     BuildShadeTable();
@@ -178,7 +176,7 @@ void RunTitleScreen() {
     const uint32_t t0 = f_get_timer_ticks();
     // A press while the title fades in ends it as one on the shown picture does.
     PollMenuInput(0, 0);
-    const int32_t font = static_cast<int32_t>(anim_set_first[kMenuFontSet]) + 1;
+    const int32_t font = static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]) + 1;
     while (!menu_select && !quit_requested) {
         BeginMenuFrame();
         const uint32_t t = timer_ticks_prev;
@@ -226,7 +224,7 @@ void DrawMainMenu() {
 
     BeginMenuFrame();
     const int32_t W = render_target.wSrc, H = render_target.hSrc;
-    const int32_t font = static_cast<int32_t>(anim_set_first[kMenuFontSet]);
+    const int32_t font = static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]);
     DrawMenuBackground();
     BeginTextRecording();
     DrawMenuTitle(Text(kMenuTitleText));

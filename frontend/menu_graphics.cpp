@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 uint8_t menu_texture_16[256];
@@ -19,7 +20,6 @@ int32_t background_angle = 0;
 
 namespace {
 
-constexpr int kMenuFontSet = 61;
 constexpr uint32_t kBigTextureSize = 128 * 128;
 // Texels from here on are the fixed parts of the 128 x 128 texture; the
 // composed tile shows through the others. Tile texels from here on are kept.
@@ -147,7 +147,7 @@ void DrawMenuBackground() {
 
 void DrawMenuTitle(const char* text) {
     const int32_t W = render_target.wSrc, H = render_target.hSrc;
-    const uint32_t first = anim_set_first[kMenuFontSet];
+    const uint32_t first = anim_set_first[anim_set::MENUFONT];
     if (text) {
         // The leading "#" makes the title's letters cycle their colours.
         std::string title = text;

@@ -4,12 +4,10 @@
 #include <cstdint>
 
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace menu_parts {
-
-constexpr int kMenuFontSet = 61;
-constexpr int kMenuSet = 60;
 
 inline const char* Text(int index) {
     if (index < 0 || index >= static_cast<int>(kLanguageTextCount) || !language_strings[index]) return "";
@@ -18,7 +16,7 @@ inline const char* Text(int index) {
 
 // The menu font, its second font on small screens.
 inline int32_t MenuFont(bool small) {
-    const uint32_t first = anim_set_first[kMenuFontSet];
+    const uint32_t first = anim_set_first[anim_set::MENUFONT];
     return first ? static_cast<int32_t>(first) + (small ? 1 : 0) : 0;
 }
 

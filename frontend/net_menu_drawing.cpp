@@ -13,6 +13,7 @@
 #include "net/net.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 
 using namespace menu_parts;
 
@@ -136,7 +137,7 @@ void DrawHostSettings(int32_t highlighted, int32_t editing, int32_t W, int32_t H
 // --- Join screen ------------------------------------------------------------------------------
 
 void DrawLock(int32_t x, int32_t y) {
-    const uint32_t first = anim_set_first[kMenuSet];
+    const uint32_t first = anim_set_first[anim_set::MENU];
     if (!first) return;
     const int32_t frame = AnimFrameNumber(first + kLockAnimation, 0);
     const uint8_t* image = frame > 0 ? frame_table[frame].image : nullptr;

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 ProviderCheck new_game_provider_check = netProviderAvailable;
@@ -21,8 +22,6 @@ NewGameCalls new_game_calls = {PlayerSetupMenu, HostSettingsMenu, JoinGameMenu, 
 
 namespace {
 
-constexpr int kMenuSet = 60;
-constexpr int kMenuFontSet = 61;
 constexpr int kWorkPool = 9;
 constexpr uint32_t kWorkBufferSize = 64 * 1024;
 // The scratch the scaled pictures unpack their frames into.
@@ -42,7 +41,7 @@ const char* Text(uint32_t index) {
 
 // The global frame of frame k of animation a of the menu set; -1 when it is not there.
 int32_t MenuFrame(uint32_t a, uint32_t k) {
-    const uint32_t first = anim_set_first[kMenuSet];
+    const uint32_t first = anim_set_first[anim_set::MENU];
     if (!first || first + a >= kAnimRecordSlots) return -1;
     const AnimRecord& r = anim_records[first + a];
     if (!r.frames || k >= r.frame_count || r.frames[k] == 0 || r.frames[k] >= kFrameSlots) return -1;
@@ -332,7 +331,7 @@ void DrawNewGameScreen(int32_t value, int32_t screen, uint32_t) {
     DrawMenuBackground();
     BeginTextRecording();
     const int32_t W = render_target.wSrc, H = render_target.hSrc;
-    const int32_t first = static_cast<int32_t>(anim_set_first[kMenuFontSet]);
+    const int32_t first = static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]);
     const int32_t font = first + (W <= 400 ? 1 : 0);
     menu_light_count = 2;
     SetLight(0, 32, 16, 0, 2);

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 int32_t pause_menu_item = 0;
@@ -17,7 +18,6 @@ uint32_t menu_idle_start = 0;
 
 namespace {
 
-constexpr int kGameFontSet = 45;
 constexpr int32_t kHighlightOffset = -24;
 
 constexpr uint16_t kKeyEsc = 27, kKeyEnter = 13, kKeySpace = 32, kKeyY = 89, kKeyN = 78;
@@ -162,7 +162,7 @@ void DrawPauseMenu() {
     const int32_t W = render_target.wSrc, H = render_target.hSrc;
     FillBlackRect(W / 2 - 70, H / 2 + 20 * pause_menu_item - 31, 150, 20);
 
-    const uint32_t anim = anim_set_first[kGameFontSet];
+    const uint32_t anim = anim_set_first[anim_set::FONT];
     if (!anim || anim >= kAnimRecordSlots) return;
     const AnimRecord& record = anim_records[anim];
     if (!record.frames || record.frame_count == 0 || record.frames[0] >= kFrameSlots) return;

@@ -15,6 +15,7 @@
 #include "platform/sound/sound.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/language_formats.h"
 #include "resources/resources.h"
 
@@ -24,8 +25,6 @@ uint32_t menu_remap_cache[kSetupPlayers] = {};
 
 namespace {
 
-constexpr int kMenuSet = 60;
-constexpr int kMenuFontSet = 61;
 // The MENUSOUNDS samples of typing a letter and of ending a name.
 constexpr uint32_t kSoundMenuType = 295;
 constexpr uint32_t kSoundMenuTypeEnter = 296;
@@ -551,7 +550,7 @@ void DrawCountChoice(const Fonts& f, int32_t W, int32_t H) {
     if (!text_blend_table) return;
     const uint32_t ms = f_ms_since_start();
     auto draw_digit = [&](int32_t d, int32_t base, int32_t parameter) {
-        const int32_t frame = SetFrame(kMenuFontSet, static_cast<uint32_t>(f.text - static_cast<int32_t>(anim_set_first[kMenuFontSet])),
+        const int32_t frame = SetFrame(anim_set::MENUFONT, static_cast<uint32_t>(f.text - static_cast<int32_t>(anim_set_first[anim_set::MENUFONT])),
                                        static_cast<uint32_t>(16 + d));
         const int32_t w = sine_table[(ms / 4 + uint32_t(d - 1) * 256) & 1023] / 512;
         const int32_t s = H * (base + w) / 512;
@@ -591,7 +590,7 @@ void DrawOverviewOrPanel(const Fonts& f, int32_t W, int32_t H, int32_t edited, i
         if (current) DrawText(kTextCentred + x - W / 2, H / 5, line, f.text);
         else DrawTextColourMapped(kTextCentred + x - W / 2, H / 5, line, f.text);
         BuildMenuColourRemap(i);
-        const int32_t portrait = SetFrame(kMenuSet, 0, players[i].character == kCharacterRusk ? 1 : 0);
+        const int32_t portrait = SetFrame(anim_set::MENU, 0, players[i].character == kCharacterRusk ? 1 : 0);
         if (portrait >= 0) DrawScaledPictureRemapped(x, 6 * H / 16, portrait, Scratch(portrait), 128, i);
         snprintf(line, sizeof line, "#%.*s", static_cast<int>(kPlayerNameLength), players[i].name);
         DrawText(kTextCentred + x - W / 2, 6 * H / 16 + H / 8, players[i].name[0] ? line : "#.......", f.text);
@@ -636,14 +635,14 @@ void DrawOverviewOrPanel(const Fonts& f, int32_t W, int32_t H, int32_t edited, i
     DrawSelectable(naming, false, 3 * W / 16, 11 * H / 16, static_cast<int32_t>(ms / 2), 0x4000, line, f.text);
     if (naming) SetLight(1, 3 * W / 16, 11 * H / 16, 2, 0);
     DrawText(W / 64, 13 * H / 16 - H / 16, Text(25), f.text);
-    const int32_t big = p.character == kCharacterRusk ? SetFrame(kMenuSet, 8, 3) : SetFrame(kMenuSet, 7, 0);
+    const int32_t big = p.character == kCharacterRusk ? SetFrame(anim_set::MENU, 8, 3) : SetFrame(anim_set::MENU, 7, 0);
     if (big >= 0) DrawScaledPicture(W / 4, 13 * H / 16, big, Scratch(big), 64);
     if (row == 1 && column == 0) SetLight(1, W / 4, 13 * H / 16, 2, 0);
     DrawText(W / 2, 11 * H / 16 - H / 16, Text(254), f.text);
     const int32_t x0 = 9 * W / 16 + W / 64;
     for (int k = 0; k < 4; ++k) {
         const int32_t r = ColourRampNumber(p.fur_colours[k]);
-        const int32_t swatch = r >= 0 ? SetFrame(kMenuSet, 1, static_cast<uint32_t>(r)) : -1;
+        const int32_t swatch = r >= 0 ? SetFrame(anim_set::MENU, 1, static_cast<uint32_t>(r)) : -1;
         if (swatch >= 0) DrawScaledPicture(x0 + k * W / 32, 11 * H / 16, swatch, Scratch(swatch), 128);
         if (row == 0 && column == k + 1) SetLight(1, x0 + k * W / 32, 11 * H / 16, 1, 0);
     }
@@ -708,7 +707,7 @@ void DrawPlayerSetupScreen(int32_t mode, int32_t edited, int32_t column, int32_t
     DrawMenuBackground();
     BeginTextRecording();
     const int32_t W = render_target.wSrc, H = render_target.hSrc;
-    const int32_t first = static_cast<int32_t>(anim_set_first[kMenuFontSet]);
+    const int32_t first = static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]);
     // Without the menu font the screen shows its background only.
     const Fonts f{first + (W <= 400 ? 1 : 0), first + 1};
     if (first) {

@@ -14,6 +14,7 @@
 #include "game/player.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/language_formats.h"
 #include "resources/resources.h"
 
@@ -22,7 +23,6 @@ int32_t shown_thumbnail = -1;
 
 namespace {
 
-constexpr int kMenuFontSet = 61;
 constexpr int kScreenPool = 1;
 constexpr int32_t kSlots = 5;
 constexpr int32_t kLeaveItem = 5;
@@ -102,7 +102,7 @@ void ScanSlots(Screen& s) {
 }
 
 int32_t MenuFont() {
-    return static_cast<int32_t>(anim_set_first[kMenuFontSet]) + (render_target.wSrc <= 400 ? 1 : 0);
+    return static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]) + (render_target.wSrc <= 400 ? 1 : 0);
 }
 
 void SetLight(int index, int32_t x, int32_t y, uint8_t size) {
@@ -350,7 +350,7 @@ void SaveIntoChosenSlot() {
 
 void SaveLoadMenu() {
     const uint32_t kept_anims = anims_in_use, kept_frames = frames_in_use;
-    const uint32_t kept_font_set = anim_set_first[kMenuFontSet];
+    const uint32_t kept_font_set = anim_set_first[anim_set::MENUFONT];
     const bool in_game = session_active != 0;
     Screen s;
     s.save_form = save_menu_request != 0;
@@ -362,7 +362,7 @@ void SaveLoadMenu() {
     }
     std::memset(save_preview_buffer, 0, kSaveScreenBufferSize);
     if (in_game) {
-        LoadAnimationSet(kMenuFontSet, kScreenPool);
+        LoadAnimationSet(anim_set::MENUFONT, kScreenPool);
         KeepGameColours();
         ClearScreenAndFlip();
         LoadMenuPalette();
@@ -405,5 +405,5 @@ void SaveLoadMenu() {
     anims_in_use = kept_anims;
     frames_in_use = kept_frames;
     // The font loaded for the screen is dropped with the tables' tail.
-    anim_set_first[kMenuFontSet] = kept_font_set;
+    anim_set_first[anim_set::MENUFONT] = kept_font_set;
 }

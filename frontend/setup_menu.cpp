@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/language_formats.h"
 #include "resources/resources.h"
 
@@ -33,7 +34,6 @@ SetupMenuCalls setup_menu_calls = {FindVideoModes, SetVideoMode, ReportVideoMode
 
 namespace {
 
-constexpr int kMenuFontSet = 61;
 constexpr int kSessionPool = 1;
 constexpr uint32_t kTableSaveSize = 0x19400;
 constexpr int32_t kStickThreshold = 16000;
@@ -53,7 +53,7 @@ const char* const kLanguageNames[kLanguageCount] = {"English", "Deutsch", "Holla
 
 int32_t W() { return render_target.wSrc; }
 int32_t H() { return render_target.hSrc; }
-int32_t Font() { return static_cast<int32_t>(anim_set_first[kMenuFontSet]) + (W() <= 400 ? 1 : 0); }
+int32_t Font() { return static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]) + (W() <= 400 ? 1 : 0); }
 int32_t Phase() { return static_cast<int32_t>(timer_ticks_prev * 16u); }
 
 const char* Text(int32_t index) {
@@ -100,7 +100,7 @@ void EndPage() {
 
 const AnimFrame* FontGlyph(uint8_t ch) {
     const int32_t font = Font();
-    if (!anim_set_first[kMenuFontSet] || font >= static_cast<int32_t>(kAnimRecordSlots)) return nullptr;
+    if (!anim_set_first[anim_set::MENUFONT] || font >= static_cast<int32_t>(kAnimRecordSlots)) return nullptr;
     const AnimRecord& a = anim_records[font];
     const uint32_t k = ch - 32u;
     if (!a.frames || k >= a.frame_count || a.frames[k] < 1 || a.frames[k] >= kFrameSlots) return nullptr;
@@ -846,11 +846,11 @@ void DetailOptionsPage() {
 void SetupMenu() {
     setup_mode_driver = kModeListOutOfDate;
     const uint32_t kept_anims = anims_in_use, kept_frames = frames_in_use;
-    const uint32_t kept_font = anim_set_first[kMenuFontSet];
+    const uint32_t kept_font = anim_set_first[anim_set::MENUFONT];
     const int32_t kept_light_count = menu_light_count;
     uint8_t* saved = nullptr;
     if (session_active) {
-        LoadAnimationSet(kMenuFontSet, kSessionPool);
+        LoadAnimationSet(anim_set::MENUFONT, kSessionPool);
         saved = static_cast<uint8_t*>(memPoolAlloc(kSessionPool, kTableSaveSize));
         if (saved) {
             uint8_t* p = saved;
@@ -903,7 +903,7 @@ void SetupMenu() {
         LayoutViewports();
         // The font loaded for the menu went with the pool; the set's entry
         // points at what was there before, not at freed frames.
-        anim_set_first[kMenuFontSet] = kept_font;
+        anim_set_first[anim_set::MENUFONT] = kept_font;
     }
     // Served whoever asked: a request left set would open the menu again at once.
     setup_menu_request = 0;

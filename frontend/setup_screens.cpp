@@ -10,6 +10,7 @@
 #include "game/player.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 using namespace menu_parts;
@@ -23,7 +24,7 @@ constexpr uint32_t kPellDifficulty = 2, kRuskDifficulty = 3, kPellPlate = 7, kRu
                    kRuskPortrait = 10;
 
 uint32_t MenuAnim(uint32_t k) {
-    const uint32_t first = anim_set_first[kMenuSet];
+    const uint32_t first = anim_set_first[anim_set::MENU];
     return first ? first + k : 0;
 }
 

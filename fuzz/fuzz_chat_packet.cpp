@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "fuzz/level_format_fuzz.h"
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "net/console.h"
 #include "net/net_game.h"
 #include "net/net_records.h"
 #include "net/net_wire.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "tools/writer.h"
 
 namespace {

@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "fuzz/level_format_fuzz.h"
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "game/level_install.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/writer.h"
 

@@ -11,6 +11,7 @@
 #include "net/frame_work.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -24,7 +25,7 @@ void SetUpWorld() {
         std::memset(r.players, NO_PLAYER, sizeof r.players);
     }
     anims_in_use = 4;
-    anim_set_first[54] = 1;
+    anim_set_first[anim_set::PELL] = 1;
     for (uint32_t a = 1; a < 4; ++a) anim_records[a] = AnimRecord{static_cast<uint16_t>(a + 1), 0, frames};
     level_state.level_max_x = 0x1FF0000;
     level_state.level_max_y = 0xFF0000;

@@ -22,3 +22,9 @@ int32_t AnimFrameAt(uint32_t anim, uint32_t index) {
 }
 
 int32_t FirstFrameOfAnim(uint32_t anim) { return AnimFrameAt(anim, 0); }
+
+int32_t AnimFrameCount(uint32_t anim) {
+    if (anim >= anims_in_use || anim >= kAnimRecordSlots) return 0;
+    const AnimRecord& r = anim_records[anim];
+    return r.frames ? r.frame_count : 0;
+}

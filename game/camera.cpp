@@ -151,7 +151,7 @@ int32_t* PlayerCameraY(int player) { return &players[player & (kMaxPlayers - 1)]
 // The camera step the loop calls: with the smoothed camera on (config bit 0),
 // player 0's camera glides once per drawn frame.
 void ext_ingame_upd_camera_w(int player) {
-    if (!(config & 1) || player != 0) {
+    if (!(config & kConfigSmoothCamera) || player != 0) {
         f_ingame_upd_camera(player);
         return;
     }

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -43,12 +44,6 @@ constexpr uint32_t kF3Down = 0x72;
 constexpr uint32_t kF4Down = 0x73;
 
 constexpr uint8_t kMacroBit = 0x01;
-constexpr int kFontSet = 45;
-constexpr int kFrogSet = 46;
-constexpr int32_t kBirdForm = 8;
-constexpr int32_t kFrogForm = 46;
-constexpr int32_t kPellForm = 54;
-constexpr int32_t kRuskForm = 85;
 
 constexpr int32_t kSoundHorn = 113;
 constexpr int32_t kSoundShieldOn = 152;
@@ -99,8 +94,8 @@ bool LocalPlayer(int n) { return players[n].local != 0; }
 bool ChatCharacterDrawable(int8_t ch) {
     if (ch == '|' || ch == ' ') return true;
     if (ch < 33) return false; // 128..255 arrive negative and are refused too
-    const uint32_t anim = anim_set_first[kFontSet] + 1;
-    if (anim_set_first[kFontSet] == 0) return false;
+    const uint32_t anim = anim_set_first[anim_set::FONT] + 1;
+    if (anim_set_first[anim_set::FONT] == 0) return false;
     return FrameRecord(AnimFrameAt(anim, static_cast<uint32_t>(ch - 32))).image != nullptr;
 }
 
@@ -423,18 +418,18 @@ void CheatEffect(int typist, int w) {
         break;
     case 16:
         if (game_player_count != 1) break;
-        if (t.form == kPellForm) {
-            SetPlayerMorph(0, kRuskForm);
-        } else if (t.form == kRuskForm) {
-            SetPlayerMorph(0, kBirdForm);
-        } else if (t.form == kBirdForm) {
-            if (anim_set_first[kFrogSet] == 0) {
-                EnsureAnimationSet(kFrogSet, 0);
+        if (t.form == kFormPell) {
+            SetPlayerMorph(0, kFormRusk);
+        } else if (t.form == kFormRusk) {
+            SetPlayerMorph(0, kFormBird);
+        } else if (t.form == kFormBird) {
+            if (anim_set_first[anim_set::FROG] == 0) {
+                EnsureAnimationSet(anim_set::FROG, 0);
                 memPoolTrim(0);
             }
-            SetPlayerMorph(0, kFrogForm);
+            SetPlayerMorph(0, kFormFrog);
         } else {
-            SetPlayerMorph(0, kPellForm);
+            SetPlayerMorph(0, kFormPell);
         }
         break;
     case 17:

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

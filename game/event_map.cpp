@@ -8,6 +8,7 @@
 #include "game/object_types.h"
 #include "game/tile_events.h"
 #include "platform/platform.h"
+#include "resources/anim_sets.h"
 
 int32_t last_found_event_x = 0;
 int32_t last_found_event_y = 0;
@@ -18,7 +19,6 @@ constexpr int32_t kTile = 0x200000; // one tile in 16.16
 constexpr int kWindowRadius = 20;   // the single-player window is 41 x 41 tiles
 constexpr int kMaxStarts = 2048;
 
-constexpr int32_t kRuskForm = 85;
 // Bit 12 of a multiplayer start names the team that may start there in capture the flag.
 constexpr uint32_t kStartTeamBit = 1u << EVENT_PARAM_SHIFT;
 
@@ -197,7 +197,7 @@ void PlaceAtCharacterStart(int player) {
     Player& p = players[player];
     p.restart_x = p.x = 0xA00000;
     p.restart_y = p.y = static_cast<int32_t>(0xFFE00000u);
-    const bool rusk = p.form == kRuskForm;
+    const bool rusk = p.form == kFormRusk;
     ListCharacterStarts(rusk ? tile_event::START_RUSK : tile_event::START_PELL);
     if (starts.count == 0 && rusk) {
         f_log_msg("warning: no start position found for RUSK!");

@@ -475,6 +475,20 @@ void CheckObjectPlayerContact(int slot);
 // Moves an object standing above a conveyor tile along the belt.
 void ApplyConveyorBelts(int slot);
 
+// Ids read from object words: creator, special and aux words come from save
+// games and level parameters, so every id is checked before it is followed.
+// The player record of an id 0x8000 + n with n below 32; nullptr for anything else.
+Player* PlayerFromId(int32_t id);
+// The record in slot 1..object_capacity - 1 (a freed slot is read as it lies);
+// nullptr for anything else.
+GameObject* ObjectFromSlot(int32_t slot);
+
+// --- Ice shards ------------------------------------------------------------------------------
+
+// Scatters ice shards around an object (target below 0x8000 is a slot) or a
+// player (0x8000 + n) and ends its freeze. size 0 and 1 are the big showers.
+void ShatterFrozenObject(int32_t target, int32_t size);
+
 // --- Object type table -----------------------------------------------------------------
 
 // InitShotTypes and InitObjectTypes (platform/platform.h) build the table at
@@ -585,6 +599,8 @@ const AnimFrame& FrameRecord(int32_t frame);
 // Frame number index of an animation; 0 when either is not loaded.
 int32_t AnimFrameAt(uint32_t anim, uint32_t index);
 int32_t FirstFrameOfAnim(uint32_t anim);
+// The frame count of a loaded animation; 0 for any other number.
+int32_t AnimFrameCount(uint32_t anim);
 
 // --- Overlap and motion helpers ---------------------------------------------------------
 
@@ -626,7 +642,7 @@ void DrawMuzzleFlash(int player);
 
 // The camera step of the player's movement tick.
 void f_ingame_upd_camera(int player);
-// The same, smoothed for player 0 while config bit 0 is set (PELL2_HACK_SCROLL).
+// The same, smoothed for player 0 while config has kConfigSmoothCamera (PELL2_HACK_SCROLL).
 void ext_ingame_upd_camera_w(int player);
 // The player's camera position (16.16 world position of the view's top-left).
 int32_t* PlayerCameraX(int player);

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 int32_t confirm_prompt = 0;
@@ -23,10 +24,6 @@ namespace {
 
 // More ticks due than this are not caught up: one runs and the rest is lost.
 constexpr int32_t kMostDueTicks = 35;
-constexpr int kFontSet = 45;
-constexpr int kEndTunePellSet = 34;
-constexpr int kEndTuneRuskSet = 35;
-constexpr int32_t kRuskForm = 85;
 constexpr int32_t kSoundEndTunePell = 201;
 constexpr int32_t kSoundEndTuneRusk = 202;
 constexpr int32_t kSoundClock = 78;
@@ -50,8 +47,8 @@ void LevelEndTune() {
         sound_layer_calls.stop_music();
         const int32_t ender = level_state.level_end_player;
         // The record comes from save games too: a player number outside the table plays Pell's tune.
-        const bool rusk = ender >= 0 && ender < kMaxPlayers && players[ender].form == kRuskForm;
-        EnsureAnimationSet(rusk ? kEndTuneRuskSet : kEndTunePellSet, 0);
+        const bool rusk = ender >= 0 && ender < kMaxPlayers && players[ender].form == kFormRusk;
+        EnsureAnimationSet(rusk ? anim_set::ENDTUNERUSK : anim_set::ENDTUNEPELL, 0);
         PlaySoundAt(0, 0, rusk ? kSoundEndTuneRusk : kSoundEndTunePell, 128, 0);
     }
     if (counter != 0) ++counter;
@@ -97,7 +94,7 @@ void DrawFrame() {
     } else if ((game_paused || app_paused) && !NetworkGameRunning()) {
         const char* text = language_strings[kPauseText];
         DrawBobbingText(kTextCentred, render_target.hSrc / 2, static_cast<int32_t>(timer_ticks_prev * 8u), 0x2000,
-                        text ? text : "", static_cast<int32_t>(anim_set_first[kFontSet]));
+                        text ? text : "", static_cast<int32_t>(anim_set_first[anim_set::FONT]));
         if (!music_paused) {
             sound_layer_calls.fade_sound_volumes(2);
             music_paused = 1;

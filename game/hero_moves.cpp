@@ -4,7 +4,6 @@
 // air; hanging; and the idle animations of Pell and Rusk with Rusk's bird.
 #include <algorithm>
 
-#include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/hero_states.h"
 #include "game/local_views.h"
@@ -12,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

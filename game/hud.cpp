@@ -4,18 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/views.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/language_formats.h"
 #include "resources/resources.h"
 
 namespace {
 
-constexpr int32_t kFrogForm = 46, kBirdForm = 8, kRuskForm = 85;
 constexpr int32_t kSignText = 279, kTreasureDoneText = 128, kRaceReadyText = 114;
 constexpr int32_t kBattleText = 127, kLapText = 131, kSugarRushText = 144, kTeamTexts[2] = {295, 296};
 
@@ -90,14 +89,14 @@ void DrawScore(Player& p, const HudLayout& l) {
 }
 
 void DrawWeapon(const Player& p, const HudLayout& l) {
-    if (p.form == kFrogForm || p.form == kBirdForm) return;
+    if (p.form == kFormFrog || p.form == kFormBird) return;
     if (p.weapon < 0 || p.weapon > 9) return;
     const int32_t x = render_target.wSrc - (40 << l.shift), y = render_target.hSrc - 4 - l.margin;
     const bool powered = p.powered[p.weapon] != 0;
     int32_t icon = 0;
     if (p.weapon == 0) {
-        icon = powered ? SetAnimFrame(anim_set::AMMO, p.form == kRuskForm ? 19 : 18, game_ticks / 4)
-                       : SetAnimFrame(anim_set::PICKUPS, p.form == kRuskForm ? 30 : 29, game_ticks / 4);
+        icon = powered ? SetAnimFrame(anim_set::AMMO, p.form == kFormRusk ? 19 : 18, game_ticks / 4)
+                       : SetAnimFrame(anim_set::PICKUPS, p.form == kFormRusk ? 30 : 29, game_ticks / 4);
     } else if (p.weapon < 9) {
         const WeaponIcon& w = kWeaponIcons[p.weapon];
         icon = SetAnimFrame(w.set, powered ? w.powered : w.plain, game_ticks / 4);

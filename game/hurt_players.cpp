@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/network_game.h"
 #include "game/object_types.h"
 #include "game/player.h"
-#include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
+#include "resources/sound_ids.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void ShedShieldShards(int n) {
         if (!s) break;
         objects[s].anim = anim;
         objects[s].light_intensity = 1;
-        objects[s].light_type = 2;
+        objects[s].light_type = LIGHT_GLOW;
     }
 }
 
@@ -270,7 +270,7 @@ int32_t HurtPlayer(int n, int32_t attacker) {
         int32_t loss = 1;
         if (IsPlayerId(attacker)) loss = 2;
         else if (game_mode == kBattleMode || game_mode == kCaptureTheFlagMode)
-            loss = attacking && (attacking->aux7 & 8) ? 2 : 1;
+            loss = attacking && (attacking->aux7 & SHOT_POWERED) ? 2 : 1;
         else if (attacking && (attacking->kind & KIND_CLASS_MASK) == CLASS_ENEMY_SHOT) loss = attacking->strength & 0xFF;
         // Worked out wide: a strong shot must not wrap the signed byte back to life.
         const int32_t left = p.energy - loss;

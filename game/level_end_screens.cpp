@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/views.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/language_formats.h"
 #include "resources/resources.h"
 

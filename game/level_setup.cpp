@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "game/tile_events.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 int32_t event_tile_count = 0;

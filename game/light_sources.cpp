@@ -49,7 +49,7 @@ void LightObjects(int32_t view_player, int32_t e) {
     int32_t beams = 0;
     for (int32_t slot = 1; slot < top; ++slot) {
         const GameObject& o = objects[slot];
-        if (o.proc == Behaviour::None || (!o.light_type && !o.freeze)) continue;
+        if (o.proc == Behaviour::None || (o.light_type == LIGHT_NONE && !o.freeze)) continue;
         const int32_t dx = ViewPixel(o.x, viewer.camera_x);
         const int32_t dy = ViewPixel(o.y, viewer.camera_y);
         const int32_t I = static_cast<int8_t>(o.light_intensity);
@@ -58,17 +58,17 @@ void LightObjects(int32_t view_player, int32_t e) {
             continue;
         }
         switch (o.light_type) {
-        case 1: AddPointLight(view_player, o.x, o.y, 8); break;
-        case 2: AddPointLight(view_player, o.x, o.y, 16); break;
-        case 3: LiftLightDisc(dx / 8, dy / 8, I / 2, I + 16); break;
-        case 4: FlickerLightDisc(dx / 8, dy / 8, 12, 32, e); break;
-        case 5: BlendLightDisc(dx / 8, dy / 8, I / 2, 2 * I + 60); break;
-        case 6: ++beams; break;
-        case 7:
+        case LIGHT_SMALL_GLOW: AddPointLight(view_player, o.x, o.y, 8); break;
+        case LIGHT_GLOW: AddPointLight(view_player, o.x, o.y, 16); break;
+        case LIGHT_LAMP: LiftLightDisc(dx / 8, dy / 8, I / 2, I + 16); break;
+        case LIGHT_FIRE: FlickerLightDisc(dx / 8, dy / 8, 12, 32, e); break;
+        case LIGHT_BLAST: BlendLightDisc(dx / 8, dy / 8, I / 2, 2 * I + 60); break;
+        case LIGHT_BEAM: ++beams; break;
+        case LIGHT_SPARKLE:
             if (I) AddSparkleRing(view_player, o.x, o.y, 64);
             break;
-        case 8: AddLightDisc(dx / 8, dy / 8, I / 2, 40 - I); break;
-        case 9: AddLightDisc(dx / 8, dy / 8, I / 2, 140 - I); break;
+        case LIGHT_FLASH: AddLightDisc(dx / 8, dy / 8, I / 2, 40 - I); break;
+        case LIGHT_BRIGHT_FLASH: AddLightDisc(dx / 8, dy / 8, I / 2, 140 - I); break;
         default: break;
         }
     }
@@ -165,7 +165,7 @@ void DrawViewLighting(int32_t n) {
     if (!menu)
         for (int32_t p = 0; p < kMaxPlayers; ++p) {
             const PlayerViewEffects& fx = player_view_effects[p];
-            if (players[p].active && fx.light_kind == 4 && fx.light_strength >= 1)
+            if (players[p].active && fx.light_kind == kPlayerSparkleRing && fx.light_strength >= 1)
                 AddSparkleRing(n, players[p].x, players[p].y, fx.light_strength);
         }
     DrawLightingOverlay();

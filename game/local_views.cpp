@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

@@ -40,3 +40,7 @@ struct NetworkGameCalls {
     uint8_t (*own_client)();
 };
 extern NetworkGameCalls network_game_calls;
+
+// Tells the other machines what became of the copter in the slot: held, let
+// go or gone (network games only).
+void SendCopterState(int slot);

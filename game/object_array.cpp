@@ -165,3 +165,13 @@ void DeactivateAllObjects() {
     deactivating_all = 0;
     std::memset(trigger_states, 0, sizeof trigger_states);
 }
+
+Player* PlayerFromId(int32_t id) {
+    if (id < CREATOR_PLAYER || id >= CREATOR_PLAYER + kMaxPlayers) return nullptr;
+    return &players[id - CREATOR_PLAYER];
+}
+
+GameObject* ObjectFromSlot(int32_t slot) {
+    if (!objects || slot < 1 || slot >= object_capacity) return nullptr;
+    return &objects[slot];
+}

@@ -5,25 +5,24 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/object_grid.h"
 #include "game/object_types.h"
 #include "game/player.h"
-#include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
+#include "resources/sound_ids.h"
 
 int32_t nearest_player_dist2 = 0;
 
 namespace {
 
 constexpr int32_t kHeavyBase = -0x4000;
-constexpr int32_t kFireShot = 2, kShortRange = 4;
 
 enum class Outcome { None, Killed, Burst, Drop };
 // How a type rule lets the call go on.
@@ -42,7 +41,7 @@ struct Hit {
     bool shot_done = false; // the rule already set the shot's end
     Outcome outcome = Outcome::None;
 
-    bool ShortRange() const { return (shot->aux7 & kShortRange) != 0; }
+    bool ShortRange() const { return (shot->aux7 & SHOT_SHORT_RANGE) != 0; }
     // What breaks scenery that plain shots do not: bombs, short-range and heavy hits.
     bool BombLike() const { return shot->type == object_type::BOMB || ShortRange() || heavy; }
 };
@@ -58,8 +57,8 @@ void Sound(const GameObject& o, int32_t sound) { PlaySoundAt(o.x, o.y, sound, 0,
 
 void Award(const Hit& h) { AwardObjectPoints(h.slot, h.attacker); }
 
-bool PlainShot(const GameObject& shot) { return (shot.aux7 & (kFireShot | kShortRange)) == 0; }
-bool FireShot(const GameObject& shot) { return (shot.aux7 & (kFireShot | kShortRange)) == kFireShot; }
+bool PlainShot(const GameObject& shot) { return (shot.aux7 & (SHOT_FIRE | SHOT_SHORT_RANGE)) == 0; }
+bool FireShot(const GameObject& shot) { return (shot.aux7 & (SHOT_FIRE | SHOT_SHORT_RANGE)) == SHOT_FIRE; }
 
 // Turns the shot round with a random rise, sparks and a ricochet sound.
 void SendBack(GameObject& shot, const GameObject& struck) {
@@ -117,7 +116,7 @@ void SpawnSparksOfType(const GameObject& shot, int type, uint16_t anim) {
         if (!s) break;
         objects[s].anim = anim;
         objects[s].light_intensity = 1;
-        objects[s].light_type = 2;
+        objects[s].light_type = LIGHT_GLOW;
     }
 }
 
@@ -800,7 +799,7 @@ void AwardKillDrop(int32_t attacker, int slot, int32_t chance) {
     if ((p->kill_count & 7) == 0) {
         const int s =
             SpawnObject(o->x, WrapSub(o->y, static_cast<int32_t>(r & 0x7FFF) * 32), object_type::FAST_FIRE, attacker);
-        if (s && p->form == 85) objects[s].anim = Anim(anim_set::PICKUPS, 30);
+        if (s && p->form == kFormRusk) objects[s].anim = Anim(anim_set::PICKUPS, 30);
         return;
     }
     const uint32_t v = r & 0x3FFF;

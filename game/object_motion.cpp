@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "game/object_grid.h"
@@ -16,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "game/player.h"
-#include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
+#include "resources/sound_ids.h"
 
 namespace {
 

@@ -5,12 +5,7 @@
 #include <cstdint>
 
 #include "game/game.h"
-
-// The forms, as animation set numbers.
-constexpr int32_t kFormBird = 8;
-constexpr int32_t kFormFrog = 46;
-constexpr int32_t kFormPell = 54;
-constexpr int32_t kFormRusk = 85;
+#include "resources/anim_sets.h" // the forms
 
 // --- Resets, morph and respawn ---------------------------------------------------------
 // Turns the player into the form (8 bird, 46 frog, 54 Pell, 85 Rusk; any other

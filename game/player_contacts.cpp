@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/network_game.h"
 #include "game/object_types.h"
@@ -13,6 +12,7 @@
 #include "game/tile_events.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

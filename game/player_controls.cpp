@@ -11,7 +11,6 @@
 #include "game/player.h"
 #include "game/player_links.h"
 #include "game/tile_events.h"
-#include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 

@@ -5,17 +5,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/player_driver.h"
 #include "game/player_links.h"
 #include "game/player_movement.h"
-#include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/effect_drawing.h"
 #include "game/player.h"
 #include "game/views.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "game/player.h"
 #include "game/tile_events.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 int32_t no_clip_mode = 0;

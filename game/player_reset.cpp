@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/player.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

@@ -5,18 +5,17 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/anim_sets.h"
 #include "game/local_views.h"
 #include "game/views.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
 
 constexpr int32_t kPlayersLayer = 3, kFrontLayer = 4;
-constexpr int32_t kPellForm = 54, kRuskForm = 85, kFrogForm = 46;
 
 // When the capture-the-flag pointer shows: one timer for every player.
 int32_t flag_pointer_timer = 0;
@@ -108,7 +107,7 @@ void SubmitFlagPointer(int player) {
 }
 
 void SubmitMorphSparkle(const Player& p) {
-    if (!(p.morph_fx < 0 || p.morph_fx > 2065) || p.form == kFrogForm) return;
+    if (!(p.morph_fx < 0 || p.morph_fx > 2065) || p.form == kFormFrog) return;
     static constexpr int32_t kSparkles[4] = {6, 7, 71, 82};
     const int32_t dx = static_cast<int32_t>(RandomDraw() & 0x1FFFFF) - 16 * kPx;
     const int32_t dy = static_cast<int32_t>(RandomDraw() & 0x1FFFFF) - 16 * kPx;
@@ -141,7 +140,7 @@ void DrawLocalPlayer(int player) {
     if (Visible(p)) SubmitBody(player, y);
     SubmitTrail(player);
     if (p.shield_ticks > -128) SubmitShield(player);
-    if ((p.form == kPellForm || p.form == kRuskForm) && p.fire_ticks >= 0 && p.fire_ticks <= 3 && p.weapon != 6 &&
+    if ((p.form == kFormPell || p.form == kFormRusk) && p.fire_ticks >= 0 && p.fire_ticks <= 3 && p.weapon != 6 &&
         p.fire_pose == 0) {
         DrawMuzzleFlash(player);
         p.muzzle_flash = 1;

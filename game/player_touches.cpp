@@ -8,12 +8,12 @@
 #include "game/game.h"
 #include "game/object_types.h"
 #include "game/player.h"
-#include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "resources/resources.h"
+#include "resources/sound_ids.h"
 
 namespace {
 

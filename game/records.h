@@ -57,6 +57,24 @@ constexpr uint8_t KIND_ALWAYS_ACTIVE = 0x40; // never deactivated for being out 
 constexpr int32_t CREATOR_EVENT_MAP = 0x4000;
 constexpr int32_t CREATOR_PLAYER = 0x8000;
 
+// `light_type`: how the view lighting lights the cells round the object, by
+// light_intensity where the kind has a size.
+constexpr uint8_t LIGHT_NONE = 0;
+constexpr uint8_t LIGHT_SMALL_GLOW = 1;   // a point light of 8
+constexpr uint8_t LIGHT_GLOW = 2;         // a point light of 16
+constexpr uint8_t LIGHT_LAMP = 3;         // lifts a disc towards full light
+constexpr uint8_t LIGHT_FIRE = 4;         // a flickering disc
+constexpr uint8_t LIGHT_BLAST = 5;        // blends a bright disc in
+constexpr uint8_t LIGHT_BEAM = 6;         // the close-range hit's row of cells
+constexpr uint8_t LIGHT_SPARKLE = 7;      // a ring of wobbling points while lit
+constexpr uint8_t LIGHT_FLASH = 8;        // adds a disc that fades as it grows
+constexpr uint8_t LIGHT_BRIGHT_FLASH = 9; // the same, brighter
+
+// A shot's `aux7` bits: what it does to what it hits.
+constexpr int32_t SHOT_FIRE = 2;        // fire: thaws what is frozen
+constexpr int32_t SHOT_SHORT_RANGE = 4; // the close-range hit
+constexpr int32_t SHOT_POWERED = 8;     // takes two energy in battle games
+
 // --- GameObject ---------------------------------------------------------------------
 
 struct GameObject {

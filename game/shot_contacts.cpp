@@ -8,14 +8,12 @@
 #include "game/network_game.h"
 #include "game/object_grid.h"
 #include "game/player.h"
-#include "objects/objects.h"
 
 namespace {
 
-constexpr int32_t kShortRange = 4;
 
 bool Decides() { return !NetworkGameRunning() || is_server; }
-bool ShortRange(const GameObject& shot) { return (shot.aux7 & kShortRange) != 0; }
+bool ShortRange(const GameObject& shot) { return (shot.aux7 & SHOT_SHORT_RANGE) != 0; }
 
 template <class Target>
 bool Touches(const GameObject& shot, const Target& t) {

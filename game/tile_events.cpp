@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "game/player_movement.h"
@@ -14,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "platform/wrap32.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

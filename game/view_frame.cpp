@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/effect_drawing.h"
 #include "game/light_sources.h"
 #include "game/views.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

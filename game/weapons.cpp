@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "game/player.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -135,7 +135,7 @@ void MakeBubble(GameObject& o) {
     o.frame_index = static_cast<uint8_t>(RandomDraw() % 3);
     o.kind = 8;
     o.hit_mode = 1;
-    o.light_type = 0;
+    o.light_type = LIGHT_NONE;
 }
 
 } // namespace

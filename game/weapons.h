@@ -3,7 +3,7 @@
 // FireFromGunSpot, the driver's entry, is in game/player.h.
 #pragma once
 #include <cstdint>
-#include "objects/sound_ids.h"
+#include "resources/sound_ids.h"
 
 // Weapon indices: 0 to 9 the player's weapons, 10 to 13 the shots that take
 // the blaster's place while a shield is up (index shield + 9).

@@ -21,10 +21,10 @@
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "objects/objects.h"
-#include "objects/sound_ids.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "resources/language_formats.h"
+#include "resources/sound_ids.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/language_formats.h"
 #include "resources/resources.h"
 

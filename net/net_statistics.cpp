@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "net/action_effects.h"
 #include "net/net.h"
@@ -13,6 +12,7 @@
 #include "net/request_rates.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

@@ -1,7 +1,6 @@
 // The steps behaviours share: the common answers to killing, deactivating and
 // freezing, the kill animations, light flashes, the ground walker, falling and
-// bobbing pickups and the ice shards of a frozen object.
-#include "game/anim_sets.h"
+// bobbing pickups.
 #include "game/game.h"
 #include "game/local_views.h"
 #include "game/object_types.h"
@@ -10,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -22,7 +22,6 @@ bool UnderWater(int32_t y) { return y > level_state.water_level; }
 int32_t Clamp(int32_t v, int32_t limit) { return v < -limit ? -limit : v > limit ? limit : v; }
 
 constexpr int kGemAnimA = 22, kGemAnimB = 35; // PICKUPS animations drawn in the gem's colour
-constexpr int kIceShardAnim = 44;             // PICKUPS +44..+47
 
 bool IsGemAnim(uint32_t anim) {
     // With the set not loaded its first index is 0: no animation is a gem then.
@@ -34,22 +33,6 @@ bool IsGemAnim(uint32_t anim) {
 int32_t Bob(uint32_t phase) { return WrapMul(4, sine_table[phase & 1023]); }
 
 } // namespace
-
-Player* PlayerFromId(int32_t id) {
-    if (id < CREATOR_PLAYER || id >= CREATOR_PLAYER + kMaxPlayers) return nullptr;
-    return &players[id - CREATOR_PLAYER];
-}
-
-GameObject* ObjectFromSlot(int32_t slot) {
-    if (!objects || slot < 1 || slot >= object_capacity) return nullptr;
-    return &objects[slot];
-}
-
-int32_t AnimFrameCount(uint32_t anim) {
-    if (anim >= anims_in_use || anim >= kAnimRecordSlots) return 0;
-    const AnimRecord& r = anim_records[anim];
-    return r.frames ? r.frame_count : 0;
-}
 
 void SetObjectFrame(GameObject& o) { o.frame = AnimFrameAt(o.anim, o.frame_index); }
 
@@ -116,7 +99,7 @@ void PlayKillAnimWithFlash(int slot) {
         o.kind = 4;
         if (!low_detail_option) {
             o.light_intensity = 18;
-            o.light_type = 5;
+            o.light_type = LIGHT_BLAST;
         }
         o.anim = o.kill_anim;
     }
@@ -131,7 +114,7 @@ void PlayKillAnimWithFlash(int slot) {
     }
     if (!low_detail_option) {
         --o.light_intensity;
-        if (static_cast<int8_t>(o.light_intensity) <= 1) o.light_type = 0;
+        if (static_cast<int8_t>(o.light_intensity) <= 1) o.light_type = LIGHT_NONE;
     }
     SetObjectFrame(o);
     SubmitObjectSprite(slot);
@@ -143,7 +126,7 @@ void SpawnLightFlash(int32_t x, int32_t y) {
     if (!slot) return;
     GameObject& o = objects[slot];
     o.kind = 4;
-    o.light_type = 8;
+    o.light_type = LIGHT_FLASH;
     o.light_intensity = 14;
     o.proc = Behaviour::LightFlashBehaviour;
 }
@@ -262,35 +245,3 @@ void DrawBobbingPickup(int slot) {
     SubmitSprite(o.x, WrapAdd(o.y, Bob(phase)), 3, o.direction, command, parameter, o.frame);
 }
 
-// --- Ice shards ----------------------------------------------------------------------------
-
-void ShatterFrozenObject(int32_t target, int32_t size) {
-    int32_t x, y;
-    if (target >= 0 && target < CREATOR_PLAYER) {
-        GameObject* o = ObjectFromSlot(target);
-        if (!o) return;
-        o->freeze = 0;
-        x = o->x;
-        y = o->y;
-    } else {
-        // Only the 32 player records lie behind 0x8000; any other id is refused.
-        Player* p = PlayerFromId(target);
-        if (!p) return;
-        p->freeze = 0;
-        x = p->x;
-        y = p->y;
-    }
-    const uint32_t r = RandomDraw();
-    const uint32_t n = size == 0 ? 16 + (r & 15) : size == 1 ? 32 + (r & 15) : 6 + (r & 7);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t r1 = RandomDraw();
-        const uint32_t r2 = RandomDraw();
-        const int32_t sx = WrapAdd(WrapSub(x, 0x3FFF), static_cast<int32_t>(r2 & 0x7FFF));
-        const int32_t sy = WrapSub(y, static_cast<int32_t>(r1 & 0x7FFF));
-        const int shard = SpawnObject(sx, sy, object_type::SHARD, 0);
-        if (!shard) break;
-        const uint32_t r3 = RandomDraw();
-        objects[shard].anim = static_cast<uint16_t>(anim_set_first[anim_set::PICKUPS] + kIceShardAnim + (r3 & 3));
-    }
-    PlaySoundAt(x, y, sound_id::COMMON_ICECRUSH, 0, 0);
-}

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "objects/boss_pattern.h"
-#include "objects/sound_ids.h"
+#include "resources/sound_ids.h"
 
 // The rock turtle (type 198) flies along the waypoint events (242) it finds
 // near it, erasing each; the twill (241) only waits.

@@ -1,13 +1,13 @@
 // The bridge, a row of planks that sags in a sine curve under the players
 // on it and carries them, and the vine, a pendulum the renderer draws from
 // its fields and players hang on.
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

@@ -3,12 +3,12 @@
 // in four) or hops on, turning back 128 px from its start or past its target.
 #include <cmath>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/object_types.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
 #include "objects/shots.h"
+#include "resources/anim_sets.h"
 
 using namespace creature;
 
@@ -142,7 +142,7 @@ void Sneeze(int slot, GameObject& o) {
             shot.speed_x = Px(level_state.difficulty + 3);
             shot.kind = CLASS_ENEMY_SHOT;
             shot.anim = BromAnimOf(kSneezeShot);
-            shot.light_type = 2;
+            shot.light_type = LIGHT_GLOW;
             shot.frame_index = 0;
             shot.kill_anim = AnimOf(anim_set::AMMO, 3);
             shot.frame = FirstFrameOfAnim(shot.anim);

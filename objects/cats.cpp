@@ -1,6 +1,5 @@
 // The cat, which gets up and watches a player who comes near, and the
 // carrier cat, which lifts a player who touches it once and then flies off.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/local_views.h"
@@ -9,6 +8,7 @@
 #include "objects/objects.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 
 using namespace creature;
 

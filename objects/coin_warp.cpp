@@ -2,7 +2,6 @@
 // and the snow generator that makes it snow in every local view.
 #include <cstdio>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "game/player.h"
@@ -14,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 int32_t snow_last_tick = -1;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/local_views.h"
@@ -14,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -244,7 +244,7 @@ void BirdCageBehaviour(int slot) {
         objects[bird].anim_set = o.anim_set;
         BirdFollowStep(bird);
         o.hit_mode = 1;
-        o.light_type = 0;
+        o.light_type = LIGHT_NONE;
         o.state = STATE_DONE;
         return;
     }

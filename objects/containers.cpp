@@ -1,7 +1,6 @@
 // Containers: crates, barrels, ammunition crates, monitors, the gem crate and
 // the hidden gem stash. They rest, carry riders, are pushed in local games,
 // fall, set off springs and break open into debris and their contents.
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/network_game.h"
 #include "game/local_views.h"
@@ -11,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include "objects/objects.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace creature {
 
 constexpr int32_t Px(int32_t n) { return n * kPx; }
-constexpr int32_t kFrogForm = 46;
 
 // Animation `offset` of a set: SET +offset.
 inline uint16_t AnimOf(int set, int offset) {

@@ -3,7 +3,7 @@
 // raven, the tube turtle and UNA, who kisses frogs back into heroes.
 #pragma once
 #include <cstdint>
-#include "objects/sound_ids.h"
+#include "resources/sound_ids.h"
 
 void DragonBehaviour(int slot);
 void FencerBehaviour(int slot);

@@ -4,7 +4,6 @@
 // network read.
 #include <cstring>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/local_views.h"
@@ -14,6 +13,7 @@
 #include "objects/objects.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/language_formats.h"
 #include "resources/resources.h"
 

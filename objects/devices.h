@@ -3,7 +3,7 @@
 // capture-the-flag flags, Rusk's idle prop and the companion bird with its cage.
 #pragma once
 #include <cstdint>
-#include "objects/sound_ids.h"
+#include "resources/sound_ids.h"
 
 // --- Generators, gem ring, ambient sound and bubbler ------------------------------------------
 

@@ -4,7 +4,6 @@
 // When his first bar runs out he grows wings and swoops at the nearest
 // player, breathing fire diagonally down. Beaten, he falls, lands, lies a
 // while and vanishes; his own timer ends the level.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_types.h"
@@ -15,6 +14,7 @@
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 using namespace late_bosses;
@@ -78,7 +78,7 @@ void Fire(int slot, int anim, int32_t speed_x, int32_t speed_y, uint8_t lifetime
     s.strength = 1;
     s.direction = o.direction;
     s.anim = Anim(anim);
-    s.light_type = 2;
+    s.light_type = LIGHT_GLOW;
     s.shot_lifetime = lifetime;
     s.kill_anim = static_cast<uint16_t>(anim_set_first[anim_set::AMMO] + 80);
     s.state = STATE_STILL;

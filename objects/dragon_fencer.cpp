@@ -1,7 +1,6 @@
 // The dragon, which keeps watch, turns toward a player behind it and
 // breathes five flames at one in front, and the fencer, which stands guard,
 // leaps at a player who has just fired and hops back from one who comes close.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_types.h"
@@ -12,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 
 using namespace creature;
 
@@ -62,8 +62,8 @@ void BreatheFlame(int slot) {
     f.accel_x = 8192;
     f.strength = 1;
     f.kind = CLASS_ENEMY_SHOT;
-    f.aux7 = 2;
-    f.light_type = 1;
+    f.aux7 = SHOT_FIRE;
+    f.light_type = LIGHT_SMALL_GLOW;
     f.anim = AnimOf(anim_set::AMMO, 55);
     f.shot_lifetime = 35;
 }

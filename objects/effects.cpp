@@ -1,6 +1,5 @@
 // Short-lived objects that only look and sound: shards and debris, one-shot
 // animations, smoke rings, air bubbles and the falling airboard.
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "game/tile_events.h"
@@ -9,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

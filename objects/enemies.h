@@ -20,7 +20,7 @@
 #include "game/records.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
-#include "objects/sound_ids.h"
+#include "resources/sound_ids.h"
 
 // --- Dispatch --------------------------------------------------------------------------------
 

@@ -1,6 +1,5 @@
 // The things that blow up: missiles and seeking shots, the dropped bomb, the
 // TNT a player places and the monkey's banana.
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "game/object_grid.h"
@@ -10,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -243,7 +243,7 @@ void SeekerShotBehaviour(int slot) {
         return;
     }
     if ((o.counter & 7) == 0)
-        o.anim = Anim(anim_set::AMMO, (o.aux7 == 8 ? kPoweredSeekerAnim : kSeekerAnim) + SeekerAnimOffset(o));
+        o.anim = Anim(anim_set::AMMO, (o.aux7 == SHOT_POWERED ? kPoweredSeekerAnim : kSeekerAnim) + SeekerAnimOffset(o));
     const int32_t index = o.counter / 4;
     o.frame_index = static_cast<uint8_t>(index >= AnimFrameCount(o.anim) ? 0 : index);
     SetObjectFrame(o);
@@ -361,14 +361,14 @@ void TntBehaviour(int slot) {
         o.hit_mode = 16; // its own blast and later ones pass it by
         shot_service_calls.blast_players_and_objects(slot, o.x, o.y, o.creator, kTntBlast);
         o.kind = 4;
-        o.light_type = 5;
+        o.light_type = LIGHT_BLAST;
         o.light_intensity = 17;
         return;
     }
     // The light of the blast fades; then it is gone.
     --o.light_intensity;
     if (static_cast<int8_t>(o.light_intensity) <= 1) {
-        o.light_type = 0;
+        o.light_type = LIGHT_NONE;
         o.light_intensity = 0;
         RemoveObject(slot);
     }
@@ -411,7 +411,7 @@ void BananaBehaviour(int slot) {
         o.frame_index = 0;
         o.counter = 0;
         o.kill_anim = Anim(anim_set::MONKEY, kBananaSplatAnim);
-        o.light_type = 0;
+        o.light_type = LIGHT_NONE;
     }
     o.speed_x = Clamp(o.speed_x, Px(6));
     o.speed_y = Clamp(WrapAdd(o.speed_y, Gravity(o.y)), Px(6));

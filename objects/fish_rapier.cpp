@@ -1,6 +1,5 @@
 // The fish and the rapier: a figure of eight around their spawn point, a
 // lunge at the nearest player now and then, and the way back.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/local_views.h"
@@ -9,6 +8,7 @@
 #include "objects/objects.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 
 using namespace creature;
 

@@ -3,7 +3,7 @@
 // a player hangs from.
 #pragma once
 #include <cstdint>
-#include "objects/sound_ids.h"
+#include "resources/sound_ids.h"
 
 // Bat, dragonfly, spark and moth.
 void BatBehaviour(int slot);
@@ -20,7 +20,7 @@ void BumbleBeeBehaviour(int slot);
 void BeeSwarmBehaviour(int slot);
 void ButterflyBehaviour(int slot);
 
-// The copter (type 226). SendCopterState is in objects/objects.h.
+// The copter (type 226). SendCopterState is in game/network_game.h.
 void CopterBehaviour(int slot);
 
 // sCOMMON_FOEW1, the moth's flap, is named in objects/creatures.h.

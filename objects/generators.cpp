@@ -1,7 +1,6 @@
 // Invisible helpers and one showpiece: the object and pickup generators, the
 // gem ring that bursts for the first player who comes near, the ambient
 // sound source and the bubbler.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/network_game.h"
@@ -13,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

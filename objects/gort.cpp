@@ -4,7 +4,6 @@
 // and thaws twice as fast.
 #include <cstdlib>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/local_views.h"
@@ -16,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 using namespace late_bosses;
@@ -62,7 +62,7 @@ void ThrowFireball(int slot) {
     f.kind = 2;
     f.direction = o.direction;
     f.anim = Anim(anim_set::GORTBOSS, kFireballAnim);
-    f.light_type = 2;
+    f.light_type = LIGHT_GLOW;
     f.frame_index = 0;
     f.kill_anim = Anim(anim_set::AMMO, kFireballBurst);
     f.frame = FirstFrameOfAnim(f.anim);
@@ -136,7 +136,7 @@ void Smoulder(int slot, GameObject& o) {
             GameObject& f = objects[made];
             f.proc = Behaviour::BurningFlameBehaviour;
             f.hit_mode = 1;
-            f.light_type = 1;
+            f.light_type = LIGHT_SMALL_GLOW;
             f.anim = Anim(anim_set::AMMO, kFlameAnim);
             f.kind = 8;
             f.type = object_type::POWERED_FLAME_SHOT;
@@ -266,14 +266,14 @@ void GortBossFireballBehaviour(int slot) {
                 if (s) {
                     objects[s].anim = Anim(anim_set::PICKUPS, kSparkAnim);
                     objects[s].light_intensity = 1;
-                    objects[s].light_type = 2;
+                    objects[s].light_type = LIGHT_GLOW;
                 }
             }
         }
         if (o.x >= level_state.level_max_x) {
             o.frame_index = 0;
             o.counter = 0;
-            o.light_type = 0;
+            o.light_type = LIGHT_NONE;
             o.state = STATE_EXPLODE;
         }
         SetObjectFrame(o);
@@ -287,7 +287,7 @@ void GortBossFireballBehaviour(int slot) {
         if (!s) break;
         objects[s].anim = Anim(anim_set::PICKUPS, kSparkAnim);
         objects[s].light_intensity = 1;
-        objects[s].light_type = 2;
+        objects[s].light_type = LIGHT_GLOW;
     }
     o.state = STATE_EXPLODE;
 }

@@ -2,11 +2,11 @@
 // ahead of it; the weapon swings out along a half sine to where that player
 // stood, closes in on the boss's hand and vanishes while the boss waits to
 // catch it.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/object_types.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
+#include "resources/anim_sets.h"
 
 using namespace creature;
 
@@ -79,7 +79,7 @@ void ReleaseWeapon(int slot, GameObject& o) {
     w.strength = 1;
     w.kind = CLASS_ENEMY_SHOT;
     w.anim = GrelAnimOf(kWeapon);
-    w.light_type = 2;
+    w.light_type = LIGHT_GLOW;
     w.kill_anim = AnimOf(anim_set::AMMO, 4);
     w.state = STATE_STILL;
     w.direction = o.direction;
@@ -178,7 +178,7 @@ void GrelBossWeaponBehaviour(int slot) {
         o.strength = 1;
         o.kind = CLASS_ENEMY_SHOT;
         o.anim = GrelAnimOf(kWeapon);
-        o.light_type = 2;
+        o.light_type = LIGHT_GLOW;
         o.state = STATE_STILL;
         o.kill_anim = AnimOf(anim_set::AMMO, 4);
         [[fallthrough]];

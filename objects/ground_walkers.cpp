@@ -1,7 +1,6 @@
 // Ground walkers that patrol and differ in how they react: the dog runs
 // barking once hit or touched, the skeleton falls apart into bones, the
 // hatter spits at a player and the sucker lurches with a voice of its own.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_types.h"
@@ -11,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 const int32_t sucker_plop_sounds[4] = {431, 432, 433, 434};
@@ -137,7 +137,7 @@ void HatterSpitShot(int slot) {
     s.accel_x = 8192;
     s.kind = CLASS_ENEMY_SHOT;
     s.anim = Hatter(3);
-    s.light_type = 2;
+    s.light_type = LIGHT_GLOW;
     s.shot_lifetime = 35;
     s.kill_anim = AnimOf(anim_set::AMMO, 80);
 }

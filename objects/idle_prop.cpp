@@ -1,6 +1,5 @@
 // Rusk's idle scene: a flying thing crosses the top of his view, he shoots it
 // down, it bursts and crashes. Placed by the view's size so it fills any view.
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "game/weapons.h"
@@ -10,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -28,7 +28,7 @@ void RuskIdlePropBehaviour(int slot) {
         const int32_t w = render_target.wSrc, h = render_target.hSrc;
         o.state = STATE_STILL;
         o.light_intensity = 1;
-        o.light_type = 2;
+        o.light_type = LIGHT_GLOW;
         o.anim = static_cast<uint16_t>(Anim(anim_set::RUSK2, 3));
         o.x = WrapAdd(o.x, WrapMul(w, 0x8000));
         o.y = WrapSub(o.y, WrapMul(h, 24000));

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "game/records.h"
-#include "objects/sound_ids.h"
+#include "resources/sound_ids.h"
 
 // --- Behaviour procedures ------------------------------------------------------------------
 

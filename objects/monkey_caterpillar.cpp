@@ -1,7 +1,6 @@
 // The monkeys, which throw bananas at where a player stands (one walks about,
 // one stands still), and the caterpillar, which sits smoking, blows smoke
 // rings and hiccups for a while when it is hit.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_types.h"
@@ -12,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 
 using namespace creature;
 
@@ -103,7 +103,7 @@ void ThrowBanana(int slot) {
     b.direction = o.direction;
     b.kind = CLASS_ENEMY_SHOT;
     b.anim = AnimOf(anim_set::MONKEY, 0);
-    b.light_type = 2;
+    b.light_type = LIGHT_GLOW;
     b.shot_lifetime = 35;
     b.kill_anim = AnimOf(anim_set::MONKEY, 1);
 }

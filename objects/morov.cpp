@@ -3,7 +3,6 @@
 // and idles while it fights. When the robot's death sequence ends it hands
 // over to him: a second text, the cameras glide to him again, the level ends
 // (mode 2) after the usual wait, and he leaves.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_types.h"
@@ -13,6 +12,7 @@
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 using namespace late_bosses;

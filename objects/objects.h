@@ -4,22 +4,10 @@
 #include <cstdint>
 
 #include "game/records.h"
-#include "objects/sound_ids.h"
-
-// --- Ids read from object words ---------------------------------------------------------------
-// Creator, special and aux words come from save games and level parameters, so
-// every id is checked before it is followed.
-
-// The player record of an id 0x8000 + n with n below 32; nullptr for anything else.
-Player* PlayerFromId(int32_t id);
-// The record in slot 1..object_capacity - 1 (a freed slot is read as it lies);
-// nullptr for anything else.
-GameObject* ObjectFromSlot(int32_t slot);
+#include "resources/sound_ids.h"
 
 // --- Frames of an object's animation ------------------------------------------------------
 
-// The frame count of a loaded animation; 0 for any other number.
-int32_t AnimFrameCount(uint32_t anim);
 // "Animated every n ticks" (n a power of two): on ticks that are a multiple of
 // n the frame index advances; an index at or past the frame count wraps to 0;
 // then frame is set from the index.
@@ -59,12 +47,6 @@ void WalkerStep(int slot);
 void PickupFallStep(int slot);
 // Animates and draws a floating pickup bobbing up and down.
 void DrawBobbingPickup(int slot);
-// Scatters ice shards around an object (target below 0x8000 is a slot) or a
-// player (0x8000 + n) and ends its freeze. size 0 and 1 are the big showers.
-void ShatterFrozenObject(int32_t target, int32_t size);
-
-// Tells the other machines what became of the copter (network games only).
-void SendCopterState(int slot);
 
 // --- Effects and debris --------------------------------------------------------------------
 

@@ -1,12 +1,12 @@
 // Pickups float, fall, bounce, become collectable and are drawn; what they
 // give belongs to the touch rule, which ends them.
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // bounce on, push and stomp.
 #pragma once
 #include <cstdint>
-#include "objects/sound_ids.h"
+#include "resources/sound_ids.h"
 
 // --- Pickups (objects/pickups.cpp) ----------------------------------------------------------
 

@@ -29,7 +29,7 @@ void BumpPlayer(int slot) {
     GameObject& o = objects[slot];
     o.counter = 1;
     o.frame_index = 1;
-    o.light_type = 3;
+    o.light_type = LIGHT_LAMP;
     o.light_intensity = 18;
     if (o.type == object_type::DROPPING_BUMPER && (RandomDraw() & 3) == 3)
         SpawnObject(o.x, o.y, object_type::ENERGY, slot);
@@ -118,7 +118,7 @@ void PinballBumperBehaviour(int slot) {
         --o.light_intensity;
         if (static_cast<int8_t>(o.light_intensity) <= 1) {
             o.light_intensity = 0;
-            o.light_type = 0;
+            o.light_type = LIGHT_NONE;
         }
         SetObjectFrame(o);
         break;

@@ -1,6 +1,5 @@
 // The pouncing walkers: the helmo and the lab rat leap at a player in front,
 // the FATCHK swipes at one, the demon waits for one, runs and skids.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/tile_events.h"
@@ -9,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The queen: shots never wear her down. She screams and stamps to push the
 // players back, drops bricks on them, and steps back after hits until she
 // steps off her ledge, topples, is thrown up by a spring and flies away.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/object_types.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
+#include "resources/anim_sets.h"
 
 using namespace creature;
 

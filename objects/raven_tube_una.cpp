@@ -1,6 +1,5 @@
 // The raven, the tube turtle and UNA, the side character who kisses frogs
 // back into heroes.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "objects/creature_steps.h"
@@ -9,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 
 using namespace creature;
 
@@ -184,7 +184,7 @@ int NearestFrog(const GameObject& o) {
     int64_t best = 256;
     for (int n = 0; n < kMaxPlayers; ++n) {
         const Player& p = players[n];
-        if (!p.active || p.form != kFrogForm) continue;
+        if (!p.active || p.form != kFormFrog) continue;
         const int64_t dx = WrapSub(p.x, hx) / kPx, dy = WrapSub(p.y, o.y) / kPx;
         const int64_t d2 = dx * dx + dy * dy;
         if (d2 < best) {

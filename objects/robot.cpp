@@ -3,7 +3,6 @@
 // knocks scrap off it, larger pieces the weaker it gets. Beaten, it shakes
 // and explodes for 280 ticks while the cameras pan to it, then hands over to
 // the master that summoned it (Morov) and is gone.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/local_views.h"
@@ -14,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 using namespace late_bosses;
@@ -156,7 +156,7 @@ void FireShot(int slot, GameObject& o) {
     s.strength = 2;
     s.kind = 2;
     s.anim = Anim(kShotAnim);
-    s.light_type = 2;
+    s.light_type = LIGHT_GLOW;
     s.state = STATE_STILL;
     s.kill_anim = static_cast<uint16_t>(anim_set_first[anim_set::AMMO] + 80);
     s.shot_lifetime = 35;
@@ -264,7 +264,7 @@ void ThrowScrap(const GameObject& robot) {
     s.frame_index = static_cast<uint8_t>(count > 0 ? static_cast<int32_t>(r4 & 31) % count : 0);
     const uint8_t light = static_cast<uint8_t>(RandomDraw() & 1);
     s.light_intensity = light;
-    s.light_type = light;
+    s.light_type = light ? LIGHT_SMALL_GLOW : LIGHT_NONE;
 }
 
 void EndOfTick(int slot, GameObject& o) {

@@ -2,7 +2,6 @@
 // carries and is pushed by players, and the steam vent's staggered puffs.
 #include <cstdlib>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "objects/machinery.h"
@@ -10,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

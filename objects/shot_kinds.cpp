@@ -1,6 +1,5 @@
 // The shots that do not fly straight: the bouncers, the drifting bubble shot,
 // flames and the fire they leave, the ring and the spray.
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "game/object_types.h"
@@ -9,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -59,7 +59,7 @@ void BouncerStep(int slot, bool powered) {
         // Worn out: it bursts without a sound.
         o.frame_index = 0;
         o.counter = 0;
-        o.light_type = 0;
+        o.light_type = LIGHT_NONE;
         o.state = STATE_EXPLODE;
     }
     if (powered) {
@@ -107,7 +107,7 @@ void BouncerStep(int slot, bool powered) {
     if (o.aux1 > (powered ? 32 : 16)) {
         o.state = STATE_EXPLODE;
         o.frame_index = 0;
-        o.light_type = 0;
+        o.light_type = LIGHT_NONE;
         o.counter = -1;
     }
 
@@ -217,7 +217,7 @@ void FlameShotStep(int slot) {
         o.anim = Anim(anim_set::COMMON, kFlameBubbleAnim);
         o.proc = Behaviour::BubbleBehaviour;
         o.hit_mode = 1;
-        o.light_type = 0;
+        o.light_type = LIGHT_NONE;
         o.kind = CLASS_OWN_HANDLING;
         o.frame_index = static_cast<uint8_t>((RandomDraw() & 255) % 3);
         return;
@@ -253,7 +253,7 @@ void FlameShotStep(int slot) {
     SetObjectFrame(o);
     o.counter = WrapAdd(o.counter, 1);
     if (o.counter >= 9) {
-        o.light_type = 1;
+        o.light_type = LIGHT_SMALL_GLOW;
         SubmitObjectSprite(slot);
     } else if (const Player* p = PlayerFromId(o.creator)) {
         // Still in the nozzle: it rides up and down with its player, unseen.
@@ -270,7 +270,7 @@ void FlameShotBehaviour(int slot) {
         o.speed_x /= 2;
         o.x = WrapAdd(o.x, WrapMul(o.direction, Px(8)));
         o.light_intensity = 0;
-        o.light_type = 0;
+        o.light_type = LIGHT_NONE;
         o.hit_mode = 1;
         o.kind = CLASS_OWN_HANDLING;
         return;
@@ -321,7 +321,7 @@ void RingShotBehaviour(int slot) {
         o.anim = Anim(anim_set::AMMO, kRingAnim);
         o.frame = FirstFrameOfAnim(o.anim);
         o.light_intensity = 3;
-        o.light_type = 1;
+        o.light_type = LIGHT_SMALL_GLOW;
         break;
     case STATE_STILL: break;
     case STATE_EXPLODE:
@@ -378,7 +378,7 @@ void SprayShotBehaviour(int slot) {
             o.frame = FirstFrameOfAnim(o.anim);
             o.counter = 0;
             o.light_intensity = 2;
-            o.light_type = 1;
+            o.light_type = LIGHT_SMALL_GLOW;
         }
         break;
     case STATE_EXPLODE:

@@ -4,7 +4,6 @@
 #include "game/local_views.h"
 #include "objects/shots.h"
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_types.h"
@@ -13,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -46,7 +46,7 @@ void ScatterPieces(const GameObject& o, int type, uint16_t anim) {
         GameObject& p = objects[made];
         p.anim = anim;
         p.light_intensity = 1;
-        p.light_type = 2;
+        p.light_type = LIGHT_GLOW;
     }
 }
 
@@ -77,7 +77,7 @@ void WearOffCarriedSpeed(GameObject& o) {
 void ExplodeShot(GameObject& o) {
     o.frame_index = 0;
     o.counter = 0;
-    o.light_type = 0;
+    o.light_type = LIGHT_NONE;
     o.state = STATE_EXPLODE;
 }
 

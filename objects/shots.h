@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "game/records.h"
-#include "objects/sound_ids.h"
+#include "resources/sound_ids.h"
 
 // --- Behaviour procedures ------------------------------------------------------------------
 

@@ -3,7 +3,6 @@
 // four missiles at it. It makes and drives its companions itself: the body
 // (hull, cannon and engine loop) and a swinging chain of five parts, of which
 // only the last can be shot to pieces.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/local_views.h"
@@ -16,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 using namespace late_bosses;
@@ -112,7 +112,7 @@ void FireMissile(int slot, GameObject& o) {
         m.aux1 = h;
         m.kind = 2;
         m.anim = static_cast<uint16_t>(Anim(kMissileAnim));
-        m.light_type = 2;
+        m.light_type = LIGHT_GLOW;
         m.state = STATE_STILL;
         m.kill_anim = static_cast<uint16_t>(anim_set_first[anim_set::AMMO] + 80);
         m.shot_lifetime = 35;
@@ -348,7 +348,7 @@ void SonicShipMissileBehaviour(int slot) {
             PlaySoundAt(o.x, o.y, sound_id::COMMON_EXPSM1, 100, 0);
             o.frame_index = 0;
             o.counter = 0;
-            o.light_type = 0;
+            o.light_type = LIGHT_NONE;
             o.state = STATE_EXPLODE;
         }
         o.counter = WrapAdd(o.counter, 1);

@@ -1,7 +1,6 @@
 // Springs that launch players and objects, the checkpoint that keeps a restart
 // point, the two level-end signs, the heavy blocks players stand on and push,
 // and the plain walking enemy.
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "game/object_types.h"
@@ -10,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t kHalfPx = 0x8000;
 constexpr int32_t kSinkLimit = 16 * kPx;
 constexpr int32_t kLaunchedBySpring = 0x10000; // + the spring's slot in a player's launched_by
-constexpr int kRuskForm = 85;
 constexpr int kLizardWalkAnim = 4;             // LIZARD +4
 constexpr int32_t kShakeTicks = 30;            // a frozen walker shakes below this
 
@@ -146,7 +145,7 @@ void LaunchPlayer(int slot, Player& p) {
                               : p.speed_x != 0 ? sound_id::SPRING_SPRING1
                                                : sound_id::COMMON_SPRING1;
         PlaySoundAt(o.x, o.y, sound, 0, 0);
-        if (p.form == kRuskForm) PlaySoundAt(p.x, p.y, sound_id::RUSKSOUNDS_YAHOO2, 0, 0);
+        if (p.form == kFormRusk) PlaySoundAt(p.x, p.y, sound_id::RUSKSOUNDS_YAHOO2, 0, 0);
     }
     p.launched_by = mark;
     p.launched_at = game_ticks;

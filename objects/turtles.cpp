@@ -1,5 +1,4 @@
 // The turtle, the model patrolling enemy, and the shell it leaves when killed.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_types.h"
@@ -8,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {

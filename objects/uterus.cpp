@@ -3,12 +3,12 @@
 // ring lives it cannot be hurt, and a hit makes it drop a walker; with the
 // ring gone it comes down to the players and can be hurt while it is open.
 // When beaten it falls, lands with explosions and blinks.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/local_views.h"
 #include "game/object_types.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
+#include "resources/anim_sets.h"
 
 using namespace creature;
 

@@ -1,7 +1,6 @@
 // The witch circles her spawn point, follows a player who comes near from
 // above and casts slow homing spells at him that turn a hero into a frog;
 // once he is a frog she laughs and flies off.
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_types.h"
@@ -10,6 +9,7 @@
 #include "objects/objects.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 
 using namespace creature;
 
@@ -54,7 +54,7 @@ void Chase(int slot) {
         o.aux1 = CREATOR_PLAYER;
         p = &players[0];
     }
-    if (p->form == kFrogForm) {
+    if (p->form == kFormFrog) {
         PlaySoundAt(o.x, o.y, sound_id::WITCH_LAUGH, 0, 0);
         o.aux2 = 0;
         o.state = kFlyingOff;
@@ -152,7 +152,7 @@ void SpellStart(GameObject& o) {
     o.kind = CLASS_ENEMY_SHOT;
     o.strength = 1;
     o.anim = AnimOf(anim_set::WITCH, 3);
-    o.light_type = 2;
+    o.light_type = LIGHT_GLOW;
     o.frame_index = 0;
     o.kill_anim = AnimOf(anim_set::AMMO, 4);
     o.state = STATE_STILL;

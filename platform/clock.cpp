@@ -62,8 +62,13 @@ int32_t camera_smoothing[2] = {0, 0};
 uint32_t timer_first_value = 0;
 uint32_t timer_ticks_prev = 0;
 
-// Multiply-high by 2^32 * rate / 1000 instead of dividing.
-static uint32_t TickMultiplier() { return (config & 2) ? 0x0F5C28F6u : 0x11EB851Fu; }
+// The rounding up keeps every reading the clock ever gave.
+static_assert(TickMultiplierFor(70) == 0x11EB851Fu && TickMultiplierFor(60) == 0x0F5C28F6u);
+
+// Multiply-high instead of dividing.
+uint32_t TickMultiplier() {
+    return TickMultiplierFor((config & kConfigSlowTicks) ? kSlowTicksPerSecond : kGameTicksPerSecond);
+}
 
 uint32_t f_get_timer_ticks() {
     const uint32_t t = HostGetTickCount();

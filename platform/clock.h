@@ -3,9 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/game_units.h"
+
 extern uint8_t use_QPC;
 extern int32_t dialog_time_ms;
+// The debug switches' bits: PELL2_HACK_SCROLL smooths player 0's camera,
+// PELL2_HACK_TICKS runs the game clock at kSlowTicksPerSecond.
 extern uint8_t config;
+constexpr uint8_t kConfigSmoothCamera = 1;
+constexpr uint8_t kConfigSlowTicks = 2;
+constexpr int32_t kSlowTicksPerSecond = 60;
 extern int32_t camera_smoothing[2];
 extern uint32_t timer_first_value;
 // The game clock at the previous pass of the game loop or the start of the
@@ -28,6 +35,13 @@ int32_t TakeDialogTime();
 void AddDialogTime(uint32_t started_ms);
 void f_msleep(uint32_t ms);
 uint32_t f_get_timer_ticks();
+// The game clock reads (milliseconds * multiplier) >> 32: the multiplier is
+// 2^32 * rate / 1000 rounded up, so a reading never falls behind the rate.
+constexpr uint32_t TickMultiplierFor(int32_t ticks_per_second) {
+    return static_cast<uint32_t>(((uint64_t{1} << 32) * static_cast<uint64_t>(ticks_per_second) + 999) / 1000);
+}
+// The multiplier of the rate config chooses.
+uint32_t TickMultiplier();
 // Milliseconds until f_get_timer_ticks reads tick (0 once it has, or before
 // the clock's first reading).
 uint32_t MsUntilTick(uint32_t tick);

@@ -40,11 +40,11 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show)
     else HostMessageBox("Error", "Data files are missing.", kBoxIconError);
 
     const char* scroll = getenv("PELL2_HACK_SCROLL");
-    if (scroll && atoi(scroll) != 0) config |= 1;
-    else config &= ~1;
+    if (scroll && atoi(scroll) != 0) config |= kConfigSmoothCamera;
+    else config &= ~kConfigSmoothCamera;
     const char* ticks = getenv("PELL2_HACK_TICKS");
-    if (ticks && atoi(ticks) != 0) config |= 2;
-    else config &= ~2;
+    if (ticks && atoi(ticks) != 0) config |= kConfigSlowTicks;
+    else config &= ~kConfigSlowTicks;
     StartTestMode();
 
     return f_WinMain(instance, prev_instance, cmd_line, show);

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 Particle particles[kParticleCount];
@@ -17,8 +18,6 @@ int32_t particles_drawn = 0;
 
 namespace {
 
-constexpr int kSnowSet = 81;
-constexpr int kFontSet = 45;
 constexpr int32_t kMaxScore = 99999999; // eight digits and the NUL fill the text bytes
 
 int32_t Neg(int32_t a) { return WrapSub(0, a); }
@@ -251,7 +250,7 @@ void DrawDrip(const Particle& p, int32_t x, int32_t y) {
 }
 
 void DrawSnowflake(const Particle& p, int32_t x, int32_t y) {
-    const uint32_t anim = anim_set_first[kSnowSet];
+    const uint32_t anim = anim_set_first[anim_set::SNOW];
     if (anim == 0 || anim >= kAnimRecordSlots) return;
     const AnimRecord& a = anim_records[anim];
     if (!a.frames || p.data[0] >= a.frame_count) return;
@@ -284,12 +283,12 @@ void DrawSparkStreak(const Particle& p, int32_t camera_x, int32_t camera_y) {
 
 void DrawScoreText(const Particle& p, int32_t x, int32_t y) {
     // Without the font set its animation number would name another set's animation.
-    if (anim_set_first[kFontSet] == 0) return;
+    if (anim_set_first[anim_set::FONT] == 0) return;
     // A record reused without its text may hold no NUL.
     char text[sizeof p.data + 1];
     memcpy(text, p.data, sizeof p.data);
     text[sizeof p.data] = '\0';
-    DrawText(x, y, text, static_cast<int32_t>(anim_set_first[kFontSet] + 1));
+    DrawText(x, y, text, static_cast<int32_t>(anim_set_first[anim_set::FONT] + 1));
 }
 
 // The particle's colour bytes from the unpacked image: buffer holds w x h

@@ -4,11 +4,10 @@
 
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
-
-constexpr int kVineSet = 102;
 
 int32_t RowOf(int32_t y) { return y / 65536; }
 
@@ -189,8 +188,8 @@ void DrawRotatedSprite(int32_t entry) {
 void DrawVine(int32_t x, int32_t y, int32_t swing, int32_t length) {
     const RenderTarget& t = render_target;
     if (!t.pixels) return;
-    const uint32_t anim = anim_set_first[kVineSet] + 1;
-    if (anim_set_first[kVineSet] == 0 || anim >= kAnimRecordSlots) return;
+    const uint32_t anim = anim_set_first[anim_set::VINE] + 1;
+    if (anim_set_first[anim_set::VINE] == 0 || anim >= kAnimRecordSlots) return;
     const AnimRecord& a = anim_records[anim];
     if (a.frame_count < 1 || !a.frames || a.frames[0] < 1 || a.frames[0] >= kFrameSlots) return;
     const AnimFrame& f = frame_table[a.frames[0]];

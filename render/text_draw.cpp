@@ -5,14 +5,13 @@
 #include <cstring>
 
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 TextCallObserver text_call_observer = nullptr;
 
 namespace {
 
-constexpr int kFontSet = 45;
-constexpr int kMenuFontSet = 61;
 constexpr int32_t kMissingAdvance = 7;  // advance of a space or a code without a glyph
 constexpr int32_t kGlyphLift = 10;      // y is this far below the glyph origin line
 
@@ -108,7 +107,7 @@ void Observe(const char* call, int32_t x, int32_t y, const char* text, int32_t f
 }
 
 bool IsMenuFont(int32_t font) {
-    return anim_set_first[kMenuFontSet] != 0 && font == static_cast<int32_t>(anim_set_first[kMenuFontSet]) + 1;
+    return anim_set_first[anim_set::MENUFONT] != 0 && font == static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]) + 1;
 }
 
 } // namespace
@@ -274,5 +273,5 @@ void DrawHudLevelText(int32_t t, int32_t slot) {
     char text[kLevelTextSize + 1];
     memcpy(text, level_texts[slot], kLevelTextSize);
     text[kLevelTextSize] = 0;
-    DrawWaveText(x, 10, u * 16, divisor, text, static_cast<int32_t>(anim_set_first[kFontSet]) + 1);
+    DrawWaveText(x, 10, u * 16, divisor, text, static_cast<int32_t>(anim_set_first[anim_set::FONT]) + 1);
 }

@@ -29,12 +29,13 @@
 #include "platform/platform.h"
 #include "program/startup.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
 
 std::string screen = "episodes";
-int32_t form = 54;
+int32_t form = kFormPell;
 int32_t episode = 0;
 std::string level;
 
@@ -90,8 +91,8 @@ void MainProg() {
     LoadMenuPalette();
     BuildBrightnessTable();
     // What the main menu holds while its screens run.
-    EnsureAnimationSet(61, 0);
-    EnsureAnimationSet(60, 0);
+    EnsureAnimationSet(anim_set::MENUFONT, 0);
+    EnsureAnimationSet(anim_set::MENU, 0);
     players[0].form = players[0].character = form;
     SetLevel();
     if (screen == "episodes") {

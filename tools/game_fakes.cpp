@@ -19,7 +19,7 @@ uint32_t FakeMilliseconds() { return fake_ms; }
 
 // The first millisecond count at which f_get_timer_ticks' formula reads v.
 uint32_t MillisecondsForReading(uint32_t v) {
-    const uint64_t m = (config & 2) ? 0x0F5C28F6u : 0x11EB851Fu;
+    const uint64_t m = TickMultiplier();
     return static_cast<uint32_t>(((static_cast<uint64_t>(v) << 32) + m - 1) / m);
 }
 

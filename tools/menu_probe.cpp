@@ -37,11 +37,11 @@
 #include "platform/sound/sound.h"
 #include "program/startup.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 
 namespace {
 
-constexpr int kMenuFontSet = 61;
 constexpr int kMenuFontPool = 0;
 
 struct ProbeOptions {
@@ -210,8 +210,8 @@ void MainProg() {
     if (!options.title.empty()) ShowTitle();
     int32_t font = 0;
     if (options.effect >= 0) {
-        EnsureAnimationSet(kMenuFontSet, kMenuFontPool);
-        font = static_cast<int32_t>(anim_set_first[kMenuFontSet]);
+        EnsureAnimationSet(anim_set::MENUFONT, kMenuFontPool);
+        font = static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]);
         StartMenuTextEffect(options.effect);
     }
 

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tests/render/game_display_fixture.h"
 #include "tests/support/fatal_catcher.h"
@@ -363,8 +364,6 @@ TEST(ModeListWindow, CursorMovesByPairsUpAndDownAndByOneSideways) {
 
 // --- Pages ------------------------------------------------------------------------------------
 
-constexpr int kMenuFontSet = 61;
-
 std::vector<std::string> drawn_texts;
 void RecordText(const char*, int32_t, int32_t, const char* text, int32_t) { drawn_texts.push_back(text); }
 
@@ -446,7 +445,7 @@ protected:
         saved_calls_ = setup_menu_calls;
         anims_before_ = anims_in_use;
         frames_before_ = frames_in_use;
-        LoadAnimationSet(kMenuFontSet, 5);
+        LoadAnimationSet(anim_set::MENUFONT, 5);
         ASSERT_TRUE(Set(kDisplayAnyWindowed, 320, 200, 8));
         drawn_texts.clear();
         set_requests.clear();
@@ -470,7 +469,7 @@ protected:
         camera_reset_count = saved_.camera;
         setup_menu_request = saved_.request;
         setup_menu_calls = saved_calls_;
-        anim_set_first[kMenuFontSet] = 0;
+        anim_set_first[anim_set::MENUFONT] = 0;
         anims_in_use = anims_before_;
         frames_in_use = frames_before_;
         UnloadLanguageFile();
@@ -507,7 +506,7 @@ protected:
                 f.image = Glyph(ch - 1); // frame k draws code k + 32
                 a.frames.push_back(f);
             }
-            source.sets[kMenuFontSet].animations.push_back(a);
+            source.sets[anim_set::MENUFONT].animations.push_back(a);
         }
         Bytes anims;
         std::string error;
@@ -906,7 +905,7 @@ TEST_F(SetupPages, LeavingDuringAPlaySessionRestoresTheLevelsTablesAndSnapsTheCa
     memcpy(blend, blend_table, sizeof blend);
     memcpy(bright, brightness_table, sizeof bright);
     memcpy(shade, shade_table, sizeof shade);
-    const uint32_t font = anim_set_first[kMenuFontSet], anims = anims_in_use, frames = frames_in_use;
+    const uint32_t font = anim_set_first[anim_set::MENUFONT], anims = anims_in_use, frames = frames_in_use;
 
     Run("screen SETUP\nkey Esc\n");
     EXPECT_TRUE(Drawn("en62"));
@@ -918,7 +917,7 @@ TEST_F(SetupPages, LeavingDuringAPlaySessionRestoresTheLevelsTablesAndSnapsTheCa
     EXPECT_EQ(setup_menu_request, 0);
     EXPECT_EQ(anims_in_use, anims);
     EXPECT_EQ(frames_in_use, frames);
-    EXPECT_EQ(anim_set_first[kMenuFontSet], font) << "the menu's own copy of the font went with its pool";
+    EXPECT_EQ(anim_set_first[anim_set::MENUFONT], font) << "the menu's own copy of the font went with its pool";
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/player.h"
 #include "net/net_actions.h"
 #include "objects/objects.h"
+#include "resources/anim_sets.h"
 #include "tests/support/object_level_fixture.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "platform/platform.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tests/game/game_level_fixture.h"
 

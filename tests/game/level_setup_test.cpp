@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/anim_sets.h"
 #include "game/object_types.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "tests/game/game_level_fixture.h"
 
 namespace {

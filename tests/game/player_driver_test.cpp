@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/player_driver.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tests/game/game_level_fixture.h"
 #include "tools/game_fakes.h"

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/player_movement.h"
 #include "game/player.h"
+#include "resources/anim_sets.h"
 #include "tests/game/game_level_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/anim_sets.h"
 #include "game/views.h"
+#include "resources/anim_sets.h"
 #include "tests/render/sprite_list_fixture.h"
 
 struct TextCall {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "game/anim_sets.h"
 #include "game/player.h"
 #include "game/weapons.h"
 #include "objects/objects.h"
+#include "resources/anim_sets.h"
 #include "tests/support/object_level_fixture.h"
 
 namespace {

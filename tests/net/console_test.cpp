@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "host/host.h"
@@ -17,6 +16,7 @@
 #include "net/net_wire.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tests/support/test_frame.h"
 #include "tests/support/work_folder.h"

@@ -11,13 +11,13 @@
 
 #include "frontend/new_game.h"
 #include "host/host.h"
-#include "game/anim_sets.h"
 #include "net/action_effects.h"
 #include "net/datagram_io.h"
 #include "net/datagram_protocol.h"
 #include "net/net_actions.h"
 #include "net/password_admission.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tests/net/net_game_fixture.h"
 

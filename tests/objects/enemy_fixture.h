@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "objects/enemies.h"
 #include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tests/support/object_level_fixture.h"
 

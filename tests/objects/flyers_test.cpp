@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/contacts.h"
 #include "game/game.h"
@@ -16,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "tests/support/object_level_fixture.h"
 
 namespace {

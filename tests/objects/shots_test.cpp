@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "objects/objects.h"
@@ -17,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "tests/support/object_level_fixture.h"
 #include "tests/support/run_objsim.h"
 #include "tests/support/run_tool.h"

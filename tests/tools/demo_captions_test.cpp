@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tests/support/work_folder.h"
 #include "tools/demo/anims_art.h"
@@ -19,13 +20,11 @@
 
 namespace {
 
-constexpr int kMenuFontSet = 61;
-
 TEST(DemoCaptions, EveryTextSetFlushRightEndsClearOfTheEdge) {
     ScopedWorkFolder folder("demo_captions");
     CreateMemoryPool();
     auto source = std::make_unique<AnimLibrarySource>();
-    source->sets[kMenuFontSet] = demo_anims::BuildMenuFontSet();
+    source->sets[anim_set::MENUFONT] = demo_anims::BuildMenuFontSet();
     Bytes library;
     std::string error;
     ASSERT_TRUE(BuildAnimationLibrary(*source, &library, &error)) << error;
@@ -33,7 +32,7 @@ TEST(DemoCaptions, EveryTextSetFlushRightEndsClearOfTheEdge) {
     folder.Write(kAnimLibraryName, library);
     AcceptAnimationLibrary(library.data(), library.size());
     const uint32_t anims = anims_in_use, frames = frames_in_use;
-    LoadAnimationSet(kMenuFontSet, 0);
+    LoadAnimationSet(anim_set::MENUFONT, 0);
     SelectSpriteBlitters(8);
 
     const RenderTarget saved = render_target;
@@ -47,7 +46,7 @@ TEST(DemoCaptions, EveryTextSetFlushRightEndsClearOfTheEdge) {
     } screens[] = {{320, 200, 2}, {640, 480, 4}, {800, 600, 4}};
     int checked = 0;
     for (const auto& screen : screens) {
-        const int32_t font = static_cast<int32_t>(anim_set_first[kMenuFontSet]) + (screen.width <= 400 ? 1 : 0);
+        const int32_t font = static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]) + (screen.width <= 400 ? 1 : 0);
         Bytes pixels(size_t(screen.width) * 40);
         render_target = RenderTarget{};
         render_target.wSrc = screen.width;
@@ -73,7 +72,7 @@ TEST(DemoCaptions, EveryTextSetFlushRightEndsClearOfTheEdge) {
     // The player set-up's notes on why Done was refused are centred on the
     // whole width: on the narrowest screen, in the small font, they fit it.
     {
-        const int32_t small = static_cast<int32_t>(anim_set_first[kMenuFontSet]) + 1;
+        const int32_t small = static_cast<int32_t>(anim_set_first[anim_set::MENUFONT]) + 1;
         Bytes pixels(size_t(640) * 40);
         render_target = RenderTarget{};
         render_target.wSrc = 640;
@@ -99,7 +98,7 @@ TEST(DemoCaptions, EveryTextSetFlushRightEndsClearOfTheEdge) {
     }
     render_target = saved;
     bits_per_pixel = saved_bits;
-    anim_set_first[kMenuFontSet] = 0;
+    anim_set_first[anim_set::MENUFONT] = 0;
     anims_in_use = anims;
     frames_in_use = frames;
     CloseAnimationLibrary();

@@ -24,6 +24,7 @@
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tests/support/built_demo_set.h"
 #include "tests/support/work_folder.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr int kFontSet = 45;
 // The sets the HUD draws from besides the fonts: weapon icons, faces, flags,
 // hearts and gems.
 constexpr int kHudSets[] = {0, 38, 43, 67};
@@ -134,7 +134,7 @@ protected:
         CreateMemoryPool();
         // The animation library of the demo's fonts only.
         auto source = std::make_unique<AnimLibrarySource>();
-        source->sets[kFontSet] = demo_anims::BuildFontSet();
+        source->sets[anim_set::FONT] = demo_anims::BuildFontSet();
         source->sets[0] = demo_anims::BuildAmmoSet();
         source->sets[38] = demo_anims::BuildFacesSet();
         source->sets[43] = demo_anims::BuildThingSet(43);
@@ -152,7 +152,7 @@ protected:
     void TearDown() override {
         UnloadLanguageFile();
         language_index = saved_language_;
-        anim_set_first[kFontSet] = 0;
+        anim_set_first[anim_set::FONT] = 0;
         for (int set : kHudSets) anim_set_first[set] = 0;
         anims_in_use = anims_before_;
         frames_in_use = frames_before_;
@@ -186,7 +186,7 @@ TEST_F(DemoSigns, EveryLineFitsAndEveryLetterStandsOutFromWhatLiesBehindIt) {
         // The font goes with the level's pool, as in the game.
         anims_in_use = anims_before_;
         frames_in_use = frames_before_;
-        LoadAnimationSet(kFontSet, 0);
+        LoadAnimationSet(anim_set::FONT, 0);
         // A sign is a block of tiles with the same text; one of each will do.
         std::vector<Sign> signs;
         for (int32_t y = 0; y < event_map.height; ++y)
@@ -353,7 +353,7 @@ TEST_F(DemoSigns, EverySignStaysClearOfTheHudAndLiesInsideEveryView) {
         ASSERT_EQ(LoadLevel(name), kReadOk) << name;
         anims_in_use = anims_before_;
         frames_in_use = frames_before_;
-        LoadAnimationSet(kFontSet, 0);
+        LoadAnimationSet(anim_set::FONT, 0);
         for (int set : kHudSets) LoadAnimationSet(set, 0);
         for (int language = 0; language < kLanguageCount; ++language) {
             LoadLanguageFile(language);
@@ -432,8 +432,8 @@ TEST_F(DemoSigns, TheGreetingAndTheGemTallyStandOnADarkBacking) {
     ASSERT_EQ(LoadTileset(tileset), kReadOk);
     anims_in_use = anims_before_;
     frames_in_use = frames_before_;
-    LoadAnimationSet(kFontSet, 0);
-    const int32_t font = static_cast<int32_t>(anim_set_first[kFontSet]);
+    LoadAnimationSet(anim_set::FONT, 0);
+    const int32_t font = static_cast<int32_t>(anim_set_first[anim_set::FONT]);
     const View v{640, 480, 1};
     for (int language = 0; language < kLanguageCount; ++language) {
         LoadLanguageFile(language);

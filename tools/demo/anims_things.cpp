@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "resources/anim_sets.h"
 #include "tools/demo/set_plans.h"
 #include "tools/demo/anims_art.h"
 
@@ -435,42 +436,32 @@ Canvas PickupPicture(int anim, int f, double t) {
 
 // --- The other sets -------------------------------------------------------------------------
 
-enum Set {
-    kAmmoSet = 0, kPickupsSet = 67,
-    kBigBox = 4, kBigRock = 5, kBigTree = 6, kBird3D = 9, kBollPlat = 10, kBonus = 11, kBoss = 12, kBridge = 13,
-    kCarrotPole = 17, kCommon = 22, kDestScen = 25, kDiamPole = 28, kDoor = 30, kFlag = 43,
-    kFlare = 44, kFruitPlat = 47, kGemRing = 48, kGrassPlat = 50, kPell3D = 55, kJunglePole = 57, kPinball = 68,
-    kPinkPlat = 69, kPsychPole = 70, kRock = 75, kSmalTree = 80, kSnow = 81, kSonicPlat = 83, kRusk3D = 87,
-    kSpikeBoll = 89, kSpikeBoll3D = 90, kSpikePlat = 91, kSpring = 92, kSteam = 93, kVine = 102, kWarp10 = 103,
-    kWarp100 = 104, kWarp20 = 105, kWarp50 = 106,
-};
-
 Canvas Platform(int set, double t) {
     Canvas c(64, 16);
     switch (set) {
-    case kFruitPlat:
+    case anim_set::FRUITPLAT:
         c.Ellipse(32, 8, 30, 6, Shade(kRampOrange, 3));
         c.Ellipse(32, 6, 26, 3, Shade(kRampOrange, 1));
         c.Ellipse(20, 2, 5, 2, Shade(kRampLeaf, 2));
         c.Ellipse(44, 2, 5, 2, Shade(kRampLeaf, 2));
         break;
-    case kBollPlat:
+    case anim_set::BOLLPLAT:
         for (int i = 0; i < 4; ++i) c.Ball(8 + i * 16, 8, 7, 7, kRampStone);
         break;
-    case kGrassPlat:
+    case anim_set::GRASSPLAT:
         c.Rect(2, 5, 61, 15, Shade(kRampBrown, 4));
         c.Rect(0, 2, 63, 6, Shade(kRampGrass, 2));
         for (int x = 1; x < 63; x += 3) c.Set(x, 1, Shade(kRampGrass, 1));
         break;
-    case kPinkPlat:
+    case anim_set::PINKPLAT:
         for (int i = 0; i < 5; ++i) c.Ball(8 + i * 12, 9 - (i % 2) * 2, 8, 6, kRampPink);
         break;
-    case kSonicPlat:
+    case anim_set::SONICPLAT:
         c.Rect(0, 2, 63, 13, Shade(kRampStone, 2));
         c.Rect(0, 2, 63, 4, Shade(kRampStone, 0));
         for (int x = 4; x < 64; x += 12) c.Ellipse(x + int(t * 12) % 12, 9, 2, 2, Shade(kRampBlue, 1));
         break;
-    case kSpikePlat:
+    case anim_set::SPIKEPLAT:
         c.Rect(0, 0, 63, 8, Shade(kRampStone, 3));
         for (int x = 0; x < 64; x += 8) c.Polygon({x, 9, x + 7, 9, x + 3, 15}, Shade(kRampStone, 1));
         break;
@@ -504,20 +495,20 @@ Canvas ChainLink() {
 Canvas Pole(int set) {
     Canvas c(24, 96);
     switch (set) {
-    case kCarrotPole:
+    case anim_set::CARROTPOLE:
         c.Polygon({4, 10, 19, 10, 12, 95}, Shade(kRampOrange, 2));
         c.Line(12, 10, 6, 0, Shade(kRampLeaf, 2), 3);
         c.Line(12, 10, 17, 0, Shade(kRampLeaf, 1), 3);
         break;
-    case kPsychPole:
+    case anim_set::PSYCHPOLE:
         for (int y = 0; y < 96; ++y) c.Rect(8, y, 15, y, Shade(RampFor(y / 8), 2));
         c.Ball(12, 6, 6, 6, kRampPink);
         break;
-    case kDiamPole:
+    case anim_set::DIAMPOLE:
         c.Rect(9, 10, 14, 95, Shade(kRampStone, 2));
         c.Blit(Gem(20, kRampTeal, 0.1), 2, 0);
         break;
-    case kJunglePole:
+    case anim_set::JUNGLEPOLE:
         c.Rect(8, 0, 15, 95, Shade(kRampWood, 3));
         for (int y = 4; y < 96; y += 14) c.Ellipse(16, y, 5, 2, Shade(kRampLeaf, 2));
         break;
@@ -590,41 +581,41 @@ AnimSetSource ThingSet(int set) {
         s.animations.push_back(Animation(FramesOf(set, int(s.animations.size())), draw, anchor, outline));
     };
     switch (set) {
-    case kBigBox: add([](int, double) { return Crate(64, kRampWood); }); break;
-    case kBigRock: add([](int, double) {
+    case anim_set::BIGBOX: add([](int, double) { return Crate(64, kRampWood); }); break;
+    case anim_set::BIGROCK: add([](int, double) {
             Canvas c(64, 60);
             c.Ball(32, 32, 30, 27, kRampCave);
             return c;
         });
         break;
-    case kBigTree: add([](int, double) {
+    case anim_set::BIGTREE: add([](int, double) {
             Canvas c(64, 96);
             c.Rect(26, 48, 37, 95, Shade(kRampWood, 3));
             c.Ball(32, 30, 30, 28, kRampLeaf);
             return c;
         });
         break;
-    case kBird3D: case kPell3D: case kRusk3D:
+    case anim_set::BIRD3D: case anim_set::PELL3D: case anim_set::RUSK3D:
         add([set](int, double t) {
             Canvas c(32, 32);
-            c.Ball(16, 16, 14, 14, set == kBird3D ? kRampBlue : set == kPell3D ? kRampRed : kRampOrange);
+            c.Ball(16, 16, 14, 14, set == anim_set::BIRD3D ? kRampBlue : set == anim_set::PELL3D ? kRampRed : kRampOrange);
             return c.Rotated(2 * kPi * t);
         });
         break;
-    case kFruitPlat: case kBollPlat: case kGrassPlat: case kPinkPlat: case kSonicPlat: case kSpikePlat:
+    case anim_set::FRUITPLAT: case anim_set::BOLLPLAT: case anim_set::GRASSPLAT: case anim_set::PINKPLAT: case anim_set::SONICPLAT: case anim_set::SPIKEPLAT:
         add([set](int, double t) { return Platform(set, t); });
         add([](int, double) { return ChainLink(); });
         break;
-    case kSpikeBoll: case kSpikeBoll3D:
+    case anim_set::SPIKEBOLL: case anim_set::SPIKEBOLL3D:
         add([](int, double t) { return SpikeBall(32, t); });
         add([](int, double) { return ChainLink(); });
         break;
-    case kBonus:
+    case anim_set::BONUS:
         add([](int, double t) { return Sign("BONUS", kRampPurple, t, true); }, Anchor{Anchor::kFeet, 16});
         add([](int, double t) { return Sign("BONUS", kRampPurple, t, false); }, Anchor{Anchor::kFeet, 16});
         break;
-    case kWarp10: case kWarp20: case kWarp50: case kWarp100: {
-        std::string price = set == kWarp10 ? "10" : set == kWarp20 ? "20" : set == kWarp50 ? "50" : "100";
+    case anim_set::WARP10: case anim_set::WARP20: case anim_set::WARP50: case anim_set::WARP100: {
+        std::string price = set == anim_set::WARP10 ? "10" : set == anim_set::WARP20 ? "20" : set == anim_set::WARP50 ? "50" : "100";
         add([price](int, double t) {
             Canvas c = Sign(price, kRampYellow, 0, false);
             c.Blit(Coin(12, kRampYellow, t), 1, 18);
@@ -632,7 +623,7 @@ AnimSetSource ThingSet(int set) {
         }, Anchor{Anchor::kFeet, 16});
         break;
     }
-    case kBoss: {
+    case anim_set::BOSS: {
         // The boss's energy bar and, as the next frame, its 140-pixel fill.
         AnimSource a;
         Canvas bar(160, 14);
@@ -653,7 +644,7 @@ AnimSetSource ThingSet(int set) {
         s.animations.push_back(std::move(a));
         break;
     }
-    case kBridge:
+    case anim_set::BRIDGE:
         // Seven kinds of bridge; each hangs its planks one after another,
         // cycling through the frames, each plank as wide as its frame. A
         // player on the bridge stands 24 px above it: the planks' top rows lie
@@ -671,11 +662,11 @@ AnimSetSource ThingSet(int set) {
                 return c;
             }, Anchor{Anchor::kFeet, 6});
         break;
-    case kCarrotPole: case kPsychPole: case kDiamPole: case kJunglePole: case kSmalTree:
+    case anim_set::CARROTPOLE: case anim_set::PSYCHPOLE: case anim_set::DIAMPOLE: case anim_set::JUNGLEPOLE: case anim_set::SMALTREE:
         // Drawn turned as they fall: a plain texture no wider than 127 pixels.
         add([set](int, double) { return Pole(set); }, Anchor{Anchor::kFeet, 0});
         break;
-    case kCommon:
+    case anim_set::COMMON:
         add([](int, double t) { return Puff(20, kRampBlue, t, 3); });
         add([](int f, double) {
             Canvas c(14, 14);
@@ -700,7 +691,7 @@ AnimSetSource ThingSet(int set) {
             return c;
         }, Anchor{Anchor::kFeet, 0});
         break;
-    case kDestScen:
+    case anim_set::DESTSCEN:
         for (int kind = 0; kind < 5; ++kind)
             add([kind](int f, double) {
                 Canvas c(32, 32);
@@ -716,7 +707,7 @@ AnimSetSource ThingSet(int set) {
                 return c;
             }, Anchor{Anchor::kTopLeft});
         break;
-    case kDoor:
+    case anim_set::DOOR:
         add([](int f, double) {
             Canvas c(32, 48);
             c.Rect(0, 0, 31, 47, Shade(kRampWood, 4));
@@ -725,7 +716,7 @@ AnimSetSource ThingSet(int set) {
             return c;
         }, Anchor{Anchor::kFeet, 0});
         break;
-    case kFlare:
+    case anim_set::FLARE:
         add([](int, double t) {
             Canvas c(24, 24);
             int r = 6 + int(std::lround(4 * std::sin(2 * kPi * t)));
@@ -733,7 +724,7 @@ AnimSetSource ThingSet(int set) {
             return c;
         });
         break;
-    case kFlag: {
+    case anim_set::FLAG: {
         // +0 the pointer (turned; a plain texture), +1 base marks, +3 and +7
         // the two teams' flags, +4 and +8 their HUD icons, +5 and +6 the base.
         const uint8_t team[2] = {kRampRed, kRampBlue};
@@ -779,8 +770,8 @@ AnimSetSource ThingSet(int set) {
         });
         break;
     }
-    case kGemRing: add([](int, double t) { return GlowGem(t); }, Anchor{}, false); break;
-    case kPinball:
+    case anim_set::GEMRING: add([](int, double t) { return GlowGem(t); }, Anchor{}, false); break;
+    case anim_set::PINBALL:
         for (int kind = 0; kind < 6; ++kind)
             add([kind](int f, double) {
                 if (kind >= 4) { // paddles: +4 left, +5 right
@@ -796,7 +787,7 @@ AnimSetSource ThingSet(int set) {
                 return c;
             });
         break;
-    case kRock: add([](int, double) {
+    case anim_set::ROCK: add([](int, double) {
             Canvas c(48, 48);
             c.Ball(24, 24, 22, 22, kRampCave);
             c.Ellipse(30, 16, 3, 2, Shade(kRampCave, 5));
@@ -804,7 +795,7 @@ AnimSetSource ThingSet(int set) {
             return c;
         });
         break;
-    case kSnow:
+    case anim_set::SNOW:
         // Eight flake variants; later variants are the flake melting away.
         add([](int f, double) {
             Canvas c(5, 5);
@@ -818,10 +809,10 @@ AnimSetSource ThingSet(int set) {
             return c;
         }, Anchor{Anchor::kTopLeft}, false);
         break;
-    case kSpring:
+    case anim_set::SPRING:
         for (int anim = 0; anim < 9; ++anim) add([anim](int, double t) { return Spring(anim, t); }, Anchor{Anchor::kFeet, 0});
         break;
-    case kSteam:
+    case anim_set::STEAM:
         add([](int, double t) {
             Canvas c(24, 48);
             for (int i = 0; i < 6; ++i) {
@@ -832,7 +823,7 @@ AnimSetSource ThingSet(int set) {
             return c;
         }, Anchor{Anchor::kFeet, 0});
         break;
-    case kVine: {
+    case anim_set::VINE: {
         add([](int, double t) {
             Canvas c(12, 12);
             c.Ellipse(6, 6, 5, 3 + int(t * 2), Shade(kRampLeaf, 2));
@@ -853,17 +844,17 @@ AnimSetSource ThingSet(int set) {
 
 AnimSetSource BuildAmmoSet() {
     AnimSetSource s;
-    for (int anim = 0; anim < kSetPlans[kAmmoSet].animations; ++anim)
+    for (int anim = 0; anim < kSetPlans[anim_set::AMMO].animations; ++anim)
         s.animations.push_back(
-            Animation(FramesOf(kAmmoSet, anim), [anim](int f, double t) { return AmmoPicture(anim, f, t); }));
+            Animation(FramesOf(anim_set::AMMO, anim), [anim](int f, double t) { return AmmoPicture(anim, f, t); }));
     return s;
 }
 
 AnimSetSource BuildPickupsSet() {
     AnimSetSource s;
-    for (int anim = 0; anim < kSetPlans[kPickupsSet].animations; ++anim)
+    for (int anim = 0; anim < kSetPlans[anim_set::PICKUPS].animations; ++anim)
         s.animations.push_back(
-            Animation(FramesOf(kPickupsSet, anim), [anim](int f, double t) { return PickupPicture(anim, f, t); }));
+            Animation(FramesOf(anim_set::PICKUPS, anim), [anim](int f, double t) { return PickupPicture(anim, f, t); }));
     return s;
 }
 

@@ -2,8 +2,8 @@
 // usual one, and what the game's code indexes in each set.
 #include "tools/demo/set_plans.h"
 
-#include "game/anim_sets.h"
 #include "game/game.h"
+#include "resources/anim_sets.h"
 #include "tools/demo/demo_palette.h"
 
 namespace demo_anims {

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <string>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "game/object_types.h"
@@ -12,6 +11,7 @@
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/objsim/scenarios.h"
 

@@ -3,13 +3,13 @@
 // pickup so that they show the shared steps alone.
 #include <iterator>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "tools/objsim/scenarios.h"
 
 namespace objsim {

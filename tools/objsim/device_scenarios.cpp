@@ -5,7 +5,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/local_views.h"
 #include "game/object_types.h"
@@ -18,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "tools/objsim/scenarios.h"
 
 namespace objsim {

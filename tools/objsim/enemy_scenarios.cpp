@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"
+#include "resources/anim_sets.h"
 #include "tools/objsim/scenarios.h"
 
 namespace objsim {

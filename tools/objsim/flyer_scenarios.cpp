@@ -1,13 +1,13 @@
 // Scenarios of the flying enemies and the copter.
 #include <iterator>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "objects/creatures.h"
 #include "objects/flyers.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/objsim/scenarios.h"
 

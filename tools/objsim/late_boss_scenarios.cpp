@@ -2,12 +2,12 @@
 // sonic ship. Every scenario's player has reached the boss area.
 #include <iterator>
 
-#include "game/anim_sets.h"
 #include "game/contacts.h"
 #include "game/game.h"
 #include "objects/late_bosses.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/objsim/scenarios.h"
 

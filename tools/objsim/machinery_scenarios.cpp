@@ -7,7 +7,6 @@
 #include <iterator>
 #include <string>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "objects/machinery.h"
@@ -15,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/objsim/scenarios.h"
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "game/anim_sets.h"
 #include "game/behaviours.h"
 #include "game/game.h"
 #include "game/object_types.h"
@@ -24,6 +23,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/game_fakes.h"
 #include "tools/objsim/scenarios.h"

@@ -2,7 +2,6 @@
 // blocks and the plain walker, on their own procedures.
 #include <iterator>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
@@ -10,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/objsim/scenarios.h"
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
@@ -13,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "tools/objsim/scenarios.h"
 
 namespace objsim {

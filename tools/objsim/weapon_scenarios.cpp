@@ -3,11 +3,11 @@
 // spring stand still here, so the lines show the touch alone.
 #include <iterator>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/objsim/scenarios.h"
 

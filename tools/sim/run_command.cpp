@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "frontend/game_init.h"
-#include "game/anim_sets.h"
 #include "game/effect_drawing.h"
 #include "game/game.h"
 #include "game/local_views.h"
@@ -26,6 +25,7 @@
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/game_fakes.h"
 #include "tools/sha256.h"

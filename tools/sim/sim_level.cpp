@@ -5,12 +5,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "game/anim_sets.h"
 #include "game/game.h"
 #include "game/object_types.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "resources/anim_sets.h"
 #include "resources/resources.h"
 #include "tools/sim/sim.h"
 

@@ -1,6 +1,9 @@
-// The animation sets by number, as the object code names them (SET + offset
-// is anim_set_first[SET] + offset). The order is the library's.
+// The animation sets by number, as every tier from the animation library up
+// names them (SET + offset is anim_set_first[SET] + offset). The order is the
+// library's. The player's forms are sets too: a form is the set its sprites
+// come from.
 #pragma once
+#include <cstdint>
 
 namespace anim_set {
 
@@ -20,3 +23,9 @@ enum Number : int {
 };
 
 } // namespace anim_set
+
+// The forms a player takes (Player::form, SetPlayerMorph).
+constexpr int32_t kFormBird = anim_set::BIRD;
+constexpr int32_t kFormFrog = anim_set::FROG;
+constexpr int32_t kFormPell = anim_set::PELL;
+constexpr int32_t kFormRusk = anim_set::RUSK;
