@@ -97,6 +97,11 @@ std::string AddressText(uint32_t a) {
 }
 
 Connection& At(int socket) { return state.connections[static_cast<size_t>(socket)]; }
+// Makes the table reach a socket number: it grows by doubling.
+void Room(int socket) {
+    const size_t need = static_cast<size_t>(socket) + 1;
+    if (need > state.connections.size()) state.connections.resize(std::max(need, state.connections.size() * 2));
+}
 
 void Unlist(Connection& c) {
     if (c.listed_at < 0) return;
@@ -336,7 +341,7 @@ void Accept(int listener, uint32_t now) {
             if (error == kHostNetNoDescriptors) RestListeners(now);
             return;
         }
-        if (static_cast<size_t>(s) >= state.connections.size()) state.connections.resize(static_cast<size_t>(s) + 1024);
+        Room(s);
         Connection& c = At(s);
         c = Connection{};
         c.kind = Kind::kUnfinished;
@@ -413,7 +418,7 @@ int OpenListener(uint16_t port, Kind kind) {
         HostNet().close(s);
         return -1;
     }
-    if (static_cast<size_t>(s) >= state.connections.size()) state.connections.resize(static_cast<size_t>(s) + 1024);
+    Room(s);
     At(s).kind = kind;
     return s;
 }

@@ -126,10 +126,10 @@ struct Registrations {
     Clock::time_point last_refresh;
 };
 
-// n servers, sixteen behind each address (the list server's share per address).
+// n servers, each from an address of its own (an answer holds one server per address).
 bool Register(Registrations& r, int32_t n) {
     for (int32_t i = static_cast<int32_t>(r.sockets.size()); i < n; ++i) {
-        const int s = StartConnect(0x7F010000u + static_cast<uint32_t>(i / 16), kListServerRegisterPort);
+        const int s = StartConnect(0x7F010000u + static_cast<uint32_t>(i), kListServerRegisterPort);
         if (s < 0 || !WaitWritable(s, 5000)) {
             std::fprintf(stderr, "registration %d could not connect: %s\n", i, std::strerror(errno));
             if (s >= 0) close(s);
@@ -388,9 +388,9 @@ int main(int argc, char** argv) {
         }
         // A burst: 200 browsers within 10 ms.
         Row burst = RunRate(regs, server, 20000, 0.01, held);
-        std::printf("| %d | %d | burst of %d in 10 ms | %d | %d | %d | %d | %.1f | %.1f | %.1f | %.1f | %.1f | %d | %ld |\n",
+        std::printf("| %d | %d | burst of %d in 10 ms | %d | %d | %d | %d | %.1f | %.1f | %.1f | - | %.1f | %d | %ld |\n",
                     count, HeldBy(ReadFile(log)), burst.asked, burst.asked, burst.answered, burst.short_answers,
-                    burst.failed, burst.p50, burst.p99, burst.max, burst.share, static_cast<double>(burst.rss_kb) / 1024.0,
+                    burst.failed, burst.p50, burst.p99, burst.max, static_cast<double>(burst.rss_kb) / 1024.0,
                     burst.descriptors, burst.overflows);
         std::fflush(stdout);
         all_good = all_good && burst.answered == burst.asked;
