@@ -17,7 +17,16 @@
 #                 of three; passes when nothing ends, leaks, drops or misses a level
 #                 change; not part of make test
 # Both take NET_FAULTS=loss=5,dup=1,reorder=2,delay=80,jitter=40,seed=7: the datagram
-# fault stage on what every copy sends (each key alone, % and ms)
+# fault stage on what every copy sends (each key alone, % and ms); and
+# LINK=<name>: the run over a harsh link made by the firewall in a private
+# network namespace (scripts/harsh-link.sh --list; root and nftables), with the
+# link's own fault stage unless NET_FAULTS is given; CORES=0-2 pins it (taskset)
+#   make loadtest LINK=harsh CORES=0-2   10% loss, 3% duplicates, reordering,
+#                                        delay and a 5 s outage of all UDP
+#   make loadtest LINK=loss-to-server    20% of the datagrams to the server lost
+#   make loadtest LINK=loss-from-server  20% of those from the server lost
+#   make loadtest LINK=outage10          a 10 s outage of all UDP
+#   make loadtest LINK=all-loss15        15% loss of all IP, from the joins on
 # make listserver-load - the list server on one core under 100, 1,000 and 10,000
 #                 registered servers and 10, 100 and 1,000 browses a second, in a
 #                 network namespace of its own; prints the table (LISTSERVER_LOAD_SECONDS
@@ -44,6 +53,10 @@ LOADTEST_SECONDS ?= 120
 SOAK_MINUTES ?= 60
 LISTSERVER_LOAD_SECONDS ?= 10
 NET_FAULTS ?=
+LINK ?=
+CORES ?=
+LOADTEST_FAULTS = $(or $(NET_FAULTS),$(if $(LINK),$(shell scripts/harsh-link.sh --faults $(LINK))))
+LOADTEST_RUN = $(if $(LINK),$(CURDIR)/scripts/harsh-link.sh $(LINK)) $(if $(CORES),taskset -c $(CORES))
 # CI fails on any compiler warning of the project's own code.
 WERROR = -DPELL2_WERROR=$(if $(filter true,$(CI)),ON,OFF)
 
@@ -99,8 +112,8 @@ test-shuffle: deps-test
 loadtest: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target pell2 pell2_tests
-	cd build/default && PELL2_LOADTEST=1 LOADTEST_SECONDS=$(LOADTEST_SECONDS) LOADTEST_NET_FAULTS=$(NET_FAULTS) \
-		SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./pell2_tests --gtest_filter='LoadTestFixedPorts.*'
+	cd build/default && PELL2_LOADTEST=1 LOADTEST_SECONDS=$(LOADTEST_SECONDS) LOADTEST_NET_FAULTS=$(LOADTEST_FAULTS) \
+		SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(LOADTEST_RUN) ./pell2_tests --gtest_filter='LoadTestFixedPorts.*'
 
 # unshare -rn: a network namespace of its own (the ports and 127.x addresses are
 # the namespace's), also for a user who is not root.

@@ -86,11 +86,12 @@ bool WithinReach(const uint8_t* a) {
     }
 }
 
-bool ServerApplies(uint8_t* record, int32_t client) {
+ActionOutcome ServerApplies(uint8_t* record, const ActionFrom& from) {
     CheckInside(record);
     ServerActionHandler h = game_server_handlers[record[0] & NET_ACTION_ID_MASK];
-    last_applied = h && h(record, client);
-    return last_applied;
+    const ActionOutcome outcome = h ? h(record, from) : ActionOutcome{ActionVerdict::applied, {}};
+    last_applied = outcome.verdict == ActionVerdict::relayed;
+    return outcome;
 }
 
 void ClientApplies(const uint8_t* record) {

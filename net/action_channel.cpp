@@ -15,17 +15,20 @@ ActionSlot& ArrivedOf(ActionChannel& c, uint16_t number) { return c.arrived[numb
 int32_t Kept(const ActionChannel& c) { return RecordsFrom(c.oldest, c.next); }
 
 // A record sent, neither acknowledged nor held by the receiver, that has
-// waited its resend time: doubled for each send that went unanswered.
-bool Due(const ActionChannel& c, const ActionSlot& s, uint32_t now) {
+// waited its resend time: doubled for each send that went unanswered, unless
+// a later record reached the receiver (it is known lost, and holds the rest).
+bool Due(const ActionChannel& c, uint16_t number, const ActionSlot& s, uint32_t now) {
     if (s.sends == 0 || s.held) return false;
-    const int32_t wait = std::min<int64_t>(int64_t{c.resend_ms} << std::min<int>(s.sends - 1, 4), ACTION_RESEND_MAX_MS);
+    const bool known_lost = RecordsFrom(number, c.held_end) > 0;
+    const int32_t doublings = known_lost ? 0 : std::min<int>(s.sends - 1, 4);
+    const int32_t wait = std::min<int64_t>(int64_t{c.resend_ms} << doublings, ACTION_RESEND_MAX_MS);
     return static_cast<int32_t>(now - s.sent_ms) >= wait;
 }
 
 // The first record due again, or -1 (the number otherwise).
 int32_t FirstDue(const ActionChannel& c, uint32_t now) {
     for (uint16_t n = c.oldest; RecordsFrom(n, c.unsent) > 0; ++n)
-        if (Due(c, SlotOf(c, n), now)) return n;
+        if (Due(c, n, SlotOf(c, n), now)) return n;
     return -1;
 }
 
@@ -63,7 +66,7 @@ void HeldBlock(ActionChannel& c, uint8_t* gap, uint8_t* count) {
 // The slots are written before they are read, save the receiver's marks:
 // only those and the rest start afresh.
 void ResetActionChannel(ActionChannel& c) {
-    c.oldest = c.next = c.unsent = c.expected = 0;
+    c.oldest = c.next = c.unsent = c.expected = c.held_end = 0;
     c.level = 0;
     c.overflowed = c.ack_due = false;
     c.smoothed_ms = c.spread_ms = 0;
@@ -131,7 +134,7 @@ int32_t WriteActionDatagram(ActionChannel& c, uint8_t type, uint32_t now, uint8_
     int32_t length = ACTION_HEADER_SIZE, count = 0;
     for (uint16_t n = from; count < 255 && RecordsFrom(n, c.next) > 0; ++n) {
         ActionSlot& s = SlotOf(c, n);
-        if (again ? !Due(c, s, now) : RecordsFrom(c.unsent, n) < 0) break;
+        if (again ? !Due(c, n, s, now) : RecordsFrom(c.unsent, n) < 0) break;
         if (length + s.size > ACTION_DATAGRAM_MAX) break;
         std::memcpy(out + length, s.bytes, s.size);
         length += s.size;
@@ -170,13 +173,18 @@ void TakeActionAck(ActionChannel& c, const uint8_t* header, uint32_t now) {
         if (newest.sends == 1) Measure(c, static_cast<int32_t>(now - newest.sent_ms));
         c.oldest = ack;
     }
-    // The block the receiver keeps beyond its gap is not sent again.
+    // The block the receiver keeps beyond its gap is not sent again, and
+    // what lies before it is known lost.
     const uint8_t gap = header[ACTION_HELD_GAP_AT], count = header[ACTION_HELD_COUNT_AT];
-    if (gap == 0) return;
+    if (gap == 0) {
+        c.held_end = c.oldest;
+        return;
+    }
     for (int32_t i = 0; i < count; ++i) {
         const uint16_t n = static_cast<uint16_t>(ack + gap + i);
         if (RecordsFrom(n, c.unsent) <= 0) break;
         SlotOf(c, n).held = 1;
+        if (RecordsFrom(c.held_end, n) >= 0) c.held_end = static_cast<uint16_t>(n + 1);
     }
 }
 

@@ -27,6 +27,15 @@
 // costs the lost records once more and nothing else. Records are never
 // waited on: queueing copies the record, sending happens at the flushes the
 // game loop already has.
+//
+// Under heavy loss: a record before the block the receiver holds beyond its
+// gap is known lost (a later one came), and everything after it waits for it
+// to be applied in order; so it goes again each resend time, not doubled,
+// while a record nothing later was heard of yet backs off as above (its loss
+// cannot be told from a slow link). One record lost twice then holds the rest
+// back two resend times (some 300 ms on a 100 ms link), not 1.5 s. The cost
+// is the bytes of the known-lost records sent again at that pace while the
+// loss lasts, counted in record_bytes_again.
 #pragma once
 #include <cstdint>
 
@@ -81,6 +90,7 @@ struct ActionChannel {
     uint16_t unsent;     // the first record that never went out
     uint8_t level;       // both ends' count of level changes
     bool overflowed;     // a record found no room: the receiver acknowledged nothing for too long
+    uint16_t held_end;   // the receiver holds records beyond its gap up to this one (not included)
     int32_t smoothed_ms, spread_ms, resend_ms;
     // Receiving.
     uint16_t expected;   // the next record to apply

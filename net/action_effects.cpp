@@ -144,20 +144,20 @@ void NoteRefusal(const char* what, int32_t client) {
 
 namespace {
 
-// What the server refuses as something the client cannot have done: counted,
-// neither applied nor relayed.
-bool Refuse(RefusalRule rule) {
-    CountRefusal(rule);
-    return false;
-}
+// What the server refuses as something the client cannot have done: neither
+// applied nor relayed.
+constexpr ActionOutcome Refuse(RefusalRule rule) { return {ActionVerdict::refused, rule}; }
+constexpr ActionOutcome kApplied = {ActionVerdict::applied, RefusalRule::count};
+constexpr ActionOutcome kRelayed = {ActionVerdict::relayed, RefusalRule::count};
 
 // The object is within reach of one of the client's players, where this
 // server took them to be (never farther than they can have gone).
-bool NearClientPlayer(int slot, int32_t client) {
+bool NearClientPlayer(int slot, const ActionFrom& from) {
     const GameObject& o = objects[slot];
-    const uint32_t now = f_ms_since_start();
     for (int32_t n = 0; n < kMaxPlayers; ++n)
-        if (OwnedBy(n, client) && MayBeWithin(n, o.x, o.y, kObjectReachX, kObjectReachY, now)) return true;
+        if (OwnedBy(n, from.client) &&
+            MayBeWithin(n, o.x, o.y, kObjectReachX, kObjectReachY, from.now_ms, from.moment))
+            return true;
     return false;
 }
 
@@ -168,13 +168,13 @@ bool IdOfEachMachine(uint16_t id) { return (id & kPlayerIdsMask) == CREATOR_PLAY
 
 // The live object with the network id that one of the client's players can
 // reach, else the first with the id (refused as out of reach), or 0.
-int FindObjectFor(uint16_t id, int32_t client) {
+int FindObjectFor(uint16_t id, const ActionFrom& from) {
     if (!objects || !object_net_ids) return 0;
     const int end = std::min(object_high_water, object_capacity);
     int first = 0;
     for (int s = 1; s < end; ++s) {
         if (object_net_ids[s] != id || objects[s].proc == Behaviour::None) continue;
-        if (NearClientPlayer(s, client)) return s;
+        if (NearClientPlayer(s, from)) return s;
         if (!first) first = s;
     }
     return first;
@@ -184,7 +184,8 @@ int FindObjectFor(uint16_t id, int32_t client) {
 // object as the server took them, whether a state of theirs had been taken
 // in the level, and how long the client had played it: what tells an honest
 // copy the server misjudged from a cheat.
-void NoteOutOfReach(int slot, int32_t client) {
+void NoteOutOfReach(int slot, const ActionFrom& from) {
+    const int32_t client = from.client;
     if (net_actions_refused > kRefusalsLogged) return;
     const GameObject& o = objects[slot];
     for (int32_t n = 0; n < kMaxPlayers; ++n) {
@@ -192,14 +193,14 @@ void NoteOutOfReach(int slot, int32_t client) {
         int64_t x = 0, y = 0;
         PositionAsServerSees(n, &x, &y);
         char held[96] = {};
-        DescribeReportedPosition(n, f_ms_since_start(), held, sizeof held);
+        DescribeReportedPosition(n, from.now_ms, held, sizeof held);
         f_log_msg("Server: object %04X (type %d, proc %08X) at %d,%d out of reach of player %d at %lld,%lld (%s; %s), "
                   "%u ms into the level",
                   object_net_ids ? static_cast<unsigned>(object_net_ids[slot]) : 0u, static_cast<int>(o.type),
                   static_cast<uint32_t>(o.proc), o.x >> 16, o.y >> 16, n, static_cast<long long>(x >> 16),
                   static_cast<long long>(y >> 16),
                   ReportedPositionTaken(n) ? "state taken" : "no state taken yet", held,
-                  MsSinceClientStartedLevel(client, f_ms_since_start()));
+                  MsSinceClientStartedLevel(client, from.now_ms));
     }
 }
 
@@ -207,23 +208,22 @@ void NoteOutOfReach(int slot, int32_t client) {
 // seeking shot): refused, unless its id is one each machine numbers for
 // itself, which here may name another object than the client's: then nothing
 // is done, as for an id not here.
-bool NotTheClientsObject(uint16_t id, int slot, int32_t client) {
-    if (IdOfEachMachine(id)) return false;
-    Refuse(RefusalRule::object_reach);
-    NoteOutOfReach(slot, client);
-    return false;
+ActionOutcome NotTheClientsObject(uint16_t id, int slot, const ActionFrom& from) {
+    if (IdOfEachMachine(id)) return kApplied;
+    NoteOutOfReach(slot, from);
+    return Refuse(RefusalRule::object_reach);
 }
 
 // A client's change to the object the record names by network id: nothing
 // when the object is gone here (not relayed), refused when none of the
 // client's players is near it.
 template <class Change>
-bool ClientChangesObject(const uint8_t* r, int32_t client, Change change) {
-    const int slot = FindObjectFor(ObjectIdAt(r), client);
-    if (!slot) return false;
-    if (!NearClientPlayer(slot, client)) return NotTheClientsObject(ObjectIdAt(r), slot, client);
+ActionOutcome ClientChangesObject(const uint8_t* r, const ActionFrom& from, Change change) {
+    const int slot = FindObjectFor(ObjectIdAt(r), from);
+    if (!slot) return kApplied;
+    if (!NearClientPlayer(slot, from)) return NotTheClientsObject(ObjectIdAt(r), slot, from);
     change(slot);
-    return true;
+    return kRelayed;
 }
 
 int32_t PlayerOfWireId(uint16_t value) { return (value - CREATOR_PLAYER) >> kPlayerIdShift; }
@@ -345,27 +345,29 @@ void ApplyCopterState(int slot, uint8_t bits) {
 
 // --- Server: a client's actions -----------------------------------------------------------------
 
-bool ServerObjectCollision(uint8_t* r, int32_t client) {
+ActionOutcome ServerObjectCollision(uint8_t* r, const ActionFrom& from) {
+    const int32_t client = from.client;
     const int32_t n = r[3] & kPlayerMask;
     if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
     const int32_t mode = kTouchModes[(r[3] >> kChangeShift) & kChangeMask];
-    return ClientChangesObject(r, client, [n, mode](int slot) { PlayerTouchesObject(slot, n, mode); });
+    return ClientChangesObject(r, from, [n, mode](int slot) { PlayerTouchesObject(slot, n, mode); });
 }
 
 // A shot starts at the shooter's gun: within kGunReach of the way he took
 // as the server took his states.
-bool ServerAddBullet(uint8_t* r, int32_t client) {
+ActionOutcome ServerAddBullet(uint8_t* r, const ActionFrom& from) {
+    const int32_t client = from.client;
     const int32_t n = (GetU16(r + 1) >> kPlayerIdShift) & kPlayerMask;
     if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
     const int32_t x = GetU16(r + 4), y = GetU16(r + 6);
-    if (!PathPassesBox(n, x - kGunReach, y - kGunReach, x + kGunReach, y + kGunReach, f_ms_since_start())) {
+    if (!PathPassesBox(n, x - kGunReach, y - kGunReach, x + kGunReach, y + kGunReach, from.now_ms, from.moment)) {
         if (net_actions_refused < kRefusalsLogged) {
             int64_t px = 0, py = 0;
             PositionAsServerSees(n, &px, &py);
             f_log_msg("Server: shot of player %d from %d,%d, the player at %lld,%lld (%s), %u ms into the level", n,
                       x, y, static_cast<long long>(px >> 16), static_cast<long long>(py >> 16),
                       ReportedPositionTaken(n) ? "state taken" : "no state taken yet",
-                      MsSinceClientStartedLevel(client, f_ms_since_start()));
+                      MsSinceClientStartedLevel(client, from.now_ms));
         }
         return Refuse(RefusalRule::shot_start);
     }
@@ -374,18 +376,20 @@ bool ServerAddBullet(uint8_t* r, int32_t client) {
     --b.credit[n];
     // FireWeapon queues the shot for the other clients itself.
     FireRemoteShot(r, n, kServerShotIds);
-    return false;
+    return kApplied;
 }
 
-bool ServerChangeCharacter(uint8_t* r, int32_t client) {
+ActionOutcome ServerChangeCharacter(uint8_t* r, const ActionFrom& from) {
+    const int32_t client = from.client;
     const int32_t n = r[1] & kPlayerMask;
     if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
     players[n].form = kActionCharacterSets[(r[1] >> kChangeShift) & kChangeMask];
-    return false;
+    return kApplied;
 }
 
 // Only a player in the game whom the client's player can have landed on.
-bool ServerPlayerStomp(uint8_t* r, int32_t client) {
+ActionOutcome ServerPlayerStomp(uint8_t* r, const ActionFrom& from) {
+    const int32_t client = from.client;
     const int32_t victim = r[1] & kPlayerMask, stomper = r[2];
     if (!OwnedBy(stomper, client) || !InUse(victim) || victim == stomper) return Refuse(RefusalRule::other_player);
     // From the way the stomper took in the last 2 s: a stomp resent after a
@@ -393,39 +397,40 @@ bool ServerPlayerStomp(uint8_t* r, int32_t client) {
     // Not from a start he may be at unheard: that reaches too many players.
     int64_t vx = 0, vy = 0;
     PositionAsServerSees(victim, &vx, &vy);
-    if (!CameWithin(stomper, vx, vy, kStompReach, kStompReach, f_ms_since_start()))
+    if (!CameWithin(stomper, vx, vy, kStompReach, kStompReach, from.now_ms, from.moment))
         return Refuse(RefusalRule::stomp_reach);
     // A dying victim is not hurt, and his energy of 0 relayed could reach his
     // client after it put him at a start.
-    if (players[victim].energy <= 0) return false;
+    if (players[victim].energy <= 0) return kApplied;
     HurtPlayer(victim, CREATOR_PLAYER + stomper);
     r[1] = static_cast<uint8_t>(victim | EnergyBits(players[victim].energy));
-    return true;
+    return kRelayed;
 }
 
-bool ServerObjectKill(uint8_t* r, int32_t client) { return ClientChangesObject(r, client, RemoveObject); }
+ActionOutcome ServerObjectKill(uint8_t* r, const ActionFrom& from) { return ClientChangesObject(r, from, RemoveObject); }
 
-bool ServerObjectStomp(uint8_t* r, int32_t client) { return ClientChangesObject(r, client, StompObject); }
+ActionOutcome ServerObjectStomp(uint8_t* r, const ActionFrom& from) { return ClientChangesObject(r, from, StompObject); }
 
-bool ServerObjectUnfreeze(uint8_t* r, int32_t client) { return ClientChangesObject(r, client, UnfreezeObject); }
+ActionOutcome ServerObjectUnfreeze(uint8_t* r, const ActionFrom& from) { return ClientChangesObject(r, from, UnfreezeObject); }
 
-bool ServerObjectUnfreezeKill(uint8_t* r, int32_t client) {
-    return ClientChangesObject(r, client, [](int slot) {
+ActionOutcome ServerObjectUnfreezeKill(uint8_t* r, const ActionFrom& from) {
+    return ClientChangesObject(r, from, [](int slot) {
         ShatterFrozenObject(slot, 1);
         objects[slot].state = STATE_KILL;
     });
 }
 
-bool ServerObjectPickup(uint8_t* r, int32_t client) {
+ActionOutcome ServerObjectPickup(uint8_t* r, const ActionFrom& from) {
+    const int32_t client = from.client;
     const int32_t n = r[3];
     if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
-    const int slot = FindObjectFor(ObjectIdAt(r), client);
-    if (!slot) return false;
-    if (!NearClientPlayer(slot, client)) return NotTheClientsObject(ObjectIdAt(r), slot, client);
+    const int slot = FindObjectFor(ObjectIdAt(r), from);
+    if (!slot) return kApplied;
+    if (!NearClientPlayer(slot, from)) return NotTheClientsObject(ObjectIdAt(r), slot, from);
     // Refused here (taken already, not collectable yet): nobody else takes it either.
-    if (PlayerTouchesObject(slot, n, 0) == 0) return false;
+    if (PlayerTouchesObject(slot, n, 0) == 0) return kApplied;
     StartKillAnim(objects[slot]);
-    return true;
+    return kRelayed;
 }
 
 // Where a gem lies and was put, in whole pixels, and its frame's box
@@ -448,14 +453,15 @@ GemPlace PlaceOf(const GameObject& o) {
 // Whether the player's figure met the gem's frame, as the game's contact
 // test overlaps them, somewhere on the way the player took: the gem lying
 // where it lies here, where it was put, or between, with the slack.
-bool Touches(int32_t n, const GemPlace& g, uint32_t now) {
+bool Touches(int32_t n, const GemPlace& g, const ActionFrom& from) {
     const int32_t left = std::min(g.x, g.origin_x) + g.left, right = std::max(g.x, g.origin_x) + g.left + g.width;
     const int32_t top = std::min(g.y, g.origin_y) + g.top, bottom = std::max(g.y, g.origin_y) + g.top + g.height;
     return PathPassesBox(n, left - kFigureHalfWidth - kTouchSlack, top - kFigureBelow - kTouchSlack,
-                         right + kFigureHalfWidth + kTouchSlack, bottom + kFigureAbove + kTouchSlack, now);
+                         right + kFigureHalfWidth + kTouchSlack, bottom + kFigureAbove + kTouchSlack, from.now_ms,
+                         from.moment);
 }
 
-bool Touches(int32_t n, int slot, uint32_t now) { return Touches(n, PlaceOf(objects[slot]), now); }
+bool Touches(int32_t n, int slot, const ActionFrom& from) { return Touches(n, PlaceOf(objects[slot]), from); }
 
 bool IsLyingGem(int slot) {
     const GameObject& o = objects[slot];
@@ -463,14 +469,14 @@ bool IsLyingGem(int slot) {
 }
 
 // The nearest gem still lying here that the player touches, or 0.
-int NearestTouchedGem(int32_t n, uint32_t now) {
+int NearestTouchedGem(int32_t n, const ActionFrom& from) {
     int best = 0;
     int64_t best_distance = 0;
     int64_t x = 0, y = 0;
     PositionAsServerSees(n, &x, &y);
     const int end = std::min(object_high_water, object_capacity);
     for (int s = 1; s < end; ++s) {
-        if (!IsLyingGem(s) || !Touches(n, s, now)) continue;
+        if (!IsLyingGem(s) || !Touches(n, s, from)) continue;
         const int64_t d = std::abs(int64_t{objects[s].x} - x) + std::abs(int64_t{objects[s].y} - y);
         if (!best || d < best_distance) {
             best = s;
@@ -483,13 +489,13 @@ int NearestTouchedGem(int32_t n, uint32_t now) {
 // The live gem with the network id that the player touches (lying, or taken
 // here a moment ago), else 0; *elsewhere tells whether a gem of that id lies
 // here out of his reach.
-int TouchedGemWithId(uint16_t id, int32_t n, uint32_t now, bool* elsewhere) {
+int TouchedGemWithId(uint16_t id, int32_t n, const ActionFrom& from, bool* elsewhere) {
     *elsewhere = false;
     if (!objects || !object_net_ids) return 0;
     const int end = std::min(object_high_water, object_capacity);
     for (int s = 1; s < end; ++s) {
         if (object_net_ids[s] != id || objects[s].proc == Behaviour::None || !IsGemType(objects[s].type)) continue;
-        if (Touches(n, s, now)) return s;
+        if (Touches(n, s, from)) return s;
         *elsewhere = true;
     }
     return 0;
@@ -579,22 +585,23 @@ bool GemRateAllows(int32_t n, uint32_t now) {
 // player took as the server took his states. The count goes no higher than
 // that gem's worth, and no player picks up more than kGemsPerSecond gems a
 // second (after a burst of kGemBurst); anything else is refused.
-bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
+ActionOutcome ServerObjectPickupGem(uint8_t* r, const ActionFrom& from) {
+    const int32_t client = from.client;
     const int32_t n = r[3];
     if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
-    const uint32_t now = f_ms_since_start();
+    const uint32_t now = from.now_ms;
     const uint16_t id = ObjectIdAt(r);
     bool elsewhere = false;
-    const int slot = TouchedGemWithId(id, n, now, &elsewhere);
+    const int slot = TouchedGemWithId(id, n, from, &elsewhere);
     TakenGem* gem = nullptr;
     int take = 0;
     if (slot) {
         gem = &NoteTaken(slot, now);
         take = objects[slot].proc == Behaviour::KillAnimBehaviour ? 0 : slot;
-    } else if (TakenGem* taken = TakenUnheardBy(id, now, client); taken && Touches(n, taken->place, now)) {
+    } else if (TakenGem* taken = TakenUnheardBy(id, now, client); taken && Touches(n, taken->place, from)) {
         gem = taken;
     } else if (IdOfEachMachine(id)) {
-        if ((take = NearestTouchedGem(n, now)) != 0) gem = &NoteTaken(take, now);
+        if ((take = NearestTouchedGem(n, from)) != 0) gem = &NoteTaken(take, now);
     }
     if (!gem) return Refuse(RefusalRule::gem_untouched);
     if (gem->counted & (1u << n)) return Refuse(RefusalRule::gem_counted);
@@ -606,15 +613,16 @@ bool ServerObjectPickupGem(uint8_t* r, int32_t client) {
     if (r[4] <= most) p.pickup_counts[kTreasure] = r[4];
     else p.pickup_counts[kTreasure] = static_cast<int32_t>(std::clamp<int64_t>(most, 0, kMostTreasure));
     r[4] = static_cast<uint8_t>(std::clamp(p.pickup_counts[kTreasure], 0, kMostTreasure));
-    return true;
+    return kRelayed;
 }
 
-bool ServerObjectExplode(uint8_t* r, int32_t client) { return ClientChangesObject(r, client, ExplodeObject); }
+ActionOutcome ServerObjectExplode(uint8_t* r, const ActionFrom& from) { return ClientChangesObject(r, from, ExplodeObject); }
 
-bool ServerObjectHitExplode(uint8_t* r, int32_t client) {
+ActionOutcome ServerObjectHitExplode(uint8_t* r, const ActionFrom& from) {
+    const int32_t client = from.client;
     const int32_t n = r[3];
     if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
-    return ClientChangesObject(r, client, [n](int slot) {
+    return ClientChangesObject(r, from, [n](int slot) {
         HurtPlayer(n, slot);
         ExplodeObject(slot);
     });
@@ -624,7 +632,8 @@ bool ServerObjectHitExplode(uint8_t* r, int32_t client) {
 // gem's worth and a copter's holder on other objects): one its player fired,
 // or one within reach of its players, whose machine then aims it too. A
 // player target must be in the game.
-bool ServerChangeTarget(uint8_t* r, int32_t client) {
+ActionOutcome ServerChangeTarget(uint8_t* r, const ActionFrom& from) {
+    const int32_t client = from.client;
     const uint16_t id = ObjectIdAt(r);
     const auto fired_by_client = [client](int s) {
         return objects[s].proc == Behaviour::SeekerShotBehaviour && OwnedBy(objects[s].creator - CREATOR_PLAYER, client);
@@ -634,22 +643,23 @@ bool ServerChangeTarget(uint8_t* r, int32_t client) {
     const int end = std::min(object_high_water, object_capacity);
     for (int s = 1; objects && object_net_ids && s < end && !slot; ++s)
         if (object_net_ids[s] == id && fired_by_client(s)) slot = s;
-    if (!slot) slot = FindObjectFor(id, client);
-    if (!slot) return false;
+    if (!slot) slot = FindObjectFor(id, from);
+    if (!slot) return kApplied;
     if (objects[slot].proc != Behaviour::SeekerShotBehaviour ||
-        (!fired_by_client(slot) && !NearClientPlayer(slot, client)))
-        return NotTheClientsObject(id, slot, client);
+        (!fired_by_client(slot) && !NearClientPlayer(slot, from)))
+        return NotTheClientsObject(id, slot, from);
     const uint16_t target = GetU16(r + 3);
     if (target >= CREATOR_PLAYER && !InUse(PlayerOfWireId(target))) return Refuse(RefusalRule::target_player);
     ChangeTarget(slot, r, false);
-    return true;
+    return kRelayed;
 }
 
-bool ServerCopterState(uint8_t* r, int32_t client) {
+ActionOutcome ServerCopterState(uint8_t* r, const ActionFrom& from) {
+    const int32_t client = from.client;
     const uint8_t bits = r[3];
     if ((bits & kCopterHeld) && !OwnedBy(bits & kPlayerMask, client)) return Refuse(RefusalRule::other_player);
     const int slot = FindObject(ObjectIdAt(r));
-    if (!slot) return false;
+    if (!slot) return kApplied;
     // Only the client whose player hangs from it (or anybody, when nobody
     // does) may let the copter go.
     if (((bits >> kChangeShift) & kChangeMask) == 0) {
@@ -657,14 +667,15 @@ bool ServerCopterState(uint8_t* r, int32_t client) {
         if (h >= 0 && players[h].client != client) return Refuse(RefusalRule::copter_holder);
     }
     ApplyCopterState(slot, bits);
-    return false;
+    return kApplied;
 }
 
-bool ServerTreasureFinish(uint8_t* r, int32_t client) {
+ActionOutcome ServerTreasureFinish(uint8_t* r, const ActionFrom& from) {
+    const int32_t client = from.client;
     const int32_t n = r[1] & kPlayerMask;
     if (!OwnedBy(n, client)) return Refuse(RefusalRule::other_player);
     if (r[2] <= players[n].pickup_counts[kTreasure]) players[n].pickup_counts[kTreasure] = r[2];
-    return false;
+    return kApplied;
 }
 
 // --- Client: the server's actions -----------------------------------------------------------------
@@ -900,14 +911,35 @@ void ClientCaptureTheFlag(const uint8_t* r) {
 
 // A gem still flying fast keeps its own course on that axis.
 // The server's count of a player's treasure (SendTreasureCountsTo).
+// The server's count of a player's treasure. A copy's own player's count
+// lower than its own stays while a record of this copy is unacknowledged (a
+// pickup in flight, which the next standing counts), unless the server took
+// back a pickup it refused.
 void ClientTreasureCount(const uint8_t* r) {
-    if (InUse(r[1] & kPlayerMask)) players[r[1] & kPlayerMask].pickup_counts[kTreasure] = r[2];
+    const int32_t n = r[1] & kPlayerMask;
+    if (!InUse(n)) return;
+    Player& p = players[n];
+    if (p.local && r[2] < p.pickup_counts[kTreasure] && !(r[0] & kTakenBack) &&
+        RecordsFrom(client_action_channel.oldest, client_action_channel.next) > 0)
+        return;
+    p.pickup_counts[kTreasure] = r[2];
 }
 
 void ClientDiamondUpdate(const uint8_t* r) {
     const uint16_t id = ObjectIdAt(r);
     const int32_t x = Fixed(LevelX(GetU16(r + 3))), y = Fixed(LevelY(GetU16(r + 5)));
     const int slot = FindObject(id);
+    if (slot && (r[0] & kGemLiesAgain) && IsGemType(objects[slot].type) &&
+        objects[slot].proc == Behaviour::KillAnimBehaviour) {
+        // The server refused this copy's pickup: the gem lies on where it lies there.
+        GameObject& g = objects[slot];
+        g.proc = Behaviour::EjectedPickupBehaviour;
+        g.kind = CLASS_PICKUP_NOT_YET;
+        g.x = x;
+        g.y = y;
+        g.speed_x = g.speed_y = 0;
+        return;
+    }
     if (slot) {
         GameObject& g = objects[slot];
         if (g.proc == Behaviour::EjectedPickupBehaviour || g.proc == Behaviour::KillAnimBehaviour) {
@@ -947,6 +979,7 @@ constexpr ServerActionHandler kServerHandlers[actLAST] = {
     nullptr,                 // actCAPTURETHEFLAG
     ServerTreasureFinish,    // actTREASUREFINISH
     nullptr,                 // actDIAMONDUPDATE: the server stops reading before it
+    nullptr,                 // actMOMENT: taken by the reader (net/net_actions.cpp)
 };
 
 constexpr ClientActionHandler kClientHandlers[actLAST] = {
@@ -979,6 +1012,7 @@ constexpr ClientActionHandler kClientHandlers[actLAST] = {
     ClientCaptureTheFlag,       // actCAPTURETHEFLAG
     ClientTreasureCount,        // actTREASUREFINISH: the server's count of a player's treasure
     ClientDiamondUpdate,        // actDIAMONDUPDATE
+    nullptr,                    // actMOMENT: the client stops at it
 };
 
 } // namespace
@@ -990,7 +1024,7 @@ ServerActionHandler server_action_handlers[actLAST] = {
     kServerHandlers[15], kServerHandlers[16], kServerHandlers[17], kServerHandlers[18], kServerHandlers[19],
     kServerHandlers[20], kServerHandlers[21], kServerHandlers[22], kServerHandlers[23], kServerHandlers[24],
     kServerHandlers[25], kServerHandlers[26], kServerHandlers[27], kServerHandlers[28], kServerHandlers[29],
-    kServerHandlers[30], kServerHandlers[31], kServerHandlers[32],
+    kServerHandlers[30], kServerHandlers[31], kServerHandlers[32], kServerHandlers[33],
 };
 ClientActionHandler client_action_handlers[actLAST] = {
     kClientHandlers[0],  kClientHandlers[1],  kClientHandlers[2],  kClientHandlers[3],  kClientHandlers[4],
@@ -999,9 +1033,9 @@ ClientActionHandler client_action_handlers[actLAST] = {
     kClientHandlers[15], kClientHandlers[16], kClientHandlers[17], kClientHandlers[18], kClientHandlers[19],
     kClientHandlers[20], kClientHandlers[21], kClientHandlers[22], kClientHandlers[23], kClientHandlers[24],
     kClientHandlers[25], kClientHandlers[26], kClientHandlers[27], kClientHandlers[28], kClientHandlers[29],
-    kClientHandlers[30], kClientHandlers[31], kClientHandlers[32],
+    kClientHandlers[30], kClientHandlers[31], kClientHandlers[32], kClientHandlers[33],
 };
-static_assert(actLAST == 33);
+static_assert(actLAST == 34);
 
 void InstallNetActionHandlers() {
     std::copy(std::begin(kServerHandlers), std::end(kServerHandlers), server_action_handlers);
@@ -1051,6 +1085,82 @@ void SendKillCountsTo(int32_t client) {
         r[3] = static_cast<uint8_t>(n);
         r[4] = static_cast<uint8_t>(std::clamp<int32_t>(players[n].mode_score, INT8_MIN, INT8_MAX));
     }
+}
+
+namespace {
+
+// What each client was last sent of each player's counts.
+struct Standing {
+    bool sent[kMaxPlayers];
+    int32_t kills[kMaxPlayers], treasure[kMaxPlayers];
+    uint32_t last_ms, full_ms;
+};
+Standing standings[NET_CLIENT_RECORDS];
+
+void SendStandingOf(int32_t n, int32_t client) {
+    const Player& p = players[n];
+    Standing& s = standings[client];
+    s.sent[n] = true;
+    s.kills[n] = p.mode_score;
+    s.treasure[n] = p.pickup_counts[kTreasure];
+    uint8_t* kill = ReserveActionForClient(actPLAYERKILL, client);
+    kill[1] = kNoVictim;
+    kill[3] = static_cast<uint8_t>(n);
+    kill[4] = static_cast<uint8_t>(std::clamp<int32_t>(p.mode_score, INT8_MIN, INT8_MAX));
+    uint8_t* treasure = ReserveActionForClient(actTREASUREFINISH, client);
+    treasure[1] = static_cast<uint8_t>(n);
+    treasure[2] = static_cast<uint8_t>(std::clamp(p.pickup_counts[kTreasure], 0, kMostTreasure));
+}
+
+void SendStandingTo(int32_t client, uint32_t now, bool full) {
+    Standing& s = standings[client];
+    for (int32_t n = 0; n < kMaxPlayers; ++n) {
+        if (!InUse(n)) continue;
+        const Player& p = players[n];
+        const bool changed = !s.sent[n] || s.kills[n] != p.mode_score || s.treasure[n] != p.pickup_counts[kTreasure];
+        if (full || changed) SendStandingOf(n, client);
+    }
+    s.last_ms = now;
+    if (full) s.full_ms = now;
+}
+
+} // namespace
+
+void SendStandings(uint32_t now) {
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
+        if (!ClientHasJoined(c)) continue;
+        const Standing& s = standings[c];
+        if (now - s.full_ms >= kFullStandingMs) SendStandingTo(c, now, true);
+        else if (now - s.last_ms >= kStandingMs) SendStandingTo(c, now, false);
+    }
+}
+
+void SendFullStandings() {
+    const uint32_t now = f_ms_since_start();
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (ClientHasJoined(c)) SendStandingTo(c, now, true);
+}
+
+void ForgetStandings() {
+    const uint32_t now = f_ms_since_start();
+    for (Standing& s : standings) s = {{}, {}, {}, now, now};
+}
+
+void TakeBackRefused(const uint8_t* record, int32_t client) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS || (record[0] & NET_ACTION_ID_MASK) != actOBJECTPICKUPGEM) return;
+    const int32_t n = record[3];
+    if (!OwnedBy(n, client)) return;
+    uint8_t* treasure = ReserveActionForClient(actTREASUREFINISH, client);
+    treasure[0] = static_cast<uint8_t>(actTREASUREFINISH | kTakenBack);
+    treasure[1] = static_cast<uint8_t>(n);
+    treasure[2] = static_cast<uint8_t>(std::clamp(players[n].pickup_counts[kTreasure], 0, kMostTreasure));
+    const int slot = FindObject(ObjectIdAt(record));
+    if (!slot || !IsLyingGem(slot)) return;
+    uint8_t* gem = ReserveActionForClient(actDIAMONDUPDATE, client);
+    gem[0] = static_cast<uint8_t>(actDIAMONDUPDATE | kGemLiesAgain);
+    PutU16(gem + 1, ObjectIdAt(record));
+    PutU16(gem + 3, static_cast<uint16_t>(objects[slot].x >> 16));
+    PutU16(gem + 5, static_cast<uint16_t>(objects[slot].y >> 16));
 }
 
 void NoteGemPickupSent(const uint8_t* action) {

@@ -109,9 +109,38 @@ void SendTreasureCountsTo(int32_t client);
 // player who has any (or has lost some), for the same reasons: an
 // actPLAYERKILL without a victim, which carries the killer's count alone.
 void SendKillCountsTo(int32_t client);
-// Server: its game saw the player die (his energy gone): his next state may
-// come from a start or a checkpoint (net/reported_positions.cpp).
-void NoteServerSawDeath(int32_t player);
+
+// --- The server's word on the round ----------------------------------------------------------
+// What a round's result depends on (each player's kills and treasure, the
+// team scores and the flags) is the server's. The flags and team scores go
+// to every client every 512 ms (actCAPTURETHEFLAG); the kills and treasure
+// as standings: a kill record without a victim and an actTREASUREFINISH per
+// player, through the action channels, so they arrive. Every kStandingMs a
+// client gets the standing of each other player whose counts changed since
+// it was last sent one; every kFullStandingMs, and at a round's end, that of
+// every player, its own too (a copy's own counts are its own until then, so
+// a pickup of its own in flight is not shown taken back for a moment).
+constexpr uint32_t kStandingMs = 1000;
+constexpr uint32_t kFullStandingMs = 10000;
+// Server: sends what is due at now (ServerGameModeTick calls it every tick).
+void SendStandings(uint32_t now);
+// Server: the standing of every player to every joined client, at once (a round's end).
+void SendFullStandings();
+// Forgets what each client was sent (a new level, a new network game).
+void ForgetStandings();
+// Server: a record of the client's that it refused goes back as the
+// server's word to that client: a gem pickup refused leaves the player's
+// treasure at the server's count (actTREASUREFINISH), and the gem, when it
+// still lies here, lies again on that copy (actDIAMONDUPDATE with
+// kGemLiesAgain). Nothing else needs taking back: the copy that made the
+// record only applied it to itself, and every other copy never saw it.
+void TakeBackRefused(const uint8_t* record, int32_t client);
+// The top bit of an actDIAMONDUPDATE's id byte: the gem lies there again on
+// a copy that took it (a refused pickup), even when that copy shows it taken.
+constexpr uint8_t kGemLiesAgain = 0x80;
+// The top bit of an actTREASUREFINISH's id byte: the count is a pickup taken
+// back, which the copy takes even with records of its own in flight.
+constexpr uint8_t kTakenBack = 0x80;
 
 // The gems a treasure hunter drops, as actPLAYERADDTREASUREDIAMONDS carries
 // them: the random generator seeded with seed, up to count gems of type 63

@@ -56,7 +56,8 @@ void SendOwnPlayersState() {
         length += PLAYER_ENTRY_SIZE;
     }
     datagram[4] = mask;
-    if (mask != 0 && state_datagram_calls.to_server) state_datagram_calls.to_server(datagram, length);
+    if (mask != 0 && state_datagram_calls.to_server && state_datagram_calls.to_server(datagram, length))
+        NoteStateSentToServer(datagram[3]);
 }
 
 } // namespace

@@ -80,32 +80,64 @@ int32_t askers_in_window = 0, askers_in_last_window = 0;
 uint32_t datagrams_read = 0;
 
 // The sequence numbers seen from one peer: the newest (counted on past 255)
-// and a bit for it and each of the 63 before it.
+// and a bit for it and each of the 63 before it; when the newest arrived, and
+// the peer's pace (sixteenths of a millisecond between datagrams, 0 until known).
 struct Arrivals {
     bool started;
     uint32_t newest;
     uint64_t seen;
+    uint32_t newest_ms;
+    uint32_t pace;
 };
 Arrivals server_arrivals[NET_CLIENT_RECORDS];
 Arrivals client_arrivals;
+
+constexpr uint32_t kPaceFine = 16;
+// Steps of 1 to this many numbers at a time, the link flowing, teach the pace.
+constexpr int32_t kPaceSampleMost = 4;
+// A silence shorter than half a wrap of the numbers at the peer's pace needs
+// no pace to be read: the 8-bit difference says how far it went.
+constexpr int32_t kHalfWrap = 128, kWrap = 256;
+
+// How far ahead of the newest a sequence number is. The 8-bit difference
+// is right within 127 either way; after a silence longer than that (an
+// outage of a few seconds) the datagrams the peer sent meanwhile are told by
+// its pace: the number of wraps that brings the difference nearest to the
+// silence divided by the pace.
+int32_t AheadOf(const Arrivals& a, uint8_t sequence, uint32_t now_ms) {
+    int32_t ahead = static_cast<int8_t>(sequence - static_cast<uint8_t>(a.newest));
+    if (a.pace == 0) return ahead;
+    const int64_t silence_ms = static_cast<int32_t>(now_ms - a.newest_ms);
+    if (silence_ms <= 0) return ahead;
+    const int64_t expected = silence_ms * kPaceFine / a.pace;
+    if (expected < kHalfWrap / 2) return ahead;
+    const int64_t wraps = (expected - ahead + kWrap / 2) / kWrap;
+    return ahead + static_cast<int32_t>(wraps * kWrap);
+}
 
 // The numbers a later one passed over count as missing at once, so a peer
 // that sends a few datagrams a second (a client whose view holds nobody
 // moving) shows its losses within a run; one that comes after all, while it
 // is still in the window, is taken off again. A number that leaves the window
 // unseen never came. The longest gap is counted on the same numbers, past
-// 255: one datagram that comes late across the wrap to 0 is no gap at all.
-void NoteArrival(Arrivals& a, uint8_t sequence) {
+// 255: one datagram that comes late across the wrap to 0 is no gap at all,
+// and a gap of more than 127 (an outage) is read with the peer's pace.
+void NoteArrival(Arrivals& a, uint8_t sequence, uint32_t now_ms) {
     if (!a.started) {
-        a = {true, sequence, ~uint64_t{0}};
+        a = {true, sequence, ~uint64_t{0}, now_ms, 0};
         return;
     }
-    const int32_t ahead = static_cast<int8_t>(sequence - static_cast<uint8_t>(a.newest));
+    const int32_t ahead = AheadOf(a, sequence, now_ms);
     if (ahead > 0) {
         net_run_figures.datagrams_missing += static_cast<uint32_t>(ahead - 1);
         net_run_figures.longest_missed_run = std::max(net_run_figures.longest_missed_run, ahead - 1);
+        if (ahead <= kPaceSampleMost) {
+            const uint32_t sample = (now_ms - a.newest_ms) * kPaceFine / static_cast<uint32_t>(ahead);
+            a.pace = a.pace == 0 ? std::max(sample, 1u) : std::max((a.pace * 7 + sample) / 8, 1u);
+        }
         a.seen = ahead < 64 ? a.seen << ahead : 0;
         a.newest += static_cast<uint32_t>(ahead);
+        a.newest_ms = now_ms;
         a.seen |= 1;
     } else if (-ahead < 64) {
         const uint64_t bit = uint64_t{1} << -ahead;
@@ -382,7 +414,7 @@ void ServerReadDatagram(NetDatagram* record) {
         NetClientRecord& r = net_clients[client];
         AccountSequence(&r.last_sequence_received, record->data[3], server_net_stats, &r.datagrams_lost,
                         &r.datagrams_out_of_order);
-        NoteArrival(server_arrivals[client], record->data[3]);
+        NoteArrival(server_arrivals[client], record->data[3], record->time);
         ++server_net_stats.datagrams_counted;
         ++r.datagrams_counted;
         r.datagram_bytes_received += static_cast<uint32_t>(length + kDatagramOverhead);
@@ -442,7 +474,7 @@ void ClientReadDatagram(NetDatagram* record) {
     CountReceived(c.stats, length);
     if (!VerifyDatagramChecksum(record->data, length)) return;
     AccountSequence(&c.last_sequence_received, record->data[3], c.stats, nullptr, nullptr);
-    if (c.login_state >= LOGIN_CLIENT_CONNECTED && FromServer(record)) NoteArrival(client_arrivals, record->data[3]);
+    if (c.login_state >= LOGIN_CLIENT_CONNECTED && FromServer(record)) NoteArrival(client_arrivals, record->data[3], record->time);
     // What the browser keeps is the server's game address, whatever port answered.
     if (record->sender.family == kNetFamilyIp) record->sender.ip.port = kGameDatagramPort;
     else record->sender.ipx.socket = kIpxDatagramSocket;
@@ -562,6 +594,12 @@ void ClientReadServerStatus(const NetDatagram* datagram) {
         if (server_count < i + 1) server_count = i + 1;
         return;
     }
+}
+
+uint32_t ClientSequenceCount(int32_t client, uint8_t sequence) {
+    if (client < 0 || client >= NET_CLIENT_RECORDS || !server_arrivals[client].started) return sequence;
+    const Arrivals& a = server_arrivals[client];
+    return a.newest - static_cast<uint8_t>(static_cast<uint8_t>(a.newest) - sequence);
 }
 
 void ForgetArrivals(int32_t client) {

@@ -28,3 +28,8 @@ void ResetDatagramGuards();
 // what has not arrived so far. Forgotten for a client record taken by a new login, and for
 // every peer at each network start.
 void ForgetArrivals(int32_t client);
+// The client's datagram numbered sequence (8 bits), counted on past 255 as
+// its arrivals were (the newest of them, or one sent before it): what its
+// states and its actions' moments are numbered by. A client not heard from
+// yet keeps the 8 bits.
+uint32_t ClientSequenceCount(int32_t client, uint8_t sequence);

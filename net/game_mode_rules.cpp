@@ -58,6 +58,13 @@ bool EndRoundForAll() {
     return any;
 }
 
+// The round's result goes out as the server has it: the winner's score on
+// the stream, every player's standing in the action channels.
+void EndRoundWithScore(int32_t winner) {
+    ServerSendScore(winner);
+    SendFullStandings();
+}
+
 void EndLevel() {
     level_state.level_end_counter = 1;
     level_state.level_end_mode = 1;
@@ -128,7 +135,7 @@ void TreasureHuntTick() {
         const uint32_t event = GetEventType(p.x >> 21, p.y >> 21);
         if (event != tile_event::LEVEL_EXIT && event != tile_event::SECOND_EXIT) continue;
         p.finish_tick = 0;
-        if (EndRoundForAll()) ServerSendScore(n);
+        if (EndRoundForAll()) EndRoundWithScore(n);
         EndLevel();
         return;
     }
@@ -139,7 +146,7 @@ void BattleTick() {
     for (int32_t n = 0; n < kMaxPlayers; ++n) {
         const Player& p = players[n];
         if (p.active == kPlayerFree || p.mode_score < level_state.score_limit) continue;
-        if (EndRoundForAll()) ServerSendScore(n);
+        if (EndRoundForAll()) EndRoundWithScore(n);
         // The round ends even when every flag was already set, or it never would.
         EndLevel();
         return;
@@ -214,7 +221,7 @@ void MoveRemotePlayers() {
 } // namespace
 
 void ServerSawDeath(int32_t player) {
-    NoteServerSawDeath(player);
+    NoteServerSawDeath(player, f_ms_since_start());
     if (player < 0 || player >= kMaxPlayers || !RemotePlayer(players[player])) return;
     // Only a jump after this death ends it.
     TookRespawnJump(player);
@@ -229,4 +236,5 @@ void ServerGameModeTick() {
     default: break;
     }
     MoveRemotePlayers();
+    SendStandings(f_ms_since_start());
 }

@@ -12,13 +12,14 @@ const char* const net_action_name[actLAST + 1] = {
     "actOBJECTADD", "actOBJECTKILL", "actOBJECTSTOMP", "actOBJECTUNFREEZE", "actOBJECTUNFREEZEKILL",
     "actOBJECTPICKUP", "actOBJECTPICKUPGEM", "actOBJECTEXPLODE", "actOBJECTHITEXPLODE", "actCHANGETARGET",
     "actTRIGGERGENERATOR", "actPLAYERADDTREASUREDIAMONDS", "actOBJECTADDTREASUREDIAMONDS", "actCOPTERSTATE",
-    "actCAPTURETHEFLAG", "actTREASUREFINISH", "actDIAMONDUPDATE", "actLAST",
+    "actCAPTURETHEFLAG", "actTREASUREFINISH", "actDIAMONDUPDATE", "actMOMENT", "actLAST",
 };
 
 namespace {
 
 // {name, offset, width in bytes, first bit, bits, signed}
 constexpr NetActionField kObject[] = {{"object", 1, 2, 0, 16, 0}};
+constexpr NetActionField kMoment[] = {{"state_sequence", 1, 1, 0, 8, 0}};
 constexpr NetActionField kObjectCollision[] = {
     {"object", 1, 2, 0, 16, 0}, {"player", 3, 1, 0, 5, 0}, {"hit_mode", 3, 1, 5, 2, 0}};
 constexpr NetActionField kAddBullet[] = {
@@ -81,7 +82,7 @@ const NetActionLayout net_action_layouts[actLAST] = {
     Fields(kPlayerKill), Fields(kPlayerStomp), kNone, Fields(kObject), Fields(kObject), Fields(kObject), Fields(kObject),
     Fields(kObjectPlayer), Fields(kObjectPickupGem), Fields(kObject), Fields(kObjectPlayer), Fields(kChangeTarget),
     Fields(kTriggerGenerator), Fields(kPlayerAddTreasure), Fields(kObjectAddTreasure), Fields(kCopterState),
-    Fields(kCaptureTheFlag), Fields(kTreasureFinish), Fields(kDiamondUpdate),
+    Fields(kCaptureTheFlag), Fields(kTreasureFinish), Fields(kDiamondUpdate), Fields(kMoment),
 };
 
 const char* DecodeNetAction(const uint8_t* bytes, int32_t available, NetActionValues* out) {
@@ -132,10 +133,10 @@ bool ActionReadable(const uint8_t* datagram, int32_t length, int32_t offset, Act
     } else {
         uint8_t id = datagram[offset] & NET_ACTION_ID_MASK;
         // The server skips the actions it does not handle and reads on; the
-        // client stops at them.
+        // client stops at them. Only a client sends a moment.
         bool client = reader == ActionReader::client;
         int last = client ? actDIAMONDUPDATE : actTREASUREFINISH;
-        if (id < actOBJECTCOLLISION || id > last) {
+        if ((id < actOBJECTCOLLISION || id > last) && (client || id != actMOMENT)) {
             why = "action out of range";
         } else if (client && ((id >= actCOLLISION && id <= actACKRESTART) || id == actUPDATEENERGY ||
                               id == actOBJECTADD)) {

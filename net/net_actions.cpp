@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/game.h"
 #include "net/action_effects.h"
+#include "net/datagram_io.h"
 #include "net/datagram_protocol.h"
 #include "net/frame_work.h"
 #include "net/net_game.h"
@@ -60,7 +62,8 @@ ActionChannel& QueueChannelOf(int32_t client) {
     return held_changes[client].held ? server_next_channels[client] : server_action_channels[client];
 }
 
-uint32_t Now() { return net_action_sends.now_ms ? net_action_sends.now_ms() : 0; }
+// The one clock of the channels, the waits and the judging of records.
+uint32_t Now() { return net_action_sends.now_ms ? net_action_sends.now_ms() : f_ms_since_start(); }
 
 void Add(ActionChannelFigures& to, const ActionChannelFigures& f) {
     to.datagrams += f.datagrams;
@@ -106,14 +109,36 @@ void Flush(ActionChannel& c, uint8_t type, Send send) {
     }
 }
 
-// Applies one of the client's records: relayed as the server left it after
-// applying, a refusal noted.
+// The moment the client's records since its last actMOMENT were made
+// (ActionMoment), in the level the channel plays; not known before the first.
+ActionMoment client_moments[NET_CLIENT_RECORDS];
+// Client: the sequence number of its last player state sent, and the moment
+// last queued for the server in this level.
+struct OwnMoment {
+    bool state_sent;
+    uint8_t state_sequence;
+    bool queued;
+    uint8_t queued_sequence;
+};
+OwnMoment own_moment = {};
+
+// Applies one of the client's records: an actMOMENT sets the moment the
+// records after it are judged at; any other goes to its handler, relayed as
+// the server left it after applying, a refusal counted and noted.
 void ApplyClientRecord(uint8_t* record, int32_t client) {
     const uint8_t id = record[0] & NET_ACTION_ID_MASK;
+    if (id == actMOMENT) {
+        client_moments[client] = {true, ClientSequenceCount(client, record[1])};
+        return;
+    }
     ServerActionHandler apply = server_action_handlers[id];
-    const uint32_t refused = net_actions_refused;
-    if (apply && apply(record, client)) QueueActionForClients(record, client);
-    if (net_actions_refused != refused) NoteRefusal(net_action_name[id], client);
+    if (!apply) return;
+    const ActionOutcome outcome = apply(record, ActionFrom{client, Now(), client_moments[client]});
+    if (outcome.verdict == ActionVerdict::relayed) QueueActionForClients(record, client);
+    if (outcome.verdict != ActionVerdict::refused) return;
+    CountRefusal(outcome.rule);
+    NoteRefusal(net_action_name[id], client);
+    TakeBackRefused(record, client);
 }
 
 // The reach of a client's action is measured from where the server took its
@@ -151,7 +176,7 @@ void ApplyHeld(int32_t client, uint32_t now, bool full) {
 // (a full hold is judged first, as it stands).
 void HoldUntilFirstStates(uint8_t* record, int32_t client) {
     HeldRecords& h = held_records[client];
-    const uint32_t now = f_ms_since_start();
+    const uint32_t now = Now();
     const bool awaits = AwaitsFirstStates(client, now);
     if (!awaits || h.count == kMostHeldRecords) ApplyHeld(client, now, awaits);
     if (!awaits) {
@@ -166,6 +191,9 @@ void HoldUntilFirstStates(uint8_t* record, int32_t client) {
 
 void DropHeld(int32_t client) { held_records[client].count = 0; }
 
+// A new level of the client's channel: its moments start again.
+void ForgetMoment(int32_t client) { client_moments[client] = kNoMoment; }
+
 } // namespace
 
 void ReleaseHeldClientActions(int32_t client) {
@@ -176,7 +204,7 @@ void ReleaseHeldClientActions(int32_t client) {
         DropHeld(client);
         return;
     }
-    const uint32_t now = f_ms_since_start();
+    const uint32_t now = Now();
     if (!AwaitsFirstStates(client, now)) ApplyHeld(client, now, false);
 }
 
@@ -188,7 +216,11 @@ HeldActionFigures HeldClientActionFigures() { return held_figures; }
 
 void InitNetActions() {
     SettleReserved();
-    for (int32_t c = 0; c < NET_CLIENT_RECORDS; ++c) DropHeld(c);
+    for (int32_t c = 0; c < NET_CLIENT_RECORDS; ++c) {
+        DropHeld(c);
+        ForgetMoment(c);
+    }
+    own_moment = {};
     held_figures = {};
     for (ActionChannel& c : server_action_channels) ResetActionChannel(c);
     ResetActionChannel(client_action_channel);
@@ -196,8 +228,10 @@ void InitNetActions() {
     retired = {};
     ResetClientActionBudgets();
     ForgetTakenGems();
-    // What the clients' actions are held to starts afresh with them.
-    ForgetReportedPositions(f_ms_since_start());
+    ForgetStandings();
+    // What the clients' actions are held to starts afresh with them, in the
+    // level loaded (each level start lists its own).
+    ForgetReportedPositions(Now(), event_map);
 }
 
 void QueueActionForClients(const uint8_t* action, int32_t skipped_client) {
@@ -215,7 +249,20 @@ void QueueActionForServer(const uint8_t* action) {
     uint32_t size = SizeOf(action);
     if (size == 0) return;
     if (net_action_sink) net_action_sink(true, 0, action, size);
+    // The moment goes before the first record made since another state was sent.
+    if (own_moment.state_sent && (!own_moment.queued || own_moment.queued_sequence != own_moment.state_sequence)) {
+        const uint8_t moment[2] = {actMOMENT, own_moment.state_sequence};
+        if (QueueActionRecord(client_action_channel, moment, sizeof moment)) {
+            own_moment.queued = true;
+            own_moment.queued_sequence = own_moment.state_sequence;
+        }
+    }
     QueueActionRecord(client_action_channel, action, size);
+}
+
+void NoteStateSentToServer(uint8_t sequence) {
+    own_moment.state_sent = true;
+    own_moment.state_sequence = sequence;
 }
 
 uint8_t* ReserveActionForClient(int32_t id, int32_t client) {
@@ -266,6 +313,7 @@ bool HoldLevelChange(int32_t client) {
     if (held_changes[client].held) ReleaseLevelChange(client);
     // What waited for the first states came in the level that ended.
     DropHeld(client);
+    ForgetMoment(client);
     ActionChannel& c = server_action_channels[client];
     if (c.oldest == c.next) {
         NextLevelActionChannel(c);
@@ -304,6 +352,7 @@ void ReleaseLevelChange(int32_t client) {
 void DropQueuedActionsForServer() {
     SettleReserved();
     NextLevelActionChannel(client_action_channel);
+    own_moment.queued = false;
 }
 
 void ResetActionChannelOf(int32_t client) {
@@ -311,12 +360,14 @@ void ResetActionChannelOf(int32_t client) {
     SettleReserved();
     held_changes[client] = {};
     DropHeld(client);
+    ForgetMoment(client);
     Retire(server_action_channels[client]);
 }
 
 void ResetClientActionChannel() {
     SettleReserved();
     Retire(client_action_channel);
+    own_moment = {};
 }
 
 bool ActionChannelOverflowed(int32_t client) {

@@ -7,6 +7,7 @@
 
 #include "net/action_channel.h"
 #include "net/net_wire.h"
+#include "net/reported_positions.h"
 
 // One per client record (record 0 is the host itself and is never sent to),
 // and the client's to its server. While a client's level change is held, its
@@ -21,8 +22,12 @@ void InitNetActions();
 // Server: queues the record for every joined client (ClientHasJoined) but
 // skipped_client (0 skips none).
 void QueueActionForClients(const uint8_t* action, int32_t skipped_client);
-// Client: queues the record for the server.
+// Client: queues the record for the server; the first made since another
+// player state was sent goes after an actMOMENT record of that state's
+// sequence number (NoteStateSentToServer): the moment the server judges it at.
 void QueueActionForServer(const uint8_t* action);
+// Client: its player state went to the server in the datagram numbered sequence.
+void NoteStateSentToServer(uint8_t sequence);
 // Server: queues one record of id for client alone, writes the id and
 // returns where the caller writes the payload (before the next flush). A
 // client outside 1..15 or an id without a record gets a scratch record that
@@ -109,7 +114,9 @@ HeldActionFigures HeldClientActionFigures();
 // --- Seams to the neighbouring parts of the network game -----------------------------------
 
 // The datagram layer's sends (they stamp the sequence and checksum), and the
-// clock of the channels. A null send drops the datagram.
+// clock of the channels, of the waits of a client's first records and of the
+// judging of its records (a null one: f_ms_since_start). A null send drops
+// the datagram.
 struct NetActionSends {
     bool (*to_client)(int32_t client, uint8_t* datagram, int32_t length);  // Server_SendPrivatePacket
     bool (*to_server)(uint8_t* datagram, int32_t length);                  // Client_SendPrivatePacket
@@ -117,10 +124,25 @@ struct NetActionSends {
 };
 extern NetActionSends net_action_sends;
 
-// What each action does on receipt. A server handler returns true when it
-// applied the action with success, so that it is relayed; it may rewrite the
-// record first. A null entry does nothing (and relays nothing).
-using ServerActionHandler = bool (*)(uint8_t* record, int32_t client);
+// What a server handler did with a client's record: applied here alone
+// (or nothing to do), applied and to be relayed to the other joined clients
+// (it may have rewritten the record first), or refused as something the
+// client cannot have done, under the rule it broke. The caller relays, and
+// counts and logs each refusal (CountRefusal, NoteRefusal).
+enum class ActionVerdict : uint8_t { applied, relayed, refused };
+struct ActionOutcome {
+    ActionVerdict verdict;
+    RefusalRule rule;  // of a refusal
+};
+// A client's record as the server judges it: whose it is, the server's
+// clock, and the moment it was made in its client's terms.
+struct ActionFrom {
+    int32_t client;
+    uint32_t now_ms;
+    ActionMoment moment;
+};
+// What each action does on receipt. A null entry does nothing (and relays nothing).
+using ServerActionHandler = ActionOutcome (*)(uint8_t* record, const ActionFrom& from);
 using ClientActionHandler = void (*)(const uint8_t* record);
 extern ServerActionHandler server_action_handlers[actLAST];
 extern ClientActionHandler client_action_handlers[actLAST];

@@ -201,7 +201,7 @@ bool SameStreamPacket(const StreamPacket& a, const StreamPacket& b);
 // The ids (NetActionId) are the game's, which writes the records as it plays.
 // The low 6 bits of a record's first byte are its action; the top two carry nothing.
 constexpr uint8_t NET_ACTION_ID_MASK = 0x3F;
-// Record sizes, id byte included, for every value of the low 6 bits (0 past actDIAMONDUPDATE).
+// Record sizes, id byte included, for every value of the low 6 bits (0 past actMOMENT).
 inline constexpr uint8_t net_action_size[64] = {
     0,  // actNONE
     4,  // actOBJECTCOLLISION
@@ -236,6 +236,7 @@ inline constexpr uint8_t net_action_size[64] = {
     5,  // actCAPTURETHEFLAG
     3,  // actTREASUREFINISH
     7,  // actDIAMONDUPDATE
+    2,  // actMOMENT: the sequence number of the sender's last player state (client to server)
 };
 // The largest record of the table: every slot that holds a record is at
 // least this long (a static_assert beside each).
@@ -244,7 +245,7 @@ constexpr int32_t NET_ACTION_RECORD_MAX = [] {
     for (const uint8_t size : net_action_size) most = size > most ? size : most;
     return most;
 }();
-// "actNONE" .. "actDIAMONDUPDATE", "actLAST".
+// "actNONE" .. "actMOMENT", "actLAST".
 extern const char* const net_action_name[actLAST + 1];
 
 // One payload field: bits shift.. of the little-endian value of width bytes at offset.

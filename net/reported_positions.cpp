@@ -1,11 +1,7 @@
-// The server's bound on where a client may say its players are: a movement
-// budget on the server's clock. A reported position is taken only as far from
-// the last one taken as the fastest honest movement covers in the time that
-// passed on the server, plus a slack that is spent when used and refills with
-// the reach a player leaves unused; and at a start, a checkpoint or a warp
-// target only when the server sent him there. The reach checks of the
-// client's actions then use positions the client could have reached, and the
-// way its players took as the server saw it.
+// The server's bound on where a client may say its players are, and the
+// history its actions are judged by (net/reported_positions.h).
+#include "net/reported_positions.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +9,7 @@
 
 #include "game/game.h"
 #include "game/game_constants.h"
+#include "game/records.h"
 #include "game/object_types.h"
 #include "game/tile_events.h"
 #include "net/action_effects.h"
@@ -54,14 +51,16 @@ constexpr int64_t kWarpSourcePixels = 320;
 // cannot tell old from new any more.
 constexpr uint32_t kReorderMs = 1000;
 // The way a player took as the server saw it, for the touches of his pickups
-// and the start of his shots: a resent action may come this late.
+// and the start of his shots when the action tells no moment: a resent action
+// may come this late.
 constexpr uint32_t kPathMs = 2000;
 // How much later than the action its client sent right after it the last
 // state taken may have reached the server: the spread of the link's delay
 // (80 ms between a datagram held 40 ms and one held 120 ms). The time since
 // that state, taken from when it arrived, runs at least this much longer.
 constexpr int64_t kStateLateMs = 100;
-constexpr int kPathLength = 64;  // 2 s of states at the 42 ms interval, and more
+// The history: kMomentWindowMs of states at the 42 ms interval, and more.
+constexpr int kPathLength = 160;
 constexpr int kMostRespawnsDue = 4;
 // How long after a level start or a death the server saw a player may act
 // from a start before it heard a state from there: his death's animation and
@@ -97,6 +96,7 @@ enum class Place : uint8_t { start, checkpoint, warp, warp_target };
 struct Step {
     int32_t x, y;
     uint32_t time_ms;
+    uint32_t sequence;  // of the datagram that brought it, counted on past 255
     // Arrived at a place the level put him at (a start, a checkpoint, a warp
     // target): his way leads here from that place (its index in the level's
     // list, -1 for none known), not from the step before.
@@ -109,7 +109,7 @@ struct Taken {
     int respawns_due;   // deaths the server saw since: each sends him to a start or checkpoint once
     int32_t x, y;       // whole pixels
     uint32_t time_ms;   // when the datagram that brought it arrived
-    uint8_t sequence;   // its sequence number
+    uint32_t sequence;  // its sequence number
     int64_t slack;      // thousandths of a pixel
     uint32_t due_ms;    // when he was last sent to a start (a level start, a death)
     bool heard;         // a state of his reached the server since, taken or not
@@ -122,7 +122,6 @@ Taken taken[kMaxPlayers];
 
 // The level's places a player is put at, and its fastest pushes, listed once per level.
 struct Level {
-    const uint32_t* const* rows = nullptr;  // the event map they were listed from
     int count = 0;
     bool has_starts = false;
     int64_t most_per_tick = kMostPixelsPerTick;
@@ -140,46 +139,54 @@ bool TracePositions() {
 
 bool IsStart(uint32_t type) { return std::find(std::begin(kStartEvents), std::end(kStartEvents), type) != std::end(kStartEvents); }
 
+// The first parameter of the event at (column, row), bits wide (negative: signed).
+int32_t Param(const EventMapStorage& map, int column, int row, int bits) {
+    uint32_t field = map.rows[row][column] >> EVENT_PARAM_SHIFT;
+    const int width = bits < 0 ? -bits : bits;
+    field &= (1u << width) - 1;
+    if (bits < 0 && (field & (1u << (width - 1)))) return static_cast<int32_t>(field | ~((1u << width) - 1));
+    return static_cast<int32_t>(field);
+}
+
 // A wind tile's push in quarter pixels a tick, 0 for any other tile.
-int64_t WindQuarters(int column, int row) {
-    if (column < 0 || row < 0 || column >= event_map.width || row >= event_map.height) return 0;
-    const uint32_t type = event_map.rows[row][column] & EVENT_TYPE_MASK;
+int64_t WindQuarters(const EventMapStorage& map, int column, int row) {
+    if (column < 0 || row < 0 || column >= map.width || row >= map.height) return 0;
+    const uint32_t type = map.rows[row][column] & EVENT_TYPE_MASK;
     if (type != kWindLeft && type != kWindRight) return 0;
-    const int32_t v = GetEventParam(column, row, 0, kSpeedBits);
+    const int32_t v = Param(map, column, row, kSpeedBits);
     return v == 0 ? kStillWindPixels * kWindQuarters : std::abs(v);
 }
 
 // Whole pixels a tick the winds push a player by who stands where the wind
 // at (column, row) blows on him: each wind tile of the two by two around
 // his position pushes him, so a block of them adds up.
-int64_t WindAround(int column, int row) {
+int64_t WindAround(const EventMapStorage& map, int column, int row) {
     int64_t most = 0;
     for (int left = column - 1; left <= column; ++left)
         for (int top = row - 1; top <= row; ++top) {
-            const int64_t quarters = WindQuarters(left, top) + WindQuarters(left + 1, top) +
-                                     WindQuarters(left, top + 1) + WindQuarters(left + 1, top + 1);
+            const int64_t quarters = WindQuarters(map, left, top) + WindQuarters(map, left + 1, top) +
+                                     WindQuarters(map, left, top + 1) + WindQuarters(map, left + 1, top + 1);
             most = std::max(most, (quarters + kWindQuarters - 1) / kWindQuarters);
         }
     return most;
 }
 
-void ListLevel() {
-    level.rows = event_map.rows;
+void ListLevel(const EventMapStorage& map) {
     level.count = 0;
     level.has_starts = false;
     level.most_per_tick = kMostPixelsPerTick;
-    if (!event_map.rows) return;
+    if (!map.rows) return;
     int64_t belt = 0, wind = 0, launcher = 0, pole = 0;
-    for (int row = 0; row < event_map.height; ++row)
-        for (int column = 0; column < event_map.width; ++column) {
-            const uint32_t type = event_map.rows[row][column] & EVENT_TYPE_MASK;
+    for (int row = 0; row < map.height; ++row)
+        for (int column = 0; column < map.width; ++column) {
+            const uint32_t type = map.rows[row][column] & EVENT_TYPE_MASK;
             if (type >= kBeltFirst && type <= kBeltLast) {
-                const int32_t v = GetEventParam(column, row, 0, kSpeedBits);
+                const int32_t v = Param(map, column, row, kSpeedBits);
                 belt = std::max<int64_t>(belt, v == 0 ? kStillBeltPixels : std::abs(v));
             } else if (type == kWindLeft || type == kWindRight) {
-                wind = std::max(wind, WindAround(column, row));
+                wind = std::max(wind, WindAround(map, column, row));
             } else if (type == kLauncher) {
-                launcher = std::max<int64_t>(launcher, std::abs(GetEventParam(column, row, 0, kThrowBits)));
+                launcher = std::max<int64_t>(launcher, std::abs(Param(map, column, row, kThrowBits)));
             } else if (type == kHorizontalPole) {
                 pole = kPoleThrowPixels;
             }
@@ -193,7 +200,7 @@ void ListLevel() {
             level.x[level.count] = column * kTilePixels;
             level.y[level.count] = row * kTilePixels;
             level.kind[level.count] = kind;
-            level.id[level.count] = static_cast<uint8_t>(GetEventParam(column, row, 0, kWarpIdBits));
+            level.id[level.count] = static_cast<uint8_t>(Param(map, column, row, kWarpIdBits));
             level.has_starts = level.has_starts || kind == Place::start;
             ++level.count;
         }
@@ -240,13 +247,16 @@ int WarpedTo(const Taken& t, int32_t x, int32_t y) {
 }
 
 constexpr int64_t kMsPerSecond = 1000;
-int64_t TicksIn(int64_t ms) { return ms * kGameTicksPerSecond / kMsPerSecond; }
+
+// The reach of ms in thousandths of a pixel: every rule of how far a player
+// can go counts it so (ReachPixels in whole ones).
+int64_t ReachFine(int64_t ms) {
+    return level.most_per_tick * std::max<int64_t>(ms, 0) * kGameTicksPerSecond * kFinePerPixel / kMsPerSecond;
+}
 
 // How far from a start a player sent to one since_ms ago may be: where he
 // was put, and as far on as he can have gone since.
-int64_t ReachFromStart(int64_t since_ms) {
-    return kArrivalPixels + level.most_per_tick * TicksIn(std::max<int64_t>(since_ms, 0));
-}
+int64_t ReachFromStart(int64_t since_ms) { return kArrivalPixels + ReachPixels(since_ms); }
 
 // How long a player sent to a start may have been on his way from it at
 // now_ms as his first state tells: since he was sent, but no longer than
@@ -294,8 +304,8 @@ bool SentWithoutWord(const Taken& t, uint32_t now_ms, bool (**wanted)(Place), in
     return false;
 }
 
-void Remember(Taken& t, int32_t x, int32_t y, uint32_t time_ms, bool jumped, int place) {
-    t.path[t.path_next] = {x, y, time_ms, jumped || t.path_count == 0, jumped ? place : -1};
+void Remember(Taken& t, int32_t x, int32_t y, uint32_t time_ms, uint32_t sequence, bool jumped, int place) {
+    t.path[t.path_next] = {x, y, time_ms, sequence, jumped || t.path_count == 0, jumped ? place : -1};
     t.path_next = (t.path_next + 1) % kPathLength;
     t.path_count = std::min(t.path_count + 1, kPathLength);
 }
@@ -358,23 +368,112 @@ bool WayCameWithin(const Taken& t, int64_t x_px, int64_t y_px, int64_t reach_x, 
     return true;
 }
 
+// --- Judging at a moment ---------------------------------------------------------------------
+
+// Where the player may have been at a moment: near the straight stretch from
+// (ax, ay) to (bx, by), within grow px of it on each axis.
+struct Stretch {
+    int64_t ax, ay, bx, by, grow;
+};
+
+const Step& StepAt(const Taken& t, int i) {  // 0 the oldest kept
+    return t.path[(t.path_next - t.path_count + i + 2 * kPathLength) % kPathLength];
+}
+
+// How far a player may stray from the straight stretch between two states
+// taken between_ms apart on the server: half what he covers in that time
+// and the spread of the link's delay, never more than the slack.
+int64_t StrayBetween(int64_t between_ms) { return std::min(ReachPixels(between_ms + kStateLateMs) / 2, kSlackPixels); }
+
+// How far on from the newest state he may be since_ms after it arrived: a
+// state lost, or held up longer than the action; never more than the slack.
+int64_t OnFromNewest(int64_t since_ms) { return std::min(ReachPixels(since_ms + kStateLateMs), kSlackPixels); }
+
+// Where the player was at the moment, by the history of his states taken
+// (step A, the newest sent at or before the moment; B the next taken after it):
+// - A is the moment's own state and B follows without a jump: on the
+//   stretch from A to B, straying as StrayBetween allows;
+// - the moment's state never arrived, or was never sent (a moment claimed
+//   between two states gains nothing over them): the same stretch;
+// - B is a jump (a respawn, a warp): near A, and, the moment's state lost,
+//   near B too: he may have been put there already;
+// - no B yet (the moment is the newest, or one not taken yet, or claimed
+//   ahead of every state sent): near A, as far on as OnFromNewest;
+// - before the first state of the level (or since his join): on the way
+//   from the place he was sent to, to that state.
+// Returns the stretches written (1 or 2), or 0 when the history does not
+// reach back to the moment (beyond the window): then the way of the last
+// 2 s judges, as for an action without a moment.
+int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stretch out[2]) {
+    if (!moment.known || !t.known || t.path_count == 0) return 0;
+    int a = -1;
+    for (int i = t.path_count - 1; i >= 0; --i)
+        if (static_cast<int32_t>(moment.sequence - StepAt(t, i).sequence) >= 0) {
+            a = i;
+            break;
+        }
+    if (a < 0) {
+        // Older than every state kept: the level's first state, if the history holds it.
+        const Step& first = StepAt(t, 0);
+        if (t.path_count == kPathLength || static_cast<uint32_t>(now_ms - first.time_ms) > kMomentWindowMs) return 0;
+        if (first.place < 0 || first.place >= level.count) {
+            out[0] = {first.x, first.y, first.x, first.y, kSlackPixels};
+        } else {
+            out[0] = {level.x[first.place], level.y[first.place], first.x, first.y,
+                      StrayBetween(static_cast<int32_t>(first.time_ms - t.due_ms))};
+        }
+        return 1;
+    }
+    const Step& from = StepAt(t, a);
+    if (static_cast<uint32_t>(now_ms - from.time_ms) > kMomentWindowMs + kPathMs) return 0;
+    if (a + 1 == t.path_count) {
+        out[0] = {from.x, from.y, from.x, from.y, OnFromNewest(static_cast<int32_t>(now_ms - from.time_ms))};
+        return 1;
+    }
+    const Step& to = StepAt(t, a + 1);
+    const int64_t stray = StrayBetween(static_cast<int32_t>(to.time_ms - from.time_ms));
+    if (!to.jumped) {
+        out[0] = {from.x, from.y, to.x, to.y, stray};
+        return 1;
+    }
+    out[0] = {from.x, from.y, from.x, from.y, stray};
+    if (from.sequence == moment.sequence) return 1;
+    out[1] = {to.x, to.y, to.x, to.y, stray};
+    return 2;
+}
+
+// Whether the player was in the box at the moment: 1 yes, 0 no, -1 the
+// history cannot tell (StretchesAtMoment).
+int InBoxAtMoment(const Taken& t, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t now_ms,
+                  ActionMoment moment) {
+    Stretch stretches[2];
+    const int count = StretchesAtMoment(t, moment, now_ms, stretches);
+    if (count == 0) return -1;
+    for (int i = 0; i < count; ++i) {
+        const Stretch& s = stretches[i];
+        if (SegmentMeetsBox(s.ax, s.ay, s.bx, s.by, left - s.grow, top - s.grow, right + s.grow, bottom + s.grow))
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px, uint32_t received_ms,
-                                      uint8_t sequence, RefusalRule* rule) {
+                                      uint32_t sequence, RefusalRule* rule) {
     if (rule) *rule = RefusalRule::state_moved;
     if (player < 0 || player >= kMaxPlayers) return ReportedPosition::refused;
-    if (level.rows != event_map.rows) ListLevel();
     Taken& t = taken[player];
     // A datagram read late was still sent in its turn: time never runs back.
     const int64_t elapsed = t.known ? std::max<int32_t>(static_cast<int32_t>(received_ms - t.time_ms), 0) : 0;
-    if (t.known && static_cast<int8_t>(sequence - t.sequence) < 0 && elapsed < kReorderMs)
+    if (t.known && static_cast<int8_t>(static_cast<uint8_t>(sequence) - static_cast<uint8_t>(t.sequence)) < 0 &&
+        elapsed < kReorderMs)
         return ReportedPosition::stale;
 
     bool jumped = false;
     int place = -1;
     if (t.known) {
-        const int64_t reach = level.most_per_tick * elapsed * kGameTicksPerSecond * kFinePerPixel / kMsPerSecond;
+        const int64_t reach = ReachFine(elapsed);
         const int64_t moved =
             std::max(std::llabs(int64_t{x_px} - t.x), std::llabs(int64_t{y_px} - t.y)) * kFinePerPixel;
         if (moved <= reach + t.slack) {
@@ -417,7 +516,7 @@ ReportedPosition TakeReportedPosition(int32_t player, int32_t x_px, int32_t y_px
     t.y = y_px;
     t.time_ms = received_ms;
     t.sequence = sequence;
-    Remember(t, x_px, y_px, received_ms, jumped, place);
+    Remember(t, x_px, y_px, received_ms, sequence, jumped, place);
     return ReportedPosition::taken;
 }
 
@@ -441,23 +540,27 @@ void PositionAsServerSees(int32_t player, int64_t* x, int64_t* y) {
     }
 }
 
-bool CameWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms) {
+bool CameWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms,
+                ActionMoment moment) {
     if (player < 0 || player >= kMaxPlayers) return false;
+    const Taken& t = taken[player];
+    const int64_t x_px = x >> 16, y_px = y >> 16;
+    const int at_moment = InBoxAtMoment(t, x_px - reach_x, y_px - reach_y, x_px + reach_x, y_px + reach_y, now_ms, moment);
+    if (at_moment >= 0) return at_moment == 1;
     int64_t px = 0, py = 0;
     PositionAsServerSees(player, &px, &py);
     if (std::llabs(px - x) <= int64_t{reach_x} << 16 && std::llabs(py - y) <= int64_t{reach_y} << 16) return true;
-    if (level.rows != event_map.rows) ListLevel();
-    const Taken& t = taken[player];
     uint32_t age = 0;
-    if (!t.known || !WayCameWithin(t, x >> 16, y >> 16, reach_x, reach_y, now_ms, &age)) return false;
+    if (!t.known || !WayCameWithin(t, x_px, y_px, reach_x, reach_y, now_ms, &age)) return false;
     if (TracePositions())
         f_log_msg("trace: server let player %d reach %lld,%lld by the way he took %u ms ago (now at %d,%d)", player,
-                  static_cast<long long>(x >> 16), static_cast<long long>(y >> 16), age, t.x, t.y);
+                  static_cast<long long>(x_px), static_cast<long long>(y_px), age, t.x, t.y);
     return true;
 }
 
-bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms) {
-    if (CameWithin(player, x, y, reach_x, reach_y, now_ms)) return true;
+bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t reach_y, uint32_t now_ms,
+                 ActionMoment moment) {
+    if (CameWithin(player, x, y, reach_x, reach_y, now_ms, moment)) return true;
     if (player < 0 || player >= kMaxPlayers) return false;
     const Taken& t = taken[player];
     bool (*wanted)(Place) = nullptr;
@@ -476,9 +579,9 @@ bool MayBeWithin(int32_t player, int64_t x, int64_t y, int32_t reach_x, int32_t 
     return false;
 }
 
-bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t now_ms) {
+bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t now_ms,
+                   ActionMoment moment) {
     if (player < 0 || player >= kMaxPlayers) return false;
-    if (level.rows != event_map.rows) ListLevel();
     const Taken& t = taken[player];
     const auto in_box = [&](int64_t x, int64_t y, int64_t grow) {
         return x >= left - grow && x <= right + grow && y >= top - grow && y <= bottom + grow;
@@ -492,24 +595,24 @@ bool PathPassesBox(int32_t player, int32_t left, int32_t top, int32_t right, int
         // Nothing taken in this level yet: where the server has him.
         return in_box(players[player].x >> 16, players[player].y >> 16, 0);
     }
+    const int at_moment = InBoxAtMoment(t, left, top, right, bottom, now_ms, moment);
+    if (at_moment >= 0) return at_moment == 1;
     // From the newest step back, each with the stretch that led to it.
     if (WayMeetsBox(t, left, top, right, bottom, now_ms, true) >= 0) return true;
     // And on from the last one as far as he can have gone since (a state lost
     // on the way, or held up longer than the action), no farther than the slack.
     const int64_t since = std::max<int32_t>(static_cast<int32_t>(now_ms - t.time_ms), 0) + kStateLateMs;
-    return in_box(t.x, t.y, std::min(level.most_per_tick * TicksIn(since), kSlackPixels));
+    return in_box(t.x, t.y, std::min(ReachPixels(since), kSlackPixels));
 }
 
-// Two deaths before the first respawn (a second hit of the dead player) send
-// him to a start twice.
-void NoteServerSawDeath(int32_t player) {
+void NoteServerSawDeath(int32_t player, uint32_t now_ms) {
     if (player < 0 || player >= kMaxPlayers) return;
     Taken& t = taken[player];
     t.respawns_due = std::min(t.respawns_due + 1, kMostRespawnsDue);
-    if (t.known) t.due_ms = f_ms_since_start();
+    if (t.known) t.due_ms = now_ms;
     if (TracePositions())
         f_log_msg("trace: server saw player %d die at %d,%d (%d due, state %s), %u ms", player, players[player].x >> 16,
-                  players[player].y >> 16, t.respawns_due, t.known ? "taken" : "not taken", f_ms_since_start());
+                  players[player].y >> 16, t.respawns_due, t.known ? "taken" : "not taken", now_ms);
 }
 
 bool TookRespawnJump(int32_t player) {
@@ -525,13 +628,11 @@ void ForgetReportedPosition(int32_t player, uint32_t now_ms) {
     taken[player].due_ms = now_ms;
 }
 
-void ForgetReportedPositions(uint32_t now_ms) {
+void ForgetReportedPositions(uint32_t now_ms, const EventMapStorage& map) {
     for (int32_t p = 0; p < kMaxPlayers; ++p) ForgetReportedPosition(p, now_ms);
-    level.rows = nullptr;
-    level.count = 0;
+    ListLevel(map);
 }
 
-int64_t MostPixelsPerTick() {
-    if (level.rows != event_map.rows) ListLevel();
-    return level.most_per_tick;
-}
+int64_t MostPixelsPerTick() { return level.most_per_tick; }
+
+int64_t ReachPixels(int64_t ms) { return ReachFine(ms) / kFinePerPixel; }

@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "game/game_constants.h"
 #include "net/action_effects.h"
+#include "net/datagram_io.h"
 #include "net/datagram_protocol.h"
 #include "net/frame_work.h"
 #include "net/net_actions.h"
@@ -227,7 +228,8 @@ void ServerReadPlayerState(const NetDatagram* record, int32_t client) {
         // one the network brought after a later one is left unread.
         RefusalRule rule = RefusalRule::state_moved;
         const ReportedPosition taken = TakeReportedPosition(p, GetU16(bytes + 2) & 0x7FFF, GetU16(bytes + 4) & 0x7FFF,
-                                                            record->time, record->data[3], &rule);
+                                                            record->time,
+                                                            ClientSequenceCount(client, record->data[3]), &rule);
         if (taken == ReportedPosition::refused) {
             CountRefusal(rule);
             NoteRefusal("a player state", client);

@@ -654,8 +654,9 @@ void ServerSendLevelChange() {
     // Every player shows up afresh at the new level's places, and nothing of
     // the level that ended reaches the new one: neither the actions queued
     // here for it nor what the clients send before they start it.
-    ForgetReportedPositions(f_ms_since_start());
+    ForgetReportedPositions(f_ms_since_start(), event_map);
     ForgetTakenGems();
+    ForgetStandings();
     ForgetFilesSent();
     for (NetClientRecord& record : net_clients) record.level_started = 0;
     held_level_change[1] = st_SC_LEVELCHANGE;

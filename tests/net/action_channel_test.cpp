@@ -307,6 +307,52 @@ TEST(ActionChannel, ABlockHeldBeyondAGapIsNotSentAgain) {
     EXPECT_EQ(link.sender->oldest, 5);
 }
 
+// A record lost again and again while later ones arrive holds them all
+// back: once the receiver tells of the later ones, it goes again each resend
+// time, not doubled, until it gets through; one nothing later was heard of
+// backs off as before. Each resend costs its own bytes and nothing else.
+TEST(ActionChannel, AKnownLostRecordIsNotBackedOff) {
+    struct Case {
+        const char* what;
+        bool later_arrive;
+        std::vector<uint32_t> resent_after;  // ms after the first send, over 1.6 s
+    } cases[] = {
+        {"later records held by the receiver", true, {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200,
+                                                      1300, 1400, 1500, 1600}},
+        {"nothing later heard of", false, {100, 300, 700, 1500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Link link;
+        link.sender->resend_ms = ACTION_RESEND_MIN_MS;
+        link.Queue(0, 1);
+        link.SenderFlush();  // lost
+        if (c.later_arrive) {
+            link.Queue(1, 3);
+            link.DeliverAll(link.SenderFlush());
+            link.AcknowledgeNow();
+        }
+        std::vector<uint32_t> resent_after;
+        uint32_t bytes_again = 0;
+        const uint32_t start = link.now;
+        for (int ms = 10; ms <= 1600; ms += 10) {
+            link.now = start + static_cast<uint32_t>(ms);
+            for (const Datagram& d : link.SenderFlush()) {  // lost again
+                resent_after.push_back(static_cast<uint32_t>(ms));
+                EXPECT_EQ(d[ACTION_COUNT_AT], 1) << "only the lost record goes again";
+                bytes_again += static_cast<uint32_t>(d.size());
+            }
+        }
+        EXPECT_EQ(resent_after, c.resent_after);
+        EXPECT_EQ(link.sender->figures.record_bytes_again, 3 * c.resent_after.size());
+        EXPECT_EQ(bytes_again, (ACTION_HEADER_SIZE + 3) * c.resent_after.size());
+        // Through at last: all four apply, in order.
+        link.now += ACTION_RESEND_MAX_MS;
+        link.DeliverAll(link.SenderFlush());
+        EXPECT_EQ(link.applied, c.later_arrive ? Link::Numbers(0, 4) : Link::Numbers(0, 1));
+    }
+}
+
 // A record the reader cannot read ends the datagram's reading; the records of
 // the datagram count as received, so the sender does not send them for ever.
 TEST(ActionChannel, AnUnreadableRecordIsNotAskedForAgain) {

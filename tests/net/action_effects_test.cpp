@@ -138,6 +138,13 @@ protected:
         }
         return records;
     }
+    // What the server relayed to the other clients of what it queued.
+    static std::vector<Queued> Relayed(const std::vector<Queued>& q) {
+        std::vector<Queued> relayed;
+        for (const Queued& r : q)
+            if (r.skipped >= 0) relayed.push_back(r);
+        return relayed;
+    }
     static std::string ConsoleText() {
         std::string all;
         for (int i = 0; i < CONSOLE_LINES; ++i)
@@ -305,7 +312,7 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
         const std::vector<Queued> q = FromClient(2, record);
         EXPECT_EQ(players[2].pickup_counts[1], c.after);
         if (!c.relayed) {
-            EXPECT_TRUE(q.empty());
+            EXPECT_TRUE(Relayed(q).empty());
             EXPECT_EQ(net_actions_refused, refused + 1);
             if (slot) {
                 EXPECT_NE(objects[slot].proc, Behaviour::KillAnimBehaviour);
@@ -316,7 +323,7 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
         EXPECT_EQ(q[0].bytes, c.relayed);
         EXPECT_EQ(objects[slot].proc, Behaviour::KillAnimBehaviour);
         // The gem counted once: a second claim finds no gem.
-        EXPECT_TRUE(FromClient(2, record).empty());
+        EXPECT_TRUE(Relayed(FromClient(2, record)).empty());
     }
     // Two players whose machines both saw them take the same gem: it counts
     // once for each, for the second after the first took it here, and for
@@ -328,8 +335,8 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
     EXPECT_EQ(FromClient(1, "16 0a 06 01 05").size(), 1u);
     EXPECT_EQ(players[1].pickup_counts[1], 5);
     RemoveObject(shared);
-    EXPECT_TRUE(FromClient(1, "16 0a 06 01 0a").empty());
-    EXPECT_TRUE(FromClient(2, "16 0a 06 02 0a").empty());
+    EXPECT_TRUE(Relayed(FromClient(1, "16 0a 06 01 0a")).empty());
+    EXPECT_TRUE(Relayed(FromClient(2, "16 0a 06 02 0a")).empty());
     EXPECT_EQ(players[1].pickup_counts[1], 5);
     EXPECT_EQ(players[2].pickup_counts[1], 5);
 
@@ -346,6 +353,40 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
     EXPECT_EQ(players[2].pickup_counts[1], 20);
     EXPECT_TRUE(FromClient(2, "1f 02 12").empty());
     EXPECT_EQ(players[2].pickup_counts[1], 18);
+}
+
+// Every copy converges to the server's word. A pickup the server refused
+// goes back to the copy that made it: the player's count as the server has
+// it, and the gem, which still lies on the server, lies there again. A
+// standing lower than the copy's own count waits while a record of the
+// copy's is in flight; a taking back does not.
+TEST_F(ActionEffects, ARefusedPickupIsTakenBackOnThePickingCopy) {
+    Reset(kTreasureHuntMode);
+    players[2].pickup_counts[1] = 20;
+    const int lying = Object(kGem, kId, 500);  // out of player 2's reach on the server
+    objects[lying].aux1 = 1;
+    EXPECT_TRUE(Relayed(FromClient(2, "16 0a 06 02 15")).empty());
+    EXPECT_EQ(players[2].pickup_counts[1], 20);
+    FromClient(2, "");  // settles the last record reserved
+    EXPECT_EQ(SentTo(2), (std::vector<std::string>{"9f 02 14", "a0 0a 06 f4 01 64 00"}));
+    EXPECT_TRUE(SentTo(1).empty()) << "nobody else saw the pickup";
+
+    // The copy of client 2, which counted the gem and shows it taken.
+    Reset(kTreasureHuntMode);
+    AsClient();
+    const int taken = Object(kGem, kId, 480);
+    objects[taken].proc = Behaviour::KillAnimBehaviour;
+    players[2].pickup_counts[1] = 21;
+    const uint8_t in_flight[] = {actOBJECTPICKUPGEM, 0x0b, 0x06, 2, 22};
+    ASSERT_NE(QueueActionRecord(client_action_channel, in_flight, sizeof in_flight), nullptr);
+    FromServer("1f 02 14");
+    EXPECT_EQ(players[2].pickup_counts[1], 21) << "a standing waits for the pickup in flight";
+    FromServer("9f 02 14 a0 0a 06 f4 01 64 00");
+    EXPECT_EQ(players[2].pickup_counts[1], 20);
+    EXPECT_EQ(objects[taken].proc, Behaviour::EjectedPickupBehaviour);
+    EXPECT_EQ(objects[taken].x >> 16, 500);
+    FromServer("1f 01 07");
+    EXPECT_EQ(players[1].pickup_counts[1], 7) << "another client's player takes the server's count at once";
 }
 
 // --- Ownership and players a peer names --------------------------------------------------------------
@@ -965,12 +1006,12 @@ protected:
     }
     void TearDown() override {
         event_map = saved_map_;
-        ForgetReportedPositions(0);
+        ForgetReportedPositions(0, event_map);
         ActionEffects::TearDown();
     }
     void Start(int32_t mode) {
         Reset(mode);
-        ForgetReportedPositions(Now());
+        ForgetReportedPositions(Now(), event_map);
         for (int n = 1; n < 4; ++n) {
             players[n].active = kPlayerJoined;
             ASSERT_EQ(Report(n, players[n].x >> 16, players[n].y >> 16), ReportedPosition::taken);
@@ -1112,7 +1153,7 @@ TEST_F(ServerDeaths, LocalPlayersDieAsBefore) {
 // client once it has put him at a start.
 TEST_F(ServerDeaths, ALateStompAfterTheStompersRespawn) {
     Start(kBattleMode);
-    NoteServerSawDeath(3);
+    NoteServerSawDeath(3, Now());
     ASSERT_EQ(Report(3, 2880, 64), ReportedPosition::taken);
     net_actions_refused = 0;
     const std::vector<Queued> q = FromClient(2, "0f 01 03");

@@ -54,10 +54,10 @@ std::vector<std::vector<uint8_t>> Replies(int s, uint32_t ms = 200) {
 
 int32_t recorded_client = -1;
 int32_t recorded_calls = 0;
-bool RecordRestart(uint8_t*, int32_t client) {
-    recorded_client = client;
+ActionOutcome RecordRestart(uint8_t*, const ActionFrom& from) {
+    recorded_client = from.client;
     ++recorded_calls;
-    return false;
+    return {ActionVerdict::applied, {}};
 }
 void RecordCollision(const uint8_t*) { ++recorded_calls; }
 
@@ -164,6 +164,43 @@ TEST_F(DatagramServer, TheLongestGapCountsAcrossTheWrap) {
         for (uint8_t n : c.sequence) Read(client_, {0, 0, dg_SC_IGNORED, n});
         EXPECT_EQ(net_run_figures.longest_missed_run, c.longest);
         EXPECT_EQ(net_run_figures.datagrams_missing, static_cast<uint32_t>(c.missing));
+    }
+}
+
+// A silence longer than half a wrap of the numbers (an outage of a few
+// seconds) is read with the peer's pace: the datagrams it sent meanwhile
+// count as missed, however many times the 8-bit number wrapped.
+TEST_F(DatagramServer, AnOutageCountsEveryDatagramSentDuringIt) {
+    struct Case {
+        const char* what;
+        uint32_t silence_ms;  // after 40 datagrams 40 ms apart
+        int32_t skipped;      // numbers the peer used meanwhile
+    } cases[] = {
+        {"a short loss", 200, 4},
+        {"127 missed, as the 8-bit difference reads it too", 128 * 40, 127},
+        {"128 missed (read as 0 or late before)", 129 * 40, 128},
+        {"a 3.2 s outage", 3200, 79},
+        {"a 10 s outage, more than a wrap", 10000, 249},
+        {"a 15 s outage, past a wrap", 15000, 374},
+        {"a 15 s outage read 10% early", 13500, 374},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetArrivals(3);
+        net_run_figures.longest_missed_run = 0;
+        net_run_figures.datagrams_missing = 0;
+        uint8_t n = 200;
+        uint32_t at = 1000;
+        for (int i = 0; i < 40; ++i, at += 40) {
+            NetDatagram r = Record(client_, {0, 0, dg_SC_IGNORED, n++});
+            r.time = at;
+            ServerReadDatagram(&r);
+        }
+        NetDatagram r = Record(client_, {0, 0, dg_SC_IGNORED, static_cast<uint8_t>(n + c.skipped)});
+        r.time = at - 40 + c.silence_ms;
+        ServerReadDatagram(&r);
+        EXPECT_EQ(net_run_figures.longest_missed_run, c.skipped);
+        EXPECT_EQ(net_run_figures.datagrams_missing, static_cast<uint32_t>(c.skipped));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "net/action_effects.h"
+#include "net/datagram_io.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 #include "resources/resources.h"
@@ -159,10 +160,10 @@ TEST_F(NetActionBuffers, ReservedRecordIsFilledInPlace) {
 }
 
 // A server handler that applies every kill but refuses pickups, and rewrites stomps.
-bool ServerApplies(uint8_t* record, int32_t client) {
-    applied.push_back(std::string(net_action_name[record[0] & 63]) + " from " + std::to_string(client));
+ActionOutcome ServerApplies(uint8_t* record, const ActionFrom& from) {
+    applied.push_back(std::string(net_action_name[record[0] & 63]) + " from " + std::to_string(from.client));
     if ((record[0] & 63) == actPLAYERSTOMP) record[1] = 0x41;
-    return (record[0] & 63) != actOBJECTPICKUP;
+    return {(record[0] & 63) != actOBJECTPICKUP ? ActionVerdict::relayed : ActionVerdict::applied, {}};
 }
 
 void ClientApplies(const uint8_t* record) { applied.push_back(net_action_name[record[0] & 63]); }
@@ -187,6 +188,42 @@ TEST_F(NetActionBuffers, ServerReadsAppliesAndRelays) {
     EXPECT_EQ(RecordsSentTo(5), RecordsSentTo(3));
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(ToHex(sent[0].bytes.data() + 2, 10), "07 00 06 00 00 00 00 00 00 00");
+}
+
+// Each record is judged at the moment it was made: a client puts an
+// actMOMENT naming its last state's sequence number before the first record
+// it queues after that state went (none before its first state); the
+// server hands each record after it that moment, and forgets it with the level.
+std::vector<int64_t> moments;
+ActionOutcome NoteMoment(uint8_t*, const ActionFrom& from) {
+    moments.push_back(from.moment.known ? int64_t{from.moment.sequence} : -1);
+    return {ActionVerdict::applied, {}};
+}
+
+TEST_F(NetActionBuffers, EachRecordCarriesTheMomentItWasMadeAt) {
+    QueueActionForServer(kKill);
+    NoteStateSentToServer(0xFE);
+    QueueActionForServer(kKill);
+    QueueActionForServer(kKill);
+    NoteStateSentToServer(0x01);
+    QueueActionForServer(kKill);
+    FlushActionsToServer();
+    const std::string records = "11 0a 06 21 fe 11 0a 06 11 0a 06 21 01 11 0a 06";
+    EXPECT_EQ(RecordsSentTo(-1), std::vector<std::string>{records});
+    EXPECT_EQ(seen.size(), 4u) << "the moments are the channel's, not the game's records";
+
+    moments.clear();
+    ForgetArrivals(2);  // not heard from yet: the numbers as they come
+    server_action_handlers[actOBJECTKILL] = NoteMoment;
+    std::vector<uint8_t> d = StampedDatagram("08 00 00 00 00 00 00 00 00 06 " + records);
+    ApplyClientActions(d.data(), static_cast<int32_t>(d.size()), 2);
+    EXPECT_EQ(moments, (std::vector<int64_t>{-1, 254, 254, 1}));
+    // A new level: nothing is known of a moment until the next actMOMENT.
+    HoldLevelChange(2);
+    ReleaseLevelChange(2);
+    d = StampedDatagram("08 00 00 00 00 00 00 00 01 01 11 0a 06");
+    ApplyClientActions(d.data(), static_cast<int32_t>(d.size()), 2);
+    EXPECT_EQ(moments, (std::vector<int64_t>{-1, 254, 254, 1, -1}));
 }
 
 TEST_F(NetActionBuffers, ClientStopsWhereItMust) {

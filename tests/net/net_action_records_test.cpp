@@ -98,7 +98,7 @@ TEST(NetActionRecords, TopBitsOfTheIdAndUnknownIds) {
     NetActionValues v;
     ASSERT_EQ(DecodeNetAction(bytes.data(), 3, &v), nullptr);
     EXPECT_EQ(v.id, actOBJECTKILL);
-    for (uint8_t id : {0x00, 0x21, 0x3F, 0x40}) {
+    for (uint8_t id : {0x00, 0x22, 0x3F, 0x40}) {
         uint8_t record[16] = {id};
         EXPECT_STREQ(DecodeNetAction(record, 16, &v), "unknown action") << int(id);
         v.id = id;

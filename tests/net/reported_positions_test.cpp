@@ -10,7 +10,7 @@
 
 #include "game/game.h"
 #include "net/action_effects.h"
-#include "net/frame_work.h"
+#include "net/reported_positions.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,11 +29,11 @@ protected:
         rows_[18][5] = 240 | 3 << EVENT_PARAM_SHIFT;   // its target: (160, 576)
         rows_[18][90] = 240 | 4 << EVENT_PARAM_SHIFT;  // warp 4's target: (2880, 576)
         event_map = {rows_.data(), 100, 20};
-        ForgetReportedPositions(now_);
+        ForgetReportedPositions(now_, event_map);
     }
     void TearDown() override {
         event_map = saved_;
-        ForgetReportedPositions(0);
+        ForgetReportedPositions(0, event_map);
     }
     ReportedPosition Report(int32_t player, int32_t x, int32_t y, uint8_t sequence_back = 0) {
         ++sequence_;
@@ -81,7 +81,7 @@ TEST_F(ReportedPositions, EachStateWithinTheBudgetOnTheServersClock) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         now_ += step.after_ms;
-        if (step.death_before) NoteServerSawDeath(3);
+        if (step.death_before) NoteServerSawDeath(3, now_);
         EXPECT_EQ(Report(3, step.x, step.y, step.sequence_back), step.result);
     }
     // Each player is held to his own; one sent to a start again starts afresh,
@@ -142,7 +142,7 @@ TEST_F(ReportedPositions, BurstsCannotAddTheirSlackUp) {
     EXPECT_EQ(taken, 3);
     EXPECT_EQ(MostPixelsPerTick(), 16);
     rows_[3][3] = 206 | 30 << EVENT_PARAM_SHIFT;  // a launcher throwing 30 px a tick
-    ForgetReportedPositions(now_);
+    ForgetReportedPositions(now_, event_map);
     EXPECT_EQ(MostPixelsPerTick(), 30);
 }
 
@@ -152,7 +152,7 @@ TEST_F(ReportedPositions, TheWayTakenPassesOnlyWhereHeWent) {
     ASSERT_EQ(Report(6, 1920, 64), kTaken);
     now_ += 500;
     ASSERT_EQ(Report(6, 1520, 64), kTaken);
-    NoteServerSawDeath(6);
+    NoteServerSawDeath(6, now_);
     ASSERT_EQ(Report(6, 960, 320), kTaken);  // respawned at the checkpoint
     const struct {
         const char* what;
@@ -233,6 +233,7 @@ TEST_F(ReportedPositions, AFirstStateHeldBackGainsNoMoreThanASecond) {
     for (int row = 0; row < 20; ++row) rows.push_back(cells.data() + row * 200);
     rows[2][2] = 31;
     event_map = {rows.data(), 200, 20};
+    ForgetReportedPositions(now_, event_map);
     const struct {
         const char* what;
         uint32_t first_after_ms;  // when his first state to arrive comes, after he was sent to the start
@@ -289,13 +290,12 @@ TEST_F(ReportedPositions, AShotOvertakingTheStateBeforeItStartsOnTheWay) {
 // there would be taken; without the death, or later, it is not.
 TEST_F(ReportedPositions, ActionsRightAfterARespawnWhoseStateWasLost) {
     const int64_t by_checkpoint_x = int64_t{1000} << 16, by_checkpoint_y = int64_t{330} << 16;
-    now_ = f_ms_since_start();  // the server notes a death on its own clock
     ForgetReportedPosition(21, now_);
     ASSERT_EQ(Report(21, 1930, 104), kTaken);
     ASSERT_EQ(Report(21, 2250, 104), kTaken);  // 1,250 px from the checkpoint, from the slack
     EXPECT_FALSE(MayBeWithin(21, by_checkpoint_x, by_checkpoint_y, 640, 480, now_));
     EXPECT_FALSE(PathPassesBox(21, 990, 320, 1010, 340, now_));
-    NoteServerSawDeath(21);
+    NoteServerSawDeath(21, now_);
     now_ += 2500;  // his death's animation; the state from the checkpoint is lost
     EXPECT_TRUE(MayBeWithin(21, by_checkpoint_x, by_checkpoint_y, 640, 480, now_));
     EXPECT_TRUE(PathPassesBox(21, 990, 320, 1010, 340, now_));
@@ -311,12 +311,11 @@ TEST_F(ReportedPositions, ActionsRightAfterARespawnWhoseStateWasLost) {
 // way he took in the last 2 s was within his reach; not what lay beyond it,
 // nor, later, what lay by it.
 TEST_F(ReportedPositions, AnActionSentAgainAfterHisNextRespawnIsJudgedByHisWay) {
-    now_ = f_ms_since_start();
     ForgetReportedPosition(22, now_);
     ASSERT_EQ(Report(22, 1930, 104), kTaken);  // his first state there
     now_ += 300;
     ASSERT_EQ(Report(22, 2100, 104), kTaken);  // the pickup by 1,960 on the way
-    NoteServerSawDeath(22);
+    NoteServerSawDeath(22, now_);
     now_ += 200;
     ASSERT_EQ(Report(22, 960, 320), kTaken);  // sent to the checkpoint, 1,000 px off
     const struct {
@@ -337,6 +336,97 @@ TEST_F(ReportedPositions, AnActionSentAgainAfterHisNextRespawnIsJudgedByHisWay) 
         now_ += c.after_ms;
         EXPECT_EQ(MayBeWithin(22, int64_t{c.x} << 16, int64_t{c.y} << 16, 640, 480, now_), c.within);
     }
+}
+
+} // namespace
+
+namespace {
+
+// An action judged at its moment: the number of the last state its client
+// sent before it. Player 30 runs right from the start, a state every 42 ms
+// 20 px on (every other datagram number, the actions' datagrams between).
+class ActionMoments : public ReportedPositions {
+protected:
+    static constexpr int32_t kPlayer = 30;
+    struct Sent {
+        uint32_t sequence;
+        int32_t x, y;
+    };
+    // States for ms from (x, y) on, each arriving as it is sent; returns the last.
+    Sent Run(int32_t x, int32_t y, uint32_t ms) {
+        Sent last = {};
+        for (uint32_t t = 0; t < ms; t += 42, now_ += 42, x += 20) {
+            sequence32_ += 2;
+            EXPECT_EQ(TakeReportedPosition(kPlayer, x, y, now_, sequence32_), kTaken) << t;
+            last = {sequence32_, x, y};
+        }
+        return last;
+    }
+    bool ShotFrom(int32_t x, int32_t y, ActionMoment moment) {
+        return PathPassesBox(kPlayer, x - 88, y - 88, x + 88, y + 88, now_, moment);
+    }
+    uint32_t sequence32_ = 1000;
+};
+
+// A shot sent again and again on a lossy link arrives 3 s after it was
+// fired: judged where he was when he fired it, not where he went since.
+TEST_F(ActionMoments, AShotFiredThreeSecondsBeforeItArrives) {
+    const Sent fired = Run(1930, 104, 1000);
+    Run(fired.x + 20, 104, 3000);
+    EXPECT_TRUE(ShotFrom(fired.x + 10, 104, {true, fired.sequence}));
+    EXPECT_FALSE(ShotFrom(fired.x + 10, 104, kNoMoment)) << "the way of the last 2 s no longer passes there";
+    EXPECT_FALSE(ShotFrom(fired.x + 400, 104, {true, fired.sequence})) << "where he went later";
+    EXPECT_TRUE(MayBeWithin(kPlayer, int64_t{fired.x} << 16, int64_t{104} << 16, 88, 88, now_, {true, fired.sequence}));
+    EXPECT_FALSE(CameWithin(kPlayer, int64_t{fired.x - 300} << 16, int64_t{104} << 16, 88, 88, now_,
+                            {true, fired.sequence}));
+}
+
+// Fired, then killed: the state from the checkpoint he was sent to comes
+// before the shot. The shot is judged before the jump; a shot claiming the
+// moment after the jump is judged there.
+TEST_F(ActionMoments, AShotAcrossARespawn) {
+    const Sent fired = Run(1930, 104, 500);
+    NoteServerSawDeath(kPlayer, now_);
+    now_ += 300;
+    sequence32_ += 2;
+    ASSERT_EQ(TakeReportedPosition(kPlayer, 970, 300, now_, sequence32_), kTaken);
+    const Sent respawned = Run(990, 300, 500);
+    EXPECT_TRUE(ShotFrom(fired.x, fired.y, {true, fired.sequence}));
+    EXPECT_FALSE(ShotFrom(fired.x, fired.y, {true, respawned.sequence}));
+    EXPECT_TRUE(ShotFrom(respawned.x, respawned.y, {true, respawned.sequence}));
+    EXPECT_FALSE(ShotFrom(970, 300, {true, fired.sequence})) << "not yet at the checkpoint";
+}
+
+// A level change between: the history starts again with the level. A
+// record made in the new level before its first state the server took
+// (its moment is the last state of the level that ended) is judged on the
+// way from the start to that first state, not where the level that ended
+// had him.
+TEST_F(ActionMoments, AShotAcrossALevelChange) {
+    const Sent old_level = Run(1930, 104, 1500);
+    ForgetReportedPositions(now_, event_map);
+    now_ += 300;
+    const Sent first = Run(1930, 104, 42);
+    Run(first.x + 20, 104, 2000);
+    EXPECT_TRUE(ShotFrom(1925, 70, {true, old_level.sequence})) << "at the start";
+    EXPECT_FALSE(ShotFrom(old_level.x, old_level.y, {true, old_level.sequence})) << "where the last level had him";
+    EXPECT_TRUE(ShotFrom(first.x + 40, 104, {true, first.sequence}));
+}
+
+// A moment no state of which reached the server gains nothing: claimed
+// ahead of every state, it is judged as far on from the newest as he can
+// have gone since; claimed between two states taken, on the stretch between them.
+TEST_F(ActionMoments, AClaimOfAMomentNeverSent) {
+    const Sent before = Run(1930, 104, 500);
+    const Sent after = Run(before.x + 20, 104, 500);
+    EXPECT_TRUE(ShotFrom(after.x + 30, 104, {true, after.sequence + 40}));
+    EXPECT_FALSE(ShotFrom(after.x + 500, 104, {true, after.sequence + 40})) << "ahead of every state";
+    EXPECT_FALSE(ShotFrom(1930 - 500, 104, {true, after.sequence + 40}));
+    EXPECT_TRUE(ShotFrom(before.x + 10, 104, {true, before.sequence + 1})) << "between two states";
+    EXPECT_FALSE(ShotFrom(before.x, 104 + 300, {true, before.sequence + 1}));
+    // Older than the history holds, in the level: the way of the last 2 s judges.
+    now_ += kMomentWindowMs + 3000;
+    EXPECT_FALSE(ShotFrom(1930, 104, {true, before.sequence - 100}));
 }
 
 } // namespace

@@ -77,7 +77,7 @@ int RefusedOnTheWay(const std::vector<Spot>& spots, const std::vector<Event>& ev
     for (const Event& e : events) rows[e.row][e.column] = e.word;
     const EventMapStorage saved = event_map;
     event_map = {rows.data(), kColumns, kRows};
-    ForgetReportedPositions(0);
+    ForgetReportedPositions(0, event_map);
     *pace = MostPixelsPerTick();
     struct State {
         uint32_t arrives_ms;
@@ -96,7 +96,7 @@ int RefusedOnTheWay(const std::vector<Spot>& spots, const std::vector<Event>& ev
     int refused = 0;
     for (const State& s : states)
         refused += TakeReportedPosition(0, s.spot.x, s.spot.y, s.arrives_ms, s.sequence) == ReportedPosition::refused;
-    ForgetReportedPositions(0);
+    ForgetReportedPositions(0, event_map);
     event_map = saved;
     return refused;
 }
