@@ -7,7 +7,9 @@
 
 #include "frontend/play_sequence.h"
 #include "frontend/screens.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/player.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -3,14 +3,21 @@
 #include <cstring>
 
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
 #include "host/host.h"
 #include "net/net_records.h"
 #include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 #include "resources/resources.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "game/game.h"
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tools/writer.h"

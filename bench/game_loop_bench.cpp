@@ -5,8 +5,12 @@
 #include <cstring>
 
 #include "bench/bench_game.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
 #include "platform/platform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "bench/bench_game.h"
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/light_sources.h"
 #include "platform/platform.h"
 #include "render/render.h"

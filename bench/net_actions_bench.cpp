@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "bench/bench_game.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "net/action_effects.h"
 #include "net/net_actions.h"
 

@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "bench/bench_game.h"
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
 #include "game/player_movement.h"
+#include "game/tile_solidity.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

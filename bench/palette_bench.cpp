@@ -4,8 +4,10 @@
 
 #include "bench/bench_game.h"
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 
 namespace {
 

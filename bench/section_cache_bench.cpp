@@ -9,7 +9,7 @@
 #include "bench/bench_display.h"
 #include "bench/bench_game.h"
 #include "bench/bench_level.h"
-#include "game/game.h"
+#include "game/chat_commands.h"
 #include "host/host_display.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "bench/bench_game.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "host/host.h"
 #include "net/frame_work.h"
 #include "net/net_actions.h"

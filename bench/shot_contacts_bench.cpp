@@ -14,8 +14,11 @@
 
 #include "bench/bench_game.h"
 #include "bench/bench_reference.h"
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
 #include "platform/platform.h"
 #include "resources/resources.h"

@@ -6,7 +6,8 @@
 
 #include "bench/bench_frame.h"
 #include "bench/bench_game.h"
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
 #include "render/render.h"
 #include "resources/resources.h"

@@ -13,7 +13,8 @@
 
 #include "bench/bench_game.h"
 #include "fuzz/stream_fuzz.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "host/host.h"
 #include "net/net_game.h"
 #include "net/net_records.h"

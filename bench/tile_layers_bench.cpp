@@ -8,7 +8,6 @@
 #include "bench/bench_frame.h"
 #include "bench/bench_game.h"
 #include "bench/bench_level.h"
-#include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "bench/bench_game.h"
+#include "game/anim_frames.h"
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "objects/enemies.h"
 #include "platform/platform.h"

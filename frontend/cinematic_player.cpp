@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frontend/cinematic_player.h"
-#include "game/game.h"
+#include "game/sound_channels.h"
 #include "platform/display/display.h"
 #include "platform/display/display_palette.h"
 #include "platform/platform.h"

@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "frontend/frontend.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/console.h"
 #include "net/net.h"
 #include "net/net_records.h"

@@ -5,8 +5,11 @@
 
 #include "frontend/frontend.h"
 #include "frontend/screens.h"
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
 #include "game/player.h"
+#include "game/player_input.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/anim_sets.h"

@@ -5,13 +5,14 @@
 
 #include "frontend/frontend.h"
 #include "frontend/overlay_menus.h"
-#include "game/game.h"
+#include "frontend/screens.h"
+#include "game/frontend_state.h"
+#include "game/game_loop.h"
 #include "game/local_views.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/anim_sets.h"
 #include "resources/resources.h"
-#include "frontend/screens.h"
 
 namespace {
 

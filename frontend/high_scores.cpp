@@ -10,7 +10,10 @@
 
 #include "frontend/frontend.h"
 #include "frontend/screens.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/player_input.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/anim_sets.h"

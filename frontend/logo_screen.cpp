@@ -11,7 +11,8 @@
 #include <cstring>
 
 #include "frontend/frontend.h"
-#include "game/game.h"
+#include "game/chat_commands.h"
+#include "game/sound_channels.h"
 #include "platform/display/display.h"
 #include "platform/display/display_palette.h"
 #include "platform/platform.h"

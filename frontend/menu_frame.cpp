@@ -2,8 +2,9 @@
 // draw, light, shade the status bar, screenshot, present, wait for the next
 // tick) and the menu input that turns keys and the joystick into three values.
 #include "frontend/frontend.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/light_sources.h"
+#include "game/player_input.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"

@@ -5,7 +5,8 @@
 #include "frontend/frontend.h"
 #include "frontend/net_menus.h"
 #include "frontend/screens.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/player_input.h"
 #include "net/net.h"
 #include "platform/platform.h"
 

@@ -15,7 +15,10 @@
 
 #include "frontend/screens.h"
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "render/render.h"

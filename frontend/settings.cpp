@@ -1,7 +1,7 @@
 // The settings file's defaults.
 #include "frontend/settings.h"
 
-#include "game/game.h"
+#include "game/player_input.h"
 #include "platform/platform.h"
 
 void DefaultSettings() {

@@ -11,7 +11,7 @@ void DefaultSettings();
 #include <cstddef>
 #include <cstdint>
 
-#include "game/game.h"
+#include "game/player_input.h"
 
 // The whole file, 456 bytes, little-endian, the fields back to back.
 struct SettingsFileRecord {

@@ -26,7 +26,10 @@
 #include <filesystem>
 #include <iterator>
 
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "game/records.h"
 #include "host/host.h"

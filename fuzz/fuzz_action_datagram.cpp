@@ -14,7 +14,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "net/action_effects.h"
 #include "net/console.h"

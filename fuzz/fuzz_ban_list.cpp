@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "fuzz/level_format_fuzz.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "net/console.h"
 #include "net/net_records.h"
 

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "fuzz/level_format_fuzz.h"
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/chat_commands.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/console.h"
 #include "net/net_game.h"
 #include "net/net_records.h"

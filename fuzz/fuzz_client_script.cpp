@@ -26,7 +26,10 @@
 
 #include "fuzz/scratch_folder.h"
 #include "fuzz/stream_fuzz.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "host/host.h"
 #include "net/action_channel.h"
 #include "net/datagram_protocol.h"

@@ -12,7 +12,9 @@
 
 #include "frontend/frontend.h"
 #include "fuzz/scratch_folder.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"

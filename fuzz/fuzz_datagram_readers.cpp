@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "fuzz/stream_fuzz.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "net/datagram_io.h"
 #include "net/datagram_protocol.h"
 #include "net/net_game.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "net/file_transfer.h"
 #include "net/net_wire.h"
 #include "resources/resources.h"

@@ -36,7 +36,8 @@
 #include <string>
 
 #include "fuzz/stream_fuzz.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "host/host.h"
 #include "net/action_channel.h"
 #include "net/datagram_protocol.h"

@@ -8,7 +8,7 @@
 
 #include "frontend/settings.h"
 #include "fuzz/scratch_folder.h"
-#include "game/game.h"
+#include "game/player_input.h"
 #include "platform/platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "net/datagram_protocol.h"
 #include "net/frame_work.h"
 #include "net/net_game.h"

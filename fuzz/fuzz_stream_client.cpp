@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "fuzz/stream_fuzz.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/net_game.h"
 #include "render/render.h"
 

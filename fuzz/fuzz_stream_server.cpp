@@ -26,7 +26,8 @@
 #include <vector>
 
 #include "fuzz/stream_fuzz.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "host/host.h"
 #include "net/net_game.h"
 

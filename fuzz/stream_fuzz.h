@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "host/host_net.h"
 #include "net/net.h"
 #include "net/net_game.h"

@@ -1,7 +1,7 @@
 // Frame and animation lookups for the object code. Templates of sets that are
 // not loaded, and words from save games, can name any number: every lookup is
 // checked against what the loaded sets hold.
-#include "game/game.h"
+#include "game/anim_frames.h"
 #include "resources/resources.h"
 
 namespace {

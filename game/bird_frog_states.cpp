@@ -3,7 +3,12 @@
 // which hops, shows its tongue and croaks, and dies back into its hero.
 #include <algorithm>
 
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/hero_states.h"
+#include "game/object_array.h"
 #include "game/player.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

@@ -2,7 +2,8 @@
 // heavy landings, looking up and down, the glide of the level end, the glide
 // of a scripted scene to a point and back, the level's bounds and the
 // smoothing over two ticks.
-#include "game/game.h"
+#include "game/camera.h"
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"

@@ -8,11 +8,21 @@
 #include <climits>
 #include <cstring>
 
+#include "game/anim_frames.h"
+#include "game/chat_commands.h"
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/input_macros.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "game/player.h"
+#include "game/player_input.h"
 #include "game/player_movement.h"
+#include "game/sound_channels.h"
 #include "platform/display/display.h"
 #include "platform/display/render_target.h"
 #include "platform/platform.h"

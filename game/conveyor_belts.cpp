@@ -1,5 +1,6 @@
 // Conveyor belts: the belt tile events carry whatever stands on their tile.
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/object_array.h"
 #include "game/tile_events.h"
 #include "platform/wrap32.h"
 

@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/tile_solidity.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 #include "resources/anim_sets.h"
 #include "resources/resources.h"
 

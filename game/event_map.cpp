@@ -3,7 +3,11 @@
 // events into objects as players come near, and the start positions.
 #include <algorithm>
 
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
 #include "game/object_types.h"
 #include "game/tile_events.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
 #include "game/object_grid.h"
 #include "game/object_grid_internal.h"
 #include "resources/resources.h"

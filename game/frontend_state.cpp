@@ -1,5 +1,6 @@
 // State the game shares with the front end's menus and screens.
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
 #include "platform/platform.h"
 
 int32_t game_paused = 0;

@@ -2,8 +2,15 @@
 // exchange per pass, and a frame drawn whenever no further tick of the
 // current batch is due. Each tick is one update pass over the players, the
 // objects, the level's animation, particles, water and sound channels.
+#include "game/camera.h"
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
+#include "game/sound_channels.h"
 #include "game/views.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"

@@ -4,10 +4,14 @@
 // air; hanging; and the idle animations of Pell and Rusk with Rusk's bird.
 #include <algorithm>
 
+#include "game/anim_frames.h"
 #include "game/behaviours.h"
+#include "game/game_state.h"
 #include "game/hero_states.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"

@@ -6,7 +6,13 @@
 
 #include <algorithm>
 
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/player.h"
+#include "game/sound_channels.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "resources/resources.h"

@@ -3,8 +3,10 @@
 #pragma once
 #include <cstdint>
 
-#include "game/game.h"
 #include "game/player.h"
+#include "game/records.h"
+#include "game/sound_channels.h"
+#include "platform/game_units.h"
 #include "platform/wrap32.h"
 
 namespace hero_states {

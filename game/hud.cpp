@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/anim_frames.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/views.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"

@@ -4,10 +4,13 @@
 #include <cstdlib>
 
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "game/player.h"
+#include "game/sound_channels.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "resources/anim_sets.h"

@@ -1,6 +1,8 @@
 // The ice shards a frozen object or player bursts into.
-#include "game/game.h"
+#include "game/ice_shards.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "resources/anim_sets.h"

@@ -11,7 +11,11 @@
 #include <strings.h>
 #include <vector>
 
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/input_macros.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

@@ -1,8 +1,13 @@
 // Player input reading: each tick a local player's joystick and keyboard set
 // become its two input bytes, the only form in which the rest of the game
 // (controls, macros, the network) sees input.
-#include "game/game.h"
+#include "game/chat_commands.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
 #include "game/network_game.h"
+#include "game/player_input.h"
 #include "platform/platform.h"
 #include "render/render.h"
 

@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/sound_channels.h"
 #include "game/views.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

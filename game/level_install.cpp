@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "render/render.h"
 #include "resources/resources.h"
 

@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/level_setup.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "game/tile_events.h"
 #include "platform/platform.h"

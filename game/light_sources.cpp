@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 
 namespace {
 

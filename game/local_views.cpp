@@ -6,7 +6,9 @@
 
 #include <cstring>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "render/render.h"
 #include "resources/anim_sets.h"
 #include "resources/resources.h"

@@ -3,7 +3,7 @@
 // object runs the behaviour is remembered, and a spawn lowers it.
 #include <algorithm>
 
-#include "game/game.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
 #include "game/object_grid_internal.h"
 

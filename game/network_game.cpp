@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "game/game.h"
+#include "game/object_array.h"
 
 int32_t MultiplayerConnection = 0;
 int32_t is_server = 0;

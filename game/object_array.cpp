@@ -1,9 +1,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_services.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
+#include "game/object_range.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 

@@ -5,12 +5,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/anim_frames.h"
 #include "game/contacts.h"
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/ice_shards.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
 #include "game/object_types.h"
 #include "game/player.h"
+#include "game/sound_channels.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"

@@ -14,7 +14,8 @@
 #include <climits>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
 #include "game/object_grid_internal.h"
 

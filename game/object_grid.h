@@ -16,7 +16,8 @@
 #include <cstdint>
 
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 
 void ObjectMoved(int slot);
 

@@ -8,10 +8,14 @@
 #include <emmintrin.h>
 #endif
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/tile_solidity.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"

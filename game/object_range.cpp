@@ -1,4 +1,5 @@
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_range.h"
 #include "platform/wrap32.h"
 
 namespace {

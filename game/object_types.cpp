@@ -4,7 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_type_table.h"
 #include "game/object_types.h"
 #include "platform/platform.h"
 #include "resources/anim_sets.h"

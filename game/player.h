@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/game.h"
+#include "game/records.h"
 #include "resources/anim_sets.h" // the forms
 
 // --- Resets, morph and respawn ---------------------------------------------------------

@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/network_game.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
 #include "game/player.h"
 #include "game/player_movement.h"
 #include "game/tile_events.h"
+#include "game/tile_solidity.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "resources/anim_sets.h"

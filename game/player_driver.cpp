@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "game/anim_frames.h"
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/object_motion.h"
 #include "game/player.h"
 #include "game/player_driver.h"
 #include "game/player_links.h"
 #include "game/player_movement.h"
+#include "game/sound_channels.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
 #include "render/render.h"

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/object_array.h"
+#include "platform/game_units.h"
 
 // The buttons of the second input byte.
 constexpr uint8_t kInputFire = 0x02;

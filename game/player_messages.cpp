@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "game/effect_drawing.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
 #include "game/player.h"
 #include "game/views.h"
 #include "platform/platform.h"

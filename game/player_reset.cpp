@@ -6,7 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/player.h"
+#include "game/sound_channels.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/anim_sets.h"

@@ -5,7 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/views.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

@@ -1,4 +1,5 @@
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 
 int32_t game_mode = kSinglePlayerMode;
 

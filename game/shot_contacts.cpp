@@ -4,9 +4,13 @@
 #include <cstdlib>
 
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/ice_shards.h"
 #include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
+#include "game/object_motion.h"
 #include "game/player.h"
 
 namespace {

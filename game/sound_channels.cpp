@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/sound_channels.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "platform/wrap32.h"

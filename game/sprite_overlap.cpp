@@ -1,8 +1,9 @@
 // The pixel-exact overlap of two sprites' masks, behind every contact test.
 #include <algorithm>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
 #include "game/object_grid.h"
+#include "game/object_motion.h"
 #include "resources/resources.h"
 
 namespace {

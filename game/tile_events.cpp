@@ -5,10 +5,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_services.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
-#include "game/player_movement.h"
 #include "game/player.h"
+#include "game/player_movement.h"
+#include "game/sound_channels.h"
 #include "game/tile_events.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"

@@ -5,9 +5,13 @@
 #include <climits>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
 #include "game/tile_events.h"
+#include "game/tile_solidity.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "resources/resources.h"

@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "game/effect_drawing.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
 #include "game/light_sources.h"
 #include "game/views.h"
 #include "platform/platform.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/game.h"
+#include "game/records.h"
 
 // The HUD's two layouts, chosen by the view's clip width.
 struct HudLayout {

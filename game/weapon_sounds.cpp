@@ -1,7 +1,8 @@
 // The firing sounds: one per weapon, some picked at random from a few, some
 // at a fixed rate that depends on the hero.
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/player.h"
+#include "game/sound_channels.h"
 #include "game/weapons.h"
 #include "platform/platform.h"
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "game/player.h"
 #include "platform/platform.h"

@@ -31,5 +31,4 @@ struct WeaponCalls {
     void (*shot_fired)(int slot);
 };
 extern WeaponCalls weapon_calls;
-WeaponCalls DefaultWeaponCalls();
 

@@ -11,10 +11,14 @@
 #include <iterator>
 
 #include "game/contacts.h"
-#include "game/game.h"
 #include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/ice_shards.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
 #include "game/player.h"
+#include "game/sound_channels.h"
 #include "game/weapons.h"
 #include "net/console.h"
 #include "net/frame_work.h"

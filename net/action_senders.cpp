@@ -1,6 +1,8 @@
 // The actions the game builds here rather than at the event: a player's shot
 // and a seeking shot's new target.
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 

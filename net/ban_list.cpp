@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "net/console.h"
 #include "net/list_files.h"
 #include "net/net_records.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/network_game.h"
 #include "net/datagram_protocol.h"
 #include "net/list_server.h"
 #include "net/net_game.h"

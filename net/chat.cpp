@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "game/game.h"
+#include "game/chat_commands.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/console.h"
 #include "net/list_files.h"
 #include "net/net_game.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/player_movement.h"
 #include "net/datagram_protocol.h"
 #include "net/frame_work.h"

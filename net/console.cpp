@@ -6,8 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "game/chat_commands.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"

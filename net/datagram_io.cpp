@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/datagram_protocol.h"
 #include "net/net.h"
 #include "net/net_actions.h"

@@ -10,7 +10,8 @@
 #include <string>
 #include <strings.h>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/player_input.h"
 #include "net/download_cache.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"

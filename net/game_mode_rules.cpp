@@ -4,7 +4,10 @@
 // their updates.
 #include <algorithm>
 
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/player.h"
 #include "game/player_movement.h"
 #include "game/tile_events.h"

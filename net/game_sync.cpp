@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "objects/objects.h"

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/console.h"
 #include "net/net.h"
 #include "net/net_game.h"

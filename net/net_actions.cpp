@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "net/action_effects.h"
 #include "net/datagram_io.h"
 #include "net/datagram_protocol.h"

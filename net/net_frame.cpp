@@ -2,7 +2,6 @@
 // clients' datagrams and streams, drops silent ones, serves the logins in
 // progress and sends each joined client its game state; the client reads
 // the server's datagrams and stream and, once it plays, sends its state.
-#include "game/game.h"
 #include "net/datagram_protocol.h"
 #include "net/list_server.h"
 #include "net/net_actions.h"

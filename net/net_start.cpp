@@ -4,7 +4,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/action_effects.h"
 #include "net/console.h"
 #include "net/datagram_io.h"

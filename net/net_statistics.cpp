@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/action_effects.h"
 #include "net/net.h"
 #include "net/net_actions.h"

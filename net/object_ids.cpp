@@ -1,7 +1,7 @@
 // Network ids of objects: the same object has the same id on every machine.
 // Objects placed by the level get an id from their tile and type; objects
 // made by players and by other objects count up, 1024 ids per maker.
-#include "game/game.h"
+#include "game/game_state.h"
 #include "net/net.h"
 #include "platform/wrap32.h"
 

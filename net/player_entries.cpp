@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_state.h"
 #include "net/frame_work.h"
 #include "net/net_wire.h"
 #include "platform/wrap32.h"

@@ -1,7 +1,8 @@
 // Whether a remote player's updates keep coming, as the view asks before it
 // draws the player steadily.
-#include "game/game.h"
+#include "game/network_game.h"
 #include "game/player.h"
+#include "game/records.h"
 #include "net/net_game.h"
 #include "net/net_records.h"
 #include "platform/platform.h"

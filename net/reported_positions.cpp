@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "game/game.h"
 #include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/records.h"
 #include "game/object_types.h"
 #include "game/tile_events.h"

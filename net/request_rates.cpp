@@ -10,7 +10,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"
 #include "platform/platform.h"

@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/game.h"
 #include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/action_effects.h"
 #include "net/datagram_io.h"
 #include "net/datagram_protocol.h"

@@ -5,7 +5,9 @@
 
 #include "game/contacts.h"
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "net/console.h"
 #include "net/file_transfer.h"
 #include "net/frame_work.h"

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "game/player.h"
 #include "net/net_game.h"
 #include "net/net_wire.h"

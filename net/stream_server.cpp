@@ -6,7 +6,7 @@
 
 #include "game/contacts.h"
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/player.h"
 #include "net/action_effects.h"
 #include "net/console.h"

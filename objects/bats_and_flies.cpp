@@ -1,5 +1,10 @@
 // Four creatures that ignore the tiles and steer by arithmetic on their own
 // position: the bat, the dragonfly, the spark and the harmless moth.
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/creatures.h"
 #include "objects/flyer_steps.h"
 #include "objects/flyers.h"

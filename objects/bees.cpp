@@ -1,6 +1,8 @@
 // The bumble bee hovers in a small circle, chases a player for 140 ticks and
 // flies home; the bee swarm is one such bee leading the others, which flock
 // after it; the butterfly only shows while frozen.
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
 #include "game/object_types.h"
 #include "objects/flyer_steps.h"

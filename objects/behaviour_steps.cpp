@@ -1,10 +1,15 @@
 // The steps behaviours share: the common answers to killing, deactivating and
 // freezing, the kill animations, light flashes, the ground walker, falling and
 // bobbing pickups.
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
 #include "game/tile_events.h"
+#include "game/tile_solidity.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/player.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

@@ -1,8 +1,11 @@
 // The bridge, a row of planks that sags in a sine curve under the players
 // on it and carries them, and the vine, a pendulum the renderer draws from
 // its fields and players hang on.
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"

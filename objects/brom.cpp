@@ -3,8 +3,14 @@
 // in four) or hops on, turning back 128 px from its start or past its target.
 #include <cmath>
 
+#include "game/anim_frames.h"
 #include "game/contacts.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
 #include "objects/shots.h"

@@ -1,11 +1,15 @@
 // The cat, which gets up and watches a player who comes near, and the
 // carrier cat, which lifts a player who touches it once and then flies off.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_loop.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "objects/creature_steps.h"
 #include "objects/creatures.h"
 #include "objects/objects.h"
+#include "platform/game_units.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
 #include "resources/anim_sets.h"

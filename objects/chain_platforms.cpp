@@ -1,8 +1,12 @@
 // Platforms and spike balls hung on a chain from a fixed pivot: turning,
 // swinging or hanging as a pendulum, with the chain drawn link by link. The
 // turning angle comes from game_ticks, so every machine shows it alike.
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"

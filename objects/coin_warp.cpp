@@ -2,11 +2,18 @@
 // and the snow generator that makes it snow in every local view.
 #include <cstdio>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "game/player.h"
 #include "game/player_movement.h"
+#include "game/sound_channels.h"
 #include "game/tile_events.h"
+#include "game/tile_solidity.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
 #include "platform/display/render_target.h"

@@ -4,10 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
+#include "game/object_range.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

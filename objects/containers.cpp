@@ -1,10 +1,18 @@
 // Containers: crates, barrels, ammunition crates, monitors, the gem crate and
 // the hidden gem stash. They rest, carry riders, are pushed in local games,
 // fall, set off springs and break open into debris and their contents.
-#include "game/game.h"
-#include "game/network_game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
 #include "platform/platform.h"

@@ -4,10 +4,14 @@
 // gone.
 #include <cstddef>
 
-#include "game/network_game.h"
+#include "game/event_map.h"
+#include "game/game_loop.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "objects/flyer_steps.h"
 #include "objects/flyers.h"
+#include "platform/game_units.h"
 
 using namespace flyers;
 

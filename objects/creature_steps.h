@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"

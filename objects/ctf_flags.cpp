@@ -4,9 +4,13 @@
 // network read.
 #include <cstring>
 
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
 #include "game/object_types.h"
 #include "objects/devices.h"

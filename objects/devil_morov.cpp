@@ -4,10 +4,17 @@
 // When his first bar runs out he grows wings and swoops at the nearest
 // player, breathing fire diagonally down. Beaten, he falls, lands, lies a
 // while and vanishes; his own timer ends the level.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/ice_shards.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
 #include "game/tile_events.h"
+#include "game/tile_solidity.h"
 #include "objects/boss_pattern.h"
 #include "objects/enemies.h"
 #include "objects/late_bosses.h"

@@ -1,9 +1,14 @@
 // The dragon, which keeps watch, turns toward a player behind it and
 // breathes five flames at one in front, and the fencer, which stands guard,
 // leaps at a player who has just fired and hops back from one who comes close.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/creature_steps.h"
 #include "objects/creatures.h"
 #include "objects/enemies.h"

@@ -1,8 +1,14 @@
 // Short-lived objects that only look and sound: shards and debris, one-shot
 // animations, smoke rings, air bubbles and the falling airboard.
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
+#include "game/object_range.h"
+#include "game/sound_channels.h"
 #include "game/tile_events.h"
+#include "game/tile_solidity.h"
 #include "objects/objects.h"
 #include "platform/display/render_target.h"
 #include "platform/platform.h"

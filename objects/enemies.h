@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/game.h"
 #include "game/local_views.h"
 #include "game/records.h"
+#include "game/sound_channels.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "resources/sound_ids.h"

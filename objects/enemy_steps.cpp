@@ -3,10 +3,14 @@
 // swish, impact and plop tables.
 #include <limits>
 
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/ice_shards.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "game/tile_events.h"
+#include "game/tile_solidity.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

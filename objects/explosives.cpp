@@ -1,9 +1,16 @@
 // The things that blow up: missiles and seeking shots, the dropped bomb, the
 // TNT a player places and the monkey's banana.
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/objects.h"
 #include "objects/shots.h"
 #include "platform/platform.h"

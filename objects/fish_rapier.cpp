@@ -1,8 +1,10 @@
 // The fish and the rapier: a figure of eight around their spawn point, a
 // lunge at the nearest player now and then, and the way back.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "objects/creature_steps.h"
 #include "objects/creatures.h"
 #include "objects/objects.h"

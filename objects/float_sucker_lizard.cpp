@@ -1,9 +1,16 @@
 // Two enemies that start in the air and end on the ground: the floating
 // sucker, which a shot deflates into a walking sucker, and the flying lizard
 // under its copter, which a hit knocks off into a fall and a walk.
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
 #include "game/tile_events.h"
+#include "game/tile_solidity.h"
 #include "objects/flyer_steps.h"
 #include "objects/flyers.h"
 

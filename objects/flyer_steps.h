@@ -3,8 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/sound_channels.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"

@@ -2,11 +2,15 @@
 // gem ring that bursts for the first player who comes near, the ambient
 // sound source and the bubbler.
 #include "game/contacts.h"
-#include "game/game.h"
-#include "game/network_game.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
 #include "game/player.h"
+#include "game/sound_channels.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

@@ -2,8 +2,14 @@
 // ahead of it; the weapon swings out along a half sine to where that player
 // stood, closes in on the boss's hand and vanishes while the boss waits to
 // catch it.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
 #include "resources/anim_sets.h"

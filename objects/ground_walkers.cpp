@@ -2,9 +2,13 @@
 // barking once hit or touched, the skeleton falls apart into bones, the
 // hatter spits at a player and the sucker lurches with a voice of its own.
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
 #include "game/tile_events.h"
+#include "game/tile_solidity.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

@@ -1,7 +1,12 @@
 // Rusk's idle scene: a flying thing crosses the top of his view, he shoots it
 // down, it bursts and crashes. Placed by the view's size so it fills any view.
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "game/weapons.h"
 #include "objects/devices.h"
 #include "objects/objects.h"

@@ -2,7 +2,7 @@
 // camera pans and the start of the level end.
 #include <cmath>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/player.h"
 #include "objects/boss_pattern.h"
 #include "objects/late_bosses.h"

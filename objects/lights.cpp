@@ -1,8 +1,11 @@
 // The invisible light objects the view lighting reads (light_type and
 // light_intensity of every live object) and the crackling fire loop.
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/object_array.h"
+#include "game/sound_channels.h"
 #include "objects/devices.h"
 #include "objects/objects.h"
+#include "platform/game_units.h"
 #include "platform/wrap32.h"
 #include "render/render.h"
 

@@ -1,9 +1,14 @@
 // The monkeys, which throw bananas at where a player stands (one walks about,
 // one stands still), and the caterpillar, which sits smoking, blows smoke
 // rings and hiccups for a while when it is hit.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/creature_steps.h"
 #include "objects/creatures.h"
 #include "objects/enemies.h"

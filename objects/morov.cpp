@@ -4,7 +4,9 @@
 // over to him: a second text, the cameras glide to him again, the level ends
 // (mode 2) after the usual wait, and he leaves.
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "objects/boss_pattern.h"
 #include "objects/enemies.h"

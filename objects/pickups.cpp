@@ -1,6 +1,9 @@
 // Pickups float, fall, bounce, become collectable and are drawn; what they
 // give belongs to the touch rule, which ends them.
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"

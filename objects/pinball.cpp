@@ -1,8 +1,11 @@
 // Pinball bumpers, which throw a touching player away from their centre, and
 // paddles, which carry players on their slope and fling them on a jump.
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

@@ -1,8 +1,13 @@
 // The pouncing walkers: the helmo and the lab rat leap at a player in front,
 // the FATCHK swipes at one, the demon waits for one, runs and skids.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/object_range.h"
+#include "game/sound_channels.h"
 #include "game/tile_events.h"
+#include "game/tile_solidity.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

@@ -1,8 +1,13 @@
 // The queen: shots never wear her down. She screams and stamps to push the
 // players back, drops bricks on them, and steps back after hits until she
 // steps off her ledge, topples, is thrown up by a spring and flies away.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
 #include "resources/anim_sets.h"

@@ -1,7 +1,11 @@
 // The raven, the tube turtle and UNA, the side character who kisses frogs
 // back into heroes.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/creature_steps.h"
 #include "objects/creatures.h"
 #include "objects/objects.h"

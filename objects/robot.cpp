@@ -3,10 +3,16 @@
 // knocks scrap off it, larger pieces the weaker it gets. Beaten, it shakes
 // and explodes for 280 ticks while the cameras pan to it, then hands over to
 // the master that summoned it (Morov) and is gone.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/enemies.h"
 #include "objects/late_bosses.h"
 #include "objects/objects.h"

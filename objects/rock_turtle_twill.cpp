@@ -1,5 +1,9 @@
 // The two simplest bosses: the rock turtle, which flies from waypoint to
 // waypoint (event 242, each erased once seen), and the twill, which waits.
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/tile_events.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"

@@ -2,8 +2,14 @@
 // carries and is pushed by players, and the steam vent's staggered puffs.
 #include <cstdlib>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

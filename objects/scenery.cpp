@@ -5,10 +5,19 @@
 #include <cstdlib>
 #include <utility>
 
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

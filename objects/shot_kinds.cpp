@@ -1,8 +1,12 @@
 // The shots that do not fly straight: the bouncers, the drifting bubble shot,
 // flames and the fire they leave, the ring and the spray.
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/objects.h"
 #include "objects/shots.h"
 #include "platform/platform.h"

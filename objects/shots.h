@@ -53,7 +53,6 @@ struct ShotServiceCalls {
     void (*queue_change_target)(int slot, int32_t target);
 };
 extern ShotServiceCalls shot_service_calls;
-ShotServiceCalls DefaultShotServiceCalls();
 
 // --- Sound ids the shots play -----------------------------------------------------------------
 

@@ -3,11 +3,16 @@
 // four missiles at it. It makes and drives its companions itself: the body
 // (hull, cannon and engine loop) and a swinging chain of five parts, of which
 // only the last can be shot to pieces.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/boss_pattern.h"
 #include "objects/enemies.h"
 #include "objects/late_bosses.h"

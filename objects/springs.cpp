@@ -1,9 +1,17 @@
 // Springs that launch players and objects, the checkpoint that keeps a restart
 // point, the two level-end signs, the heavy blocks players stand on and push,
 // and the plain walking enemy.
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"
 #include "platform/platform.h"

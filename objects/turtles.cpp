@@ -1,7 +1,12 @@
 // The turtle, the model patrolling enemy, and the shell it leaves when killed.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/platform.h"

@@ -3,9 +3,16 @@
 // ring lives it cannot be hurt, and a hit makes it drop a walker; with the
 // ring gone it comes down to the players and can be hurt while it is open.
 // When beaten it falls, lands with explosions and blinks.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "objects/bosses.h"
 #include "objects/creature_steps.h"
 #include "resources/anim_sets.h"

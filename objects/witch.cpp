@@ -1,9 +1,13 @@
 // The witch circles her spawn point, follows a player who comes near from
 // above and casts slow homing spells at him that turn a hero into a frog;
 // once he is a frog she laughs and flies off.
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
 #include "objects/creature_steps.h"
 #include "objects/creatures.h"
 #include "objects/objects.h"

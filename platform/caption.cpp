@@ -7,8 +7,14 @@
 
 #include "host/host.h"
 #include "host/host_dialog.h"
+#include "platform/caption.h"
+#include "platform/crash_report.h"
+#include "platform/dialogs.h"
 #include "platform/dialogs_internal.h"
-#include "platform/platform.h"
+#include "platform/main_window.h"
+#include "platform/memory.h"
+#include "platform/platform_dialogs.h"
+#include "platform/sound_properties.h"
 
 CaptionRecord main_caption = {};
 CaptionRecord dialog_caption = {};

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/startup.h"
 
 // --- Millisecond clock ---------------------------------------------------------------
 uint8_t use_QPC = 0;

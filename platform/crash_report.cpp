@@ -6,7 +6,16 @@
 
 #include "host/host.h"
 #include "host/host_dialog.h"
-#include "platform/platform.h"
+#include "platform/caption.h"
+#include "platform/clock.h"
+#include "platform/crash_report.h"
+#include "platform/dialogs.h"
+#include "platform/file_objects.h"
+#include "platform/log.h"
+#include "platform/main_window.h"
+#include "platform/platform_dialogs.h"
+#include "platform/sound_properties.h"
+#include "platform/startup.h"
 
 namespace {
 

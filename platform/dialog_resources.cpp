@@ -1,6 +1,7 @@
 // The program's dialog resources: every dialog's controls in dialog units.
 #include "host/host_dialog.h"
-#include "platform/platform.h"
+#include "platform/dialog_resources.h"
+#include "platform/dialogs.h"
 
 namespace {
 

@@ -7,9 +7,19 @@
 
 #include "host/host.h"
 #include "host/host_dialog.h"
+#include "platform/caption.h"
+#include "platform/clock.h"
+#include "platform/crash_report.h"
+#include "platform/dialog_resources.h"
+#include "platform/dialogs.h"
 #include "platform/dialogs_internal.h"
 #include "platform/display/display.h"
-#include "platform/platform.h"
+#include "platform/log.h"
+#include "platform/main_window.h"
+#include "platform/message_pump.h"
+#include "platform/platform_dialogs.h"
+#include "platform/sound_properties.h"
+#include "platform/startup.h"
 
 struct Dialog {
     const HostDialogTemplate* dialog = nullptr;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "platform/platform.h"
+#include "platform/file_folders.h"
 
 std::string FolderOf(FileKind kind) {
     switch (kind) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "host/host.h"
-#include "platform/platform.h"
+#include "platform/file_objects.h"
+#include "platform/log.h"
+#include "platform/memory.h"
 
 static FileObject* NewFileObject(const char* path, int fd, uint8_t mode) {
     auto* f = static_cast<FileObject*>(f_malloc(sizeof(FileObject)));

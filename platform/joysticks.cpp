@@ -5,7 +5,10 @@
 #include <string>
 
 #include "host/host.h"
-#include "platform/platform.h"
+#include "platform/joysticks.h"
+#include "platform/log.h"
+#include "platform/main_window.h"
+#include "platform/startup.h"
 #include "platform/startup_hooks.h"
 
 JoystickState joystick_previous[kJoystickSlots];

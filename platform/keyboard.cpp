@@ -5,7 +5,9 @@
 
 #include "host/host.h"
 #include "platform/display/display.h"
-#include "platform/platform.h"
+#include "platform/keyboard.h"
+#include "platform/main_window.h"
+#include "platform/message_pump.h"
 #include "platform/startup_hooks.h"
 
 uint8_t key_down[kKeyCodes + 3];

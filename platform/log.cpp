@@ -4,7 +4,12 @@
 #include <mutex>
 
 #include "host/host.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/file_objects.h"
+#include "platform/log.h"
+#include "platform/main_window.h"
+#include "platform/platform_dialogs.h"
+#include "platform/startup.h"
 #include "platform/startup_hooks.h"
 
 char log_fname[260] = "pell2.log";

@@ -6,8 +6,15 @@
 
 #include "host/host.h"
 #include "host/host_menu.h"
+#include "platform/clock.h"
 #include "platform/display/display.h"
-#include "platform/platform.h"
+#include "platform/keyboard.h"
+#include "platform/log.h"
+#include "platform/main_window.h"
+#include "platform/menu_bar.h"
+#include "platform/message_pump.h"
+#include "platform/registry.h"
+#include "platform/startup.h"
 #include "platform/startup_hooks.h"
 
 int32_t frame_width = 0;

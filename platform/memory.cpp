@@ -9,7 +9,11 @@
 #include <mutex>
 
 #include "host/host.h"
-#include "platform/platform.h"
+#include "platform/dialogs.h"
+#include "platform/log.h"
+#include "platform/memory.h"
+#include "platform/platform_dialogs.h"
+#include "platform/startup.h"
 
 namespace {
 

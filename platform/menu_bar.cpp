@@ -9,8 +9,13 @@
 #include "host/host_menu.h"
 #include "platform/display/display.h"
 #include "platform/display/render_target.h"
-#include "platform/platform.h"
+#include "platform/log.h"
+#include "platform/menu_bar.h"
+#include "platform/message_pump.h"
+#include "platform/registry.h"
 #include "platform/sound/sound.h"
+#include "platform/sound_properties.h"
+#include "platform/startup.h"
 #include "platform/startup_hooks.h"
 
 namespace {

@@ -5,10 +5,17 @@
 
 #include "host/host.h"
 #include "host/host_menu.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/keyboard.h"
+#include "platform/log.h"
+#include "platform/main_window.h"
+#include "platform/message_pump.h"
 #include "platform/platform_hooks.h"
 #include "platform/spy_window.h"
+#include "platform/startup.h"
 #include "platform/startup_hooks.h"
+#include "platform/test_mode.h"
 
 uint8_t quit_requested = 0;
 uint8_t close_asks_first = 0;

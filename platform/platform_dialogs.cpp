@@ -8,8 +8,15 @@
 
 #include "host/host.h"
 #include "host/host_dialog.h"
-#include "platform/platform.h"
+#include "platform/caption.h"
+#include "platform/clock.h"
+#include "platform/crash_report.h"
+#include "platform/dialog_resources.h"
+#include "platform/dialogs.h"
+#include "platform/platform_dialogs.h"
 #include "platform/sound/sound.h"
+#include "platform/sound_properties.h"
+#include "platform/startup.h"
 
 namespace {
 

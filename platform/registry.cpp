@@ -5,8 +5,12 @@
 #include <string>
 
 #include "host/host.h"
-#include "platform/platform.h"
+#include "platform/log.h"
+#include "platform/main_window.h"
+#include "platform/platform_dialogs.h"
+#include "platform/registry.h"
 #include "platform/settings_store.h"
+#include "platform/startup.h"
 #include "platform/startup_hooks.h"
 
 uint32_t free_scale = 0;

@@ -2,7 +2,10 @@
 #include <cstdio>
 
 #include "host/host.h"
-#include "platform/platform.h"
+#include "platform/log.h"
+#include "platform/platform_dialogs.h"
+#include "platform/single_instance.h"
+#include "platform/startup.h"
 
 void EnsureSingleInstance() {
     char name[300];

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/host_spy.h"
-#include "platform/platform.h"
+#include "platform/startup.h"
 #include "platform/startup_hooks.h"
 
 namespace {

@@ -12,7 +12,12 @@
 
 #include "host/host.h"
 #include "host/host_spy.h"
-#include "platform/platform.h"
+#include "platform/caption.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/main_window.h"
+#include "platform/memory.h"
+#include "platform/startup.h"
 #include "platform/startup_hooks.h"
 
 namespace {

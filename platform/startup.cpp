@@ -8,9 +8,17 @@
 #include <string>
 
 #include "host/host.h"
-#include "platform/platform.h"
+#include "platform/file_objects.h"
+#include "platform/keyboard.h"
+#include "platform/log.h"
+#include "platform/main_window.h"
+#include "platform/memory.h"
+#include "platform/menu_bar.h"
 #include "platform/platform_hooks.h"
+#include "platform/registry.h"
+#include "platform/single_instance.h"
 #include "platform/sound/sound.h"
+#include "platform/startup.h"
 #include "platform/startup_hooks.h"
 
 AppInfo app_info = {

@@ -7,7 +7,10 @@
 #include "host/host.h"
 #include "host/host_display.h"
 #include "host/host_net.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/message_pump.h"
+#include "platform/test_mode.h"
 
 uint8_t test_mode = 0;
 uint32_t test_drop_datagrams = 0;

@@ -1,14 +1,20 @@
 // The game's calls into the tiers above it, the network game and the front
 // end, as the program has them; tests point entries at recorders and put
 // these back.
+#include "program/game_calls.h"
+
 #include "frontend/overlay_menus.h"
 #include "frontend/save_games.h"
 #include "frontend/screens.h"
 #include "frontend/setup_menu.h"
+#include "game/chat_commands.h"
 #include "game/contacts.h"
-#include "game/game.h"
-#include "game/network_game.h"
+#include "game/event_map.h"
+#include "game/game_loop.h"
+#include "game/game_services.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
+#include "game/records.h"
 #include "game/views.h"
 #include "game/weapons.h"
 #include "net/action_effects.h"

@@ -1,7 +1,7 @@
 // Services of other subsystems that the animation library, the resource
 // reset and the level and tileset readers call, pointed at here; tests and
 // tools put their own in.
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/level_install.h"
 #include "net/console.h"
 #include "net/net_actions.h"

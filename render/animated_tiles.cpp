@@ -2,7 +2,8 @@
 // and makes its slot an alias of the tile it shows, so the drawers, the
 // occlusion pass and the collision code see the current frame unawares.
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/animated_tiles.h"
+#include "render/tile_layers.h"
 #include "resources/resources.h"
 
 static_assert(sizeof animated_tile_frame / sizeof animated_tile_frame[0] == kMaxAnimatedTiles);

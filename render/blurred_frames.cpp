@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/blurred_frames.h"
+#include "render/colour_tables16.h"
+#include "render/image_unpack.h"
+#include "render/palette.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
 #include "resources/resources.h"
+#include "resources/sprite_image.h"
 
 uint32_t blur_keys[kBlurCacheSize];
 uint32_t blur_ages[kBlurCacheSize];

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/display/render_target.h"
+#include "render/colour_tables16.h"
 #include "render/colour_tables_internal.h"
-#include "render/render.h"
+#include "render/palette.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
 #include "render/view_effects.h"
 
 uint32_t half_mask;

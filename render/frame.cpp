@@ -4,8 +4,13 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/frame.h"
+#include "render/section_cache.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/video_mode.h"
 
 int32_t frame_lock_mode = 0;
 int32_t menu_frame_active = 0;

@@ -2,9 +2,13 @@
 // needs a frame's pixels at known addresses (scaling, blurring, particles,
 // letter effects, a few menu screens).
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
-#include "render/render.h"
+#include "render/image_unpack.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "resources/sprite_image.h"
 
 namespace {
 

@@ -4,8 +4,15 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/layer_light_dots.h"
+#include "render/palette.h"
+#include "render/row_fade.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/tile_layer_draw.h"
+#include "render/tile_layers.h"
 
 LightDot light_dots[kMaxLightDots];
 int32_t light_dot_count = 0;

@@ -10,9 +10,14 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
-#include "render/render.h"
+#include "render/light_grid.h"
+#include "render/particles.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/viewports.h"
 
 uint8_t* light_grid = light_grid_store;
 int32_t light_grid_width = 0;

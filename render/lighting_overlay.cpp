@@ -26,9 +26,16 @@
 
 #include "host/host_vector.h"
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "render/colour_tables_internal.h"
-#include "render/render.h"
+#include "render/light_grid.h"
+#include "render/lighting_overlay.h"
+#include "render/palette.h"
+#include "render/render_types.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
 #include "render/tile_layers.h"
+#include "render/viewports.h"
 
 const uint8_t light_dither_matrix[8][8] = {
     {0, 11, 2, 14, 0, 12, 3, 15}, {7, 3, 10, 6, 8, 4, 11, 7}, {1, 13, 0, 12, 2, 14, 1, 12},

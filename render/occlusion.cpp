@@ -5,8 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/occlusion.h"
+#include "render/render_types.h"
+#include "render/row_fade.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/tile_layer_draw.h"
+#include "render/tile_layers.h"
 #include "resources/resources.h"
 
 uint8_t occlusion_forced_off = 0;

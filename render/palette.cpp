@@ -5,7 +5,9 @@
 
 #include "platform/platform.h"
 #include "render/colour_tables_internal.h"
-#include "render/render.h"
+#include "render/palette.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
 
 PaletteEntry game_palette[256];
 PaletteEntry tileset_palette[256];

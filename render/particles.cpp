@@ -6,11 +6,21 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
-#include "render/render.h"
+#include "render/colour_tables16.h"
+#include "render/image_unpack.h"
+#include "render/palette.h"
+#include "render/particles.h"
+#include "render/section_cache.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/sprite_list_draw.h"
+#include "render/text_draw.h"
 #include "resources/anim_sets.h"
 #include "resources/resources.h"
+#include "resources/sprite_image.h"
 
 Particle particles[kParticleCount];
 int32_t particle_search_start = 0;

@@ -3,9 +3,12 @@
 #include <cstdint>
 
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
-#include "render/render.h"
+#include "render/player_trail.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
 
 uint16_t trail_glow_low[256];
 uint8_t trail_glow_high[256];

@@ -2,10 +2,17 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/display/render_target.h"
 #include "platform/wrap32.h"
-#include "render/render.h"
+#include "render/colour_tables16.h"
+#include "render/palette.h"
+#include "render/rotated_sprites.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/sprite_list.h"
 #include "resources/anim_sets.h"
 #include "resources/resources.h"
+#include "resources/sprite_image.h"
 
 namespace {
 

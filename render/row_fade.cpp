@@ -2,7 +2,8 @@
 // the rows of a view, and the 16.16 product.
 #include <algorithm>
 
-#include "render/render.h"
+#include "render/row_fade.h"
+#include "render/sine_table.h"
 
 int32_t background_row_fade[kMaxViewHeight];
 int32_t background_row_fade_height = 0;

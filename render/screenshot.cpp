@@ -6,8 +6,13 @@
 #include <string>
 
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/frame.h"
+#include "render/palette.h"
+#include "render/screenshot.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
 
 int32_t screenshot_request = 0;
 uint32_t screenshot_counter = 0;

@@ -7,8 +7,19 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/animated_tiles.h"
+#include "render/colour_tables16.h"
+#include "render/render_types.h"
+#include "render/row_fade.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/sprite_list_draw.h"
+#include "render/textured_background.h"
+#include "render/tile_layer_draw.h"
+#include "render/tile_layers.h"
+#include "render/video_mode.h"
 #include "resources/resources.h"
 
 uint32_t max_cache_sections = 512;

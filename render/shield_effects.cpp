@@ -5,9 +5,13 @@
 #include <cstdint>
 
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
-#include "render/render.h"
+#include "render/colour_tables16.h"
+#include "render/palette.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
 
 uint8_t plasma_table[128 * 128];
 // InitGame fills it from the library.

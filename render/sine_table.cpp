@@ -1,4 +1,4 @@
-#include "render/render.h"
+#include "render/sine_table.h"
 
 namespace {
 

@@ -13,7 +13,12 @@
 #endif
 
 #include "host/host_vector.h"
-#include "render/render.h"
+#include "platform/display/render_target.h"
+#include "render/colour_tables16.h"
+#include "render/palette.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/sprite_blitters.h"
 #include "render/sprite_colours.h"
 
 namespace {

@@ -12,7 +12,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "render/render.h"
+#include "render/colour_tables16.h"
+#include "render/shield_effects.h"
+#include "resources/sprite_image.h"
 
 namespace {
 

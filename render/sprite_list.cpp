@@ -1,7 +1,8 @@
 // The per-frame sprite list: the last tick of a batch queues every visible
 // frame here, already placed in each local view (game/local_views.h), and
 // the view drawing draws them after their tile layer.
-#include "render/render.h"
+#include "render/sine_table.h"
+#include "render/sprite_list.h"
 
 SpriteListEntry sprite_list[kSpriteListSize];
 int32_t sprite_count;

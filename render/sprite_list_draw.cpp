@@ -5,8 +5,15 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/blurred_frames.h"
+#include "render/render_types.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/sprite_blitters.h"
+#include "render/sprite_list.h"
+#include "render/sprite_list_draw.h"
 #include "resources/resources.h"
 
 SpriteCommandHooks sprite_command_hooks = {};

@@ -4,7 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "render/render.h"
+#include "platform/display/render_target.h"
+#include "render/frame.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/sprite_blitters.h"
+#include "render/sprite_list.h"
+#include "render/text_draw.h"
 #include "resources/anim_sets.h"
 #include "resources/resources.h"
 

@@ -14,9 +14,22 @@
 #endif
 
 #include "host/host_vector.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/colour_tables16.h"
+#include "render/occlusion.h"
+#include "render/palette.h"
+#include "render/render_types.h"
+#include "render/row_fade.h"
 #include "render/section_cache.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/sprite_list.h"
+#include "render/sprite_list_draw.h"
+#include "render/textured_background.h"
+#include "render/tile_layer_draw.h"
+#include "render/tile_layers.h"
+#include "render/viewports.h"
 #include "resources/resources.h"
 
 int32_t view_width;

@@ -4,7 +4,14 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/animated_tiles.h"
+#include "render/colour_tables16.h"
+#include "render/occlusion.h"
+#include "render/palette.h"
+#include "render/render_types.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/tile_layers.h"
 #include "render/view_effects.h"
 #include "resources/resources.h"
 

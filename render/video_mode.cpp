@@ -2,8 +2,15 @@
 // with the game's full-screen and triple-buffering rules, Alt+Enter and menu
 // choices, and the mode kept aside while a film plays.
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
-#include "render/render.h"
+#include "render/colour_tables16.h"
+#include "render/section_cache.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/tile_layers.h"
+#include "render/video_mode.h"
+#include "render/viewports.h"
 
 VideoModeRecord saved_video_mode;
 uint8_t display_accelerated = 0;

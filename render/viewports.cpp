@@ -1,5 +1,7 @@
 // The local players' views on the screen and the light cells behind them.
-#include "render/render.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/viewports.h"
 
 int32_t viewport_width = 0;
 int32_t viewport_height = 0;

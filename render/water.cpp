@@ -13,9 +13,15 @@
 
 #include "host/host_vector.h"
 #include "platform/display/display.h"
+#include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"
-#include "render/render.h"
+#include "render/colour_tables16.h"
+#include "render/palette.h"
+#include "render/section_cache.h"
+#include "render/shield_effects.h"
+#include "render/sine_table.h"
+#include "render/water.h"
 
 int32_t water_wave[1024] = {63};
 uint8_t water_remap[256];

@@ -15,7 +15,10 @@
 
 #include "frontend/frontend.h"
 #include "frontend/settings.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/player_input.h"
 #include "net/net.h"
 #include "net/net_records.h"
 #include "platform/platform.h"

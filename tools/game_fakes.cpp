@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdarg>
 
+#include "game/game_loop.h"
+#include "game/sound_channels.h"
 #include "host/host.h"
+#include "platform/game_units.h"
 #include "platform/platform.h"
 
 // --- Game clock ------------------------------------------------------------------------------

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_loop.h"
+#include "game/sound_channels.h"
 #include "net/net_actions.h"
 #include "render/render.h"
 

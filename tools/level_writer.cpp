@@ -7,7 +7,7 @@
 #include <memory>
 #include <tuple>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/object_types.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -29,7 +29,8 @@
 
 #include "frontend/frontend.h"
 #include "frontend/game_init.h"
-#include "game/game.h"
+#include "game/chat_commands.h"
+#include "game/player_input.h"
 #include "host/host.h"
 #include "host/sound_kit.h"
 #include "platform/display/display.h"

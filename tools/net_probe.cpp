@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "frontend/new_game.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "host/host_net.h"
 #include "net/datagram_protocol.h"
 #include "net/net.h"

@@ -4,7 +4,8 @@
 
 #include "platform/display/display.h"
 #include "platform/display/display_internal.h"
-#include "platform/platform.h"
+#include "platform/log.h"
+#include "platform/startup.h"
 
 HostDdObject* p_iddraw = nullptr;
 HostDdObject* p_iddraw2 = nullptr;

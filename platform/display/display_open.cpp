@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "platform/clock.h"
 #include "platform/display/display.h"
 #include "platform/display/display_internal.h"
 #include "platform/display/display_palette.h"
-#include "platform/platform.h"
+#include "platform/log.h"
+#include "platform/main_window.h"
+#include "platform/memory.h"
 #include "platform/sound/sound.h"
 #include "platform/startup_hooks.h"
 

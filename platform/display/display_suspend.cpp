@@ -1,10 +1,12 @@
 // Giving the screen back and taking it again: minimising, dialogs, the
 // screen saver, Alt+Enter and lost surfaces of the full screen.
 #include "host/host.h"
+#include "platform/clock.h"
 #include "platform/display/display.h"
 #include "platform/display/display_internal.h"
 #include "platform/display/display_palette.h"
-#include "platform/platform.h"
+#include "platform/keyboard.h"
+#include "platform/message_pump.h"
 #include "platform/sound/sound.h"
 #include "platform/startup_hooks.h"
 

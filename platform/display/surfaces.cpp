@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/display/display.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 
 render_data* render_data1 = nullptr;
 render_data* render_data2 = nullptr;

@@ -5,7 +5,11 @@
 
 #include "platform/display/display.h"
 #include "platform/display/display_internal.h"
-#include "platform/platform.h"
+#include "platform/main_window.h"
+#include "platform/memory.h"
+#include "platform/menu_bar.h"
+#include "platform/registry.h"
+#include "platform/startup.h"
 #include "platform/startup_hooks.h"
 
 VideoModeRecord current_video_mode;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "host/sound_kit.h"
-#include "platform/platform.h"
+#include "platform/file_objects.h"
+#include "platform/log.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
+#include "platform/startup.h"
 
 int32_t KitVolumeOfGameVolume(int32_t volume) {
     // Clamped first: a large game volume times 32767 would wrap in 32 bits.

@@ -7,9 +7,16 @@
 
 #include "host/host.h"
 #include "host/sound_kit.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/file_objects.h"
+#include "platform/log.h"
+#include "platform/memory.h"
+#include "platform/message_pump.h"
+#include "platform/platform_dialogs.h"
+#include "platform/registry.h"
 #include "platform/sound/sound.h"
 #include "platform/sound/sound_internal.h"
+#include "platform/startup.h"
 #include "platform/startup_hooks.h"
 
 uint8_t sound_output_active = 0;

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "frontend/frontend.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/net.h"
 #include "net/net_records.h"
 #include "platform/platform.h"

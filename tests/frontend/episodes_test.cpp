@@ -11,7 +11,8 @@
 
 #include "frontend/episodes.h"
 #include "frontend/screens.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

@@ -5,7 +5,8 @@
 
 #include "frontend/frontend.h"
 #include "frontend/game_init.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

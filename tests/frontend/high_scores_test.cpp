@@ -12,7 +12,9 @@
 #include "frontend/frontend.h"
 #include "frontend/high_scores.h"
 #include "frontend/screens.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/player_input.h"
 #include "tests/frontend/screen_data_fixture.h"
 #include "tools/writer.h"
 

@@ -12,7 +12,7 @@
 #include "frontend/frontend.h"
 #include "frontend/play_sequence.h"
 #include "frontend/screens.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "host/host.h"
 #include "net/net_records.h"
 #include "platform/platform.h"

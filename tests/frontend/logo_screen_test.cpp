@@ -14,6 +14,7 @@
 
 #include "frontend/frontend.h"
 #include "frontend/logo_screen.h"
+#include "game/chat_commands.h"
 #include "host/host.h"
 #include "host/host_display.h"
 #include "platform/platform.h"

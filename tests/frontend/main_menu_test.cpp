@@ -13,7 +13,11 @@
 #include "frontend/main_menu.h"
 #include "frontend/overlay_menus.h"
 #include "frontend/screens.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/input_macros.h"
+#include "game/network_game.h"
 #include "platform/platform.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "frontend/frontend.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/player_input.h"
 #include "host/sound_kit.h"
 #include "host/sound_kit_internal.h"
 #include "platform/sound/sound.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/frontend.h"
+#include "game/anim_frames.h"
 #include "game/local_views.h"
 #include "tests/render/sprite_list_fixture.h"
 #include "tests/support/fatal_catcher.h"

@@ -12,8 +12,12 @@
 
 #include "frontend/play_sequence.h"
 #include "frontend/screens.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/input_macros.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
 #include "game/player.h"
 #include "net/net.h"
 #include "platform/platform.h"

@@ -13,7 +13,10 @@
 
 #include "frontend/save_games.h"
 #include "frontend/screens.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frontend/frontend.h"
-#include "game/game.h"
+#include "game/network_game.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frontend/settings.h"
-#include "game/game.h"
+#include "game/player_input.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "tests/support/run_program.h"

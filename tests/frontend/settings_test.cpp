@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "frontend/settings.h"
-#include "game/game.h"
+#include "game/player_input.h"
 #include "platform/platform.h"
 
 namespace {

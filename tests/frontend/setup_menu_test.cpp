@@ -14,7 +14,10 @@
 #include "frontend/screens.h"
 #include "frontend/settings.h"
 #include "frontend/setup_menu.h"
-#include "game/game.h"
+#include "game/chat_commands.h"
+#include "game/frontend_state.h"
+#include "game/game_loop.h"
+#include "game/player_input.h"
 #include "host/host.h"
 #include "host/sound_kit.h"
 #include "platform/platform.h"
@@ -422,6 +425,15 @@ class SetupPages : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
+        // The page draws the menu background that the main menu loaded, which
+        // a test is not: it starts dark here, whatever an earlier test (a whole
+        // program's run with the demo data) left in it, so that letters read.
+        memcpy(saved_background_, background_texture, sizeof saved_background_);
+        memcpy(saved_texture16_, menu_texture_16, sizeof saved_texture16_);
+        memcpy(saved_texture32_, menu_texture_32, sizeof saved_texture32_);
+        memset(background_texture, 0, sizeof background_texture);
+        memset(menu_texture_16, 0, sizeof menu_texture_16);
+        memset(menu_texture_32, 0, sizeof menu_texture_32);
         saved_joysticks_ = joysticks_enabled;
         joysticks_enabled = 1;
         StepClock(15);
@@ -481,6 +493,9 @@ protected:
         else unsetenv("XDG_CONFIG_HOME");
         folder_.reset();
         joysticks_enabled = saved_joysticks_;
+        memcpy(background_texture, saved_background_, sizeof saved_background_);
+        memcpy(menu_texture_16, saved_texture16_, sizeof saved_texture16_);
+        memcpy(menu_texture_32, saved_texture32_, sizeof saved_texture32_);
         ScreenTest::TearDown();
     }
 
@@ -569,6 +584,9 @@ protected:
     uint8_t saved_joysticks_ = 0, saved_registry_ = 1;
     bool had_xdg_ = false;
     std::string saved_xdg_;
+    uint8_t saved_background_[sizeof background_texture];
+    uint8_t saved_texture16_[sizeof menu_texture_16];
+    uint8_t saved_texture32_[sizeof menu_texture_32];
     ControlBindings saved_bindings_;
     struct {
         int32_t sfx, music, saved_music;

@@ -7,7 +7,10 @@
 
 #include "frontend/test_dump.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/records.h"
 #include "host/host.h"
 #include "net/console.h"

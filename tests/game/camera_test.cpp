@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "game/game.h"
+#include "game/camera.h"
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "render/render.h"
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "net/net.h"
 #include "platform/platform.h"

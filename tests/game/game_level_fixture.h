@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/sound_channels.h"
 #include "platform/platform.h"
 #include "platform/platform_hooks.h"
 #include "render/render.h"

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/player.h"
+#include "game/sound_channels.h"
 #include "platform/platform.h"
 #include "resources/anim_sets.h"
 #include "resources/resources.h"

@@ -5,9 +5,13 @@
 #include <cstring>
 #include <memory>
 
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/player.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
-#include "game/player.h"
 #include "tests/game/views_fixture.h"
 #include "tests/support/test_frame.h"
 

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/input_macros.h"
+#include "game/player_input.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "tests/game/game_level_fixture.h"

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <memory>
 
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 #include "tests/game/views_fixture.h"

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "game/anim_frames.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/level_setup.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "render/render.h"
 #include "resources/anim_sets.h"

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "platform/platform.h"
 
 namespace {

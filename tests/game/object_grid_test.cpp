@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "game/behaviours.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_grid.h"
+#include "game/object_motion.h"
 #include "platform/wrap32.h"
 #include "tests/game/game_level_fixture.h"
 #include "tests/support/run_sim.h"

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/anim_frames.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/object_motion.h"
 #include "game/object_types.h"
 #include "platform/display/render_target.h"
 #include "render/render.h"

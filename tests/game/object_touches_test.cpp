@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "game/contacts.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/player.h"
+#include "game/sound_channels.h"
 #include "net/net_actions.h"
 #include "objects/objects.h"
 #include "resources/anim_sets.h"

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_type_table.h"
 #include "game/object_types.h"
 #include "platform/platform.h"
 #include "resources/resources.h"

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
 #include "game/player.h"
 #include "platform/platform.h"
 #include "resources/resources.h"

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
-#include "game/player_movement.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/player.h"
+#include "game/player_movement.h"
 #include "resources/anim_sets.h"
 #include "tests/game/game_level_fixture.h"
 

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/net_records.h"
 #include "platform/platform.h"
 #include "tests/game/views_fixture.h"

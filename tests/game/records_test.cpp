@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/records.h"
 
 // Doubles as the record-size report: save games and peers depend on these.
 TEST(GameRecords, SavedRecordSizes) {

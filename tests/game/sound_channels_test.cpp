@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/sound_channels.h"
 #include "host/sound_kit.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/tile_solidity.h"
 #include "tests/game/game_level_fixture.h"
 
 namespace {

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <memory>
 
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 #include "tests/game/views_fixture.h"

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
 #include "game/views.h"
 #include "resources/anim_sets.h"
 #include "tests/render/sprite_list_fixture.h"

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/player.h"
+#include "game/sound_channels.h"
 #include "game/weapons.h"
 #include "objects/objects.h"
 #include "resources/anim_sets.h"

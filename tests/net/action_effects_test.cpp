@@ -9,6 +9,10 @@
 
 #include "game/behaviours.h"
 #include "game/contacts.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/player.h"
 #include "net/action_effects.h"
 #include "net/console.h"

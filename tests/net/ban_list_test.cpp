@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "net/console.h"
 #include "net/net_records.h"
 #include "tests/support/work_folder.h"

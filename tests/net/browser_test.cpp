@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/network_game.h"
 #include "host/host.h"
 #include "net/datagram_protocol.h"
 #include "net/list_server.h"

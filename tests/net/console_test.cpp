@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "game/chat_commands.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "host/host.h"
 #include "net/console.h"
 #include "net/net_game.h"

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "frontend/new_game.h"
+#include "game/game_constants.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "host/host.h"
 #include "net/action_effects.h"
 #include "net/datagram_io.h"

@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "host/host_net.h"
 #include "net/action_channel.h"
+#include "net/net_game.h"
 #include "net/net_wire.h"
 #include "tests/support/net_fixture.h"
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_state.h"
 #include "net/download_cache.h"
 #include "net/request_rates.h"
 #include "resources/resources.h"

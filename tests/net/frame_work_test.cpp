@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/player.h"
 #include "host/host.h"
 #include "net/action_effects.h"

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "game/behaviours.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "tests/net/net_game_fixture.h"
 
 namespace net_game_test {

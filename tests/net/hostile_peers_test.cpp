@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/player.h"
 #include "host/host.h"
 #include "net/action_channel.h"

@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include "frontend/new_game.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/datagram_protocol.h"
 #include "host/host.h"
 #include "host/host_event_set.h"

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "host/host_net.h"
 #include "net/console.h"
 #include "net/net_game.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "net/action_effects.h"
 #include "net/reported_positions.h"
 #include "platform/platform.h"

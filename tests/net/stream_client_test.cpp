@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "frontend/screens.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/net_actions.h"
 #include "tests/net/net_game_fixture.h"
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "tests/net/net_game_fixture.h"
 #include "tests/support/work_folder.h"
 

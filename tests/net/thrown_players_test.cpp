@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "net/action_effects.h"
 #include "net/frame_work.h"
 #include "tests/support/level_files.h"

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "game/anim_frames.h"
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/ice_shards.h"
+#include "game/object_array.h"
+#include "game/sound_channels.h"
 #include "objects/objects.h"
 #include "platform/display/render_target.h"
 #include "platform/platform.h"

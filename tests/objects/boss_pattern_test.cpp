@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "objects/boss_pattern.h"
 #include "tests/objects/enemy_fixture.h"
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "game/anim_frames.h"
 #include "game/contacts.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "objects/bosses.h"
 #include "platform/wrap32.h"

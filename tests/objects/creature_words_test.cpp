@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "objects/creatures.h"
 #include "objects/objects.h"
 #include "platform/display/render_target.h"

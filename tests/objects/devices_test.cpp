@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "objects/devices.h"
 #include "objects/objects.h"

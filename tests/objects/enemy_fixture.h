@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/anim_frames.h"
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "objects/enemies.h"
 #include "platform/display/render_target.h"
 #include "platform/platform.h"

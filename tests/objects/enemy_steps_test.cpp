@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "game/anim_frames.h"
 #include "game/behaviours.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/level_setup.h"
+#include "game/object_array.h"
+#include "game/tile_solidity.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
 #include "platform/display/render_target.h"

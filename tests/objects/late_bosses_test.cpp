@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "game/anim_frames.h"
 #include "game/contacts.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "objects/late_bosses.h"
 #include "platform/wrap32.h"
 #include "tests/objects/enemy_fixture.h"

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "net/net_actions.h"
+#include "platform/game_units.h"
 #include "render/render.h"
 #include "resources/resources.h"
-#include "tests/support/run_tool.h"
 #include "tests/support/run_objsim.h"
+#include "tests/support/run_tool.h"
 #include "tools/objsim/objsim.h"
 
 namespace {

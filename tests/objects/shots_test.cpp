@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/camera.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
+#include "game/sound_channels.h"
 #include "objects/objects.h"
 #include "objects/shots.h"
 #include "platform/display/render_target.h"

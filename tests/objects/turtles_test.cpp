@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "game/anim_frames.h"
 #include "game/behaviours.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "objects/enemies.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

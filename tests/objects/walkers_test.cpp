@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "game/anim_frames.h"
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/sound_channels.h"
 #include "objects/enemies.h"
 #include "platform/platform.h"
 #include "platform/wrap32.h"

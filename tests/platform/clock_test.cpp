@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/camera.h"
+#include "game/game_state.h"
 #include "host/host.h"
 #include "platform/platform.h"
 

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "render/colour_tables_internal.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/chat_commands.h"
+#include "game/game_state.h"
 #include "net/net.h"
 #include "render/render.h"
 #include "tests/support/display_fixture.h"

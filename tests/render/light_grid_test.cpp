@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/light_sources.h"
+#include "game/object_array.h"
 #include "net/net.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 #include "tests/support/test_frame.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "render/render.h"
 
 namespace {

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "game/effect_drawing.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
+#include "game/tile_solidity.h"
 #include "platform/display/display.h"
 #include "tests/render/sprite_list_fixture.h"
 

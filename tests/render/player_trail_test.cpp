@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "tests/support/test_frame.h"

@@ -2,8 +2,10 @@
 #include <cstring>
 #include <vector>
 
+#include "game/anim_frames.h"
 #include "game/effect_drawing.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "tests/render/sprite_list_fixture.h"
 
 namespace {

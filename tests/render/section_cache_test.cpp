@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"
 #include "render/section_cache.h"
 #include "resources/resources.h"
 #include "tests/render/game_display_fixture.h"

@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 #include "tests/support/test_frame.h"
 
 namespace {

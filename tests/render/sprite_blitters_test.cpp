@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
 #include "host/host_vector.h"
+#include "platform/game_units.h"
 #include "render/render.h"
 #include "render/sprite_colours.h"
 #include "tests/support/sprite_reference.h"

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

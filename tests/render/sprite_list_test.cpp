@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/game_state.h"
 #include "game/local_views.h"
 #include "platform/display/display.h"
 #include "tests/render/sprite_list_fixture.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/effect_drawing.h"
+#include "game/game_state.h"
 #include "tests/render/sprite_list_fixture.h"
 #include "tests/support/sprite_reference.h"
 

@@ -4,11 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "game/game.h"
 #include "host/host_vector.h"
 #include "platform/display/display.h"
+#include "platform/game_units.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 #include "resources/resources.h"
 #include "tests/support/test_frame.h"
 

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "platform/game_units.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

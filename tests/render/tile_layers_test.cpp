@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-#include "game/game.h"
 #include "host/host.h"
+#include "platform/game_units.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 #include "resources/resources.h"
 
 namespace {

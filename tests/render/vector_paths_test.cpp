@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "game/player.h"
 #include "host/host_vector.h"
 #include "platform/display/display.h"

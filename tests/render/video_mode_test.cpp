@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "game/chat_commands.h"
+#include "game/game_state.h"
 #include "tests/render/game_display_fixture.h"
 #include "tests/support/fatal_catcher.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
 #include "render/render.h"
 

@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/chat_commands.h"
 #include "game/effect_drawing.h"
-#include "game/game.h"
+#include "game/game_state.h"
 #include "host/host_vector.h"
 #include "platform/display/display.h"
 #include "platform/platform.h"

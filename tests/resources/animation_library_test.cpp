@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
 #include "game/level_install.h"
+#include "game/object_array.h"
 #include "host/sound_kit.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/level_install.h"
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "frontend/frontend.h"
+#include "game/player_input.h"
 #include "host/host.h"
-#include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "tests/support/main_window_fixture.h"

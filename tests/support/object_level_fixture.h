@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
 #include "platform/display/render_target.h"
 #include "platform/platform.h"
 #include "render/render.h"

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "platform/memory.h"
 #include "resources/resources.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/event_map.h"
 #include "host/sound_kit.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"

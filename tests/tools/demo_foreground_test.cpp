@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/tile_solidity.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/view_effects.h"
 #include "resources/resources.h"
 #include "tests/support/built_demo_set.h"
 #include "tests/support/work_folder.h"

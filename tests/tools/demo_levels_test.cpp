@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/event_map.h"
 #include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/player.h"
 #include "game/views.h"
 #include "host/host.h"

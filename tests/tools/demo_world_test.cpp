@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"

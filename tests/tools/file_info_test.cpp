@@ -10,7 +10,8 @@
 #include "frontend/frontend.h"
 #include "frontend/high_scores.h"
 #include "frontend/settings.h"
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/player_input.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/work_folder.h"
 

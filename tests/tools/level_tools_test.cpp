@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/support/fatal_catcher.h"
 #include "tests/support/level_files.h"
-#include "tests/support/work_folder.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/work_folder.h"
 #include "tools/writer.h"
 
 namespace {

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 #include "tests/support/fatal_catcher.h"

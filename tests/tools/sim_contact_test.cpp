@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/object_array.h"
 #include "tests/support/level_files.h"
 #include "tests/support/run_sim.h"
 #include "tests/support/sim_level.h"

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
 #include "tests/support/fatal_catcher.h"
 #include "tests/support/level_files.h"
 #include "tests/support/run_sim.h"

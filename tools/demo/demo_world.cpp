@@ -3,7 +3,7 @@
 #include <iterator>
 #include <set>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "game/object_types.h"
 #include "platform/platform.h"
 #include "tools/demo/demo_data.h"

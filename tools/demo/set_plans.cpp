@@ -2,7 +2,7 @@
 // usual one, and what the game's code indexes in each set.
 #include "tools/demo/set_plans.h"
 
-#include "game/game.h"
+#include "game/object_type_table.h"
 #include "resources/anim_sets.h"
 #include "tools/demo/demo_palette.h"
 

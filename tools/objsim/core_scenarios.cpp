@@ -3,8 +3,11 @@
 // pickup so that they show the shared steps alone.
 #include <iterator>
 
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/ice_shards.h"
 #include "game/local_views.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"

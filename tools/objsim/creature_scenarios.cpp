@@ -4,8 +4,12 @@
 #include <iterator>
 #include <string>
 
+#include "game/anim_frames.h"
+#include "game/camera.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "objects/creatures.h"
 #include "objects/objects.h"

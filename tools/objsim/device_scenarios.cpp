@@ -5,8 +5,14 @@
 #include <cstring>
 #include <iterator>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
 #include "game/local_views.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "game/player_movement.h"
 #include "game/tile_events.h"

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/object_array.h"
 #include "objects/enemies.h"
 #include "objects/objects.h"
+#include "platform/game_units.h"
 #include "platform/wrap32.h"
 #include "resources/anim_sets.h"
 #include "tools/objsim/scenarios.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_state.h"
 #include "render/render.h"
 #include "resources/resources.h"
 

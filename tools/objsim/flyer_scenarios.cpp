@@ -1,8 +1,12 @@
 // Scenarios of the flying enemies and the copter.
 #include <iterator>
 
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "objects/creatures.h"
 #include "objects/flyers.h"
 #include "objects/objects.h"

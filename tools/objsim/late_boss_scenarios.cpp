@@ -2,8 +2,11 @@
 // sonic ship. Every scenario's player has reached the boss area.
 #include <iterator>
 
+#include "game/anim_frames.h"
 #include "game/contacts.h"
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "objects/late_bosses.h"
 #include "objects/objects.h"
 #include "platform/wrap32.h"

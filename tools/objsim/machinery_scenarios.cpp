@@ -7,7 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "objects/machinery.h"
 #include "objects/objects.h"

@@ -15,8 +15,16 @@
 #include <vector>
 
 #include "game/behaviours.h"
-#include "game/game.h"
+#include "game/camera.h"
+#include "game/frontend_state.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/level_setup.h"
+#include "game/network_game.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
+#include "game/sound_channels.h"
+#include "game/tile_solidity.h"
 #include "net/net_actions.h"
 #include "objects/objects.h"
 #include "platform/display/render_target.h"

@@ -2,7 +2,10 @@
 // blocks and the plain walker, on their own procedures.
 #include <iterator>
 
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/pickups.h"

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "objects/shots.h"

@@ -3,7 +3,9 @@
 // spring stand still here, so the lines show the touch alone.
 #include <iterator>
 
-#include "game/game.h"
+#include "game/anim_frames.h"
+#include "game/game_state.h"
+#include "game/object_array.h"
 #include "game/object_types.h"
 #include "objects/objects.h"
 #include "render/render.h"

@@ -1,6 +1,6 @@
 // pell2-sim setup: a level's object set-up, start placement and event
 // activation, with the log, the players' positions and the event words.
-#include "game/game.h"
+#include "game/object_array.h"
 #include "tools/sim/sim.h"
 
 int SimSetupCommand(const Args& args, FILE* out, FILE* err) {

@@ -12,7 +12,10 @@
 #include <iterator>
 #include <type_traits>
 
-#include "game/game.h"
+#include "game/frontend_state.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "game/network_game.h"
 #include "net/net.h"
 #include "platform/platform.h"
 

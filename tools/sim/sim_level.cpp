@@ -5,7 +5,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "game/game.h"
+#include "game/event_map.h"
+#include "game/frontend_state.h"
+#include "game/game_constants.h"
+#include "game/game_state.h"
+#include "game/level_setup.h"
+#include "game/network_game.h"
 #include "game/object_types.h"
 #include "host/host.h"
 #include "platform/platform.h"

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "game/game.h"
+#include "game/game_state.h"
+#include "game/object_type_table.h"
 #include "game/object_types.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
