@@ -17,6 +17,11 @@ protected:
         ViewsFixture::SetUp();
         saved_connection_ = MultiplayerConnection;
         saved_tags_ = show_name_tags;
+        // A game of this machine alone unless a test says otherwise: on a
+        // server or a client a remote player's freshness decides what shows.
+        saved_server_ = is_server;
+        saved_client_ = is_client;
+        is_server = is_client = 0;
         AddView(0);
         saved_target_ = render_target;
         render_target.wSrc = 320;
@@ -36,6 +41,8 @@ protected:
     void TearDown() override {
         MultiplayerConnection = saved_connection_;
         show_name_tags = saved_tags_;
+        is_server = saved_server_;
+        is_client = saved_client_;
         render_target = saved_target_;
         ViewsFixture::TearDown();
     }
@@ -51,7 +58,7 @@ protected:
         return Commands();
     }
 
-    int32_t saved_connection_, saved_tags_;
+    int32_t saved_connection_, saved_tags_, saved_server_ = 0, saved_client_ = 0;
     RenderTarget saved_target_;
 };
 

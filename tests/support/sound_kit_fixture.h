@@ -11,6 +11,9 @@ class SoundKitFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // From a kit that is down, as a new process finds it: an earlier
+        // test's game may have left it running with its output open.
+        SndKitShutdown();
         SndKitUseNullDevice(true);
         ASSERT_EQ(SndKitInit(), kSndOk);
         SndKitSetFormatReaders(ReadAmModule, ReadAsSample);
