@@ -23,6 +23,9 @@ protected:
     void SetUp() override {
         // Never a real sound card, also when ctest leaves the driver unset.
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // From a kit that is down: an earlier test's game may have left it
+        // running with its output open.
+        SndKitShutdown();
         SndKitUseNullDevice(true);
         ASSERT_EQ(SndKitInit(), kSndOk);
         ASSERT_EQ(SndKitDetectDriver(kSndDriverAuto), kSndOk);
