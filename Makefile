@@ -27,6 +27,10 @@
 #   make loadtest LINK=loss-from-server  20% of those from the server lost
 #   make loadtest LINK=outage10          a 10 s outage of all UDP
 #   make loadtest LINK=all-loss15        15% loss of all IP, from the joins on
+# make listserver-load - the list server on one core under 100, 1,000 and 10,000
+#                 registered servers and 10, 100 and 1,000 browses a second, in a
+#                 network namespace of its own; prints the table (LISTSERVER_LOAD_SECONDS
+#                 per step, default 10); not part of make test
 # make test-shuffle - the whole test binary as one process in a shuffled order, once per
 #                     seed of SEEDS (default 1 to 20; SHUFFLE_REPEAT=2 runs each pass twice
 #                     in one process); on the ASan+UBSan build; not part of make test
@@ -47,6 +51,7 @@ SHUFFLE_REPEAT ?= 1
 SHUFFLE_TIMEOUT ?= 3600
 LOADTEST_SECONDS ?= 120
 SOAK_MINUTES ?= 60
+LISTSERVER_LOAD_SECONDS ?= 10
 NET_FAULTS ?=
 LINK ?=
 CORES ?=
@@ -57,7 +62,7 @@ WERROR = -DPELL2_WERROR=$(if $(filter true,$(CI)),ON,OFF)
 
 PREFIX ?= /usr/local
 
-.PHONY: deps deps-test build run install package test test-shuffle loadtest soak fuzz-build fuzz fuzz-long bench clean
+.PHONY: deps deps-test build run install package test test-shuffle loadtest listserver-load soak fuzz-build fuzz fuzz-long bench clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -109,6 +114,13 @@ loadtest: deps-test
 	cmake --build --preset default -j $(JOBS) --target pell2 pell2_tests
 	cd build/default && PELL2_LOADTEST=1 LOADTEST_SECONDS=$(LOADTEST_SECONDS) LOADTEST_NET_FAULTS=$(LOADTEST_FAULTS) \
 		SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(LOADTEST_RUN) ./pell2_tests --gtest_filter='LoadTestFixedPorts.*'
+
+# unshare -rn: a network namespace of its own (the ports and 127.x addresses are
+# the namespace's), also for a user who is not root.
+listserver-load: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target pell2-listserver pell2-listserver-load
+	cd build/default && unshare -rn sh -c 'ip link set lo up && exec ./pell2-listserver-load --seconds $(LISTSERVER_LOAD_SECONDS)'
 
 soak: deps-test
 	cmake --preset default >/dev/null

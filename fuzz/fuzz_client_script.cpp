@@ -13,14 +13,29 @@
 //   6 l b..      a level change to a name of l bytes: the client starts the new level
 //   7            the server's start-playing packet
 //   8            the server reads what the client sent its game port (its channel acknowledges)
-// The client must neither crash nor write outside its records, keep its
-// level name a checked name, and leave its records clear once it disconnects.
+// The input's first byte gives the local players (1 + its low two bits); the
+// script follows. The client must neither crash nor write outside its records,
+// keep its level name a checked name, and leave its records clear once it
+// disconnects.
+//
+// With PELL2_FUZZ_REACH set, each input prints how far it took the client:
+// whether it played (its login answered and its players joined), the
+// downloads it finished, the server's records it applied and the level
+// changes it started; the run prints the totals on exit. Run the target on
+// the seed files to see that each seed reaches its part:
+//   PELL2_FUZZ_REACH=1 build/fuzz/fuzz_client_script -detect_leaks=0 $PWD/fuzz/corpus/client_script/*
+// (whole paths: the target works in a scratch folder of its own).
+// With PELL2_FUZZ_WRITE_SEEDS=<folder> the target writes its seeds there and
+// ends (the seeds of fuzz/corpus/client_script are written so).
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -45,6 +60,34 @@ namespace {
 constexpr int32_t kObjectSlots = 256;
 constexpr int kMostSteps = 128;
 constexpr int32_t kExitLoadLevel = 6;  // what the client's reader sets at a level change
+
+// The script's steps (the op byte, modulo kSteps).
+enum Op : uint8_t {
+    kStream,
+    kLoginReply,
+    kDatagram,
+    kRecords,
+    kTime,
+    kDownload,
+    kLevelChange,
+    kStartPlaying,
+    kReadClient,
+    kSteps
+};
+
+struct Reach {
+    uint64_t played, downloads, records_applied, level_changes;
+};
+Reach reach;        // this input's
+Reach reach_total;  // the run's
+bool print_reach = false;
+
+void PrintReach(const char* what, const Reach& r) {
+    std::fprintf(stderr, "client script reach%s: played %llu, downloads %llu, records applied %llu, level changes %llu\n",
+                 what, static_cast<unsigned long long>(r.played), static_cast<unsigned long long>(r.downloads),
+                 static_cast<unsigned long long>(r.records_applied), static_cast<unsigned long long>(r.level_changes));
+}
+void PrintTotalReach() { PrintReach(" (all inputs)", reach_total); }
 
 bool started = false;
 int listener = -1;
@@ -139,12 +182,12 @@ void Step(int s, Script& script, bool* more) {
     const uint8_t* bytes = nullptr;
     *more = script.Take(&op);
     if (!*more) return;
-    switch (op % 9) {
-    case 0:
+    switch (op % kSteps) {
+    case kStream:
         if (!(*more = script.Take(&n) && script.Bytes(n, &bytes))) return;
         stream_fuzz::Send(s, bytes, n);
         break;
-    case 1: {
+    case kLoginReply: {
         if (!(*more = script.Take(&c) && script.Take(&p) && script.Take(&n) && script.Bytes(n, &bytes))) return;
         uint8_t reply[STREAM_PACKET_MAX] = {c};
         size_t length = 1;
@@ -158,7 +201,7 @@ void Step(int s, Script& script, bool* more) {
         SendPacket(s, st_SC_LOGINREPLY, reply, length);
         break;
     }
-    case 2: {
+    case kDatagram: {
         if (!(*more = script.Take(&t) && script.Take(&n) && script.Bytes(n, &bytes))) return;
         uint8_t d[DATAGRAM_MAX_SIZE] = {0, 0, t};
         const int32_t length = DATAGRAM_HEADER_SIZE + n > DATAGRAM_MAX_SIZE ? DATAGRAM_MAX_SIZE : DATAGRAM_HEADER_SIZE + n;
@@ -166,7 +209,7 @@ void Step(int s, Script& script, bool* more) {
         ToClient(d, length);
         break;
     }
-    case 3: {
+    case kRecords: {
         if (!(*more = script.Take(&n) && script.Bytes(n, &bytes))) return;
         for (uint8_t at = 0; at < n;) {
             const uint32_t size = net_action_size[bytes[at] & NET_ACTION_ID_MASK];
@@ -181,11 +224,11 @@ void Step(int s, Script& script, bool* more) {
             ToClient(d, length);
         break;
     }
-    case 4:
+    case kTime:
         if (!(*more = script.Take(&t))) return;
         clock_ms += t * 8u;
         break;
-    case 5: {
+    case kDownload: {
         if (!(*more = script.Take(&c) && script.Take(&n) && script.Bytes(n, &bytes))) return;
         const char name[] = "FUZZ.W7L";
         uint8_t header[5 + sizeof name] = {0, 0, static_cast<uint8_t>(c % 4), 0, sizeof name - 1};
@@ -202,12 +245,12 @@ void Step(int s, Script& script, bool* more) {
         NetRunSocketEventsNow();
         if (local_client.stream) {
             clock_runs = true;
-            ClientDownloadFile(name);
+            reach.downloads += ClientDownloadFile(name);
             clock_runs = false;
         }
         break;
     }
-    case 6: {
+    case kLevelChange: {
         if (!(*more = script.Take(&n) && script.Bytes(n, &bytes))) return;
         uint8_t change[STREAM_PACKET_MAX] = {};
         const size_t name = n > 200 ? 200 : n;
@@ -219,23 +262,141 @@ void Step(int s, Script& script, bool* more) {
         // As the game loop starts the level it was sent to.
         if (level_exit_code == kExitLoadLevel && local_client.stream) {
             level_exit_code = 0;
+            ++reach.level_changes;
             NextLevelActionChannel(*channel);
             ClearClientActionFlushTime();
             SendLevelOpeningToServer();
         }
         break;
     }
-    case 7: SendPacket(s, st_SC_STARTPLAYING, nullptr, 0); break;
-    case 8: ReadClientDatagrams(); break;
+    case kStartPlaying: SendPacket(s, st_SC_STARTPLAYING, nullptr, 0); break;
+    case kReadClient: ReadClientDatagrams(); break;
     default: break;
     }
     ClientFrame();
 }
 
+// --- The seeds ------------------------------------------------------------------------------
+
+// A script written step by step, as the seeds are; its first byte the local players less one.
+class ScriptWriter {
+public:
+    explicit ScriptWriter(uint8_t local_players) { Put({static_cast<uint8_t>(local_players - 1)}); }
+    ScriptWriter& Stream(const std::string& b) { return Put({kStream}).Sized(b); }
+    ScriptWriter& LoginReply(uint8_t client, uint8_t player, const std::string& level) {
+        return Put({kLoginReply, client, player}).Sized(level);
+    }
+    ScriptWriter& Datagram(uint8_t type, const std::string& b) { return Put({kDatagram, type}).Sized(b); }
+    ScriptWriter& Records(const std::string& r) { return Put({kRecords}).Sized(r); }
+    // t * 8 ms and a client frame.
+    ScriptWriter& Time(uint8_t t) { return Put({kTime, t}); }
+    ScriptWriter& Download(uint8_t chunks, const std::string& data) { return Put({kDownload, chunks}).Sized(data); }
+    ScriptWriter& LevelChange(const std::string& level) { return Put({kLevelChange}).Sized(level); }
+    ScriptWriter& StartPlaying() { return Put({kStartPlaying}); }
+    ScriptWriter& ReadClient() { return Put({kReadClient}); }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    ScriptWriter& Put(std::initializer_list<uint8_t> b) {
+        for (const uint8_t x : b) bytes_ += static_cast<char>(x);
+        return *this;
+    }
+    ScriptWriter& Sized(const std::string& b) {
+        if (b.size() > UINT8_MAX) abort();
+        bytes_ += static_cast<char>(b.size());
+        bytes_ += b;
+        return *this;
+    }
+    std::string bytes_;
+};
+
+// A record as the server's game writes it.
+std::string Record(std::initializer_list<uint8_t> b) {
+    std::string r;
+    for (const uint8_t x : b) r += static_cast<char>(x);
+    if (r.empty() || r.size() != net_action_size[b.begin()[0] & NET_ACTION_ID_MASK]) abort();
+    return r;
+}
+// A shot of player p (another client's) from 0x2000,0.
+std::string Shot(uint8_t p) { return Record({actADDBULLET, 1, static_cast<uint8_t>(p << 2), 0x20, 0, 0, 0, 0}); }
+std::string CharacterChange(uint8_t p) { return Record({actCHANGECHARACTER, static_cast<uint8_t>(p | 1 << 5)}); }
+
+void WriteSeeds(const char* folder) {
+    const std::string level = "NETTEST.W7L";
+    struct Seed {
+        const char* name;
+        ScriptWriter script;
+    };
+    const Seed seeds[] = {
+        // The login answered, a level of two chunks downloaded, play with the server's records.
+        {"login_download_play", ScriptWriter(1)
+                                    .LoginReply(1, 0, level)
+                                    .Download(1, std::string(200, 'A'))
+                                    .StartPlaying()
+                                    .Time(10)
+                                    .Records(Shot(5) + CharacterChange(5))
+                                    .Time(20)
+                                    .ReadClient()
+                                    .Time(60)},
+        // Two local players through two level changes, records on both sides of each.
+        {"level_change", ScriptWriter(2)
+                             .LoginReply(1, 0, level)
+                             .StartPlaying()
+                             .Time(5)
+                             .Records(Shot(7) + CharacterChange(7))
+                             .Time(5)
+                             .LevelChange(level)
+                             .Records(CharacterChange(7))
+                             .Time(10)
+                             .ReadClient()
+                             .LevelChange("OTHER.W7L")
+                             .StartPlaying()
+                             .Records(Shot(7))
+                             .Time(10)
+                             .ReadClient()},
+        // Packets cut short or of no type, a file header out of turn, state
+        // datagrams of too many players.
+        {"hostile_stream", ScriptWriter(1)
+                               .LoginReply(1, 0, level)
+                               .Stream(std::string{10, st_SC_SCORE, 1, 0, 0, 0, 0, 0, 0, 0})
+                               .Stream(std::string{2, 0x7F})
+                               .Datagram(dg_SC_GAMESTATE, std::string(20, '\0'))
+                               .Datagram(dg_SC_GAMESTATE, std::string{1, 0, 40} + std::string(60, '\x7F'))
+                               .Stream(std::string{8, st_SC_FILEDATA, 0, 0, 9, 0, 1, 'X'})
+                               .StartPlaying()
+                               .Records(std::string(1, static_cast<char>(actUPDATEENERGY)) + std::string(12, 'A'))
+                               .Time(1)},
+        // Level names that leave the cache folder or hide a NUL.
+        {"bad_names", ScriptWriter(3)
+                          .LoginReply(1, 1, "../../etc/passwd.W7L")
+                          .LoginReply(1, 0, level)
+                          .LevelChange(std::string("A\0B.W7L", 7))
+                          .LevelChange("..\\X.W7L")
+                          .LevelChange(std::string(200, 'L'))
+                          .Time(2)},
+    };
+    for (const Seed& seed : seeds) {
+        std::ofstream out(std::string(folder) + "/" + seed.name, std::ios::binary | std::ios::trunc);
+        out.write(seed.script.bytes().data(), static_cast<std::streamsize>(seed.script.bytes().size()));
+        if (!out) abort();
+    }
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* folder = std::getenv("PELL2_FUZZ_WRITE_SEEDS")) {
+        WriteSeeds(folder);
+        std::exit(0);
+    }
+    print_reach = std::getenv("PELL2_FUZZ_REACH") != nullptr;
+    if (print_reach) std::atexit(PrintTotalReach);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!started) Start();
+    reach = {};
     std::error_code error;
     std::filesystem::remove_all("cache", error);
     std::memset(players, 0, sizeof players);
@@ -250,15 +411,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (NetProviderInit() != 0 || Client_ConnectToServer() != 0) abort();
     const int s = stream_fuzz::Accept(listener);
     if (s < 0) abort();
+    const uint32_t applied_before = NetActionFigures().records_applied;
     Script script = {data, size, size > 0 ? 1u : 0u};
     bool more = true;
     for (int step = 0; step < kMostSteps && more && local_client.stream; ++step) {
         Step(s, script, &more);
+        if (local_client.login_state == LOGIN_PLAYING) reach.played = 1;
         stream_fuzz::Drain(s);
         if (local_client.stream_fill < 0 || local_client.stream_fill > STREAM_BUFFER_SIZE) abort();
         if (level_state.current_level_file[sizeof level_state.current_level_file - 1] != 0) abort();
         if (level_state.current_level_file[0] && !CheckServerFileName(level_state.current_level_file)) abort();
     }
+    reach.records_applied = NetActionFigures().records_applied - applied_before;
     ClientDisconnect();
     HostNet().close(s);
     for (int i = 0; i < 4; ++i) ClientFrame();
@@ -267,5 +431,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const uint8_t p : local_client.players)
         if (p != NO_PLAYER) abort();
     std::memset(level_state.current_level_file, 0, sizeof level_state.current_level_file);
+    if (print_reach) PrintReach("", reach);
+    reach_total.played += reach.played;
+    reach_total.downloads += reach.downloads;
+    reach_total.records_applied += reach.records_applied;
+    reach_total.level_changes += reach.level_changes;
     return 0;
 }

@@ -30,6 +30,18 @@ ActionReader ReaderOf(uint8_t type) { return type == dg_CS_ACTIONS ? ActionReade
 
 bool SameEntry(const NetPlayerEntry& a, const NetPlayerEntry& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The fewest bytes of a record of the table (an id of size 0 is never
+// read): the offsets of an action datagram hold as many records as its bytes
+// after the action header hold of these.
+constexpr int32_t kSmallestRecord = [] {
+    int32_t fewest = DATAGRAM_MAX_SIZE;
+    for (const uint8_t size : net_action_size)
+        if (size > 0 && size < fewest) fewest = size;
+    return fewest;
+}();
+static_assert(MAX_DATAGRAM_ACTIONS >= (DATAGRAM_MAX_SIZE - DATAGRAM_HEADER_SIZE - 8) / kSmallestRecord,
+              "an action datagram's offsets hold its every record");
+
 } // namespace
 
 const char* DatagramName(int type) {
@@ -112,7 +124,8 @@ const char* DecodeDatagram(const uint8_t* bytes, int32_t length, Datagram* out) 
         d.declared = r.U8();
         if (!r.ok) return "shorter than the action header";
         int32_t at = r.at;
-        while (d.count < d.declared && ActionReadable(bytes, length, at, ReaderOf(out->type), &d.stop_reason)) {
+        while (d.count < d.declared && d.count < MAX_DATAGRAM_ACTIONS &&
+               ActionReadable(bytes, length, at, ReaderOf(out->type), &d.stop_reason)) {
             d.offsets[d.count++] = static_cast<uint16_t>(at);
             at += net_action_size[bytes[at] & NET_ACTION_ID_MASK];
         }

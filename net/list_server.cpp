@@ -11,6 +11,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/network_game.h"
+#include "net/console.h"
 #include "net/net.h"
 #include "net/net_game.h"
 #include "net/password_admission.h"
@@ -19,7 +20,8 @@
 const char kListServersKey[] = "HKEY_LOCAL_MACHINE:List Servers";
 const char* const built_in_list_servers[kBuiltInListServers] = {"list1.pell2.invalid", "list2.pell2.invalid"};
 
-NET_HANDLE* list_server_handle = nullptr;
+ListServerLink list_server_links[kMaxListServers];
+int32_t list_server_link_count = 0;
 
 namespace {
 
@@ -96,6 +98,92 @@ void BuildListServerRecord(ListServerRecord* out) {
     std::memcpy(out->tag, net_version_tag, sizeof out->tag);
 }
 
+namespace {
+
+// The spread of the waits before trying again, so that the servers a list
+// server's restart let go do not all come back in the same moment. Its own
+// generator: the game's draws stay the game's.
+uint32_t retry_seed = 0x2545F491u;
+uint32_t SpreadRetryWait(uint32_t ms) {
+    retry_seed = retry_seed * 1103515245u + 12345u;
+    return ms / 2 + (retry_seed >> 8) % (ms / 2 + 1);
+}
+
+// Sends the registration record on a new stream to the link's list server.
+bool ConnectListServerLink(ListServerLink& link) {
+    link.stream = netConnect(&link.address);
+    if (!link.stream) {
+        f_log_msg("Warning: Could not connect to List server '%s'", link.host);
+        return false;
+    }
+    f_log_msg("Connected with ListServer %s", link.host);
+    ListServerRecord record;
+    BuildListServerRecord(&record);
+    if (!netWrite(link.stream, &record, sizeof record, true)) {
+        netClose(link.stream);
+        link.stream = nullptr;
+        return false;
+    }
+    link.last_sent = link.registered_at = f_ms_since_start();
+    link.reason_fill = 0;
+    return true;
+}
+
+void ScheduleListServerTry(ListServerLink& link, uint32_t now) {
+    link.next_try = now + SpreadRetryWait(link.retry_ms);
+    link.retry_ms = link.retry_ms * 2 > kListServerRetryMostMs ? kListServerRetryMostMs : link.retry_ms * 2;
+}
+
+// The registration has ended: said in the log and on the console, and tried again later.
+void LoseListServerLink(ListServerLink& link, const char* what) {
+    char reason[kListServerReasonSize];
+    ListServerReasonText(link.reason, link.reason_fill, reason, sizeof reason);
+    const uint32_t now = f_ms_since_start();
+    netClose(link.stream);
+    link.stream = nullptr;
+    link.reason_fill = 0;
+    ScheduleListServerTry(link, now);
+    f_log_msg("List server '%s' %s: %s; registering again in %u ms", link.host, what, *reason ? reason : "no reason given",
+              link.next_try - now);
+    // The console is narrow: the reason without the prefix every list server's line has.
+    const char* shown = *reason ? reason : what;
+    const char* prefix = "list server: ";
+    if (std::strncmp(shown, prefix, std::strlen(prefix)) == 0) shown += std::strlen(prefix);
+    char line[CONSOLE_TEXT_MAX + 1];
+    std::snprintf(line, sizeof line, "List server %.20s: %.28s", link.host, shown);
+    ConsoleAddLine(line);
+}
+
+void RetryListServerLink(ListServerLink& link, uint32_t now) {
+    const uint32_t connect_ms = net_provider_times[1].connect_ms;
+    if (net_provider_times[1].connect_ms > kListServerRetryConnectMs) net_provider_times[1].connect_ms = kListServerRetryConnectMs;
+    const bool done = ConnectListServerLink(link);
+    net_provider_times[1].connect_ms = connect_ms;
+    if (!done) return ScheduleListServerTry(link, now);
+    f_log_msg("Registered again with list server '%s'", link.host);
+    char line[CONSOLE_TEXT_MAX + 1];
+    std::snprintf(line, sizeof line, "List server %.20s: listed again", link.host);
+    ConsoleAddLine(line);
+}
+
+} // namespace
+
+void ListServerReasonText(const char* bytes, int32_t length, char* out, int32_t size) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < length && n < size - 1; ++i) {
+        const auto c = static_cast<uint8_t>(bytes[i]);
+        if (c == '\n') break;
+        out[n++] = c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+    }
+    if (size > 0) out[n] = 0;
+}
+
+int32_t RegisteredListServers() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < list_server_link_count; ++i) n += list_server_links[i].stream ? 1 : 0;
+    return n;
+}
+
 void RegisterWithListServer() {
     if (MultiplayerConnection != 1) return;
     CloseListServer();
@@ -112,36 +200,66 @@ void RegisterWithListServer() {
             f_log_msg("Warning: Can't resolve hostname for list server '%s'", host);
             continue;
         }
-        NetAddress address = *found;
-        address.ip.port = kListServerRegisterPort;
-        list_server_handle = netConnect(&address);
-        if (!list_server_handle) {
-            f_log_msg("Warning: Could not connect to List server '%s'", host);
-            continue;
-        }
-        f_log_msg("Connected with ListServer %s", host);
-        ListServerRecord record;
-        BuildListServerRecord(&record);
-        if (netWrite(list_server_handle, &record, sizeof record, true)) return;
-        CloseListServer();
+        // Every list server that resolves is kept: one that does not answer
+        // now is tried again as a lost registration is.
+        ListServerLink& link = list_server_links[list_server_link_count++];
+        std::memset(&link, 0, sizeof link);
+        std::snprintf(link.host, sizeof link.host, "%s", host);
+        link.address = *found;
+        link.address.ip.port = kListServerRegisterPort;
+        link.retry_ms = kListServerRetryFirstMs;
+        if (!ConnectListServerLink(link)) ScheduleListServerTry(link, f_ms_since_start());
     }
 }
 
 void UpdateListServerPlayers() {
-    if (MultiplayerConnection != 1 || !list_server_handle) return;
+    if (MultiplayerConnection != 1) return;
     uint8_t update[2];
     EncodePlayerCountUpdate(CountPlayersInUse(), update);
-    // Queued like every stream write, so an update is never cut in half or
-    // lost behind the one before it; a list server that reads nothing ends
-    // its stream at the queue's limit.
-    if (netIsClosed(list_server_handle) || !netWrite(list_server_handle, update, sizeof update, true)) {
-        const char* error = netGetLastError();
-        f_log_msg("UpdateListServerPlayers: the list server's stream has ended (%s)", error ? error : "closed");
-        CloseListServer();
+    for (int32_t i = 0; i < list_server_link_count; ++i) {
+        ListServerLink& link = list_server_links[i];
+        if (!link.stream) continue;
+        // Queued like every stream write, so an update is never cut in half or
+        // lost behind the one before it; a list server that reads nothing ends
+        // its stream at the queue's limit.
+        if (netIsClosed(link.stream) || !netWrite(link.stream, update, sizeof update, true)) {
+            LoseListServerLink(link, "ended the registration");
+            continue;
+        }
+        link.last_sent = f_ms_since_start();
+        // A registration that lasted waits the least again when it is lost.
+        if (link.last_sent - link.registered_at >= kListServerRefreshMs) link.retry_ms = kListServerRetryFirstMs;
     }
 }
 
+void KeepListServerRegistrations() {
+    if (MultiplayerConnection != 1 || !is_server) return;
+    const uint32_t now = f_ms_since_start();
+    bool refresh = false;
+    for (int32_t i = 0; i < list_server_link_count; ++i) {
+        ListServerLink& link = list_server_links[i];
+        if (!link.stream) {
+            if (static_cast<int32_t>(now - link.next_try) >= 0) RetryListServerLink(link, now);
+            continue;
+        }
+        // A list server says nothing but, before it closes, why.
+        char bytes[64];
+        int32_t n;
+        while ((n = netRead(link.stream, bytes, sizeof bytes)) > 0) {
+            const int32_t room = kListServerReasonSize - link.reason_fill;
+            const int32_t take = n < room ? n : room;
+            std::memcpy(link.reason + link.reason_fill, bytes, static_cast<size_t>(take));
+            link.reason_fill += take;
+        }
+        if (n < 0 || netIsClosed(link.stream)) LoseListServerLink(link, "ended the registration");
+        else if (now - link.last_sent >= kListServerRefreshMs) refresh = true;
+    }
+    if (refresh) UpdateListServerPlayers();
+}
+
 void CloseListServer() {
-    if (list_server_handle) netClose(list_server_handle);
-    list_server_handle = nullptr;
+    for (int32_t i = 0; i < list_server_link_count; ++i)
+        if (list_server_links[i].stream) netClose(list_server_links[i].stream);
+    std::memset(list_server_links, 0, sizeof list_server_links);
+    list_server_link_count = 0;
 }

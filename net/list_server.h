@@ -24,8 +24,44 @@ constexpr int32_t kListServerHostSize = 256; // a store text holds at most 254 c
 
 // --- Registration ------------------------------------------------------------------------------
 
-// The server's registration stream, null when the game is not listed.
-extern NET_HANDLE* list_server_handle;
+// A hosted game registers with every list server that answers, so a
+// community can run several for redundancy. Each registration is kept up
+// while the game runs: the player count is repeated every
+// kListServerRefreshMs as a sign of life, and a registration the list server
+// closed or refused (a restart, a refusal with its reason) is logged, shown
+// on the console and tried again after kListServerRetryFirstMs, doubling up
+// to kListServerRetryMostMs (each wait spread over its upper half); the
+// waits start short again once a registration has lasted a refresh.
+constexpr uint32_t kListServerRefreshMs = 15000;
+constexpr uint32_t kListServerRetryFirstMs = 1000;
+constexpr uint32_t kListServerRetryMostMs = 20000;
+// A try to register again waits at most this long for the connection, so a
+// list server's vanished machine holds the running game up only briefly.
+constexpr uint32_t kListServerRetryConnectMs = 1000;
+constexpr int32_t kListServerReasonSize = 96;
+
+struct ListServerLink {
+    char host[kListServerHostSize];
+    NetAddress address;  // resolved once, at the first registration
+    NET_HANDLE* stream;  // null while not registered
+    uint32_t last_sent;  // ms of the last bytes sent on the stream
+    uint32_t registered_at;
+    uint32_t next_try;   // ms of the next try while not registered
+    uint32_t retry_ms;   // the wait after the next failed try
+    char reason[kListServerReasonSize]; // what the list server said before it closed
+    int32_t reason_fill;
+};
+// The list servers a hosted game registered with (or will register with again).
+extern ListServerLink list_server_links[kMaxListServers];
+extern int32_t list_server_link_count;
+// Registrations open now.
+int32_t RegisteredListServers();
+// Once per server frame: reads what the list servers said, notices a closed
+// registration, sends the sign of life and registers again when due.
+void KeepListServerRegistrations();
+// The printable text of a list server's reason line (up to its end of line),
+// taken from bytes the list server sent; at most size - 1 characters.
+void ListServerReasonText(const char* bytes, int32_t length, char* out, int32_t size);
 
 // The hosts registration may try: the built-in ones, then the store's values
 // (not in safe mode), each once whatever its capitals; at most eight.

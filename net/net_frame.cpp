@@ -3,6 +3,7 @@
 // progress and sends each joined client its game state; the client reads
 // the server's datagrams and stream and, once it plays, sends its state.
 #include "net/datagram_protocol.h"
+#include "net/list_server.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
 
@@ -15,6 +16,7 @@ void Server_Do() {
     ServerReleaseHeldLevelChanges();
     ServerServePendingConnections();
     ServerSendGameState();
+    KeepListServerRegistrations();
 }
 
 void Client_Do() {

@@ -17,6 +17,7 @@
 
 uint32_t net_requests_refused = 0;
 uint32_t net_action_records_refused = 0;
+bool net_action_rate_off = false;
 
 namespace {
 
@@ -108,6 +109,7 @@ bool AllowFileRequest(int32_t client, const char* name, uint32_t now_ms) {
 
 bool AllowActionRecords(int32_t client, int32_t records, int32_t players, uint32_t now_ms) {
     if (!Known(client)) return false;
+    if (net_action_rate_off) return true;
     RecordRate& r = client_rates[client].records;
     // Thousandths of a record a millisecond: the records a second.
     const int64_t per_second = int64_t{kActionRecordsPerPlayerSecond} * std::clamp(players, 1, MAX_LOCAL_PLAYERS);

@@ -56,6 +56,9 @@ constexpr int32_t kActionRecordsPerPlayerSecond = 280;
 constexpr int32_t kActionRecordSecondsAtOnce = 2;
 constexpr int32_t kActionRecordSecondsOwed = 5;
 extern uint32_t net_action_records_refused;
+// With it set every record is read whatever the rate (the tests measure what a
+// flood costs the server without the bound); never set in the game.
+extern bool net_action_rate_off;
 // Whether the client may have a datagram of records (its count as declared)
 // at now; players is how many players it holds (at least 1 is counted).
 bool AllowActionRecords(int32_t client, int32_t records, int32_t players, uint32_t now_ms);

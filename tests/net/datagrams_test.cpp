@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/action_channel.h"
 #include "net/net_wire.h"
 #include "tests/net/net_test_bytes.h"
 
@@ -161,6 +162,28 @@ TEST(Datagrams, BadInput) {
     StampDatagramChecksum(big.data(), static_cast<int32_t>(big.size()));
     Datagram d;
     EXPECT_STREQ(DecodeDatagram(big.data(), static_cast<int32_t>(big.size()), &d), "longer than 512 bytes");
+}
+
+// The offsets of an action datagram hold every record of the longest
+// datagram of the smallest records (2 bytes: 250 after the header); one more
+// announced than it holds stops the reading there.
+TEST(Datagrams, AFullDatagramOfTheSmallestRecordsIsReadWhole) {
+    constexpr int kRecords = (DATAGRAM_MAX_SIZE - ACTION_HEADER_SIZE) / 2;
+    for (const int declared : {kRecords, kRecords + 1}) {
+        SCOPED_TRACE(declared);
+        std::vector<uint8_t> b(DATAGRAM_MAX_SIZE, 0);
+        b[2] = dg_CS_ACTIONS;
+        b[ACTION_COUNT_AT] = static_cast<uint8_t>(declared);
+        for (int i = 0; i < kRecords; ++i) b[ACTION_HEADER_SIZE + 2 * i] = actADDCORPSE;
+        StampDatagramChecksum(b.data(), DATAGRAM_MAX_SIZE);
+        Datagram d;
+        ASSERT_EQ(DecodeDatagram(b.data(), DATAGRAM_MAX_SIZE, &d), nullptr);
+        EXPECT_EQ(d.actions.count, kRecords);
+        EXPECT_EQ(d.actions.declared, declared);
+        EXPECT_EQ(d.actions.stop_offset, DATAGRAM_MAX_SIZE);
+        if (declared == kRecords) EXPECT_EQ(d.actions.stop_reason, nullptr);
+        else EXPECT_STREQ(d.actions.stop_reason, "fewer records than the header announces");
+    }
 }
 
 TEST(Datagrams, ChecksumIsCheckedBeforeTheFields) {

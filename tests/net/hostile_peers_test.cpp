@@ -28,6 +28,8 @@
 #include "net/action_channel.h"
 #include "net/action_effects.h"
 #include "net/datagram_protocol.h"
+#include "net/net_actions.h"
+#include "net/net_socket.h"
 #include "net/request_rates.h"
 #include "objects/objects.h"
 #include "tests/net/datagram_peer.h"
@@ -981,6 +983,60 @@ TEST_F(HostilePeers, FifteenAddressesOfLoginsThatNeverJoinRefuseNoHonestJoin) {
     EXPECT_GE(holder_logins, 30) << "the holders came back after each push and each deadline";
 }
 
+// A datagram of the channel's header and count records of changes of character, numbered from first.
+std::vector<uint8_t> CharacterChanges(uint16_t first, int count, uint8_t player) {
+    std::vector<uint8_t> d(ACTION_HEADER_SIZE, 0);
+    d[2] = dg_CS_ACTIONS;
+    PutU16(d.data() + ACTION_FIRST_AT, first);
+    d[ACTION_COUNT_AT] = static_cast<uint8_t>(count);
+    for (int i = 0; i < count; ++i) {
+        d.push_back(actCHANGECHARACTER);
+        d.push_back(static_cast<uint8_t>(player | 1 << 5));
+    }
+    return d;
+}
+
+constexpr int kRecordsPerDatagram = (ACTION_DATAGRAM_MAX - ACTION_HEADER_SIZE) / 2;
+constexpr int kFloodFrames = 210;  // three seconds at 14 ms
+
+// A flood of 40 datagrams of 119 records a frame for kFloodFrames frames of
+// 14 ms from the peer's port (its client's player given), a server frame each
+// (server_frame) and the others polled: the records sent and refused and the server
+// frames' processor time, printed as "record flood<what>: ...".
+struct FloodFigures {
+    uint32_t declared;
+    uint32_t refused;
+    double share;  // of a processor over the flood's time
+};
+template <class ServerFrame>
+FloodFigures Flood(ServerFrame server_frame, DatagramPeer& port, uint8_t player, std::vector<RawPeer*> others, const char* what) {
+    uint16_t next = 0;
+    uint32_t declared = 0;
+    const uint32_t refused_before = net_action_records_refused;
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for (int frame = 0; frame < kFloodFrames; ++frame) {
+        HeldClock::now += 14;
+        for (int i = 0; i < 40; ++i) {
+            port.SendRaw(CharacterChanges(next, kRecordsPerDatagram, player));
+            next = static_cast<uint16_t>(next + kRecordsPerDatagram);
+            declared += kRecordsPerDatagram;
+        }
+        // Taken off the network at once, so that all of it reaches the server
+        // however late the socket thread runs on a loaded machine.
+        NetRunSocketEventsNow();
+        server_frame();
+        for (RawPeer* p : others) p->Poll();
+        port.Take();
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const double cpu_ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
+    const FloodFigures f = {declared, net_action_records_refused - refused_before, cpu_ms / (kFloodFrames * 14.0)};
+    std::printf("record flood%s: %u records sent in %d ms, %u refused, server frames %.1f ms of processor (%.1f%%)\n",
+                what, f.declared, kFloodFrames * 14, f.refused, cpu_ms, f.share * 100);
+    return f;
+}
+
 // Action records past a client's rate: one player's client sending twice the
 // rate for three seconds has what it sent read up to the bound (two seconds
 // of 280 records at once, 280 a second more), the excess refused and
@@ -1001,32 +1057,16 @@ TEST_F(HostilePeers, ARecordFloodIsRefusedAndItsClientDropped) {
     const uint8_t flood_player = static_cast<uint8_t>(flooder.First(st_SC_LOGINREPLY)[3]);
     ASSERT_GT(flood_client, 0);
     const uint8_t eager_player = static_cast<uint8_t>(eager.First(st_SC_LOGINREPLY)[3]);
-    // A datagram of the channel's header and count records of changes of character, numbered from first.
-    const auto datagram = [](uint16_t first, int count, uint8_t player) {
-        std::vector<uint8_t> d(ACTION_HEADER_SIZE, 0);
-        d[2] = dg_CS_ACTIONS;
-        PutU16(d.data() + ACTION_FIRST_AT, first);
-        d[ACTION_COUNT_AT] = static_cast<uint8_t>(count);
-        for (int i = 0; i < count; ++i) {
-            d.push_back(actCHANGECHARACTER);
-            d.push_back(static_cast<uint8_t>(player | 1 << 5));
-        }
-        return d;
-    };
-    constexpr int kPerDatagram = (ACTION_DATAGRAM_MAX - ACTION_HEADER_SIZE) / 2;
-    constexpr int kFrames = 210;  // three seconds at 14 ms
 
     // Twice the rate of a player: 560 a second, 8 every 14 ms.
     const uint32_t counted_before = net_clients[eager_client].datagrams_counted;
     uint16_t next = 0;
-    uint32_t declared = 0;
-    uint32_t refused_before = net_action_records_refused;
-    for (int frame = 0; frame < kFrames; ++frame) {
+    const uint32_t refused_before = net_action_records_refused;
+    for (int frame = 0; frame < kFloodFrames; ++frame) {
         HeldClock::now += 14;
         const uint32_t heard = net_clients[eager_client].datagrams_counted;
-        eager_port.SendRaw(datagram(next, 8, eager_player));
+        eager_port.SendRaw(CharacterChanges(next, 8, eager_player));
         next = static_cast<uint16_t>(next + 8);
-        declared += 8;
         // Read in the frame it was sent in, so that the bucket sees it at its time.
         ASSERT_TRUE(Serve({&eager}, [&] { return net_clients[eager_client].datagrams_counted > heard; }));
         eager_port.Take();
@@ -1036,42 +1076,46 @@ TEST_F(HostilePeers, ARecordFloodIsRefusedAndItsClientDropped) {
     const uint32_t eager_read = (net_clients[eager_client].datagrams_counted - counted_before) * 8 - eager_refused;
     // Two seconds at once, and the rate over the 2,926 ms from its first datagram.
     const uint32_t bound = kActionRecordsPerPlayerSecond * kActionRecordSecondsAtOnce +
-                           kActionRecordsPerPlayerSecond * (kFrames - 1) * 14 / 1000;
+                           kActionRecordsPerPlayerSecond * (kFloodFrames - 1) * 14 / 1000;
     EXPECT_GT(eager_refused, 0u);
     EXPECT_LE(eager_read, bound);
     EXPECT_GE(eager_read, bound - 8);
     EXPECT_EQ(net_clients[eager_client].state, kClientJoined);
 
-    // The flood: 40 datagrams of 119 records a frame.
-    next = 0;
-    declared = 0;
-    refused_before = net_action_records_refused;
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    for (int frame = 0; frame < kFrames; ++frame) {
-        HeldClock::now += 14;
-        for (int i = 0; i < 40; ++i) {
-            flood_port.SendRaw(datagram(next, kPerDatagram, flood_player));
-            next = static_cast<uint16_t>(next + kPerDatagram);
-            declared += kPerDatagram;
-        }
-        Frame();
-        watcher.Poll();
-        flooder.Poll();
-        flood_port.Take();
-    }
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    const double cpu_ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-    const double share = cpu_ms / (kFrames * 14.0);
-    std::printf("record flood: %u records sent in %d ms, %u refused, server frames %.1f ms of processor (%.1f%%)\n",
-                declared, kFrames * 14, net_action_records_refused - refused_before, cpu_ms, share * 100);
+    const FloodFigures flood = Flood([&] { Frame(); }, flood_port, flood_player, {&watcher, &flooder}, "");
     ASSERT_TRUE(Serve({&flooder}, [&] { return flooder.closed || flooder.HasType(st_SC_DISCONNECT); }));
     EXPECT_EQ(flooder.Packets().back(), Disconnect(kDropFlooding, static_cast<uint8_t>(flood_client)));
     EXPECT_TRUE(NetLogHas("Server: client " + std::to_string(flood_client) +
                           " sent action records too often; dropped"));
-    EXPECT_GT(net_action_records_refused - refused_before, 0u);
+    EXPECT_GT(flood.refused, 0u);
     EXPECT_EQ(net_clients[eager_client].state, kClientJoined);
-    EXPECT_LT(share, 0.25) << "the flood's share of the server's processor";
+    EXPECT_LT(flood.share, 0.25) << "the flood's share of the server's processor";
+}
+
+// The same flood with the rate turned off, as the server was before it had
+// one: every record is read and nobody dropped, at a share of the processor
+// printed beside the bounded one ("record flood without the rate: ...").
+TEST_F(HostilePeers, WithoutTheRateTheSameFloodIsReadWhole) {
+    HeldClock clock;
+    struct RateOff {
+        RateOff() { net_action_rate_off = true; }
+        ~RateOff() { net_action_rate_off = false; }
+    } rate_off;
+    RawPeer watcher = Connect(), flooder = Connect();
+    DatagramPeer flood_port;
+    ASSERT_TRUE(flood_port.Open());
+    ASSERT_TRUE(JoinWith(&watcher, {"Wat"}));
+    ASSERT_TRUE(JoinWith(&flooder, {"Flo"}, flood_port.port));
+    const int32_t flood_client = ClientOf(flooder);
+    ASSERT_GT(flood_client, 0);
+    const uint8_t flood_player = static_cast<uint8_t>(flooder.First(st_SC_LOGINREPLY)[3]);
+    const uint32_t applied_before = server_action_channels[flood_client].figures.records_applied;
+
+    const FloodFigures flood = Flood([&] { Frame(); }, flood_port, flood_player, {&watcher, &flooder}, " without the rate");
+    EXPECT_EQ(flood.refused, 0u);
+    EXPECT_EQ(server_action_channels[flood_client].figures.records_applied - applied_before, flood.declared);
+    EXPECT_EQ(net_clients[flood_client].state, kClientJoined);
+    EXPECT_FALSE(flooder.HasType(st_SC_DISCONNECT));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,9 @@
 #include "game/game_state.h"
 #include "game/network_game.h"
 #include "net/datagram_protocol.h"
+#include "host/host.h"
+#include "host/host_event_set.h"
+#include "net/console.h"
 #include "net/list_server.h"
 #include "net/net_game.h"
 #include "platform/platform.h"
@@ -227,14 +232,15 @@ protected:
         is_client = 0;
         ListServerStore::TearDown();
     }
-    const ListServerRegistration* Registered() {
-        const ListServerRegistration* found = nullptr;
+    // The one registration the list server holds, once it came.
+    std::optional<ListServerEntry> Registered() {
+        std::optional<ListServerEntry> found;
         WaitUntil([&] {
             f_msg_cb_handler1();
             ListServerToolPoll();
-            for (int32_t i = 0; i < kListServerToolSlots; ++i)
-                if (ListServerToolRegistrations()[i].registered) found = &ListServerToolRegistrations()[i];
-            return found != nullptr;
+            const std::vector<ListServerEntry> entries = ListServerToolEntries();
+            if (entries.size() == 1) found = entries[0];
+            return found.has_value();
         });
         return found;
     }
@@ -249,17 +255,17 @@ TEST_F(ListServerLoopback, RegistersSendsCountUpdatesAndCloses) {
     SetListServers({{"000", "10.9.9.9"}, {"001", "127.0.0.1"}});
     players[0].active = kPlayerJoined;
     RegisterWithListServer();
-    ASSERT_NE(list_server_handle, nullptr);
+    ASSERT_EQ(RegisteredListServers(), 1);
     EXPECT_TRUE(NetLogHas("Connected with ListServer 127.0.0.1"));
     // Whatever the order, nothing is tried twice and the search stopped at the one that answered.
     EXPECT_LE(LogCount("Warning: Can't resolve hostname for list server '"), 2);
     EXPECT_LE(LogCount("Warning: Could not connect to List server '10.9.9.9'"), 1);
 
-    const ListServerRegistration* r = Registered();
-    ASSERT_NE(r, nullptr);
+    const std::optional<ListServerEntry> r = Registered();
+    ASSERT_TRUE(r.has_value());
     ListServerRecord expected;
     BuildListServerRecord(&expected);
-    EXPECT_EQ(Bytes(r->received, sizeof r->received), Bytes(&expected, sizeof expected));
+    EXPECT_EQ(Bytes(&r->record, sizeof r->record), Bytes(&expected, sizeof expected));
     EXPECT_EQ(r->record.players, 1);
 
     players[3].active = kPlayerJoined;
@@ -267,16 +273,24 @@ TEST_F(ListServerLoopback, RegistersSendsCountUpdatesAndCloses) {
     EXPECT_TRUE(WaitUntil([&] {
         f_msg_cb_handler1();
         ListServerToolPoll();
-        return r->record.players == 2;
+        const std::vector<ListServerEntry> entries = ListServerToolEntries();
+        return entries.size() == 1 && entries[0].record.players == 2;
     }));
 
-    // The browser finds the registered game through the same list server.
+    // The browser finds the registered game through the same list server,
+    // and the list ends with the stream, before the browser's quiet time.
     ASSERT_TRUE(BrowserStart());
+    const uint32_t browsing = f_ms_since_start();
     ASSERT_TRUE(WaitUntil([] {
         f_msg_cb_handler1();
+        ListServerToolPoll();
         BrowserReadListServers();
-        return server_count > 0;
-    }));
+        bool open = false;
+        for (int32_t i = 0; i < kListServerSlots; ++i) open |= list_server_slots[i].stream != nullptr;
+        return server_count > 0 && !open;
+    }, 10000));
+    EXPECT_LT(f_ms_since_start() - browsing, kListServerQuietMs);
+    EXPECT_TRUE(NetLogHas("NET: List server 127.0.0.1 port 10053: its list has ended (1 servers), closing its stream"));
     ASSERT_EQ(server_count, 1);
     EXPECT_STREQ(server_list[0].name, "Alpha Base");
     NetAddress listed;
@@ -285,17 +299,17 @@ TEST_F(ListServerLoopback, RegistersSendsCountUpdatesAndCloses) {
     EXPECT_EQ(server_list[0].state, 1);
 
     CloseListServer();
-    EXPECT_EQ(list_server_handle, nullptr);
+    EXPECT_EQ(RegisteredListServers(), 0);
     EXPECT_TRUE(WaitUntil([&] {
         ListServerToolPoll();
-        return !r->stream;
+        return ListServerToolEntries().empty();
     }));
 }
 
 TEST_F(ListServerLoopback, WhenNoListServerAnswersEveryCandidateIsTriedOnce) {
     SetListServers({{"000", "10.9.9.9"}, {"001", "10.9.9.8"}, {"002", "10.9.9.9"}});
     RegisterWithListServer();
-    EXPECT_EQ(list_server_handle, nullptr);
+    EXPECT_EQ(RegisteredListServers(), 0);
     for (const char* host : built_in_list_servers)
         EXPECT_EQ(LogCount(std::string("Warning: Can't resolve hostname for list server '") + host + "'"), 1);
     EXPECT_EQ(LogCount("Warning: Could not connect to List server '10.9.9.9'"), 1);
@@ -307,7 +321,7 @@ TEST_F(ListServerLoopback, OnlyConnectionOneRegisters) {
     SetListServers({{"000", "127.0.0.1"}});
     MultiplayerConnection = 2;
     RegisterWithListServer();
-    EXPECT_EQ(list_server_handle, nullptr);
+    EXPECT_EQ(RegisteredListServers(), 0);
     EXPECT_TRUE(NetLogLines().empty() || !NetLogHas("Connected with ListServer 127.0.0.1"));
     UpdateListServerPlayers(); // no stream: nothing to send, nothing breaks
 }
@@ -330,6 +344,91 @@ TEST_F(ListServerLoopback, TheBrowserFailsWhenNoListServerAnswers) {
     SetListServers({{"000", "10.9.9.9"}});
     EXPECT_FALSE(BrowserStart());
     EXPECT_EQ(server_count, 0);
+}
+
+uint32_t restart_clock = 0;
+
+// The game server keeps its registration alive, notices the list server's
+// restart, tries again with growing waits and is listed again once the list
+// server is back; a refusal's reason reaches its log and console.
+TEST_F(ListServerLoopback, ARegistrationOutlivesTheListServersRestart) {
+    restart_clock = 100000;
+    HostSetTimeSource([] { return restart_clock; });
+    is_server = 1;
+    ConsoleClear();
+    SetListServers({{"000", "127.0.0.1"}});
+    players[0].active = kPlayerJoined;
+    RegisterWithListServer();
+    ASSERT_EQ(RegisteredListServers(), 1);
+    ASSERT_TRUE(Registered().has_value());
+    // Steps of the game's frames: the list server and the server's keep-up run in turn.
+    // The socket thread runs on real time: each step gives it a moment.
+    const auto run = [](uint32_t ms, uint32_t step = 100) {
+        for (uint32_t t = 0; t < ms; t += step) {
+            restart_clock += step;
+            f_msg_cb_handler1();
+            ListServerToolPoll();
+            KeepListServerRegistrations();
+            ListServerToolPoll();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    };
+    // Runs the frames without moving the clock until the condition holds.
+    const auto settle = [](auto condition) {
+        return WaitUntil([&] {
+            f_msg_cb_handler1();
+            ListServerToolPoll();
+            KeepListServerRegistrations();
+            ListServerToolPoll();
+            return condition();
+        });
+    };
+    // Three lifetimes of the registration pass: the repeated count keeps it.
+    run(3 * ListServerLimits{}.lifetime_ms, 1000);
+    EXPECT_EQ(ListServerToolEntries().size(), 1u);
+    EXPECT_EQ(ListServerToolStats().expired, 0u);
+
+    // The restart: the list server goes away for 40 s.
+    ListServerToolStop();
+    ASSERT_TRUE(settle([] { return RegisteredListServers() == 0; }));
+    std::vector<uint32_t> tries;
+    for (uint32_t t = 0; t < 40000; t += 100) {
+        const int32_t before = LogCount("Warning: Could not connect to List server '127.0.0.1'");
+        run(100);
+        if (LogCount("Warning: Could not connect to List server '127.0.0.1'") > before) tries.push_back(restart_clock);
+    }
+    EXPECT_EQ(LogCount("List server '127.0.0.1' ended the registration: no reason given; registering again in"), 1);
+    bool shown = false;
+    for (const auto& line : console_lines) shown |= std::strstr(reinterpret_cast<const char*>(line + 1), "List server 127.0.0.1") != nullptr;
+    EXPECT_TRUE(shown) << "the console says so";
+    // Waits double (each spread over its upper half) and stop growing at the most.
+    ASSERT_GE(tries.size(), 4u);
+    ASSERT_LE(tries.size(), 7u);
+    for (size_t i = 2; i < tries.size(); ++i) {
+        const uint32_t gap = tries[i] - tries[i - 1];
+        EXPECT_LE(gap, kListServerRetryMostMs + 100);
+        EXPECT_GE(gap + 100, std::min<uint32_t>((tries[i - 1] - tries[i - 2]), kListServerRetryMostMs / 2));
+    }
+
+    // Back: listed again within the longest wait.
+    ASSERT_TRUE(ListServerToolStart(nullptr));
+    run(kListServerRetryMostMs + 1000);
+    EXPECT_TRUE(settle([] { return ListServerToolEntries().size() == 1u; }));
+    EXPECT_EQ(RegisteredListServers(), 1);
+    EXPECT_EQ(LogCount("Registered again with list server '127.0.0.1'"), 1);
+
+    // A list server that refuses says why; the server logs it and keeps trying.
+    ListServerToolStop();
+    ListServerOptions refusing;
+    refusing.limits.registrations_per_address = 0;
+    ASSERT_TRUE(ListServerToolStart(nullptr, refusing));
+    run(2 * kListServerRetryMostMs + 2000);
+    settle([] { return RegisteredListServers() == 0; });
+    EXPECT_GE(LogCount("List server '127.0.0.1' ended the registration: list server: refused: 0 registrations from "
+                       "this address already; registering again in"), 2);
+    EXPECT_EQ(ListServerToolEntries().size(), 0u);
+    HostSetTimeSource(nullptr);
+    is_server = 0;
 }
 
 // --- Three processes on the machine's ports ---------------------------------------------------
@@ -358,6 +457,74 @@ TEST(ListServerFixedPorts, AHostRegistersAndABrowserListsIt) {
     const std::string out = browser.Output();
     EXPECT_TRUE(out.find("server 0: \"Three Processes\" 127.0.0.1 port 10052 state 3") != std::string::npos)
         << out << "--- host:\n" << host.Output() << "--- list server:\n" << list_server.Output();
+}
+
+
+// --- Ten thousand servers on the machine's sockets ----------------------------------------
+
+class ListServerScaleFixedPorts : public ListServerStore {
+protected:
+    void SetUp() override {
+        ListServerStore::SetUp();
+        CreateMemoryPoolSized(4u << 20);
+        HostRaiseDescriptorLimit();
+    }
+    void TearDown() override {
+        BrowserStop();
+        netCloseSystem();
+        DestroyMemoryPool();
+        MultiplayerConnection = 0;
+        is_client = 0;
+        ListServerStore::TearDown();
+    }
+};
+
+TEST_F(ListServerScaleFixedPorts, TenThousandServersAndTheGamesOwnBrowser) {
+    constexpr int32_t kServers = 10000;
+    ToolProcess list_server;
+    ASSERT_TRUE(list_server.Start(FreshFolder("ls_scale"), LISTSERVER_EXE, {"--quiet", "--stats", "1", "--seconds", "120"}));
+    ASSERT_TRUE(list_server.WaitFor("listening for registrations", 10000)) << list_server.Output();
+
+    // Sixteen servers behind each address, as many addresses as it takes.
+    std::vector<std::unique_ptr<RawSocket>> servers;
+    std::set<std::string> names;
+    for (int32_t i = 0; i < kServers; ++i) {
+        const uint32_t from = 0x7F010000u + static_cast<uint32_t>(i / 16);
+        const int s = RawConnect(kListServerRegisterPort, 5000, from);
+        ASSERT_GE(s, 0) << "server " << i;
+        servers.push_back(std::make_unique<RawSocket>(s));
+        ListServerRecord r = {};
+        r.game_port = kListServerGamePort;
+        std::snprintf(r.name, sizeof r.name, "Server %d", i);
+        r.max_players = 8;
+        r.players = static_cast<uint8_t>(i % 9);
+        ASSERT_TRUE(RawSendAll(s, &r, sizeof r));
+        names.insert(r.name);
+    }
+    ASSERT_TRUE(list_server.WaitFor("stats: registrations 10000 ", 20000)) << list_server.Output();
+
+    // The game's browser takes its 128 and sees the end of the list.
+    network_enabled = 1;
+    f_init_winsock();
+    SetListServers({{"000", "127.0.0.1"}});
+    MultiplayerConnection = 1;
+    server_selected = -1;
+    ASSERT_TRUE(BrowserStart());
+    ASSERT_TRUE(WaitUntil([] {
+        f_msg_cb_handler1();
+        BrowserReadListServers();
+        return server_count == kListServerMostEntries && !list_server_slots[0].stream;
+    }, 10000)) << "servers listed: " << server_count;
+    std::set<std::string> listed;
+    for (int32_t i = 0; i < server_count; ++i) {
+        EXPECT_EQ(names.count(server_list[i].name), 1u) << server_list[i].name;
+        listed.insert(server_list[i].name);
+    }
+    EXPECT_EQ(listed.size(), static_cast<size_t>(kListServerMostEntries));
+    BrowserStop();
+    kill(list_server.pid, SIGTERM);
+    EXPECT_EQ(list_server.Wait(10000), 0);
+    EXPECT_NE(list_server.Output().find("stats: registrations 10000 "), std::string::npos);
 }
 
 } // namespace
