@@ -1,6 +1,7 @@
 // The event set: epoll over the machine's sockets, a poll of every member
 // over other tables.
 #include "host/host_event_set.h"
+#include "host/host_epoll_bits.h"
 
 #include <dirent.h>
 #include <sys/epoll.h>
@@ -20,22 +21,6 @@ struct HostEventSet {
 };
 
 namespace {
-
-uint32_t EventSetEpollBits(uint32_t events) {
-    uint32_t bits = 0;
-    if (events & kHostNetReadable) bits |= EPOLLIN;
-    if (events & kHostNetWritable) bits |= EPOLLOUT;
-    return bits;
-}
-
-uint32_t EventSetReadyBits(uint32_t e) {
-    uint32_t bits = 0;
-    if (e & EPOLLIN) bits |= kHostNetReadable;
-    if (e & EPOLLOUT) bits |= kHostNetWritable;
-    if (e & EPOLLHUP) bits |= kHostNetHangUp;
-    if (e & EPOLLERR) bits |= kHostNetError;
-    return bits;
-}
 
 HostNetPollEntry* EventSetMember(HostEventSet* set, int socket) {
     for (HostNetPollEntry& m : set->members)
@@ -67,7 +52,7 @@ bool HostEventSetWatch(HostEventSet* set, int socket, uint32_t events) {
     if (!set || socket < 0) return false;
     if (set->epoll >= 0) {
         epoll_event e = {};
-        e.events = EventSetEpollBits(events);
+        e.events = HostEpollWantedBits(events);
         e.data.fd = socket;
         if (epoll_ctl(set->epoll, EPOLL_CTL_MOD, socket, &e) == 0) return true;
         return errno == ENOENT && epoll_ctl(set->epoll, EPOLL_CTL_ADD, socket, &e) == 0;
@@ -97,7 +82,7 @@ int HostEventSetWait(HostEventSet* set, HostNetPollEntry* ready, int size, int t
         set->got.resize(static_cast<size_t>(size));
         const int n = epoll_wait(set->epoll, set->got.data(), size, timeout_ms);
         for (int i = 0; i < n; ++i)
-            ready[i] = {set->got[static_cast<size_t>(i)].data.fd, 0, EventSetReadyBits(set->got[static_cast<size_t>(i)].events)};
+            ready[i] = {set->got[static_cast<size_t>(i)].data.fd, 0, HostEpollReadyBits(set->got[static_cast<size_t>(i)].events)};
         return n > 0 ? n : 0;
     }
     if (set->members.empty()) {

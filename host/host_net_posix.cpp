@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/host_epoll_bits.h"
 #include "host/host_net.h"
 
 namespace {
@@ -349,15 +350,6 @@ int PendingError(int s) {
     return value ? MapErrno(value) : 0;
 }
 
-uint32_t ReadyBits(uint32_t e) {
-    uint32_t bits = 0;
-    if (e & EPOLLIN) bits |= kHostNetReadable;
-    if (e & EPOLLOUT) bits |= kHostNetWritable;
-    if (e & EPOLLHUP) bits |= kHostNetHangUp;
-    if (e & EPOLLERR) bits |= kHostNetError;
-    return bits;
-}
-
 // Brings the set in line with the entries: adds, changes and drops sockets.
 // False when the set cannot be made.
 bool UpdateWaitSetLocked(const HostNetPollEntry* entries, size_t count) {
@@ -380,9 +372,7 @@ bool UpdateWaitSetLocked(const HostNetPollEntry* entries, size_t count) {
         if (s < 0) continue;
         const size_t at = static_cast<size_t>(s);
         if (at >= wait_set.events.size()) wait_set.events.resize(at + 1, kNotInSet);
-        uint32_t asked = 0;
-        if (entries[i].events & kHostNetReadable) asked |= EPOLLIN;
-        if (entries[i].events & kHostNetWritable) asked |= EPOLLOUT;
+        const uint32_t asked = HostEpollWantedBits(entries[i].events);
         uint32_t& held = wait_set.events[at];
         if (held != kNotInSet && (held & ~kWanted) == asked) {
             held |= kWanted;
@@ -455,7 +445,7 @@ int WaitOnSet(HostNetPollEntry* entries, size_t count, int timeout_ms) {
         if (s < 0 || at >= entry_of.size() || entry_of[at] < 0) continue;
         HostNetPollEntry& e = entries[static_cast<size_t>(entry_of[at])];
         if (!e.ready) ++ready;
-        e.ready |= ReadyBits(got[static_cast<size_t>(k)].events);
+        e.ready |= HostEpollReadyBits(got[static_cast<size_t>(k)].events);
     }
     for (size_t i = 0; i < count && indexed; ++i)
         if (entries[i].socket >= 0 && static_cast<size_t>(entries[i].socket) < entry_of.size())
