@@ -23,9 +23,11 @@ protected:
     void SetUp() override {
         // Never a real sound card, also when ctest leaves the driver unset.
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        // From a kit that is down: an earlier test's game may have left it
-        // running with its output open.
+        // From a kit that is down and reads no module format: an earlier
+        // test's game may have left it running with its output open and its
+        // readers set.
         SndKitShutdown();
+        SndKitSetFormatReaders(nullptr, nullptr);
         SndKitUseNullDevice(true);
         ASSERT_EQ(SndKitInit(), kSndOk);
         ASSERT_EQ(SndKitDetectDriver(kSndDriverAuto), kSndOk);
