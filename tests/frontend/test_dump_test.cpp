@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "net/console.h"
 #include "net/net.h"
+#include "net/net_actions.h"
 #include "net/net_game.h"
 #include "net/net_records.h"
 #include "tests/support/kept_value.h"
@@ -40,9 +41,12 @@ protected:
         is_server = 0;
         clock_ms = 5000;
         HostSetTimeSource([] { return clock_ms; });
+        // The action channels' figures are dumped too: none from an earlier game.
+        InitNetActions();
         StartRunFigures();
     }
     void TearDown() override {
+        InitNetActions();
         game_loop_observer = {};
         game_ticks = 0;
         HostSetTimeSource(nullptr);

@@ -12,6 +12,7 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "tests/support/run_objsim.h"
+#include "tests/support/kept_value.h"
 #include "tests/support/run_tool.h"
 #include "tools/objsim/objsim.h"
 
@@ -121,6 +122,9 @@ class ObjSimProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitNetActions();
+        // A machine in no network game, whatever an earlier test left: the
+        // run must put back exactly this.
+        is_server = is_client = MultiplayerConnection = 0;
         seen_server = seen_client = seen_connection = -1;
         saved_ = SetBehaviourProc(Behaviour::ShardBehaviour, ProbeShard);
     }
@@ -130,6 +134,7 @@ protected:
         ClearParticles();
     }
     BehaviourProc saved_ = nullptr;
+    KeptValue<int32_t> kept_server_{is_server}, kept_client_{is_client}, kept_connection_{MultiplayerConnection};
 };
 
 TEST_F(ObjSimProbeTest, NetOptionSetsTheSideAndIsPutBack) {
