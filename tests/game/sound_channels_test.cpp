@@ -258,6 +258,11 @@ TEST(SoundChannelsKit, VoicesBecomeHandles) {
     sound_enabled = 1;
     std::memset(players, 0, sizeof players);
     std::memset(sound_channels, 0, sizeof sound_channels);
+    // A dry level: an earlier test's echo or water would hold the channels
+    // for echoes or play the sample slower.
+    const LevelState saved_level = level_state;
+    level_state.level_echo = 0;
+    level_state.water_level = level_state.water_target = NO_WATER;
     players[0].local = players[0].active = 1;
     players[0].x = players[0].y = Px(100);
     f_init_sound();
@@ -298,6 +303,7 @@ TEST(SoundChannelsKit, VoicesBecomeHandles) {
     sound_enabled = saved_enabled;
     std::memset(players, 0, sizeof players);
     std::memset(sound_channels, 0, sizeof sound_channels);
+    level_state = saved_level;
     DestroyMemoryPool();
 }
 
