@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -368,10 +369,12 @@ ActionOutcome ServerAddBullet(uint8_t* r, const ActionFrom& from) {
         if (net_actions_refused < kRefusalsLogged) {
             int64_t px = 0, py = 0;
             PositionAsServerSees(n, &px, &py);
-            f_log_msg("Server: shot of player %d from %d,%d, the player at %lld,%lld (%s), %u ms into the level", n,
-                      x, y, static_cast<long long>(px >> 16), static_cast<long long>(py >> 16),
+            char moment[256];
+            DescribeMoment(n, from.moment, from.now_ms, moment, sizeof moment);
+            f_log_msg("Server: shot of player %d from %d,%d, the player at %lld,%lld (%s), %u ms into the level; %s",
+                      n, x, y, static_cast<long long>(px >> 16), static_cast<long long>(py >> 16),
                       ReportedPositionTaken(n) ? "state taken" : "no state taken yet",
-                      MsSinceClientStartedLevel(client, from.now_ms));
+                      MsSinceClientStartedLevel(client, from.now_ms), moment);
         }
         return Refuse(RefusalRule::shot_start);
     }
@@ -580,6 +583,25 @@ bool GemRateAllows(int32_t n, uint32_t now) {
     return true;
 }
 
+// For the log: a pickup of a gem the player touched nowhere, where the gems
+// of its id lie or lay, and where the server had him at the pickup's moment.
+void LogUntouchedGem(uint16_t id, int32_t n, const ActionFrom& from, bool elsewhere) {
+    char lies[96] = "none here", moment[256];
+    const int end = objects && object_net_ids ? std::min(object_high_water, object_capacity) : 0;
+    for (int s = 1; s < end; ++s)
+        if (object_net_ids[s] == id && objects[s].proc != Behaviour::None && IsGemType(objects[s].type)) {
+            const GemPlace g = PlaceOf(objects[s]);
+            std::snprintf(lies, sizeof lies, "%s at %d,%d (put at %d,%d)",
+                          objects[s].proc == Behaviour::KillAnimBehaviour ? "taken" : "lying", g.x, g.y, g.origin_x,
+                          g.origin_y);
+            break;
+        }
+    const TakenGem* taken = TakenUnheardBy(id, from.now_ms, from.client);
+    DescribeMoment(n, from.moment, from.now_ms, moment, sizeof moment);
+    f_log_msg("Server: gem %04X of player %d untouched: %s%s; taken here %s; %s", id, n, lies,
+              elsewhere ? " out of reach" : "", taken ? "lately" : "not lately", moment);
+}
+
 // A pickup raises the count only by a gem the player touches, and each gem
 // once for each player: the gem the record names when it lies here (it is
 // then taken) or was taken here within the last two seconds; else, when the
@@ -607,7 +629,10 @@ ActionOutcome ServerObjectPickupGem(uint8_t* r, const ActionFrom& from) {
     } else if (IdOfEachMachine(id)) {
         if ((take = NearestTouchedGem(n, from)) != 0) gem = &NoteTaken(take, now);
     }
-    if (!gem) return Refuse(RefusalRule::gem_untouched);
+    if (!gem) {
+        if (net_actions_refused < kRefusalsLogged) LogUntouchedGem(id, n, from, elsewhere);
+        return Refuse(RefusalRule::gem_untouched);
+    }
     if (gem->counted & (1u << n)) return Refuse(RefusalRule::gem_counted);
     if (!GemRateAllows(n, now)) return Refuse(RefusalRule::gem_rate);
     if (take) StartKillAnim(objects[take]);

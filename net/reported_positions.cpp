@@ -385,6 +385,17 @@ const Step& StepAt(const Taken& t, int i) {  // 0 the oldest kept
 // and the spread of the link's delay, never more than the slack.
 int64_t StrayBetween(int64_t between_ms) { return std::min(ReachPixels(between_ms + kStateLateMs) / 2, kSlackPixels); }
 
+// The same for two states apart_px apart (on the farther axis) with none
+// between: after an outage or a run of lost states, what he covered in the
+// time between them that the way from one to the other did not take, half
+// of it to either side (going out and coming back), never less than
+// StrayBetween. A place no farther from the first than he can have gone
+// since it and from the second than he can have gone until it: honest
+// shots fired in a 10 s outage, far from the straight stretch.
+int64_t StrayOnTheWay(int64_t between_ms, int64_t apart_px) {
+    return std::max(StrayBetween(between_ms), (ReachPixels(between_ms + kStateLateMs) - apart_px) / 2);
+}
+
 // How far on from the newest state he may be since_ms after it arrived: a
 // state lost, or held up longer than the action; never more than the slack.
 int64_t OnFromNewest(int64_t since_ms) { return std::min(ReachPixels(since_ms + kStateLateMs), kSlackPixels); }
@@ -392,7 +403,8 @@ int64_t OnFromNewest(int64_t since_ms) { return std::min(ReachPixels(since_ms + 
 // Where the player was at the moment, by the history of his states taken
 // (step A, the newest sent at or before the moment; B the next taken after it):
 // - A is the moment's own state and B follows without a jump: on the
-//   stretch from A to B, straying as StrayBetween allows;
+//   stretch from A to B, straying as StrayOnTheWay allows (after a long
+//   gap, as far as he can have gone out and back);
 // - the moment's state never arrived, or was never sent (a moment claimed
 //   between two states gains nothing over them): the same stretch;
 // - B is a jump (a respawn, a warp): near A or near B: the record came
@@ -402,7 +414,7 @@ int64_t OnFromNewest(int64_t since_ms) { return std::min(ReachPixels(since_ms + 
 // - before the first state of the level (or since his join): on the way
 //   from the place he was sent to, to that state.
 // Returns the stretches written (1 or 2), or 0 when the history does not
-// reach back to the moment (beyond the window): then the way of the last
+// reach back to the moment (beyond the window, counted from B): then the way of the last
 // 2 s judges, as for an action without a moment.
 int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stretch out[2]) {
     if (!moment.known || !t.known || t.path_count == 0) return 0;
@@ -425,15 +437,22 @@ int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stre
         return 1;
     }
     const Step& from = StepAt(t, a);
-    if (static_cast<uint32_t>(now_ms - from.time_ms) > kMomentWindowMs + kPathMs) return 0;
+    // The record was made before the state after its moment went out: the
+    // resend window is counted from that one (from the moment's own state
+    // when none came after it), so a record made in a long outage is
+    // judged by the states on either side of it.
+    const Step& made_before = a + 1 < t.path_count ? StepAt(t, a + 1) : from;
+    if (static_cast<uint32_t>(now_ms - made_before.time_ms) > kMomentWindowMs + kPathMs) return 0;
     if (a + 1 == t.path_count) {
         out[0] = {from.x, from.y, from.x, from.y, OnFromNewest(static_cast<int32_t>(now_ms - from.time_ms))};
         return 1;
     }
     const Step& to = StepAt(t, a + 1);
-    const int64_t stray = StrayBetween(static_cast<int32_t>(to.time_ms - from.time_ms));
+    const int32_t between = static_cast<int32_t>(to.time_ms - from.time_ms);
+    const int64_t stray = StrayBetween(between);
     if (!to.jumped) {
-        out[0] = {from.x, from.y, to.x, to.y, stray};
+        const int64_t apart = std::max(std::llabs(int64_t{to.x} - from.x), std::llabs(int64_t{to.y} - from.y));
+        out[0] = {from.x, from.y, to.x, to.y, StrayOnTheWay(between, apart)};
         return 1;
     }
     // The action came between state A and the next one sent, which may have
@@ -527,6 +546,35 @@ void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_
     const Taken& t = taken[player];
     std::snprintf(text, size, "%d due, %u ms since sent, last state %u ms ago", t.respawns_due, now_ms - t.due_ms,
                   now_ms - t.time_ms);
+}
+
+void DescribeMoment(int32_t player, ActionMoment moment, uint32_t now_ms, char* text, size_t size) {
+    if (player < 0 || player >= kMaxPlayers || size == 0) return;
+    const Taken& t = taken[player];
+    if (!moment.known || t.path_count == 0) {
+        std::snprintf(text, size, "moment %s, %d states kept", moment.known ? "known" : "none", t.path_count);
+        return;
+    }
+    int a = -1;
+    for (int i = t.path_count - 1; i >= 0; --i)
+        if (static_cast<int32_t>(moment.sequence - StepAt(t, i).sequence) >= 0) {
+            a = i;
+            break;
+        }
+    const auto step = [&](int i, char* out, size_t out_size) {
+        if (i < 0 || i >= t.path_count) {
+            std::snprintf(out, out_size, "none");
+            return;
+        }
+        const Step& s = StepAt(t, i);
+        std::snprintf(out, out_size, "%u at %d,%d %u ms ago%s", s.sequence, s.x, s.y, now_ms - s.time_ms,
+                      s.jumped ? " (a jump)" : "");
+    };
+    char at[80], next[80], newest[80];
+    step(a, at, sizeof at);
+    step(a < 0 ? 0 : a + 1, next, sizeof next);
+    step(t.path_count - 1, newest, sizeof newest);
+    std::snprintf(text, size, "moment %u: state %s, next %s, newest %s", moment.sequence, at, next, newest);
 }
 
 bool ReportedPositionTaken(int32_t player) { return player >= 0 && player < kMaxPlayers && taken[player].known; }

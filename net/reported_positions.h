@@ -61,6 +61,9 @@ void NoteServerSawDeath(int32_t player, uint32_t now_ms);
 bool TookRespawnJump(int32_t player);
 // For the log: what the server holds of the player's respawns and states.
 void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_t size);
+// For the log of a refusal: the states the moment was judged by (the newest
+// at or before it, the next, the newest of all) and where they were taken.
+void DescribeMoment(int32_t player, ActionMoment moment, uint32_t now_ms, char* text, size_t size);
 // A reported position of the player was taken since he was last sent to a
 // start (ForgetReportedPosition): the reach of his actions is measured from
 // where his own copy has him, not from where the server's level start put him.

@@ -414,6 +414,39 @@ TEST_F(ActionMoments, AShotAcrossALevelChange) {
     EXPECT_TRUE(ShotFrom(first.x + 40, 104, {true, first.sequence}));
 }
 
+// Shots fired in an outage of all datagrams: their moments are states that
+// never arrived, between the last one before it and the first one after.
+// He ran out and came back: judged by where he can have gone in the time
+// between those two, not by the straight way from one to the other; no
+// farther than that. (Before, the state before the outage was older than
+// the window, and the way of the last 2 s judged a 10 s outage's shots.)
+TEST_F(ActionMoments, ShotsFiredInAnOutage) {
+    const struct {
+        const char* what;
+        uint32_t outage_ms;
+        int32_t back_dx;  // the first state after it, from the last before it
+        int32_t shot_dx;  // the shot, from the last state before it
+        bool taken;
+    } cases[] = {
+        {"10 s: 3,000 px out and back", 10000, 200, 3000, true},
+        {"10 s: as far as he can go out and back", 10000, 200, 5600, true},
+        {"10 s: farther than he can go out and back", 10000, 200, 6000, false},
+        {"1 s: 580 px out and back", 1000, 100, 580, true},
+        {"1 s: 800 px out", 1000, 100, 800, false},
+        {"1 s: 580 px back and on", 1000, 100, -580, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetReportedPositions(now_, event_map);
+        const Sent before = Run(1930, 104, 420);
+        now_ += c.outage_ms;
+        sequence32_ += 2 * (c.outage_ms / 42);
+        ASSERT_EQ(TakeReportedPosition(kPlayer, before.x + c.back_dx, 104, now_, sequence32_), kTaken);
+        Run(before.x + c.back_dx + 20, 104, 84);
+        EXPECT_EQ(ShotFrom(before.x + c.shot_dx, 104, {true, before.sequence + 20}), c.taken);
+    }
+}
+
 // A moment no state of which reached the server gains nothing: claimed
 // ahead of every state, it is judged as far on from the newest as he can
 // have gone since; claimed between two states taken, on the stretch between them.
