@@ -513,7 +513,12 @@ int TouchedGemWithId(uint16_t id, int32_t n, const ActionFrom& from, bool* elsew
 // pickup: such a gem counts once for each of them. So does a gem taken here
 // before a client started the level: what it was sent of the pickup came
 // while it loaded the level, and the object states cannot tell it (the slot
-// holds another object by then).
+// holds another object by then). And one taken here whose record telling a
+// client of it that client had not acknowledged when its pickup came: on a
+// lossy link that record can take seconds to arrive, and the gem lay on
+// that copy all the while (the client's acknowledgement rides on the
+// datagrams that bring its pickups, so one it made having heard of the
+// pickup names that record acknowledged).
 constexpr uint32_t kTakenGemMs = 2000;
 constexpr int kTakenGems = 256;
 struct TakenGem {
@@ -523,6 +528,8 @@ struct TakenGem {
     int32_t value;
     uint32_t time;
     uint32_t counted;  // a bit per player
+    uint32_t told_to;  // a bit per client sent the record telling of it (in its channel of this level)
+    uint16_t told[NET_CLIENT_RECORDS];  // that record's number there
 };
 TakenGem taken_gems[kTakenGems];
 int taken_gem_next = 0;
@@ -540,13 +547,21 @@ TakenGem* RecentlyTaken(uint16_t id, uint32_t now) {
     return nullptr;
 }
 
-// The gem of the id taken lately, or before the client started the level.
+// Whether the client has not acknowledged the record that tells it the gem was taken.
+bool NotHeardOf(const TakenGem& g, int32_t client) {
+    return (g.told_to >> client & 1u) && static_cast<int16_t>(g.told[client] - server_action_channels[client].oldest) >= 0;
+}
+
+// The gem of the id taken lately, or before the client started the level,
+// or whose record telling of it the client has not acknowledged.
 TakenGem* TakenUnheardBy(uint16_t id, uint32_t now, int32_t client) {
     if (TakenGem* g = RecentlyTaken(id, now)) return g;
-    if (client < 0 || client >= NET_CLIENT_RECORDS || !level_starts[client].known) return nullptr;
+    if (client < 0 || client >= NET_CLIENT_RECORDS) return nullptr;
     TakenGem* newest = nullptr;
     for (TakenGem& g : taken_gems)
-        if (g.used && g.id == id && MsSince(level_starts[client].time, g.time) >= 0 &&
+        if (g.used && g.id == id &&
+            ((level_starts[client].known && MsSince(level_starts[client].time, g.time) >= 0) ||
+             NotHeardOf(g, client)) &&
             (!newest || MsSince(g.time, newest->time) > 0))
             newest = &g;
     return newest;
@@ -557,7 +572,7 @@ TakenGem& NoteTaken(int slot, uint32_t now) {
     if (TakenGem* g = RecentlyTaken(id, now)) return *g;
     TakenGem& g = taken_gems[taken_gem_next];
     taken_gem_next = (taken_gem_next + 1) % kTakenGems;
-    g = {true, id, PlaceOf(objects[slot]), GemValue(objects[slot]), now, 0};
+    g = {true, id, PlaceOf(objects[slot]), GemValue(objects[slot]), now, 0, 0, {}};
     return g;
 }
 
@@ -1192,10 +1207,18 @@ void TakeBackRefused(const uint8_t* record, int32_t client) {
     PutU16(gem + 5, static_cast<uint16_t>(objects[slot].y >> 16));
 }
 
-void NoteGemPickupSent(const uint8_t* action) {
+void NoteGemPickupSent(const uint8_t* action, int32_t skipped_client, uint32_t now_ms) {
     const int slot = FindObject(ObjectIdAt(action));
     if (!slot || !IsGemType(objects[slot].type) || action[3] >= kMaxPlayers) return;
-    NoteTaken(slot, f_ms_since_start()).counted |= 1u << action[3];
+    TakenGem& g = NoteTaken(slot, now_ms);
+    g.counted |= 1u << action[3];
+    // The record about to be queued for each client is numbered next there;
+    // a client whose level change is held gets it in the next level's channel.
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (ClientHasJoined(c) && c != skipped_client && !LevelChangeHeld(c)) {
+            g.told[c] = server_action_channels[c].next;
+            g.told_to |= 1u << c;
+        }
 }
 
 void BeginClientActionDatagram(int32_t client) {

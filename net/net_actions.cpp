@@ -238,7 +238,7 @@ void QueueActionForClients(const uint8_t* action, int32_t skipped_client) {
     SettleReserved();
     uint32_t size = SizeOf(action);
     if (size == 0) return;
-    if ((action[0] & NET_ACTION_ID_MASK) == actOBJECTPICKUPGEM) NoteGemPickupSent(action);
+    if ((action[0] & NET_ACTION_ID_MASK) == actOBJECTPICKUPGEM) NoteGemPickupSent(action, skipped_client, Now());
     if (net_action_sink) net_action_sink(false, skipped_client, action, size);
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
         if (ClientHasJoined(c) && c != skipped_client) QueueActionRecord(QueueChannelOf(c), action, size);
