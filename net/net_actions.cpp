@@ -128,7 +128,7 @@ OwnMoment own_moment = {};
 void ApplyClientRecord(uint8_t* record, int32_t client) {
     const uint8_t id = record[0] & NET_ACTION_ID_MASK;
     if (id == actMOMENT) {
-        client_moments[client] = {true, ClientSequenceCount(client, record[1])};
+        client_moments[client] = MomentAfter(client_moments[client], ClientSequenceCount(client, record[1]));
         return;
     }
     ServerActionHandler apply = server_action_handlers[id];

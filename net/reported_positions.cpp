@@ -463,19 +463,24 @@ int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stre
     return 2;
 }
 
-// Whether the player was in the box at the moment: 1 yes, 0 no, -1 the
-// history cannot tell (StretchesAtMoment).
+// Whether the player was in the box at the moment (at any of the counts it
+// may name): 1 yes, 0 no, -1 the history cannot tell (StretchesAtMoment).
 int InBoxAtMoment(const Taken& t, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t now_ms,
                   ActionMoment moment) {
-    Stretch stretches[2];
-    const int count = StretchesAtMoment(t, moment, now_ms, stretches);
-    if (count == 0) return -1;
-    for (int i = 0; i < count; ++i) {
-        const Stretch& s = stretches[i];
-        if (SegmentMeetsBox(s.ax, s.ay, s.bx, s.by, left - s.grow, top - s.grow, right + s.grow, bottom + s.grow))
-            return 1;
+    int told = -1;
+    for (uint32_t wrap = 0; wrap <= std::min(moment.wraps_before, kMostWraps); ++wrap) {
+        const ActionMoment at = {moment.known, moment.sequence - wrap * 256};
+        Stretch stretches[2];
+        const int count = StretchesAtMoment(t, at, now_ms, stretches);
+        if (count == 0) continue;
+        told = 0;
+        for (int i = 0; i < count; ++i) {
+            const Stretch& s = stretches[i];
+            if (SegmentMeetsBox(s.ax, s.ay, s.bx, s.by, left - s.grow, top - s.grow, right + s.grow, bottom + s.grow))
+                return 1;
+        }
     }
-    return 0;
+    return told;
 }
 
 } // namespace
@@ -548,6 +553,13 @@ void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_
                   now_ms - t.time_ms);
 }
 
+ActionMoment MomentAfter(const ActionMoment& previous, uint32_t latest) {
+    ActionMoment moment = {true, latest};
+    if (previous.known && static_cast<int32_t>(latest - previous.sequence) >= 0)
+        moment.wraps_before = std::min((latest - previous.sequence) / 256, kMostWraps);
+    return moment;
+}
+
 void DescribeMoment(int32_t player, ActionMoment moment, uint32_t now_ms, char* text, size_t size) {
     if (player < 0 || player >= kMaxPlayers || size == 0) return;
     const Taken& t = taken[player];
@@ -574,7 +586,8 @@ void DescribeMoment(int32_t player, ActionMoment moment, uint32_t now_ms, char* 
     step(a, at, sizeof at);
     step(a < 0 ? 0 : a + 1, next, sizeof next);
     step(t.path_count - 1, newest, sizeof newest);
-    std::snprintf(text, size, "moment %u: state %s, next %s, newest %s", moment.sequence, at, next, newest);
+    std::snprintf(text, size, "moment %u (%u wraps before too): state %s, next %s, newest %s", moment.sequence,
+                  moment.wraps_before, at, next, newest);
 }
 
 bool ReportedPositionTaken(int32_t player) { return player >= 0 && player < kMaxPlayers && taken[player].known; }

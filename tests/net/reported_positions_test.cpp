@@ -447,6 +447,29 @@ TEST_F(ActionMoments, ShotsFiredInAnOutage) {
     }
 }
 
+// A shot fired early in a 10 s outage: its moment's 8 bits, counted at or
+// before the newest datagram, name a state a wrap later, by the newest.
+// Moments come in order: counted from the client's last one, more than a
+// wrap before, they name either; judged at each (a claim gains no more
+// than naming either).
+TEST_F(ActionMoments, AMomentMoreThanAWrapAfterTheLastOne) {
+    const Sent before = Run(1930, 104, 420);
+    now_ += 10000;
+    sequence32_ += 200;
+    ASSERT_EQ(TakeReportedPosition(kPlayer, before.x + 200, 104, now_, sequence32_), kTaken);
+    const Sent after = Run(before.x + 220, 104, 1722);
+    ASSERT_GT(after.sequence, before.sequence + 20 + 256);
+    const ActionMoment last = {true, before.sequence};
+    const ActionMoment named = MomentAfter(last, before.sequence + 20 + 256);
+    EXPECT_EQ(named.wraps_before, 1u);
+    EXPECT_TRUE(ShotFrom(before.x + 3000, 104, named)) << "fired 3,000 px out, early in the outage";
+    EXPECT_FALSE(ShotFrom(before.x + 3000, 104, {true, before.sequence + 20 + 256}));
+    EXPECT_FALSE(ShotFrom(before.x + 6000, 104, named));
+    EXPECT_EQ(MomentAfter(last, after.sequence - 100).wraps_before, 0u) << "within a wrap";
+    EXPECT_EQ(MomentAfter(kNoMoment, after.sequence).wraps_before, 0u);
+    EXPECT_EQ(MomentAfter(last, before.sequence + 256 * 9).wraps_before, kMostWraps);
+}
+
 // A moment no state of which reached the server gains nothing: claimed
 // ahead of every state, it is judged as far on from the newest as he can
 // have gone since; claimed between two states taken, on the stretch between them.
