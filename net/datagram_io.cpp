@@ -82,13 +82,16 @@ uint32_t datagrams_read = 0;
 
 // The sequence numbers seen from one peer: the newest (counted on past 255)
 // and a bit for it and each of the 63 before it; when the newest arrived, and
-// the peer's pace (sixteenths of a millisecond between datagrams, 0 until known).
+// the peer's pace (sixteenths of a millisecond between datagrams, 0 until
+// known), learnt over spans of flowing datagrams that began at span_start_ms.
 struct Arrivals {
     bool started;
     uint32_t newest;
     uint64_t seen;
     uint32_t newest_ms;
     uint32_t pace;
+    uint32_t span_start_ms;
+    uint32_t span_numbers;
 };
 Arrivals server_arrivals[NET_CLIENT_RECORDS];
 Arrivals client_arrivals;
@@ -96,6 +99,13 @@ Arrivals client_arrivals;
 constexpr uint32_t kPaceFine = 16;
 // Steps of 1 to this many numbers at a time, the link flowing, teach the pace.
 constexpr int32_t kPaceSampleMost = 4;
+// The pace is the mean over at least this long: a peer sends in bursts (a
+// frame's datagrams leave together), and one step inside a burst, 0 ms
+// apart, says nothing about how many numbers a silence hides.
+constexpr uint32_t kPaceSpanMs = 1000;
+// A wait longer than this between two numbers is not the link flowing (the
+// peer had nothing to send, or the link was out): it ends a span unused.
+constexpr uint32_t kFlowGapMs = 250;
 // A silence shorter than half a wrap of the numbers at the peer's pace needs
 // no pace to be read: the 8-bit difference says how far it went.
 constexpr int32_t kHalfWrap = 128, kWrap = 256;
@@ -125,16 +135,25 @@ int32_t AheadOf(const Arrivals& a, uint8_t sequence, uint32_t now_ms) {
 // and a gap of more than 127 (an outage) is read with the peer's pace.
 void NoteArrival(Arrivals& a, uint8_t sequence, uint32_t now_ms) {
     if (!a.started) {
-        a = {true, sequence, ~uint64_t{0}, now_ms, 0};
+        a = {true, sequence, ~uint64_t{0}, now_ms, 0, now_ms, 0};
         return;
     }
     const int32_t ahead = AheadOf(a, sequence, now_ms);
     if (ahead > 0) {
         net_run_figures.datagrams_missing += static_cast<uint32_t>(ahead - 1);
         net_run_figures.longest_missed_run = std::max(net_run_figures.longest_missed_run, ahead - 1);
-        if (ahead <= kPaceSampleMost) {
-            const uint32_t sample = (now_ms - a.newest_ms) * kPaceFine / static_cast<uint32_t>(ahead);
-            a.pace = a.pace == 0 ? std::max(sample, 1u) : std::max((a.pace * 7 + sample) / 8, 1u);
+        if (ahead <= kPaceSampleMost && now_ms - a.newest_ms <= kFlowGapMs) {
+            a.span_numbers += static_cast<uint32_t>(ahead);
+            const uint32_t span_ms = now_ms - a.span_start_ms;
+            if (span_ms >= kPaceSpanMs) {
+                const uint32_t sample = std::max(span_ms * kPaceFine / a.span_numbers, 1u);
+                a.pace = a.pace == 0 ? sample : std::max((a.pace * 3 + sample) / 4, 1u);
+                a.span_start_ms = now_ms;
+                a.span_numbers = 0;
+            }
+        } else {
+            a.span_start_ms = now_ms;
+            a.span_numbers = 0;
         }
         a.seen = ahead < 64 ? a.seen << ahead : 0;
         a.newest += static_cast<uint32_t>(ahead);

@@ -173,20 +173,28 @@ TEST_F(DatagramServer, TheLongestGapCountsAcrossTheWrap) {
 
 // A silence longer than half a wrap of the numbers (an outage of a few
 // seconds) is read with the peer's pace: the datagrams it sent meanwhile
-// count as missed, however many times the 8-bit number wrapped.
+// count as missed, however many times the 8-bit number wrapped. A peer that
+// sends a frame's datagrams together (steps 0 ms apart) has the pace of its
+// frames, and a pause in which it sent nothing counts nothing.
 TEST_F(DatagramServer, AnOutageCountsEveryDatagramSentDuringIt) {
     struct Case {
         const char* what;
-        uint32_t silence_ms;  // after 40 datagrams 40 ms apart
+        int burst;            // datagrams arriving together
+        uint32_t every_ms;    // between bursts, for 40 bursts
+        uint32_t silence_ms;  // then, from the last burst to the next datagram
         int32_t skipped;      // numbers the peer used meanwhile
     } cases[] = {
-        {"a short loss", 200, 4},
-        {"127 missed, as the 8-bit difference reads it too", 128 * 40, 127},
-        {"128 missed (read as 0 or late before)", 129 * 40, 128},
-        {"a 3.2 s outage", 3200, 79},
-        {"a 10 s outage, more than a wrap", 10000, 249},
-        {"a 15 s outage, past a wrap", 15000, 374},
-        {"a 15 s outage read 10% early", 13500, 374},
+        {"a short loss", 1, 40, 200, 4},
+        {"127 missed, as the 8-bit difference reads it too", 1, 40, 128 * 40, 127},
+        {"128 missed (read as 0 or late before)", 1, 40, 129 * 40, 128},
+        {"a 3.2 s outage", 1, 40, 3200, 79},
+        {"a 10 s outage, more than a wrap", 1, 40, 10000, 249},
+        {"a 15 s outage, past a wrap", 1, 40, 15000, 374},
+        {"a 15 s outage read 10% early", 1, 40, 13500, 374},
+        {"bursts of 3, the next frame", 3, 42, 42, 0},
+        {"bursts of 3, three quiet frames", 3, 42, 126, 0},
+        {"bursts of 3, a second with nothing sent", 3, 42, 1000, 0},
+        {"bursts of 3, a 10 s outage", 3, 42, 10000, 714},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,13 +203,15 @@ TEST_F(DatagramServer, AnOutageCountsEveryDatagramSentDuringIt) {
         net_run_figures.datagrams_missing = 0;
         uint8_t n = 200;
         uint32_t at = 1000;
-        for (int i = 0; i < 40; ++i, at += 40) {
-            NetDatagram r = Record(client_, {0, 0, dg_SC_IGNORED, n++});
-            r.time = at;
-            ServerReadDatagram(&r);
-        }
+        for (int i = 0; i < 40; ++i, at += c.every_ms)
+            for (int b = 0; b < c.burst; ++b) {
+                NetDatagram r = Record(client_, {0, 0, dg_SC_IGNORED, n++});
+                r.time = at;
+                ServerReadDatagram(&r);
+            }
+        EXPECT_EQ(net_run_figures.datagrams_missing, 0u) << "while flowing";
         NetDatagram r = Record(client_, {0, 0, dg_SC_IGNORED, static_cast<uint8_t>(n + c.skipped)});
-        r.time = at - 40 + c.silence_ms;
+        r.time = at - c.every_ms + c.silence_ms;
         ServerReadDatagram(&r);
         EXPECT_EQ(net_run_figures.longest_missed_run, c.skipped);
         EXPECT_EQ(net_run_figures.datagrams_missing, static_cast<uint32_t>(c.skipped));
