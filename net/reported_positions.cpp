@@ -397,8 +397,11 @@ int64_t StrayOnTheWay(int64_t between_ms, int64_t apart_px) {
 }
 
 // How far on from the newest state he may be since_ms after it arrived: a
-// state lost, or held up longer than the action; never more than the slack.
-int64_t OnFromNewest(int64_t since_ms) { return std::min(ReachPixels(since_ms + kStateLateMs), kSlackPixels); }
+// state lost, or held up longer than the action; as far as a state arriving
+// now could put him (the movement budget), so a moment claimed ahead of
+// every state gains nothing over sending one. After an outage the records
+// made in it can be read before the first state after it.
+int64_t OnFromNewest(int64_t since_ms) { return ReachPixels(since_ms + kStateLateMs); }
 
 // Where the player was at the moment, by the history of his states taken
 // (step A, the newest sent at or before the moment; B the next taken after it):
@@ -410,7 +413,8 @@ int64_t OnFromNewest(int64_t since_ms) { return std::min(ReachPixels(since_ms + 
 // - B is a jump (a respawn, a warp): near A or near B: the record came
 //   between A and the next state sent, and he may have been put there already;
 // - no B yet (the moment is the newest, or one not taken yet, or claimed
-//   ahead of every state sent): near A, as far on as OnFromNewest;
+//   ahead of every state sent): near A, as far on as OnFromNewest (the
+//   movement budget of a state arriving now);
 // - before the first state of the level (or since his join): on the way
 //   from the place he was sent to, to that state.
 // Returns the stretches written (1 or 2), or 0 when the history does not
@@ -438,11 +442,11 @@ int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stre
     }
     const Step& from = StepAt(t, a);
     // The record was made before the state after its moment went out: the
-    // resend window is counted from that one (from the moment's own state
-    // when none came after it), so a record made in a long outage is
-    // judged by the states on either side of it.
-    const Step& made_before = a + 1 < t.path_count ? StepAt(t, a + 1) : from;
-    if (static_cast<uint32_t>(now_ms - made_before.time_ms) > kMomentWindowMs + kPathMs) return 0;
+    // resend window is counted from that one, so a record made in a long
+    // outage is judged by the states on either side of it. With none after
+    // it the record is as new as the newest state, or newer.
+    if (a + 1 < t.path_count && static_cast<uint32_t>(now_ms - StepAt(t, a + 1).time_ms) > kMomentWindowMs + kPathMs)
+        return 0;
     if (a + 1 == t.path_count) {
         out[0] = {from.x, from.y, from.x, from.y, OnFromNewest(static_cast<int32_t>(now_ms - from.time_ms))};
         return 1;
@@ -555,8 +559,10 @@ void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_
 
 ActionMoment MomentAfter(const ActionMoment& previous, uint32_t latest) {
     ActionMoment moment = {true, latest};
-    if (previous.known && static_cast<int32_t>(latest - previous.sequence) >= 0)
-        moment.wraps_before = std::min((latest - previous.sequence) / 256, kMostWraps);
+    // From the earliest count the previous one may name.
+    const uint32_t earliest = previous.sequence - std::min(previous.wraps_before, kMostWraps) * 256;
+    if (previous.known && static_cast<int32_t>(latest - earliest) >= 0)
+        moment.wraps_before = std::min((latest - earliest) / 256, kMostWraps);
     return moment;
 }
 

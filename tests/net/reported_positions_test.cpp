@@ -441,6 +441,9 @@ TEST_F(ActionMoments, ShotsFiredInAnOutage) {
         const Sent before = Run(1930, 104, 420);
         now_ += c.outage_ms;
         sequence32_ += 2 * (c.outage_ms / 42);
+        // Read before the first state after it: as far as he can have gone
+        // since (every case's shot lies within that), as a state could claim.
+        EXPECT_TRUE(ShotFrom(before.x + c.shot_dx, 104, {true, before.sequence + 20}));
         ASSERT_EQ(TakeReportedPosition(kPlayer, before.x + c.back_dx, 104, now_, sequence32_), kTaken);
         Run(before.x + c.back_dx + 20, 104, 84);
         EXPECT_EQ(ShotFrom(before.x + c.shot_dx, 104, {true, before.sequence + 20}), c.taken);
@@ -465,6 +468,7 @@ TEST_F(ActionMoments, AMomentMoreThanAWrapAfterTheLastOne) {
     EXPECT_TRUE(ShotFrom(before.x + 3000, 104, named)) << "fired 3,000 px out, early in the outage";
     EXPECT_FALSE(ShotFrom(before.x + 3000, 104, {true, before.sequence + 20 + 256}));
     EXPECT_FALSE(ShotFrom(before.x + 6000, 104, named));
+    EXPECT_EQ(MomentAfter(named, before.sequence + 40 + 256).wraps_before, 1u) << "the next, from the earlier count";
     EXPECT_EQ(MomentAfter(last, after.sequence - 100).wraps_before, 0u) << "within a wrap";
     EXPECT_EQ(MomentAfter(kNoMoment, after.sequence).wraps_before, 0u);
     EXPECT_EQ(MomentAfter(last, before.sequence + 256 * 9).wraps_before, kMostWraps);
