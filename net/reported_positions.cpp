@@ -416,11 +416,28 @@ int64_t OnFromNewest(int64_t since_ms) { return ReachPixels(since_ms + kStateLat
 //   ahead of every state sent): near A, as far on as OnFromNewest (the
 //   movement budget of a state arriving now);
 // - before the first state of the level (or since his join): on the way
-//   from the place he was sent to, to that state.
-// Returns the stretches written (1 or 2), or 0 when the history does not
+//   from a start that state can have come from to that state (the start
+//   nearest it need not be the one his copy chose);
+// - and, with a death the server saw and no jump from it taken yet, near a
+//   start or checkpoint when the moment is the newest state or after it:
+//   the record came right after his respawn, before its state arrived
+//   (that can be more than kSentMs after the death when an outage held
+//   back the kill's record).
+// Returns the stretches written (1 or 2; the places in *places), or 0 when the history does not
 // reach back to the moment (beyond the window, counted from B): then the way of the last
 // 2 s judges, as for an action without a moment.
-int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stretch out[2]) {
+// Where else he may have been at the moment: on the way from each place of
+// the wanted kind within reach of (x, y) to (x, y) (to_here), or near the
+// place itself; grow px to either side.
+struct FromPlaces {
+    bool (*wanted)(Place);
+    int64_t x, y, reach, grow;
+    bool to_here;
+};
+constexpr int64_t kAnyReach = int64_t{1} << 40;
+
+int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stretch out[2], FromPlaces* places) {
+    places->wanted = nullptr;
     if (!moment.known || !t.known || t.path_count == 0) return 0;
     int a = -1;
     for (int i = t.path_count - 1; i >= 0; --i)
@@ -434,10 +451,11 @@ int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stre
         if (t.path_count == kPathLength || static_cast<uint32_t>(now_ms - first.time_ms) > kMomentWindowMs) return 0;
         if (first.place < 0 || first.place >= level.count) {
             out[0] = {first.x, first.y, first.x, first.y, kSlackPixels};
-        } else {
-            out[0] = {level.x[first.place], level.y[first.place], first.x, first.y,
-                      StrayBetween(static_cast<int32_t>(first.time_ms - t.due_ms))};
+            return 1;
         }
+        const int64_t stray = StrayBetween(static_cast<int32_t>(first.time_ms - t.due_ms));
+        out[0] = {level.x[first.place], level.y[first.place], first.x, first.y, stray};
+        *places = {StartPlace, first.x, first.y, ReachFromStart(FirstStateMs(t, first.time_ms)), stray, true};
         return 1;
     }
     const Step& from = StepAt(t, a);
@@ -449,6 +467,7 @@ int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stre
         return 0;
     if (a + 1 == t.path_count) {
         out[0] = {from.x, from.y, from.x, from.y, OnFromNewest(static_cast<int32_t>(now_ms - from.time_ms))};
+        if (t.respawns_due > 0) *places = {RespawnPlace, from.x, from.y, kAnyReach, kArrivalPixels, false};
         return 1;
     }
     const Step& to = StepAt(t, a + 1);
@@ -475,13 +494,22 @@ int InBoxAtMoment(const Taken& t, int64_t left, int64_t top, int64_t right, int6
     for (uint32_t wrap = 0; wrap <= std::min(moment.wraps_before, kMostWraps); ++wrap) {
         const ActionMoment at = {moment.known, moment.sequence - wrap * 256};
         Stretch stretches[2];
-        const int count = StretchesAtMoment(t, at, now_ms, stretches);
+        FromPlaces places;
+        const int count = StretchesAtMoment(t, at, now_ms, stretches, &places);
         if (count == 0) continue;
         told = 0;
         for (int i = 0; i < count; ++i) {
             const Stretch& s = stretches[i];
             if (SegmentMeetsBox(s.ax, s.ay, s.bx, s.by, left - s.grow, top - s.grow, right + s.grow, bottom + s.grow))
                 return 1;
+        }
+        if (!places.wanted) continue;
+        const int64_t g = places.grow;
+        for (int i = 0; i < level.count; ++i) {
+            if (!places.wanted(level.kind[i]) || !Within(places.x, places.y, level.x[i], level.y[i], places.reach))
+                continue;
+            const int64_t to_x = places.to_here ? places.x : level.x[i], to_y = places.to_here ? places.y : level.y[i];
+            if (SegmentMeetsBox(level.x[i], level.y[i], to_x, to_y, left - g, top - g, right + g, bottom + g)) return 1;
         }
     }
     return told;

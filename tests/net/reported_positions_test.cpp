@@ -474,6 +474,44 @@ TEST_F(ActionMoments, AMomentMoreThanAWrapAfterTheLastOne) {
     EXPECT_EQ(MomentAfter(last, before.sequence + 256 * 9).wraps_before, kMostWraps);
 }
 
+// A shot fired at the level start before his first state there was taken,
+// which came seconds later: from the start his copy chose, not the one
+// nearest that state; from no place farther from it than he can have run.
+TEST_F(ActionMoments, AShotFromTheStartHisCopyChose) {
+    rows_[2][10] = 31;  // a second start: (320, 64)
+    ForgetReportedPositions(now_, event_map);
+    now_ += 5000;
+    const Sent before = {sequence32_, 0, 0};
+    sequence32_ += 100;
+    ASSERT_EQ(TakeReportedPosition(kPlayer, 1700, 104, now_, sequence32_), kTaken);
+    Run(1720, 104, 420);
+    EXPECT_TRUE(ShotFrom(1900, 80, {true, before.sequence})) << "by the start nearest his first state";
+    EXPECT_TRUE(ShotFrom(330, 80, {true, before.sequence})) << "by the start his copy chose, 1,380 px from it";
+    EXPECT_FALSE(ShotFrom(1000, 600, {true, before.sequence})) << "on the way from neither";
+}
+
+// Killed before an outage, whose kill record reached his copy only after
+// it: he respawns at the checkpoint more than 4 s after the server saw the
+// death, and fires at once; the shot names his last state before the jump,
+// which has not arrived yet. Not without a death the server saw.
+TEST_F(ActionMoments, AShotRightAfterALateRespawn) {
+    for (const bool death_seen : {true, false}) {
+        SCOPED_TRACE(death_seen ? "the death seen" : "no death seen");
+        ForgetReportedPositions(now_, event_map);
+        const Sent before = Run(1930, 104, 420);
+        if (death_seen) NoteServerSawDeath(kPlayer, now_);
+        Sent still = before;
+        for (int i = 0; i < 114; ++i) {  // 4.8 s of states where he fell
+            now_ += 42;
+            sequence32_ += 2;
+            ASSERT_EQ(TakeReportedPosition(kPlayer, before.x, before.y, now_, sequence32_), kTaken);
+            still = {sequence32_, before.x, before.y};
+        }
+        EXPECT_EQ(ShotFrom(970, 310, {true, still.sequence}), death_seen);
+        EXPECT_FALSE(ShotFrom(2500, 310, {true, still.sequence}));
+    }
+}
+
 // A moment no state of which reached the server gains nothing: claimed
 // ahead of every state, it is judged as far on from the newest as he can
 // have gone since; claimed between two states taken, on the stretch between them.
