@@ -514,11 +514,11 @@ int TouchedGemWithId(uint16_t id, int32_t n, const ActionFrom& from, bool* elsew
 // before a client started the level: what it was sent of the pickup came
 // while it loaded the level, and the object states cannot tell it (the slot
 // holds another object by then). And one taken here whose record telling a
-// client of it that client had not acknowledged when its pickup came: on a
-// lossy link that record can take seconds to arrive, and the gem lay on
-// that copy all the while (the client's acknowledgement rides on the
-// datagrams that bring its pickups, so one it made having heard of the
-// pickup names that record acknowledged).
+// client of it that client had not acknowledged by the moment of its pickup
+// (when the state that moment names arrived): on a lossy link that record
+// can take seconds to arrive, and the gem lay on that copy all the while;
+// an honest copy that heard of it took the gem away before it could pick
+// it up, and acknowledged it with the next datagram.
 constexpr uint32_t kTakenGemMs = 2000;
 constexpr int kTakenGems = 256;
 struct TakenGem {
@@ -530,6 +530,8 @@ struct TakenGem {
     uint32_t counted;  // a bit per player
     uint32_t told_to;  // a bit per client sent the record telling of it (in its channel of this level)
     uint16_t told[NET_CLIENT_RECORDS];  // that record's number there
+    uint32_t acked_to;  // a bit per client that acknowledged it
+    uint32_t acked_ms[NET_CLIENT_RECORDS];  // when
 };
 TakenGem taken_gems[kTakenGems];
 int taken_gem_next = 0;
@@ -547,21 +549,22 @@ TakenGem* RecentlyTaken(uint16_t id, uint32_t now) {
     return nullptr;
 }
 
-// Whether the client has not acknowledged the record that tells it the gem was taken.
-bool NotHeardOf(const TakenGem& g, int32_t client) {
-    return (g.told_to >> client & 1u) && static_cast<int16_t>(g.told[client] - server_action_channels[client].oldest) >= 0;
+// Whether the client had not acknowledged the record that tells it the gem
+// was taken when the state at its pickup's moment arrived (moment_ms).
+bool NotHeardOf(const TakenGem& g, int32_t client, uint32_t moment_ms) {
+    return (g.told_to >> client & 1u) && !((g.acked_to >> client & 1u) && MsSince(moment_ms, g.acked_ms[client]) >= 0);
 }
 
 // The gem of the id taken lately, or before the client started the level,
-// or whose record telling of it the client has not acknowledged.
-TakenGem* TakenUnheardBy(uint16_t id, uint32_t now, int32_t client) {
+// or whose record telling of it the client had not acknowledged by moment_ms.
+TakenGem* TakenUnheardBy(uint16_t id, uint32_t now, int32_t client, uint32_t moment_ms) {
     if (TakenGem* g = RecentlyTaken(id, now)) return g;
     if (client < 0 || client >= NET_CLIENT_RECORDS) return nullptr;
     TakenGem* newest = nullptr;
     for (TakenGem& g : taken_gems)
         if (g.used && g.id == id &&
             ((level_starts[client].known && MsSince(level_starts[client].time, g.time) >= 0) ||
-             NotHeardOf(g, client)) &&
+             NotHeardOf(g, client, moment_ms)) &&
             (!newest || MsSince(g.time, newest->time) > 0))
             newest = &g;
     return newest;
@@ -572,7 +575,7 @@ TakenGem& NoteTaken(int slot, uint32_t now) {
     if (TakenGem* g = RecentlyTaken(id, now)) return *g;
     TakenGem& g = taken_gems[taken_gem_next];
     taken_gem_next = (taken_gem_next + 1) % kTakenGems;
-    g = {true, id, PlaceOf(objects[slot]), GemValue(objects[slot]), now, 0, 0, {}};
+    g = {true, id, PlaceOf(objects[slot]), GemValue(objects[slot]), now, 0, 0, {}, 0, {}};
     return g;
 }
 
@@ -611,7 +614,7 @@ void LogUntouchedGem(uint16_t id, int32_t n, const ActionFrom& from, bool elsewh
                           g.origin_y);
             break;
         }
-    const TakenGem* taken = TakenUnheardBy(id, from.now_ms, from.client);
+    const TakenGem* taken = TakenUnheardBy(id, from.now_ms, from.client, MomentArrivalMs(n, from.moment, from.now_ms));
     DescribeMoment(n, from.moment, from.now_ms, moment, sizeof moment);
     f_log_msg("Server: gem %04X of player %d untouched: %s%s; taken here %s; %s", id, n, lies,
               elsewhere ? " out of reach" : "", taken ? "lately" : "not lately", moment);
@@ -639,7 +642,8 @@ ActionOutcome ServerObjectPickupGem(uint8_t* r, const ActionFrom& from) {
     if (slot) {
         gem = &NoteTaken(slot, now);
         take = objects[slot].proc == Behaviour::KillAnimBehaviour ? 0 : slot;
-    } else if (TakenGem* taken = TakenUnheardBy(id, now, client); taken && Touches(n, taken->place, from)) {
+    } else if (TakenGem* taken = TakenUnheardBy(id, now, client, MomentArrivalMs(n, from.moment, now));
+               taken && Touches(n, taken->place, from)) {
         gem = taken;
     } else if (IdOfEachMachine(id)) {
         if ((take = NearestTouchedGem(n, from)) != 0) gem = &NoteTaken(take, now);
@@ -1205,6 +1209,17 @@ void TakeBackRefused(const uint8_t* record, int32_t client) {
     PutU16(gem + 1, ObjectIdAt(record));
     PutU16(gem + 3, static_cast<uint16_t>(objects[slot].x >> 16));
     PutU16(gem + 5, static_cast<uint16_t>(objects[slot].y >> 16));
+}
+
+void NoteClientAcknowledged(int32_t client, uint32_t now_ms) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS) return;
+    const uint32_t bit = 1u << client;
+    for (TakenGem& g : taken_gems)
+        if (g.used && (g.told_to & bit) && !(g.acked_to & bit) &&
+            static_cast<int16_t>(g.told[client] - server_action_channels[client].oldest) < 0) {
+            g.acked_to |= bit;
+            g.acked_ms[client] = now_ms;
+        }
 }
 
 void NoteGemPickupSent(const uint8_t* action, int32_t skipped_client, uint32_t now_ms) {

@@ -91,6 +91,9 @@ void ResetClientActionBudgets();
 // tells each client, so that a pickup of a client that had not heard of it
 // (had not acknowledged that record) counts too, however late.
 void NoteGemPickupSent(const uint8_t* action, int32_t skipped_client, uint32_t now_ms);
+// Server: the client's acknowledgement reached past more of what it was
+// sent at now_ms: the taken gems it now knows of, and since when.
+void NoteClientAcknowledged(int32_t client, uint32_t now_ms);
 // Forgets the gems taken lately, what each player picked up and when each
 // client started the level (a new level, a new network game).
 void ForgetTakenGems();

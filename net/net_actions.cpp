@@ -397,8 +397,10 @@ void ApplyClientActions(uint8_t* datagram, int32_t length, int32_t client) {
         return;
     }
     BeginClientActionDatagram(client);
+    const uint16_t acknowledged = server_action_channels[client].oldest;
     ReceiveActionDatagram(server_action_channels[client], datagram, length, ActionReader::server, Now(),
                           [client](uint8_t* record) { HoldUntilFirstStates(record, client); });
+    if (server_action_channels[client].oldest != acknowledged) NoteClientAcknowledged(client, Now());
 }
 
 void ApplyServerActions(const uint8_t* datagram, int32_t length) {

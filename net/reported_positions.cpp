@@ -585,6 +585,14 @@ void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_
                   now_ms - t.time_ms);
 }
 
+uint32_t MomentArrivalMs(int32_t player, ActionMoment moment, uint32_t now_ms) {
+    if (player < 0 || player >= kMaxPlayers || !moment.known) return now_ms;
+    const Taken& t = taken[player];
+    for (int i = t.path_count - 1; i >= 0; --i)
+        if (static_cast<int32_t>(moment.sequence - StepAt(t, i).sequence) >= 0) return StepAt(t, i).time_ms;
+    return now_ms;
+}
+
 ActionMoment MomentAfter(const ActionMoment& previous, uint32_t latest) {
     ActionMoment moment = {true, latest};
     // From the earliest count the previous one may name.

@@ -71,6 +71,9 @@ void NoteServerSawDeath(int32_t player, uint32_t now_ms);
 bool TookRespawnJump(int32_t player);
 // For the log: what the server holds of the player's respawns and states.
 void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_t size);
+// When the state the moment names (the newest taken at or before it)
+// reached the server; now_ms when none is known.
+uint32_t MomentArrivalMs(int32_t player, ActionMoment moment, uint32_t now_ms);
 // For the log of a refusal: the states the moment was judged by (the newest
 // at or before it, the next, the newest of all) and where they were taken.
 void DescribeMoment(int32_t player, ActionMoment moment, uint32_t now_ms, char* text, size_t size);

@@ -362,8 +362,9 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
 // A gem taken here seconds before another client's player took it on his
 // copy: the record telling that client of the first pickup was lost, again
 // and again, and the gem lay there all the while. It counts for him while
-// his client has not acknowledged that record, however late; not once it
-// has (his copy had taken the gem away), nor for a player who never touched it.
+// his client had not acknowledged that record by his pickup's moment,
+// however late; not when it had (his copy had taken the gem away), nor for
+// a player who never touched it.
 uint32_t gem_clock_ms = 0;
 
 TEST_F(ActionEffects, AGemTakenHereCountsForAClientThatHadNotHeardOfIt) {
@@ -400,8 +401,8 @@ TEST_F(ActionEffects, AGemTakenHereCountsForAClientThatHadNotHeardOfIt) {
         RemoveObject(gem);
         gem_clock_ms += c.after_ms;
         players[1].x = Px(c.player_x);
-        const std::vector<Queued> q =
-            c.acknowledged ? acknowledging(1, "16 0a 06 01 05") : FromClient(1, "16 0a 06 01 05");
+        if (c.acknowledged) acknowledging(1, "");  // before the pickup's moment
+        const std::vector<Queued> q = FromClient(1, "16 0a 06 01 05");
         EXPECT_EQ(Relayed(q).size(), c.counts ? 1u : 0u);
         EXPECT_EQ(players[1].pickup_counts[1], c.counts ? 5 : 0);
     }
