@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -368,10 +369,12 @@ ActionOutcome ServerAddBullet(uint8_t* r, const ActionFrom& from) {
         if (net_actions_refused < kRefusalsLogged) {
             int64_t px = 0, py = 0;
             PositionAsServerSees(n, &px, &py);
-            f_log_msg("Server: shot of player %d from %d,%d, the player at %lld,%lld (%s), %u ms into the level", n,
-                      x, y, static_cast<long long>(px >> 16), static_cast<long long>(py >> 16),
+            char moment[256];
+            DescribeMoment(n, from.moment, from.now_ms, moment, sizeof moment);
+            f_log_msg("Server: shot of player %d from %d,%d, the player at %lld,%lld (%s), %u ms into the level; %s",
+                      n, x, y, static_cast<long long>(px >> 16), static_cast<long long>(py >> 16),
                       ReportedPositionTaken(n) ? "state taken" : "no state taken yet",
-                      MsSinceClientStartedLevel(client, from.now_ms));
+                      MsSinceClientStartedLevel(client, from.now_ms), moment);
         }
         return Refuse(RefusalRule::shot_start);
     }
@@ -510,7 +513,12 @@ int TouchedGemWithId(uint16_t id, int32_t n, const ActionFrom& from, bool* elsew
 // pickup: such a gem counts once for each of them. So does a gem taken here
 // before a client started the level: what it was sent of the pickup came
 // while it loaded the level, and the object states cannot tell it (the slot
-// holds another object by then).
+// holds another object by then). And one taken here whose record telling a
+// client of it that client had not acknowledged by the moment of its pickup
+// (when the state that moment names arrived): on a lossy link that record
+// can take seconds to arrive, and the gem lay on that copy all the while;
+// an honest copy that heard of it took the gem away before it could pick
+// it up, and acknowledged it with the next datagram.
 constexpr uint32_t kTakenGemMs = 2000;
 constexpr int kTakenGems = 256;
 struct TakenGem {
@@ -520,6 +528,10 @@ struct TakenGem {
     int32_t value;
     uint32_t time;
     uint32_t counted;  // a bit per player
+    uint32_t told_to;  // a bit per client sent the record telling of it (in its channel of this level)
+    uint16_t told[NET_CLIENT_RECORDS];  // that record's number there
+    uint32_t acked_to;  // a bit per client that acknowledged it
+    uint32_t acked_ms[NET_CLIENT_RECORDS];  // when
 };
 TakenGem taken_gems[kTakenGems];
 int taken_gem_next = 0;
@@ -537,13 +549,22 @@ TakenGem* RecentlyTaken(uint16_t id, uint32_t now) {
     return nullptr;
 }
 
-// The gem of the id taken lately, or before the client started the level.
-TakenGem* TakenUnheardBy(uint16_t id, uint32_t now, int32_t client) {
+// Whether the client had not acknowledged the record that tells it the gem
+// was taken when the state at its pickup's moment arrived (moment_ms).
+bool NotHeardOf(const TakenGem& g, int32_t client, uint32_t moment_ms) {
+    return (g.told_to >> client & 1u) && !((g.acked_to >> client & 1u) && MsSince(moment_ms, g.acked_ms[client]) >= 0);
+}
+
+// The gem of the id taken lately, or before the client started the level,
+// or whose record telling of it the client had not acknowledged by moment_ms.
+TakenGem* TakenUnheardBy(uint16_t id, uint32_t now, int32_t client, uint32_t moment_ms) {
     if (TakenGem* g = RecentlyTaken(id, now)) return g;
-    if (client < 0 || client >= NET_CLIENT_RECORDS || !level_starts[client].known) return nullptr;
+    if (client < 0 || client >= NET_CLIENT_RECORDS) return nullptr;
     TakenGem* newest = nullptr;
     for (TakenGem& g : taken_gems)
-        if (g.used && g.id == id && MsSince(level_starts[client].time, g.time) >= 0 &&
+        if (g.used && g.id == id &&
+            ((level_starts[client].known && MsSince(level_starts[client].time, g.time) >= 0) ||
+             NotHeardOf(g, client, moment_ms)) &&
             (!newest || MsSince(g.time, newest->time) > 0))
             newest = &g;
     return newest;
@@ -554,7 +575,7 @@ TakenGem& NoteTaken(int slot, uint32_t now) {
     if (TakenGem* g = RecentlyTaken(id, now)) return *g;
     TakenGem& g = taken_gems[taken_gem_next];
     taken_gem_next = (taken_gem_next + 1) % kTakenGems;
-    g = {true, id, PlaceOf(objects[slot]), GemValue(objects[slot]), now, 0};
+    g = {true, id, PlaceOf(objects[slot]), GemValue(objects[slot]), now, 0, 0, {}, 0, {}};
     return g;
 }
 
@@ -580,6 +601,25 @@ bool GemRateAllows(int32_t n, uint32_t now) {
     return true;
 }
 
+// For the log: a pickup of a gem the player touched nowhere, where the gems
+// of its id lie or lay, and where the server had him at the pickup's moment.
+void LogUntouchedGem(uint16_t id, int32_t n, const ActionFrom& from, bool elsewhere) {
+    char lies[96] = "none here", moment[256];
+    const int end = objects && object_net_ids ? std::min(object_high_water, object_capacity) : 0;
+    for (int s = 1; s < end; ++s)
+        if (object_net_ids[s] == id && objects[s].proc != Behaviour::None && IsGemType(objects[s].type)) {
+            const GemPlace g = PlaceOf(objects[s]);
+            std::snprintf(lies, sizeof lies, "%s at %d,%d (put at %d,%d)",
+                          objects[s].proc == Behaviour::KillAnimBehaviour ? "taken" : "lying", g.x, g.y, g.origin_x,
+                          g.origin_y);
+            break;
+        }
+    const TakenGem* taken = TakenUnheardBy(id, from.now_ms, from.client, MomentArrivalMs(n, from.moment, from.now_ms));
+    DescribeMoment(n, from.moment, from.now_ms, moment, sizeof moment);
+    f_log_msg("Server: gem %04X of player %d untouched: %s%s; taken here %s; %s", id, n, lies,
+              elsewhere ? " out of reach" : "", taken ? "lately" : "not lately", moment);
+}
+
 // A pickup raises the count only by a gem the player touches, and each gem
 // once for each player: the gem the record names when it lies here (it is
 // then taken) or was taken here within the last two seconds; else, when the
@@ -602,12 +642,16 @@ ActionOutcome ServerObjectPickupGem(uint8_t* r, const ActionFrom& from) {
     if (slot) {
         gem = &NoteTaken(slot, now);
         take = objects[slot].proc == Behaviour::KillAnimBehaviour ? 0 : slot;
-    } else if (TakenGem* taken = TakenUnheardBy(id, now, client); taken && Touches(n, taken->place, from)) {
+    } else if (TakenGem* taken = TakenUnheardBy(id, now, client, MomentArrivalMs(n, from.moment, now));
+               taken && Touches(n, taken->place, from)) {
         gem = taken;
     } else if (IdOfEachMachine(id)) {
         if ((take = NearestTouchedGem(n, from)) != 0) gem = &NoteTaken(take, now);
     }
-    if (!gem) return Refuse(RefusalRule::gem_untouched);
+    if (!gem) {
+        if (net_actions_refused < kRefusalsLogged) LogUntouchedGem(id, n, from, elsewhere);
+        return Refuse(RefusalRule::gem_untouched);
+    }
     if (gem->counted & (1u << n)) return Refuse(RefusalRule::gem_counted);
     if (!GemRateAllows(n, now)) return Refuse(RefusalRule::gem_rate);
     if (take) StartKillAnim(objects[take]);
@@ -1167,10 +1211,29 @@ void TakeBackRefused(const uint8_t* record, int32_t client) {
     PutU16(gem + 5, static_cast<uint16_t>(objects[slot].y >> 16));
 }
 
-void NoteGemPickupSent(const uint8_t* action) {
+void NoteClientAcknowledged(int32_t client, uint32_t now_ms) {
+    if (client < 1 || client >= NET_CLIENT_RECORDS) return;
+    const uint32_t bit = 1u << client;
+    for (TakenGem& g : taken_gems)
+        if (g.used && (g.told_to & bit) && !(g.acked_to & bit) &&
+            static_cast<int16_t>(g.told[client] - server_action_channels[client].oldest) < 0) {
+            g.acked_to |= bit;
+            g.acked_ms[client] = now_ms;
+        }
+}
+
+void NoteGemPickupSent(const uint8_t* action, int32_t skipped_client, uint32_t now_ms) {
     const int slot = FindObject(ObjectIdAt(action));
     if (!slot || !IsGemType(objects[slot].type) || action[3] >= kMaxPlayers) return;
-    NoteTaken(slot, f_ms_since_start()).counted |= 1u << action[3];
+    TakenGem& g = NoteTaken(slot, now_ms);
+    g.counted |= 1u << action[3];
+    // The record about to be queued for each client is numbered next there;
+    // a client whose level change is held gets it in the next level's channel.
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (ClientHasJoined(c) && c != skipped_client && !LevelChangeHeld(c)) {
+            g.told[c] = server_action_channels[c].next;
+            g.told_to |= 1u << c;
+        }
 }
 
 void BeginClientActionDatagram(int32_t client) {

@@ -85,9 +85,15 @@ void BeginClientActionDatagram(int32_t client);
 // Forgets every client's previous datagram (a new network game).
 void ResetClientActionBudgets();
 // Server: a gem pickup it sends its clients (its own player's, or a client's
-// it relays) marks the gem taken, so that another player who took it at the
-// same moment on his machine still counts it, once.
-void NoteGemPickupSent(const uint8_t* action);
+// it relays, to every joined client but skipped_client) at now_ms marks the
+// gem taken, so that another player who took it at the same moment on his
+// machine still counts it, once; and keeps the number of the record that
+// tells each client, so that a pickup of a client that had not heard of it
+// (had not acknowledged that record) counts too, however late.
+void NoteGemPickupSent(const uint8_t* action, int32_t skipped_client, uint32_t now_ms);
+// Server: the client's acknowledgement reached past more of what it was
+// sent at now_ms: the taken gems it now knows of, and since when.
+void NoteClientAcknowledged(int32_t client, uint32_t now_ms);
 // Forgets the gems taken lately, what each player picked up and when each
 // client started the level (a new level, a new network game).
 void ForgetTakenGems();

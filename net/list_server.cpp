@@ -109,24 +109,40 @@ uint32_t SpreadRetryWait(uint32_t ms) {
     return ms / 2 + (retry_seed >> 8) % (ms / 2 + 1);
 }
 
-// Sends the registration record on a new stream to the link's list server.
-bool ConnectListServerLink(ListServerLink& link) {
-    link.stream = netConnect(&link.address);
-    if (!link.stream) {
+// Begins the link's connection to its list server; the frames that follow
+// finish it (FinishListServerConnect). False, logged, when it cannot begin.
+bool StartListServerConnect(ListServerLink& link, uint32_t now) {
+    link.connecting = netConnectStart(&link.address);
+    link.connect_started = now;
+    if (!link.connecting) f_log_msg("Warning: Could not connect to List server '%s'", link.host);
+    return link.connecting != nullptr;
+}
+
+// Never waits: 0 while the connection is under way (and not given up), 1 once
+// it is made and the registration record sent on it, -1 when it failed or
+// was given up (logged).
+int32_t FinishListServerConnect(ListServerLink& link, bool give_up) {
+    const int32_t made = netConnectProgress(link.connecting);
+    if (made == 0 && !give_up) return 0;
+    if (made == 0) netClose(link.connecting);
+    if (made <= 0) {
+        link.connecting = nullptr;
         f_log_msg("Warning: Could not connect to List server '%s'", link.host);
-        return false;
+        return -1;
     }
+    link.stream = link.connecting;
+    link.connecting = nullptr;
     f_log_msg("Connected with ListServer %s", link.host);
     ListServerRecord record;
     BuildListServerRecord(&record);
     if (!netWrite(link.stream, &record, sizeof record, true)) {
         netClose(link.stream);
         link.stream = nullptr;
-        return false;
+        return -1;
     }
     link.last_sent = link.registered_at = f_ms_since_start();
     link.reason_fill = 0;
-    return true;
+    return 1;
 }
 
 void ScheduleListServerTry(ListServerLink& link, uint32_t now) {
@@ -154,16 +170,37 @@ void LoseListServerLink(ListServerLink& link, const char* what) {
     ConsoleAddLine(line);
 }
 
-void RetryListServerLink(ListServerLink& link, uint32_t now) {
-    const uint32_t connect_ms = net_provider_times[1].connect_ms;
-    if (net_provider_times[1].connect_ms > kListServerRetryConnectMs) net_provider_times[1].connect_ms = kListServerRetryConnectMs;
-    const bool done = ConnectListServerLink(link);
-    net_provider_times[1].connect_ms = connect_ms;
-    if (!done) return ScheduleListServerTry(link, now);
+// A try to register again, once per frame while its connection is under way.
+void KeepListServerConnect(ListServerLink& link, uint32_t now) {
+    uint32_t limit = net_provider_times[1].connect_ms;
+    if (limit > kListServerRetryConnectMs) limit = kListServerRetryConnectMs;
+    const int32_t done = FinishListServerConnect(link, now - link.connect_started >= limit);
+    if (done == 0) return;
+    if (done < 0) return ScheduleListServerTry(link, now);
     f_log_msg("Registered again with list server '%s'", link.host);
     char line[CONSOLE_TEXT_MAX + 1];
     std::snprintf(line, sizeof line, "List server %.20s: listed again", link.host);
     ConsoleAddLine(line);
+}
+
+void RetryListServerLink(ListServerLink& link, uint32_t now) {
+    if (!StartListServerConnect(link, now)) return ScheduleListServerTry(link, now);
+    // A list server on this machine or a refusal answers at once.
+    KeepListServerConnect(link, now);
+}
+
+// The start-up's step: finishes the connections made or failed by now; true
+// once none is under way.
+bool StartConnectsDone() {
+    bool done = true;
+    for (int32_t i = 0; i < list_server_link_count; ++i) {
+        ListServerLink& link = list_server_links[i];
+        if (!link.connecting) continue;
+        const int32_t made = FinishListServerConnect(link, false);
+        if (made < 0) ScheduleListServerTry(link, f_ms_since_start());
+        done = done && made != 0;
+    }
+    return done;
 }
 
 } // namespace
@@ -192,7 +229,7 @@ void RegisterWithListServer() {
     bool tried[kMaxListServers] = {};
     for (;;) {
         const int32_t pick = DrawListServerCandidate(tried, count);
-        if (pick < 0) return;
+        if (pick < 0) break;
         tried[pick] = true;
         const char* host = hosts[pick];
         const NetAddress* found = netGetHostAddr(host);
@@ -208,7 +245,15 @@ void RegisterWithListServer() {
         link.address = *found;
         link.address.ip.port = kListServerRegisterPort;
         link.retry_ms = kListServerRetryFirstMs;
-        if (!ConnectListServerLink(link)) ScheduleListServerTry(link, f_ms_since_start());
+        if (!StartListServerConnect(link, f_ms_since_start())) ScheduleListServerTry(link, f_ms_since_start());
+    }
+    // Before play begins: every list server's connection gets the provider's
+    // connect time together, so the start waits that long at most however
+    // many there are; one not made by then is tried again from the frames.
+    if (!StartConnectsDone()) PumpUntilDeadline(net_provider_times[1].connect_ms, StartConnectsDone);
+    for (int32_t i = 0; i < list_server_link_count; ++i) {
+        ListServerLink& link = list_server_links[i];
+        if (link.connecting && FinishListServerConnect(link, true) < 0) ScheduleListServerTry(link, f_ms_since_start());
     }
 }
 
@@ -238,6 +283,10 @@ void KeepListServerRegistrations() {
     bool refresh = false;
     for (int32_t i = 0; i < list_server_link_count; ++i) {
         ListServerLink& link = list_server_links[i];
+        if (link.connecting) {
+            KeepListServerConnect(link, now);
+            continue;
+        }
         if (!link.stream) {
             if (static_cast<int32_t>(now - link.next_try) >= 0) RetryListServerLink(link, now);
             continue;
@@ -258,8 +307,10 @@ void KeepListServerRegistrations() {
 }
 
 void CloseListServer() {
-    for (int32_t i = 0; i < list_server_link_count; ++i)
+    for (int32_t i = 0; i < list_server_link_count; ++i) {
         if (list_server_links[i].stream) netClose(list_server_links[i].stream);
+        if (list_server_links[i].connecting) netClose(list_server_links[i].connecting);
+    }
     std::memset(list_server_links, 0, sizeof list_server_links);
     list_server_link_count = 0;
 }

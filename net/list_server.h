@@ -35,8 +35,10 @@ constexpr int32_t kListServerHostSize = 256; // a store text holds at most 254 c
 constexpr uint32_t kListServerRefreshMs = 15000;
 constexpr uint32_t kListServerRetryFirstMs = 1000;
 constexpr uint32_t kListServerRetryMostMs = 20000;
-// A try to register again waits at most this long for the connection, so a
-// list server's vanished machine holds the running game up only briefly.
+// A try to register again gives up on a connection not made in this time.
+// The game never waits for it: the connection is begun in one frame and
+// looked at in the frames that follow, so a list server's vanished machine
+// holds no frame up.
 constexpr uint32_t kListServerRetryConnectMs = 1000;
 constexpr int32_t kListServerReasonSize = 96;
 
@@ -44,6 +46,8 @@ struct ListServerLink {
     char host[kListServerHostSize];
     NetAddress address;  // resolved once, at the first registration
     NET_HANDLE* stream;  // null while not registered
+    NET_HANDLE* connecting; // a connection under way (a try to register), else null
+    uint32_t connect_started; // ms when it began
     uint32_t last_sent;  // ms of the last bytes sent on the stream
     uint32_t registered_at;
     uint32_t next_try;   // ms of the next try while not registered

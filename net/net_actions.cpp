@@ -128,7 +128,7 @@ OwnMoment own_moment = {};
 void ApplyClientRecord(uint8_t* record, int32_t client) {
     const uint8_t id = record[0] & NET_ACTION_ID_MASK;
     if (id == actMOMENT) {
-        client_moments[client] = {true, ClientSequenceCount(client, record[1])};
+        client_moments[client] = MomentAfter(client_moments[client], ClientSequenceCount(client, record[1]));
         return;
     }
     ServerActionHandler apply = server_action_handlers[id];
@@ -238,7 +238,7 @@ void QueueActionForClients(const uint8_t* action, int32_t skipped_client) {
     SettleReserved();
     uint32_t size = SizeOf(action);
     if (size == 0) return;
-    if ((action[0] & NET_ACTION_ID_MASK) == actOBJECTPICKUPGEM) NoteGemPickupSent(action);
+    if ((action[0] & NET_ACTION_ID_MASK) == actOBJECTPICKUPGEM) NoteGemPickupSent(action, skipped_client, Now());
     if (net_action_sink) net_action_sink(false, skipped_client, action, size);
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
         if (ClientHasJoined(c) && c != skipped_client) QueueActionRecord(QueueChannelOf(c), action, size);
@@ -397,8 +397,10 @@ void ApplyClientActions(uint8_t* datagram, int32_t length, int32_t client) {
         return;
     }
     BeginClientActionDatagram(client);
+    const uint16_t acknowledged = server_action_channels[client].oldest;
     ReceiveActionDatagram(server_action_channels[client], datagram, length, ActionReader::server, Now(),
                           [client](uint8_t* record) { HoldUntilFirstStates(record, client); });
+    if (server_action_channels[client].oldest != acknowledged) NoteClientAcknowledged(client, Now());
 }
 
 void ApplyServerActions(const uint8_t* datagram, int32_t length) {

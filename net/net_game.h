@@ -186,6 +186,9 @@ void ClientDisconnect();
 
 // Sends the next chunks of the client's active upload (net/file_transfer.cpp).
 void Server_Upload(int32_t client);
+// Registers with every list server at the start of hosting, before play
+// begins: waits (pumping messages) at most the provider's connect time for
+// all of them together; the frames retry any not reached.
 void RegisterWithListServer();
 void UpdateListServerPlayers();
 void CloseListServer();

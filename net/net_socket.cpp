@@ -57,7 +57,7 @@ int FamilyOf(const NetAddress* a) { return a && a->family == kNetFamilyIp ? kHos
 bool IsListedLocked(const NET_HANDLE* handle) {
     if (!handle) return false;
     for (const NET_HANDLE* h = list_head.next; h; h = h->next)
-        if (h == handle) return std::memcmp(h->signature, kSignature, 4) == 0 && h->kind < 5;
+        if (h == handle) return std::memcmp(h->signature, kSignature, 4) == 0 && h->kind <= kNetKindConnecting;
     return false;
 }
 
@@ -347,7 +347,8 @@ void NetSocketEvent(int socket, uint32_t ready) {
         ReceiveDatagramsLocked(h);
         return;
     }
-    if (h->closed) return;
+    // A connection under way is the game thread's (netConnectProgress); it is never watched.
+    if (h->closed || h->kind == kNetKindConnecting) return;
     if ((ready & kHostNetWritable) && h->send_head) {
         int error = 0;
         if (!DrainSendLocked(h, &error)) {
@@ -413,7 +414,7 @@ NET_HANDLE* netListen(const NetAddress* local, NetAcceptCallback callback) {
     return h;
 }
 
-NET_HANDLE* netConnect(const NetAddress* remote) {
+NET_HANDLE* netConnectStart(const NetAddress* remote) {
     if (!net_initialised) return FailOpen(-1, kNetSystemNotStarted);
     const HostNetOps& net = HostNet();
     int error = 0;
@@ -421,22 +422,57 @@ NET_HANDLE* netConnect(const NetAddress* remote) {
     if (socket < 0) return FailOpen(-1, error);
     HostNetEndpoint target = {0, 0}, any = {0, 0};
     if (!Convert(remote, &target, &error) || !net.bind(socket, any, false, &error)) return FailOpen(socket, error);
-    if (!net.connect(socket, target, &error)) {
-        if (error != kHostNetWouldBlock) return FailOpen(socket, error);
-        connecting_socket = socket;
-        if (!ConnectDone() && PumpUntilDeadline(net_provider_times[remote->family].connect_ms, ConnectDone))
-            return FailOpen(socket, kHostNetTimedOut);
-        error = net.pending_error(socket);
-        if (error) return FailOpen(socket, error == kHostNetWouldBlock ? kHostNetTimedOut : error);
+    const bool made = net.connect(socket, target, &error);
+    if (!made && error != kHostNetWouldBlock) return FailOpen(socket, error);
+    NET_HANDLE* h = NewHandle(socket, kNetKindConnecting);
+    {
+        // Unwatched until it is made: the socket thread reads connected streams only.
+        std::lock_guard<std::mutex> lock(net_socket_mutex);
+        InsertLocked(h);
     }
-    HostNetEndpoint peer = {0, 0}, local = {0, 0};
-    if (!net.peer_endpoint(socket, &peer, &error) || !net.local_endpoint(socket, &local, &error))
-        return FailOpen(socket, error);
-    NET_HANDLE* h = NewHandle(socket, kNetKindStream);
-    h->peer = FromEndpoint(peer);
-    h->local = FromEndpoint(local);
-    Insert(h, kHostNetReadable);
+    if (made && netConnectProgress(h) < 0) return nullptr;
     return h;
+}
+
+int32_t netConnectProgress(NET_HANDLE* handle) {
+    int socket = -1;
+    {
+        std::lock_guard<std::mutex> lock(net_socket_mutex);
+        if (!IsListedLocked(handle)) {
+            NetRecordOwnError(kNetErrorIllegalHandle);
+            return -1;
+        }
+        if (handle->kind != kNetKindConnecting) return 1;
+        socket = handle->socket;
+    }
+    if (!HostNetWaitWritable(socket, 0)) return 0;
+    const HostNetOps& net = HostNet();
+    int error = net.pending_error(socket);
+    if (error == kHostNetWouldBlock) error = kHostNetTimedOut;
+    HostNetEndpoint peer = {0, 0}, local = {0, 0};
+    if (!error && net.peer_endpoint(socket, &peer, &error) && net.local_endpoint(socket, &local, &error)) {
+        std::lock_guard<std::mutex> lock(net_socket_mutex);
+        handle->peer = FromEndpoint(peer);
+        handle->local = FromEndpoint(local);
+        handle->kind = kNetKindStream;
+        UpdateWatchLocked(handle);
+        return 1;
+    }
+    netClose(handle);
+    NetRecordSystemError(nullptr, error);
+    return -1;
+}
+
+NET_HANDLE* netConnect(const NetAddress* remote) {
+    NET_HANDLE* h = netConnectStart(remote);
+    if (!h) return nullptr;
+    connecting_socket = h->socket;
+    if (!ConnectDone() && PumpUntilDeadline(net_provider_times[remote->family].connect_ms, ConnectDone)) {
+        netClose(h);
+        NetRecordSystemError(nullptr, kHostNetTimedOut);
+        return nullptr;
+    }
+    return netConnectProgress(h) > 0 ? h : nullptr;
 }
 
 // --- Closing ---------------------------------------------------------------------------------

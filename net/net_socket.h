@@ -63,6 +63,7 @@ constexpr uint8_t kNetKindListen = 1;   // listening stream
 constexpr uint8_t kNetKindDatagram = 2; // datagram endpoint
 constexpr uint8_t kNetKindStream = 3;   // connected stream
 constexpr uint8_t kNetKindAccepted = 4; // accepted stream whose accept callback has not run yet
+constexpr uint8_t kNetKindConnecting = 5; // stream whose connection is under way (netConnectStart)
 
 constexpr int32_t kNetChunkBytes = 8192;
 constexpr int32_t kNetDatagramBytes = 512;
@@ -188,6 +189,14 @@ NET_HANDLE* netListen(const NetAddress* local, NetAcceptCallback callback);
 NET_HANDLE* netOpenDatagram(const NetAddress* local);
 // Waits, pumping messages, at most the provider's connect time-out.
 NET_HANDLE* netConnect(const NetAddress* remote);
+// A connection made without waiting, for the game's frames: netConnectStart
+// begins it and returns a handle of kind kNetKindConnecting (null with the
+// error when it cannot begin); netConnectProgress asks on later frames, never
+// waiting: 1 once it is made (the handle is a connected stream from then on),
+// 0 while it is under way, -1 when it failed (the error recorded, the handle
+// closed). The caller keeps the time: giving up is netClose.
+NET_HANDLE* netConnectStart(const NetAddress* remote);
+int32_t netConnectProgress(NET_HANDLE* handle);
 // A stream's send queue gets one last try to go out; what the system does
 // not take then is dropped with the handle.
 bool netClose(NET_HANDLE* handle);

@@ -385,26 +385,59 @@ const Step& StepAt(const Taken& t, int i) {  // 0 the oldest kept
 // and the spread of the link's delay, never more than the slack.
 int64_t StrayBetween(int64_t between_ms) { return std::min(ReachPixels(between_ms + kStateLateMs) / 2, kSlackPixels); }
 
+// The same for two states apart_px apart (on the farther axis) with none
+// between: after an outage or a run of lost states, what he covered in the
+// time between them that the way from one to the other did not take, half
+// of it to either side (going out and coming back), never less than
+// StrayBetween. A place no farther from the first than he can have gone
+// since it and from the second than he can have gone until it: honest
+// shots fired in a 10 s outage, far from the straight stretch.
+int64_t StrayOnTheWay(int64_t between_ms, int64_t apart_px) {
+    return std::max(StrayBetween(between_ms), (ReachPixels(between_ms + kStateLateMs) - apart_px) / 2);
+}
+
 // How far on from the newest state he may be since_ms after it arrived: a
-// state lost, or held up longer than the action; never more than the slack.
-int64_t OnFromNewest(int64_t since_ms) { return std::min(ReachPixels(since_ms + kStateLateMs), kSlackPixels); }
+// state lost, or held up longer than the action; as far as a state arriving
+// now could put him (the movement budget), so a moment claimed ahead of
+// every state gains nothing over sending one. After an outage the records
+// made in it can be read before the first state after it.
+int64_t OnFromNewest(int64_t since_ms) { return ReachPixels(since_ms + kStateLateMs); }
 
 // Where the player was at the moment, by the history of his states taken
 // (step A, the newest sent at or before the moment; B the next taken after it):
 // - A is the moment's own state and B follows without a jump: on the
-//   stretch from A to B, straying as StrayBetween allows;
+//   stretch from A to B, straying as StrayOnTheWay allows (after a long
+//   gap, as far as he can have gone out and back);
 // - the moment's state never arrived, or was never sent (a moment claimed
 //   between two states gains nothing over them): the same stretch;
 // - B is a jump (a respawn, a warp): near A or near B: the record came
 //   between A and the next state sent, and he may have been put there already;
 // - no B yet (the moment is the newest, or one not taken yet, or claimed
-//   ahead of every state sent): near A, as far on as OnFromNewest;
+//   ahead of every state sent): near A, as far on as OnFromNewest (the
+//   movement budget of a state arriving now);
 // - before the first state of the level (or since his join): on the way
-//   from the place he was sent to, to that state.
-// Returns the stretches written (1 or 2), or 0 when the history does not
-// reach back to the moment (beyond the window): then the way of the last
+//   from a start that state can have come from to that state (the start
+//   nearest it need not be the one his copy chose);
+// - and, with a death the server saw and no jump from it taken yet, near a
+//   start or checkpoint when the moment is the newest state or after it:
+//   the record came right after his respawn, before its state arrived
+//   (that can be more than kSentMs after the death when an outage held
+//   back the kill's record).
+// Returns the stretches written (1 or 2; the places in *places), or 0 when the history does not
+// reach back to the moment (beyond the window, counted from B): then the way of the last
 // 2 s judges, as for an action without a moment.
-int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stretch out[2]) {
+// Where else he may have been at the moment: on the way from each place of
+// the wanted kind within reach of (x, y) to (x, y) (to_here), or near the
+// place itself; grow px to either side.
+struct FromPlaces {
+    bool (*wanted)(Place);
+    int64_t x, y, reach, grow;
+    bool to_here;
+};
+constexpr int64_t kAnyReach = int64_t{1} << 40;
+
+int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stretch out[2], FromPlaces* places) {
+    places->wanted = nullptr;
     if (!moment.known || !t.known || t.path_count == 0) return 0;
     int a = -1;
     for (int i = t.path_count - 1; i >= 0; --i)
@@ -418,22 +451,31 @@ int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stre
         if (t.path_count == kPathLength || static_cast<uint32_t>(now_ms - first.time_ms) > kMomentWindowMs) return 0;
         if (first.place < 0 || first.place >= level.count) {
             out[0] = {first.x, first.y, first.x, first.y, kSlackPixels};
-        } else {
-            out[0] = {level.x[first.place], level.y[first.place], first.x, first.y,
-                      StrayBetween(static_cast<int32_t>(first.time_ms - t.due_ms))};
+            return 1;
         }
+        const int64_t stray = StrayBetween(static_cast<int32_t>(first.time_ms - t.due_ms));
+        out[0] = {level.x[first.place], level.y[first.place], first.x, first.y, stray};
+        *places = {StartPlace, first.x, first.y, ReachFromStart(FirstStateMs(t, first.time_ms)), stray, true};
         return 1;
     }
     const Step& from = StepAt(t, a);
-    if (static_cast<uint32_t>(now_ms - from.time_ms) > kMomentWindowMs + kPathMs) return 0;
+    // The record was made before the state after its moment went out: the
+    // resend window is counted from that one, so a record made in a long
+    // outage is judged by the states on either side of it. With none after
+    // it the record is as new as the newest state, or newer.
+    if (a + 1 < t.path_count && static_cast<uint32_t>(now_ms - StepAt(t, a + 1).time_ms) > kMomentWindowMs + kPathMs)
+        return 0;
     if (a + 1 == t.path_count) {
         out[0] = {from.x, from.y, from.x, from.y, OnFromNewest(static_cast<int32_t>(now_ms - from.time_ms))};
+        if (t.respawns_due > 0) *places = {RespawnPlace, from.x, from.y, kAnyReach, kArrivalPixels, false};
         return 1;
     }
     const Step& to = StepAt(t, a + 1);
-    const int64_t stray = StrayBetween(static_cast<int32_t>(to.time_ms - from.time_ms));
+    const int32_t between = static_cast<int32_t>(to.time_ms - from.time_ms);
+    const int64_t stray = StrayBetween(between);
     if (!to.jumped) {
-        out[0] = {from.x, from.y, to.x, to.y, stray};
+        const int64_t apart = std::max(std::llabs(int64_t{to.x} - from.x), std::llabs(int64_t{to.y} - from.y));
+        out[0] = {from.x, from.y, to.x, to.y, StrayOnTheWay(between, apart)};
         return 1;
     }
     // The action came between state A and the next one sent, which may have
@@ -444,19 +486,33 @@ int StretchesAtMoment(const Taken& t, ActionMoment moment, uint32_t now_ms, Stre
     return 2;
 }
 
-// Whether the player was in the box at the moment: 1 yes, 0 no, -1 the
-// history cannot tell (StretchesAtMoment).
+// Whether the player was in the box at the moment (at any of the counts it
+// may name): 1 yes, 0 no, -1 the history cannot tell (StretchesAtMoment).
 int InBoxAtMoment(const Taken& t, int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t now_ms,
                   ActionMoment moment) {
-    Stretch stretches[2];
-    const int count = StretchesAtMoment(t, moment, now_ms, stretches);
-    if (count == 0) return -1;
-    for (int i = 0; i < count; ++i) {
-        const Stretch& s = stretches[i];
-        if (SegmentMeetsBox(s.ax, s.ay, s.bx, s.by, left - s.grow, top - s.grow, right + s.grow, bottom + s.grow))
-            return 1;
+    int told = -1;
+    for (uint32_t wrap = 0; wrap <= std::min(moment.wraps_before, kMostWraps); ++wrap) {
+        const ActionMoment at = {moment.known, moment.sequence - wrap * 256};
+        Stretch stretches[2];
+        FromPlaces places;
+        const int count = StretchesAtMoment(t, at, now_ms, stretches, &places);
+        if (count == 0) continue;
+        told = 0;
+        for (int i = 0; i < count; ++i) {
+            const Stretch& s = stretches[i];
+            if (SegmentMeetsBox(s.ax, s.ay, s.bx, s.by, left - s.grow, top - s.grow, right + s.grow, bottom + s.grow))
+                return 1;
+        }
+        if (!places.wanted) continue;
+        const int64_t g = places.grow;
+        for (int i = 0; i < level.count; ++i) {
+            if (!places.wanted(level.kind[i]) || !Within(places.x, places.y, level.x[i], level.y[i], places.reach))
+                continue;
+            const int64_t to_x = places.to_here ? places.x : level.x[i], to_y = places.to_here ? places.y : level.y[i];
+            if (SegmentMeetsBox(level.x[i], level.y[i], to_x, to_y, left - g, top - g, right + g, bottom + g)) return 1;
+        }
     }
-    return 0;
+    return told;
 }
 
 } // namespace
@@ -527,6 +583,53 @@ void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_
     const Taken& t = taken[player];
     std::snprintf(text, size, "%d due, %u ms since sent, last state %u ms ago", t.respawns_due, now_ms - t.due_ms,
                   now_ms - t.time_ms);
+}
+
+uint32_t MomentArrivalMs(int32_t player, ActionMoment moment, uint32_t now_ms) {
+    if (player < 0 || player >= kMaxPlayers || !moment.known) return now_ms;
+    const Taken& t = taken[player];
+    for (int i = t.path_count - 1; i >= 0; --i)
+        if (static_cast<int32_t>(moment.sequence - StepAt(t, i).sequence) >= 0) return StepAt(t, i).time_ms;
+    return now_ms;
+}
+
+ActionMoment MomentAfter(const ActionMoment& previous, uint32_t latest) {
+    ActionMoment moment = {true, latest};
+    // From the earliest count the previous one may name.
+    const uint32_t earliest = previous.sequence - std::min(previous.wraps_before, kMostWraps) * 256;
+    if (previous.known && static_cast<int32_t>(latest - earliest) >= 0)
+        moment.wraps_before = std::min((latest - earliest) / 256, kMostWraps);
+    return moment;
+}
+
+void DescribeMoment(int32_t player, ActionMoment moment, uint32_t now_ms, char* text, size_t size) {
+    if (player < 0 || player >= kMaxPlayers || size == 0) return;
+    const Taken& t = taken[player];
+    if (!moment.known || t.path_count == 0) {
+        std::snprintf(text, size, "moment %s, %d states kept", moment.known ? "known" : "none", t.path_count);
+        return;
+    }
+    int a = -1;
+    for (int i = t.path_count - 1; i >= 0; --i)
+        if (static_cast<int32_t>(moment.sequence - StepAt(t, i).sequence) >= 0) {
+            a = i;
+            break;
+        }
+    const auto step = [&](int i, char* out, size_t out_size) {
+        if (i < 0 || i >= t.path_count) {
+            std::snprintf(out, out_size, "none");
+            return;
+        }
+        const Step& s = StepAt(t, i);
+        std::snprintf(out, out_size, "%u at %d,%d %u ms ago%s", s.sequence, s.x, s.y, now_ms - s.time_ms,
+                      s.jumped ? " (a jump)" : "");
+    };
+    char at[80], next[80], newest[80];
+    step(a, at, sizeof at);
+    step(a < 0 ? 0 : a + 1, next, sizeof next);
+    step(t.path_count - 1, newest, sizeof newest);
+    std::snprintf(text, size, "moment %u (%u wraps before too): state %s, next %s, newest %s", moment.sequence,
+                  moment.wraps_before, at, next, newest);
 }
 
 bool ReportedPositionTaken(int32_t player) { return player >= 0 && player < kMaxPlayers && taken[player].known; }

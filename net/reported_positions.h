@@ -29,11 +29,21 @@ constexpr uint32_t kMomentWindowMs = 6000;
 // (the datagram sequence counted on past 255, ClientSequenceCount) of the
 // last player state its client sent before it. Not known: judged by the way
 // the player took in the last 2 s as the server took his states.
+// After more than a wrap of 256 datagrams since the client's last moment
+// (an outage), its 8 bits name sequence or one of the wraps_before counts a
+// wrap apart before it: judged at each.
 struct ActionMoment {
     bool known;
     uint32_t sequence;
+    uint32_t wraps_before = 0;
 };
 constexpr ActionMoment kNoMoment = {false, 0};
+// The moment a client's actMOMENT names, counted (ClientSequenceCount) at or
+// before its newest datagram as latest: moments come in the channel's order,
+// so it lies at or after the previous one too; more than a wrap between the
+// two leaves each count of those 8 bits between them (at most kMostWraps).
+constexpr uint32_t kMostWraps = 3;
+ActionMoment MomentAfter(const ActionMoment& previous, uint32_t latest);
 
 // Whether a client's state may put its player at (x_px, y_px), whole pixels,
 // arriving at received_ms in the datagram numbered sequence (counted on past
@@ -61,6 +71,12 @@ void NoteServerSawDeath(int32_t player, uint32_t now_ms);
 bool TookRespawnJump(int32_t player);
 // For the log: what the server holds of the player's respawns and states.
 void DescribeReportedPosition(int32_t player, uint32_t now_ms, char* text, size_t size);
+// When the state the moment names (the newest taken at or before it)
+// reached the server; now_ms when none is known.
+uint32_t MomentArrivalMs(int32_t player, ActionMoment moment, uint32_t now_ms);
+// For the log of a refusal: the states the moment was judged by (the newest
+// at or before it, the next, the newest of all) and where they were taken.
+void DescribeMoment(int32_t player, ActionMoment moment, uint32_t now_ms, char* text, size_t size);
 // A reported position of the player was taken since he was last sent to a
 // start (ForgetReportedPosition): the reach of his actions is measured from
 // where his own copy has him, not from where the server's level start put him.

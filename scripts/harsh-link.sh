@@ -26,6 +26,7 @@ outage10          a 10 s outage of all UDP 50 s after the start
 loss-to-server    20% of the datagrams to the server lost
 loss-from-server  20% of the datagrams from the server lost
 udp-loss15        15% UDP loss
+loss5             5% UDP loss (the firewall's 5% run)
 all-loss15        15% loss of all IP (TCP too), from the joins on
 LIST
 }
@@ -41,6 +42,7 @@ settings() {
     loss-to-server) echo "20 to 0 0 0 -" ;;
     loss-from-server) echo "20 from 0 0 0 -" ;;
     udp-loss15) echo "15 both 0 0 0 -" ;;
+    loss5) echo "5 both 0 0 0 -" ;;
     all-loss15) echo "15 all 0 0 0 -" ;;
     *) echo "harsh-link: no link named '$1'; scripts/harsh-link.sh --list names them" >&2; exit 2 ;;
     esac

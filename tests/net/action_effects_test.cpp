@@ -359,6 +359,56 @@ TEST_F(ActionEffects, GemCountsFromAClient) {
     EXPECT_EQ(players[2].pickup_counts[1], 18);
 }
 
+// A gem taken here seconds before another client's player took it on his
+// copy: the record telling that client of the first pickup was lost, again
+// and again, and the gem lay there all the while. It counts for him while
+// his client had not acknowledged that record by his pickup's moment,
+// however late; not when it had (his copy had taken the gem away), nor for
+// a player who never touched it.
+uint32_t gem_clock_ms = 0;
+
+TEST_F(ActionEffects, AGemTakenHereCountsForAClientThatHadNotHeardOfIt) {
+    const auto saved_clock = net_action_sends.now_ms;
+    gem_clock_ms = 50000;
+    net_action_sends.now_ms = [] { return gem_clock_ms; };
+    // The acknowledgement of everything the server sent the client.
+    const auto acknowledging = [](int client, const std::string& records) {
+        FlushActionsToClient(client);
+        QueuedActions().clear();
+        std::vector<uint8_t> d = Datagram(records, dg_CS_ACTIONS, server_action_channels[client]);
+        PutU16(d.data() + 4, server_action_channels[client].next);
+        ApplyClientActions(d.data(), static_cast<int32_t>(d.size()), client);
+        return QueuedActions();
+    };
+    const struct {
+        const char* what;
+        uint32_t after_ms;
+        bool acknowledged;
+        int32_t player_x;
+        bool counts;
+    } cases[] = {
+        {"1 s later (taken lately)", 1000, true, 140, true},
+        {"5 s later, not heard of", 5000, false, 140, true},
+        {"5 s later, heard of", 5000, true, 140, false},
+        {"5 s later, not heard of, out of his reach", 5000, false, 1400, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset(kTreasureHuntMode);
+        const int gem = Object(kGem, kId, 170);
+        objects[gem].aux1 = 2;
+        ASSERT_EQ(Relayed(FromClient(2, "16 0a 06 02 05")).size(), 1u);
+        RemoveObject(gem);
+        gem_clock_ms += c.after_ms;
+        players[1].x = Px(c.player_x);
+        if (c.acknowledged) acknowledging(1, "");  // before the pickup's moment
+        const std::vector<Queued> q = FromClient(1, "16 0a 06 01 05");
+        EXPECT_EQ(Relayed(q).size(), c.counts ? 1u : 0u);
+        EXPECT_EQ(players[1].pickup_counts[1], c.counts ? 5 : 0);
+    }
+    net_action_sends.now_ms = saved_clock;
+}
+
 // Every copy converges to the server's word. A pickup the server refused
 // goes back to the copy that made it: the player's count as the server has
 // it, and the gem, which still lies on the server, lies there again. A

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -230,6 +232,8 @@ protected:
         net_provider_times[1] = {10000, 10000};
         MultiplayerConnection = 0;
         is_client = 0;
+        is_server = 0;
+        HostSetTimeSource(nullptr);
         ListServerStore::TearDown();
     }
     // The one registration the list server holds, once it came.
@@ -427,6 +431,102 @@ TEST_F(ListServerLoopback, ARegistrationOutlivesTheListServersRestart) {
     EXPECT_GE(LogCount("List server '127.0.0.1' ended the registration: list server: refused: 0 registrations from "
                        "this address already; registering again in"), 2);
     EXPECT_EQ(ListServerToolEntries().size(), 0u);
+    HostSetTimeSource(nullptr);
+    is_server = 0;
+}
+
+// A clock that moves a millisecond at every reading: a call that waits on the
+// clock shows its wait as the readings it took, whatever the machine's speed.
+std::atomic<uint32_t> ticking_clock{0};
+uint32_t TickingNow() { return ++ticking_clock; }
+
+// A list server whose machine drops the connection (a listener that never
+// accepts, its one-place queue full) holds the game server up only at the
+// start, before play, and for the provider's connect time at most. From then
+// on each try to register again is begun in one frame and given up after
+// kListServerRetryConnectMs of frames, no frame waiting for it; once the list
+// server answers again the server is listed again.
+TEST_F(ListServerLoopback, AListServerThatNeverAnswersHoldsNoFrameUp) {
+    constexpr uint32_t kStartConnectMs = 1500; // above the retry's limit, so the two differ
+    constexpr uint32_t kFrameMs = 20;
+    constexpr uint32_t kFrameReadings = 10; // clock readings a frame may take; a wait takes hundreds
+    net_provider_times[1].connect_ms = kStartConnectMs;
+    is_server = 1;
+    ConsoleClear();
+    SetListServers({{"000", "127.0.0.1"}});
+    ListServerToolStop();
+    const HostNetOps& net = HostNet();
+    int error = 0;
+    const int silent = net.open(kHostNetIp, kHostNetStream, &error);
+    ASSERT_GE(silent, 0);
+    ASSERT_TRUE(net.bind(silent, {kNetTestHost, kListServerRegisterPort}, true, &error));
+    ASSERT_TRUE(net.listen(silent, 0, &error));
+    const int filler = net.open(kHostNetIp, kHostNetStream, &error);
+    ASSERT_GE(filler, 0);
+    net.connect(filler, {kNetTestHost, kListServerRegisterPort}, &error);
+
+    ticking_clock = 100000;
+    HostSetTimeSource(TickingNow);
+    const std::string gave_up = "Warning: Could not connect to List server '127.0.0.1'";
+    const uint32_t start = ticking_clock;
+    RegisterWithListServer();
+    const uint32_t start_wait = ticking_clock - start;
+    EXPECT_GE(start_wait, kStartConnectMs);
+    EXPECT_LT(start_wait, kStartConnectMs + 200) << "the start waits for the connection once, and no longer";
+    EXPECT_EQ(RegisteredListServers(), 0);
+    EXPECT_EQ(LogCount(gave_up), 1);
+
+    // Frames of kFrameMs: the connection tries and the frames they ran in.
+    struct Try {
+        uint32_t begun, ended;
+    };
+    std::vector<Try> tries;
+    uint32_t most_readings = 0, frames_connecting = 0;
+    const auto frame = [&] {
+        ticking_clock += kFrameMs;
+        f_msg_cb_handler1();
+        ListServerToolPoll();
+        const int32_t given_up = LogCount(gave_up);
+        const bool was_connecting = list_server_links[0].connecting != nullptr;
+        const uint32_t before = ticking_clock;
+        KeepListServerRegistrations();
+        const uint32_t after = ticking_clock;
+        most_readings = std::max(most_readings, after - before);
+        const bool connecting = list_server_links[0].connecting != nullptr;
+        if (!was_connecting && connecting) tries.push_back({before, 0});
+        frames_connecting += connecting;
+        if (LogCount(gave_up) > given_up && !tries.empty() && was_connecting) tries.back().ended = after;
+        ListServerToolPoll();
+    };
+    for (uint32_t t = 0; t < 12000; t += kFrameMs) frame();
+    EXPECT_LE(most_readings, kFrameReadings) << "a frame waited for the list server";
+    // Waits of 1 s, 2 s, 4 s (each spread over its upper half) between tries of 1 s.
+    ASSERT_GE(tries.size(), 3u);
+    EXPECT_GE(frames_connecting, 3 * kListServerRetryConnectMs / (kFrameMs + kFrameReadings));
+    for (const Try& t : tries) {
+        if (!t.ended) continue; // the last may still be under way
+        EXPECT_GE(t.ended - t.begun, kListServerRetryConnectMs);
+        EXPECT_LE(t.ended - t.begun, kListServerRetryConnectMs + kFrameMs + 2 * kFrameReadings);
+    }
+    EXPECT_EQ(LogCount("Connected with ListServer"), 0);
+
+    // The list server answers again: listed within the longest wait, still without a long frame.
+    net.close(filler);
+    net.close(silent);
+    ASSERT_TRUE(ListServerToolStart(nullptr));
+    for (uint32_t t = 0; t < kListServerRetryMostMs + 2 * kListServerRetryConnectMs && RegisteredListServers() == 0;
+         t += kFrameMs)
+        frame();
+    EXPECT_LE(most_readings, kFrameReadings);
+    ASSERT_EQ(RegisteredListServers(), 1);
+    EXPECT_EQ(LogCount("Registered again with list server '127.0.0.1'"), 1);
+    bool shown = false;
+    for (const auto& line : console_lines) shown |= std::strstr(reinterpret_cast<const char*>(line + 1), "listed again") != nullptr;
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(WaitUntil([] {
+        ListServerToolPoll();
+        return ListServerToolEntries().size() == 1u;
+    }));
     HostSetTimeSource(nullptr);
     is_server = 0;
 }

@@ -595,6 +595,80 @@ TEST_P(NetSocketConnect, TimesOutWhenTheHostNeverAnswers) {
     for (int s : waiting) HostNet().close(s);
 }
 
+// The connection the game's frames make: begun, then asked about without
+// waiting until it is made, refused, or given up by closing it.
+TEST_P(NetSocketConnect, WithoutWaiting) {
+    const NetAddress local = NetIpAddress(kNetTestHost, 0);
+    NET_HANDLE* listener = netListen(&local, RecordAccept);
+    ASSERT_NE(listener, nullptr);
+    const NetAddress listening = *netGetLocalAddress(listener);
+    NET_HANDLE* closed = netListen(&local, RecordAccept);
+    ASSERT_NE(closed, nullptr);
+    const NetAddress gone = *netGetLocalAddress(closed);
+    netClose(closed);
+    // A listener that never accepts, its queue filled: the next connection is never answered.
+    uint16_t port = 0;
+    RawSocket silent(RawListen(0, &port));
+    ASSERT_GE(silent.s, 0);
+    std::vector<int> waiting;
+    for (bool full = false; !full && waiting.size() < 16;) {
+        int error = 0;
+        waiting.push_back(HostNet().open(kHostNetIp, kHostNetStream, &error));
+        ASSERT_GE(waiting.back(), 0);
+        HostNet().connect(waiting.back(), {kNetTestHost, port}, &error);
+        full = !HostNetWaitWritable(waiting.back(), 200);
+    }
+    struct Case {
+        const char* what;
+        NetAddress to;
+        int32_t outcome; // 1 made, -1 failed, 0 still under way
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a listener", listening, 1, nullptr},
+        {"no listener", gone, -1, "Connection refused"},
+        {"a listener whose queue is full", NetIpAddress(kNetTestHost, port), 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NET_HANDLE* h = netConnectStart(&c.to);
+        if (!h) {
+            // The system may refuse at once.
+            EXPECT_EQ(c.outcome, -1) << netGetLastError();
+            if (c.error) {
+                EXPECT_STREQ(netGetLastError(), c.error);
+            }
+            continue;
+        }
+        int32_t progress = 0;
+        // The system may answer later than the call: ask again, as frames do.
+        WaitUntil([&] { return (progress = netConnectProgress(h)) != 0; }, c.outcome == 0 ? 300 : 5000);
+        EXPECT_EQ(progress, c.outcome);
+        if (c.outcome == 1) {
+            EXPECT_EQ(h->kind, kNetKindStream);
+            EXPECT_TRUE(NetAddressEqual(*netGetPeerAddress(h), listening));
+            EXPECT_TRUE(netWrite(h, "ping", 4, true));
+            ASSERT_TRUE(WaitForAccepted());
+            char got[4] = {};
+            EXPECT_TRUE(WaitUntil([&] { return netRead(AcceptedHandles()[0], got, 4) == 4; }));
+            EXPECT_EQ(std::string(got, 4), "ping");
+            EXPECT_EQ(netConnectProgress(h), 1) << "a made connection stays made";
+            netClose(h);
+        }
+        if (c.outcome == -1) {
+            EXPECT_STREQ(netGetLastError(), c.error);
+            EXPECT_EQ(netCountHandles(kNetKindConnecting), 0) << "a failed connection is closed";
+        }
+        if (c.outcome == 0) {
+            EXPECT_EQ(h->kind, kNetKindConnecting);
+            EXPECT_EQ(netCountHandles(kNetKindConnecting), 1);
+            EXPECT_TRUE(netClose(h)) << "giving up";
+            EXPECT_EQ(netCountHandles(kNetKindConnecting), 0);
+        }
+    }
+    for (int s : waiting) HostNet().close(s);
+}
+
 TEST_P(NetSocketConnect, HostLookUp) {
     NetLogLines().clear();
     EXPECT_EQ(netGetHostAddr(nullptr), nullptr);

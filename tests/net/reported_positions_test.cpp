@@ -414,6 +414,104 @@ TEST_F(ActionMoments, AShotAcrossALevelChange) {
     EXPECT_TRUE(ShotFrom(first.x + 40, 104, {true, first.sequence}));
 }
 
+// Shots fired in an outage of all datagrams: their moments are states that
+// never arrived, between the last one before it and the first one after.
+// He ran out and came back: judged by where he can have gone in the time
+// between those two, not by the straight way from one to the other; no
+// farther than that. (Before, the state before the outage was older than
+// the window, and the way of the last 2 s judged a 10 s outage's shots.)
+TEST_F(ActionMoments, ShotsFiredInAnOutage) {
+    const struct {
+        const char* what;
+        uint32_t outage_ms;
+        int32_t back_dx;  // the first state after it, from the last before it
+        int32_t shot_dx;  // the shot, from the last state before it
+        bool taken;
+    } cases[] = {
+        {"10 s: 3,000 px out and back", 10000, 200, 3000, true},
+        {"10 s: as far as he can go out and back", 10000, 200, 5600, true},
+        {"10 s: farther than he can go out and back", 10000, 200, 6000, false},
+        {"1 s: 580 px out and back", 1000, 100, 580, true},
+        {"1 s: 800 px out", 1000, 100, 800, false},
+        {"1 s: 580 px back and on", 1000, 100, -580, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetReportedPositions(now_, event_map);
+        const Sent before = Run(1930, 104, 420);
+        now_ += c.outage_ms;
+        sequence32_ += 2 * (c.outage_ms / 42);
+        // Read before the first state after it: as far as he can have gone
+        // since (every case's shot lies within that), as a state could claim.
+        EXPECT_TRUE(ShotFrom(before.x + c.shot_dx, 104, {true, before.sequence + 20}));
+        ASSERT_EQ(TakeReportedPosition(kPlayer, before.x + c.back_dx, 104, now_, sequence32_), kTaken);
+        Run(before.x + c.back_dx + 20, 104, 84);
+        EXPECT_EQ(ShotFrom(before.x + c.shot_dx, 104, {true, before.sequence + 20}), c.taken);
+    }
+}
+
+// A shot fired early in a 10 s outage: its moment's 8 bits, counted at or
+// before the newest datagram, name a state a wrap later, by the newest.
+// Moments come in order: counted from the client's last one, more than a
+// wrap before, they name either; judged at each (a claim gains no more
+// than naming either).
+TEST_F(ActionMoments, AMomentMoreThanAWrapAfterTheLastOne) {
+    const Sent before = Run(1930, 104, 420);
+    now_ += 10000;
+    sequence32_ += 200;
+    ASSERT_EQ(TakeReportedPosition(kPlayer, before.x + 200, 104, now_, sequence32_), kTaken);
+    const Sent after = Run(before.x + 220, 104, 1722);
+    ASSERT_GT(after.sequence, before.sequence + 20 + 256);
+    const ActionMoment last = {true, before.sequence};
+    const ActionMoment named = MomentAfter(last, before.sequence + 20 + 256);
+    EXPECT_EQ(named.wraps_before, 1u);
+    EXPECT_TRUE(ShotFrom(before.x + 3000, 104, named)) << "fired 3,000 px out, early in the outage";
+    EXPECT_FALSE(ShotFrom(before.x + 3000, 104, {true, before.sequence + 20 + 256}));
+    EXPECT_FALSE(ShotFrom(before.x + 6000, 104, named));
+    EXPECT_EQ(MomentAfter(named, before.sequence + 40 + 256).wraps_before, 1u) << "the next, from the earlier count";
+    EXPECT_EQ(MomentAfter(last, after.sequence - 100).wraps_before, 0u) << "within a wrap";
+    EXPECT_EQ(MomentAfter(kNoMoment, after.sequence).wraps_before, 0u);
+    EXPECT_EQ(MomentAfter(last, before.sequence + 256 * 9).wraps_before, kMostWraps);
+}
+
+// A shot fired at the level start before his first state there was taken,
+// which came seconds later: from the start his copy chose, not the one
+// nearest that state; from no place farther from it than he can have run.
+TEST_F(ActionMoments, AShotFromTheStartHisCopyChose) {
+    rows_[2][10] = 31;  // a second start: (320, 64)
+    ForgetReportedPositions(now_, event_map);
+    now_ += 5000;
+    const Sent before = {sequence32_, 0, 0};
+    sequence32_ += 100;
+    ASSERT_EQ(TakeReportedPosition(kPlayer, 1700, 104, now_, sequence32_), kTaken);
+    Run(1720, 104, 420);
+    EXPECT_TRUE(ShotFrom(1900, 80, {true, before.sequence})) << "by the start nearest his first state";
+    EXPECT_TRUE(ShotFrom(330, 80, {true, before.sequence})) << "by the start his copy chose, 1,380 px from it";
+    EXPECT_FALSE(ShotFrom(1000, 600, {true, before.sequence})) << "on the way from neither";
+}
+
+// Killed before an outage, whose kill record reached his copy only after
+// it: he respawns at the checkpoint more than 4 s after the server saw the
+// death, and fires at once; the shot names his last state before the jump,
+// which has not arrived yet. Not without a death the server saw.
+TEST_F(ActionMoments, AShotRightAfterALateRespawn) {
+    for (const bool death_seen : {true, false}) {
+        SCOPED_TRACE(death_seen ? "the death seen" : "no death seen");
+        ForgetReportedPositions(now_, event_map);
+        const Sent before = Run(1930, 104, 420);
+        if (death_seen) NoteServerSawDeath(kPlayer, now_);
+        Sent still = before;
+        for (int i = 0; i < 114; ++i) {  // 4.8 s of states where he fell
+            now_ += 42;
+            sequence32_ += 2;
+            ASSERT_EQ(TakeReportedPosition(kPlayer, before.x, before.y, now_, sequence32_), kTaken);
+            still = {sequence32_, before.x, before.y};
+        }
+        EXPECT_EQ(ShotFrom(970, 310, {true, still.sequence}), death_seen);
+        EXPECT_FALSE(ShotFrom(2500, 310, {true, still.sequence}));
+    }
+}
+
 // A moment no state of which reached the server gains nothing: claimed
 // ahead of every state, it is judged as far on from the newest as he can
 // have gone since; claimed between two states taken, on the stretch between them.
