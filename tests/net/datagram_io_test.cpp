@@ -543,8 +543,11 @@ protected:
         server_ = NetIpAddress(0x0A000001, 10052);
         std::memset(list_, 0, sizeof list_);
         recorded_calls = 0;
+        // A channel that took no record yet: an earlier game's took its first.
+        InitNetActions();
     }
     void TearDown() override {
+        InitNetActions();
         client_action_handlers[actOBJECTCOLLISION] = nullptr;
         server_list = nullptr;
         server_count = 0;
@@ -594,10 +597,13 @@ TEST_F(DatagramClient, GameDatagramsOnlyFromTheServerWhilePlaying) {
     local_client.login_state = LOGIN_PLAYING;
     Read(NetIpAddress(0x0A000002, 10052), actions);
     EXPECT_EQ(recorded_calls, 0);
-    // Any port of the server's machine is taken as its game port.
+    // Any port of the server's machine is taken as its game port. (The
+    // clock may read 0 here, just after an earlier test's game started it.)
+    constexpr uint32_t kNotHeard = 0xFFFFFFFFu;
+    local_client.last_packet_time = kNotHeard;
     Read(NetIpAddress(0x0A000001, 999), actions);
     EXPECT_EQ(recorded_calls, 1);
-    EXPECT_NE(local_client.last_packet_time, 0u);
+    EXPECT_NE(local_client.last_packet_time, kNotHeard);
 }
 
 TEST_F(DatagramClient, PingAnswerFillsTheBrowserEntryThatAsked) {

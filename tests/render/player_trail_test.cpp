@@ -112,6 +112,14 @@ TEST_F(PlayerTrailTest, TheViewsLastRowIsNeverTouched) {
 TEST_F(PlayerTrailTest, SixteenBitGlowBrightensEachByteHalfOnItsOwn) {
     TestFrame frame(64, 32, 16);
     frame.Install();
+    // Unbuilt tables, as a program starts: an earlier game (or an earlier
+    // run of this test) built them.
+    uint16_t saved_low[256];
+    uint8_t saved_high[256];
+    memcpy(saved_low, trail_glow_low, sizeof saved_low);
+    memcpy(saved_high, trail_glow_high, sizeof saved_high);
+    memset(trail_glow_low, 0, sizeof trail_glow_low);
+    memset(trail_glow_high, 0, sizeof trail_glow_high);
     DrawTrailCircle16(20, 15, 5);
     BuildTrailGlowTables();
     DrawTrailCircle16(20, 15, 5);
@@ -120,6 +128,8 @@ TEST_F(PlayerTrailTest, SixteenBitGlowBrightensEachByteHalfOnItsOwn) {
     EXPECT_EQ(once, (2u << 11) | (2u << 5) | 3u);
     EXPECT_EQ(frame.Get(20, 10), (4u << 11) | (4u << 5) | 6u);
     EXPECT_EQ(frame.GuardDamage(), "");
+    memcpy(trail_glow_low, saved_low, sizeof saved_low);
+    memcpy(trail_glow_high, saved_high, sizeof saved_high);
 }
 
 } // namespace
