@@ -13,6 +13,9 @@
 //           duplicates <n>   (sent, then received)
 //   teams <score 0> <score 1> carriers <player or -1> <player or -1>   (capture the flag)
 //   level_sent <client> <t>         (server: when the client was last sent its level)
+//   memory pool_size <bytes> pool_used <bytes> heap_used <bytes>
+//                                   (server: the game's pool, and all the process
+//                                   allocated, the pool's block included)
 //   end
 // Names and texts come from peers: they are written with every byte outside
 // printable ASCII as '?', so no line of the dump can be forged.
@@ -25,6 +28,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "game/game_constants.h"
 #include "game/game_loop.h"
@@ -38,6 +44,7 @@
 #include "net/net.h"
 #include "net/net_actions.h"
 #include "net/net_game.h"
+#include "platform/memory.h"
 #include "net/net_records.h"
 #include "platform/platform.h"
 
@@ -153,6 +160,17 @@ void AppendFigures(std::string* out) {
         if (net_run_figures.level_sent_us[c])
             AppendLine(out, "level_sent %d %llu\n", c,
                        static_cast<unsigned long long>(net_run_figures.level_sent_us[c]));
+    // What the server holds, for the soak's leak check: the pool is one block
+    // taken whole at the start, whose pages count as resident only once touched.
+    if (is_server && memPoolExists()) {
+        unsigned long long heap = 0;
+#if defined(__GLIBC__)
+        const struct mallinfo2 m = mallinfo2();
+        heap = m.uordblks + m.hblkhd;
+#endif
+        AppendLine(out, "memory pool_size %u pool_used %u heap_used %llu\n", memTotalSize(),
+                   memTotalSize() - memTotalFree(), heap);
+    }
 }
 
 void WriteBlock(const std::string& text) {

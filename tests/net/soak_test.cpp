@@ -4,9 +4,11 @@
 // several times a minute. It runs only when PELL2_SOAK is set (make soak, over
 // the release build); in make test it is skipped.
 //
-// It passes when no copy ends before the driver ends it, the server's memory
-// at the end is within a few percent of its memory after the first level
-// change, every copy started every level the server started (each level
+// It passes when no copy ends before the driver ends it, what the server
+// holds (its pool's bytes in use and the rest of its heap) at the end is
+// within a few percent of what it held at its first minute's dump, its
+// resident memory settled (the end within a few percent of half-way: the
+// pool is taken whole at the start and its pages count only once touched), every copy started every level the server started (each level
 // change completed everywhere) and there was at least one a minute, and
 // nobody was dropped, and every copy agrees with the server at the end of
 // every round (kills, treasure, team scores, flags). Every copy dumps its
@@ -108,7 +110,8 @@ TEST(SoakTestFixedPorts, FullHouse) {
             }
         }
         const int minute = static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(now - play_start).count());
-        if (minute % 10 == 0 && (memory_by_minute.empty() || memory_by_minute.back().first != minute))
+        if ((minute % 10 == 0 || minute == minutes / 2) &&
+            (memory_by_minute.empty() || memory_by_minute.back().first != minute))
             memory_by_minute.emplace_back(minute, ResidentKb(server.process.pid()));
         for (auto& p : house.peers) p->NotePeak();
     }
@@ -188,15 +191,37 @@ TEST(SoakTestFixedPorts, FullHouse) {
            end.stats.pass_mean_us / 1000.0, end.stats.pass_p99_us / 1000.0, end.stats.pass_max_us / 1000.0,
            static_cast<unsigned long long>(end.stats.passes));
     std::string trend;
-    for (const auto& [minute, kb] : memory_by_minute) trend += " " + std::to_string(minute) + " min " + std::to_string(kb);
-    const double growth = first_change_kb > 0 ? 100.0 * static_cast<double>(end_kb - first_change_kb) / first_change_kb : 0;
-    printf("server memory (kB): %ld after the first level change, %ld at the end (%+.1f%%); by minute:%s\n",
-           first_change_kb, end_kb, growth, trend.c_str());
+    long half_kb = 0;
+    for (const auto& [minute, kb] : memory_by_minute) {
+        trend += " " + std::to_string(minute) + " min " + std::to_string(kb);
+        if (minute == minutes / 2) half_kb = kb;
+    }
+    const double growth = half_kb > 0 ? 100.0 * static_cast<double>(end_kb - half_kb) / half_kb : 0;
+    printf("server resident memory (kB): %ld after the first level change, %ld half-way, %ld at the end (%+.1f%% "
+           "from half-way); by minute:%s\n",
+           first_change_kb, half_kb, end_kb, growth, trend.c_str());
+    // What the server holds: its pool's bytes in use, and what it allocated
+    // besides the pool's block.
+    const auto held = [](const DumpStats& s) { return s.pool_used + s.heap_used - s.pool_size; };
+    const DumpStats& first_minute = server_by_minute.empty() ? end.stats : server_by_minute.front().stats;
+    const double held_growth = first_minute.pool_size > 0 && held(first_minute) > 0
+                                   ? 100.0 * static_cast<double>(held(end.stats) - held(first_minute)) /
+                                         static_cast<double>(held(first_minute))
+                                   : 0;
+    printf("server memory held (kB): %lld at the first minute's dump (pool %lld of %lld in use), %lld at the end "
+           "(pool %lld in use) (%+.1f%%)\n",
+           static_cast<long long>(held(first_minute) / 1024), static_cast<long long>(first_minute.pool_used / 1024),
+           static_cast<long long>(first_minute.pool_size / 1024), static_cast<long long>(held(end.stats) / 1024),
+           static_cast<long long>(end.stats.pool_used / 1024), held_growth);
 
     EXPECT_EQ(server_exit, 0);
     EXPECT_GT(first_change_kb, 0) << "no level change was seen";
     EXPECT_GT(end_kb, 0) << "the server was gone before its last dump was read";
-    EXPECT_LE(std::abs(growth), kMemoryPercent) << "the server's memory moved by more than a few percent";
+    EXPECT_GT(half_kb, 0) << "no memory taken half-way";
+    EXPECT_LE(std::abs(growth), kMemoryPercent) << "the server's resident memory had not settled half-way";
+    EXPECT_GT(first_minute.pool_size, 0) << "the server's dumps say nothing of its memory";
+    EXPECT_GT(end.stats.pool_size, 0) << "the server's last dump says nothing of its memory";
+    EXPECT_LE(std::abs(held_growth), kMemoryPercent) << "what the server holds moved by more than a few percent";
     EXPECT_GE(changes, static_cast<uint64_t>(minutes)) << "fewer than one level change a minute";
     EXPECT_EQ(CountOf(server.process.Log(), "***gameloop started***"), static_cast<int>(server_loops));
 

@@ -51,6 +51,8 @@ struct DumpStats {
     int64_t action_datagrams = 0, action_ack_only = 0, action_header_bytes = 0, action_record_bytes = 0,
             action_again_bytes = 0;
     uint64_t level_sent_us[16] = {};  // the server's, by client record
+    // The server's: its pool's size and bytes in use, and all it allocated (the pool's block included).
+    int64_t pool_size = 0, pool_used = 0, heap_used = 0;
 };
 
 struct Dump {
@@ -151,6 +153,10 @@ inline std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
             uint64_t us = 0;
             words >> client >> us;
             if (client >= 0 && client < 16) d->stats.level_sent_us[client] = us;
+        } else if (word == "memory") {
+            DumpStats& s = d->stats;
+            std::string key;
+            words >> key >> s.pool_size >> key >> s.pool_used >> key >> s.heap_used;
         }
     }
     // The copy may still be writing its last block (a block takes several
