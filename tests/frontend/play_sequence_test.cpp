@@ -19,6 +19,7 @@
 #include "game/local_views.h"
 #include "game/network_game.h"
 #include "game/player.h"
+#include "host/host.h"
 #include "net/net.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -657,6 +658,10 @@ TEST_F(PlaySequenceTest, AClientWaitsForTheLevelInformation) {
     // end the wait with code 8.
     const ClientWaitLimits kept = client_wait_limits;
     client_wait_limits.level_info_ms = 0;
+    // A clock that moves at each reading: a wait that an earlier test's
+    // pending event ends at once must still see time pass.
+    static uint32_t ticking = 100000;
+    HostSetTimeSource([] { return ++ticking; });
     for (int how = 0; how < 2; ++how) {
         SCOPED_TRACE(how);
         level_info_received[0] = 0;
@@ -677,6 +682,7 @@ TEST_F(PlaySequenceTest, AClientWaitsForTheLevelInformation) {
         EXPECT_TRUE(Starting("LoadLevel").empty());
         play_sequence_calls = RecordingCalls();
     }
+    HostSetTimeSource(nullptr);
     client_wait_limits = kept;
 }
 

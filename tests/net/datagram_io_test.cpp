@@ -610,6 +610,9 @@ TEST_F(DatagramClient, PingAnswerFillsTheBrowserEntryThatAsked) {
     Browse(2);
     list_[1].address = NetIpAddress(0x0A000009, 10052);
     list_[1].state = 2;
+    // (The clock may read 0 here, just after an earlier test's game started it.)
+    constexpr uint32_t kNeverAnswered = 0xFFFFFFFFu;
+    list_[1].last_answer = kNeverAnswered;
     NetDatagram r = Record(list_[1].address, {0, 0, dg_PINGREPLY, 1, 100, 0, 0, 0, 0x80 | 0x20 | 4});
     r.time = 160;
     ClientReadDatagram(&r);
@@ -618,7 +621,7 @@ TEST_F(DatagramClient, PingAnswerFillsTheBrowserEntryThatAsked) {
     EXPECT_EQ(list_[1].game_mode, 4);
     EXPECT_EQ(list_[1].password, 1);
     EXPECT_EQ(list_[1].top_flag, 1);
-    EXPECT_NE(list_[1].last_answer, 0u);
+    EXPECT_NE(list_[1].last_answer, kNeverAnswered);
 
     Read(list_[1].address, {0, 0, dg_PINGREPLY, 1, 0, 0, 0, 0, 0x80 | 0x40 | 2});
     EXPECT_EQ(list_[1].state, 4);
