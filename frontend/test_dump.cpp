@@ -13,6 +13,9 @@
 //           duplicates <n>   (sent, then received)
 //   teams <score 0> <score 1> carriers <player or -1> <player or -1>   (capture the flag)
 //   level_sent <client> <t>         (server: when the client was last sent its level)
+//   arrived_from_peers <n>          (server: datagrams from known clients; client: from its server)
+//   sent_to <client> <n>            (server: datagrams sent to the client's address)
+//   (the exit block has the last two kinds of line, not the other figures)
 //   end
 // Names and texts come from peers: they are written with every byte outside
 // printable ASCII as '?', so no line of the dump can be forged.
@@ -128,6 +131,14 @@ uint64_t PassPercentile99() {
     return figures.max_us;
 }
 
+// The exit dump has them too: once the network stopped they count everything.
+void AppendPeerCounts(std::string* out) {
+    AppendLine(out, "arrived_from_peers %u\n", net_run_figures.datagrams_from_peers);
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (net_run_figures.datagrams_sent_to[c])
+            AppendLine(out, "sent_to %d %u\n", c, net_run_figures.datagrams_sent_to[c]);
+}
+
 void AppendFigures(std::string* out) {
     const NetTraffic traffic = OwnNetTraffic();
     const ActionChannelFigures actions = NetActionFigures();
@@ -153,6 +164,7 @@ void AppendFigures(std::string* out) {
         if (net_run_figures.level_sent_us[c])
             AppendLine(out, "level_sent %d %llu\n", c,
                        static_cast<unsigned long long>(net_run_figures.level_sent_us[c]));
+    AppendPeerCounts(out);
 }
 
 void WriteBlock(const std::string& text) {
@@ -169,6 +181,7 @@ void WriteBlock(const std::string& text) {
 void DumpAtExit() {
     std::string text = "dump exit\n";
     AppendTail(&text);
+    AppendPeerCounts(&text);
     text += "end\n";
     WriteBlock(text);
 }

@@ -51,6 +51,10 @@ struct DumpStats {
     int64_t action_datagrams = 0, action_ack_only = 0, action_header_bytes = 0, action_record_bytes = 0,
             action_again_bytes = 0;
     uint64_t level_sent_us[16] = {};  // the server's, by client record
+    // Datagrams that arrived from the peers (the server: from known clients;
+    // a client: from its server), and the server's sent to each client record.
+    int64_t arrived_from_peers = 0;
+    int64_t sent_to[16] = {};
 };
 
 struct Dump {
@@ -151,6 +155,13 @@ inline std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
             uint64_t us = 0;
             words >> client >> us;
             if (client >= 0 && client < 16) d->stats.level_sent_us[client] = us;
+        } else if (word == "arrived_from_peers") {
+            words >> d->stats.arrived_from_peers;
+        } else if (word == "sent_to") {
+            int client = -1;
+            int64_t n = 0;
+            words >> client >> n;
+            if (client >= 0 && client < 16) d->stats.sent_to[client] = n;
         }
     }
     // The copy may still be writing its last block (a block takes several
