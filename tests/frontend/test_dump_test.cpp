@@ -105,6 +105,7 @@ TEST_F(TestDump, ListsPlayersConsoleGemsAndTheNetworksEnd) {
               "loop_started_us 0 bytes_in 0 bytes_out 0 datagrams_in 0 datagrams_out 0 longest_missed_run 0\n"
               "loss missing 0 faults_dropped 0\n"
               "actions datagrams 0 ack_only 0 header_bytes 0 record_bytes 0 again_bytes 0 applied 0 duplicates 0\n"
+              "arrived_from_peers 0\n"
               "end\n")
         << text;
     local_client.login_state = login_state;
