@@ -16,6 +16,9 @@
 //   memory pool_size <bytes> pool_used <bytes> heap_used <bytes>
 //                                   (server: the game's pool, and all the process
 //                                   allocated, the pool's block included)
+//   arrived_from_peers <n>          (server: datagrams from known clients; client: from its server)
+//   sent_to <client> <n>            (server: datagrams sent to the client's address)
+//   (the exit block has the last two kinds of line, not the other figures)
 //   end
 // Names and texts come from peers: they are written with every byte outside
 // printable ASCII as '?', so no line of the dump can be forged.
@@ -135,6 +138,14 @@ uint64_t PassPercentile99() {
     return figures.max_us;
 }
 
+// The exit dump has them too: once the network stopped they count everything.
+void AppendPeerCounts(std::string* out) {
+    AppendLine(out, "arrived_from_peers %u\n", net_run_figures.datagrams_from_peers);
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+        if (net_run_figures.datagrams_sent_to[c])
+            AppendLine(out, "sent_to %d %u\n", c, net_run_figures.datagrams_sent_to[c]);
+}
+
 void AppendFigures(std::string* out) {
     const NetTraffic traffic = OwnNetTraffic();
     const ActionChannelFigures actions = NetActionFigures();
@@ -171,6 +182,7 @@ void AppendFigures(std::string* out) {
         AppendLine(out, "memory pool_size %u pool_used %u heap_used %llu\n", memTotalSize(),
                    memTotalSize() - memTotalFree(), heap);
     }
+    AppendPeerCounts(out);
 }
 
 void WriteBlock(const std::string& text) {
@@ -187,6 +199,7 @@ void WriteBlock(const std::string& text) {
 void DumpAtExit() {
     std::string text = "dump exit\n";
     AppendTail(&text);
+    AppendPeerCounts(&text);
     text += "end\n";
     WriteBlock(text);
 }

@@ -364,8 +364,11 @@ bool Server_SendPrivatePacket(int32_t client, uint8_t* datagram, int32_t length)
     if (ServerIgnoresClient(client)) return false;
     NetClientRecord& record = net_clients[client];
     StampDatagram(datagram, length, &record.next_sequence);
-    return Send(&record.address, datagram, length, server_datagram_handle, server_net_stats,
-                "Server_SendPrivatePacket");
+    if (!Send(&record.address, datagram, length, server_datagram_handle, server_net_stats,
+              "Server_SendPrivatePacket"))
+        return false;
+    ++net_run_figures.datagrams_sent_to[client];
+    return true;
 }
 
 bool Client_SendPrivatePacket(uint8_t* datagram, int32_t length) {
@@ -381,8 +384,17 @@ bool NetSendPacket(const NetAddress* address, uint8_t* datagram, int32_t length,
     // The server's own answers never leave through another port.
     if (through_server_handle && !server_datagram_handle) return false;
     StampDatagramChecksum(datagram, length);
-    return Send(address, datagram, length, through_server_handle ? server_datagram_handle : nullptr, OwnStats(),
-                "NetSendPacket");
+    if (!Send(address, datagram, length, through_server_handle ? server_datagram_handle : nullptr, OwnStats(),
+              "NetSendPacket"))
+        return false;
+    // An answer to a client's address reaches that client's handle as well.
+    if (through_server_handle)
+        for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
+            if (net_clients[c].stream && NetAddressEqual(*address, net_clients[c].address)) {
+                ++net_run_figures.datagrams_sent_to[c];
+                break;
+            }
+    return true;
 }
 
 NetAddress ServerGameAddress() {
@@ -420,7 +432,6 @@ void ServerReadDatagram(NetDatagram* record) {
     const int32_t length = record->length;
     if (length < DATAGRAM_HEADER_SIZE || length > DATAGRAM_MAX_SIZE) return;
     CountReceived(server_net_stats, length);
-    if (!VerifyDatagramChecksum(record->data, length)) return;
 
     int32_t client = kNotAClient;
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c)
@@ -429,6 +440,8 @@ void ServerReadDatagram(NetDatagram* record) {
             break;
         }
     if (client != kNotAClient && ServerIgnoresClient(client)) return;
+    if (client != kNotAClient) ++net_run_figures.datagrams_from_peers;
+    if (!VerifyDatagramChecksum(record->data, length)) return;
     const bool known = client != kNotAClient;
     if (known) {
         NetClientRecord& r = net_clients[client];
@@ -489,6 +502,7 @@ void ServerReadDatagrams() {
 void ClientReadDatagram(NetDatagram* record) {
     LocalClient& c = local_client;
     ++c.stats.datagrams_counted;
+    if (FromServer(record)) ++net_run_figures.datagrams_from_peers;
     const int32_t length = record->length;
     if (length < DATAGRAM_HEADER_SIZE || length > DATAGRAM_MAX_SIZE) return;
     CountReceived(c.stats, length);

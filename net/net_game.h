@@ -92,6 +92,12 @@ struct NetRunFigures {
     // login reply or a level change), 0 for none.
     uint64_t level_sent_us[NET_CLIENT_RECORDS];
     uint32_t datagrams_missing;  // from the peers, never arrived (ForgetArrivals, net/datagram_io.h)
+    // Counted where the sequence numbers cannot wrap: what the peers sent
+    // less what arrived is exactly what was lost. The server: each client
+    // record's datagrams sent to its address (answers too), and those that
+    // arrived from known clients; a client: those that arrived from its server.
+    uint32_t datagrams_sent_to[NET_CLIENT_RECORDS];
+    uint32_t datagrams_from_peers;
 };
 extern NetRunFigures net_run_figures;
 

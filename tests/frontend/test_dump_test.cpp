@@ -105,6 +105,7 @@ TEST_F(TestDump, ListsPlayersConsoleGemsAndTheNetworksEnd) {
               "loop_started_us 0 bytes_in 0 bytes_out 0 datagrams_in 0 datagrams_out 0 longest_missed_run 0\n"
               "loss missing 0 faults_dropped 0\n"
               "actions datagrams 0 ack_only 0 header_bytes 0 record_bytes 0 again_bytes 0 applied 0 duplicates 0\n"
+              "arrived_from_peers 0\n"
               "end\n")
         << text;
     local_client.login_state = login_state;
@@ -136,8 +137,14 @@ TEST_F(TestDump, FiguresTimeThePassesThatRanATick) {
     local_client.stats.datagram_bytes_sent = 300;
     local_client.stats.datagrams_counted = 9;
     local_client.stream_bytes_received = 50;
-    net_run_figures = {4, 2, {}, 5};
+    net_run_figures = {};
+    net_run_figures.datagrams_sent = 4;
+    net_run_figures.longest_missed_run = 2;
+    net_run_figures.datagrams_missing = 5;
     net_run_figures.level_sent_us[3] = 8500000;
+    net_run_figures.datagrams_from_peers = 7;
+    net_run_figures.datagrams_sent_to[2] = 11;
+    net_run_figures.datagrams_sent_to[15] = 4294967295u;  // the last record, and a count at its widest
     const std::string text = TestDumpText("figures");
     const size_t stats = text.find("stats ");
     ASSERT_NE(stats, std::string::npos) << text;
@@ -148,6 +155,9 @@ TEST_F(TestDump, FiguresTimeThePassesThatRanATick) {
               "loss missing 5 faults_dropped 0\n"
               "actions datagrams 0 ack_only 0 header_bytes 0 record_bytes 0 again_bytes 0 applied 0 duplicates 0\n"
               "level_sent 3 8500000\n"
+              "arrived_from_peers 7\n"
+              "sent_to 2 11\n"
+              "sent_to 15 4294967295\n"
               "end\n");
 }
 

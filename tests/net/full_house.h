@@ -84,7 +84,14 @@ struct PlayPlan {
     int seconds = 120;
     bool minimised_server = false;
     int dump_every_rounds = 0;
+    // Clients dump once more after the server quit, when nothing reaches them any more.
+    bool client_dump_after_quit = false;
 };
+
+// From a client's last dump of the settle to past the server's quit: the
+// server says "all stop" three times 2 s apart (6 s), dumps 6 s after the
+// clients, quits 3 s later; 6 s to spare.
+inline constexpr int kServerGoneMs = kSayings * kSayingMs + 3000 + 6000;
 
 inline std::string PlayScript(const PlayPlan& plan, int n) {
     std::string s = "screen PLAY\nplayers 32\n";
@@ -121,6 +128,7 @@ inline std::string PlayScript(const PlayPlan& plan, int n) {
     const std::string half = "sleep " + std::to_string(kSettleMs / 2) + "\n";
     s += half + "dump\n" + half + "dump\n";
     if (n == 0) s += "sleep 3000\nquit\n";
+    if (n != 0 && plan.client_dump_after_quit) s += "sleep " + std::to_string(kServerGoneMs) + "\ndump\n";
     return s;
 }
 

@@ -6,8 +6,8 @@
 // release build); in make test it is skipped.
 //
 // It prints one table: each process's exit, peak memory and processor share,
-// the datagrams its fault stage dropped and those it found missing from what
-// arrived, each client's longest run of missed datagrams and the time from
+// the datagrams its fault stage dropped, those lost on their way to it (what
+// the other side sent less what arrived, counted once the server quit), each client's longest run of missed datagrams and the time from
 // the server sending it its level (the login reply, or the last level change
 // when a round ended) to its game loop's start, and the server's frame times,
 // traffic, what the action channels sent and refused actions. It fails when a
@@ -84,6 +84,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
     PlayPlan plan;
     plan.seconds = seconds;
     plan.minimised_server = minimised;
+    plan.client_dump_after_quit = true;
     const std::string server_script = PlayScript(plan, 0);
     House house;
     ASSERT_TRUE(house.Start("load", {}, plan));
@@ -110,14 +111,14 @@ TEST(LoadTestFixedPorts, FullHouse) {
     std::vector<Dump> last(peers.size()), settling(peers.size());
     for (size_t i = 1; i < peers.size(); ++i) {
         const std::vector<std::string> headings = DumpHeadings(PlayScript(plan, static_cast<int>(i)));
-        EXPECT_TRUE(peers[i]->Dumped(headings[headings.size() - 3], &last[i], left()))
+        EXPECT_TRUE(peers[i]->Dumped(headings[headings.size() - 4], &last[i], left()))
             << peers[i]->role << " did not end its play";
     }
     deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs + 60000);
     for (size_t i = 1; i < peers.size(); ++i) {
         const std::vector<std::string> headings = DumpHeadings(PlayScript(plan, static_cast<int>(i)));
-        EXPECT_TRUE(peers[i]->Dumped(headings.back(), &last[i], left())) << peers[i]->role;
-        EXPECT_TRUE(peers[i]->Dumped(headings[headings.size() - 2], &settling[i], 0)) << peers[i]->role;
+        EXPECT_TRUE(peers[i]->Dumped(headings[headings.size() - 2], &last[i], left())) << peers[i]->role;
+        EXPECT_TRUE(peers[i]->Dumped(headings[headings.size() - 3], &settling[i], 0)) << peers[i]->role;
     }
     const std::vector<std::string> server_dumps = DumpHeadings(server_script);
     EXPECT_TRUE(server.Dumped(server_dumps.back(), &last[0], left() + 5000));
@@ -132,6 +133,28 @@ TEST(LoadTestFixedPorts, FullHouse) {
     }
     house.StopRogue();
     const int server_exit = server.process.WaitExit(kStepMs);
+    // Lost, exactly: what the other side sent less what arrived, both counted
+    // once the server is gone and nothing moves (the 8-bit sequence numbers
+    // misjudge an outage's gap by whole wraps). The server's counts are in
+    // its exit dump; each client dumps once more after the server quit.
+    Dump server_gone;
+    EXPECT_TRUE(server.Dumped("exit", &server_gone, 0)) << "the server wrote no exit dump";
+    std::vector<Dump> gone(peers.size());
+    std::vector<bool> counted(peers.size(), false);
+    int64_t sent_to_server = 0;
+    bool all_counted = true;
+    for (size_t i = 1; i < peers.size(); ++i) {
+        const std::vector<std::string> headings = DumpHeadings(PlayScript(plan, static_cast<int>(i)));
+        counted[i] = peers[i]->Dumped(headings.back(), &gone[i], kServerGoneMs + kStepMs) && gone[i].stats.present;
+        EXPECT_TRUE(counted[i]) << peers[i]->role << " did not dump after the server quit";
+        all_counted = all_counted && counted[i];
+        sent_to_server += gone[i].stats.datagrams_out;
+    }
+    const auto exact_lost = [&](size_t i) -> std::string {
+        if (i == 0) return all_counted ? std::to_string(sent_to_server - server_gone.stats.arrived_from_peers) : "-";
+        if (!counted[i]) return "-";
+        return std::to_string(server_gone.stats.sent_to[i] - gone[i].stats.arrived_from_peers);
+    };
 
     // The table.
     const Dump& end = last[0];
@@ -155,7 +178,7 @@ TEST(LoadTestFixedPorts, FullHouse) {
         std::string missed = "-", level = "-";
         const DumpStats& own = last[i].stats;
         const std::string dropped = own.present ? std::to_string(own.faults_dropped) : "-";
-        const std::string lost = own.present ? std::to_string(own.datagrams_missing) : "-";
+        const std::string lost = exact_lost(i);
         if (i > 0 && last[i].stats.present) {
             const DumpStats& s = last[i].stats;
             // A client's figures run from its start to its last dump; the server's dump after the joins is near its start.

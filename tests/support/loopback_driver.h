@@ -53,6 +53,10 @@ struct DumpStats {
     uint64_t level_sent_us[16] = {};  // the server's, by client record
     // The server's: its pool's size and bytes in use, and all it allocated (the pool's block included).
     int64_t pool_size = 0, pool_used = 0, heap_used = 0;
+    // Datagrams that arrived from the peers (the server: from known clients;
+    // a client: from its server), and the server's sent to each client record.
+    int64_t arrived_from_peers = 0;
+    int64_t sent_to[16] = {};
 };
 
 struct Dump {
@@ -157,6 +161,13 @@ inline std::vector<Dump> ReadDumps(const std::filesystem::path& path) {
             DumpStats& s = d->stats;
             std::string key;
             words >> key >> s.pool_size >> key >> s.pool_used >> key >> s.heap_used;
+        } else if (word == "arrived_from_peers") {
+            words >> d->stats.arrived_from_peers;
+        } else if (word == "sent_to") {
+            int client = -1;
+            int64_t n = 0;
+            words >> client >> n;
+            if (client >= 0 && client < 16) d->stats.sent_to[client] = n;
         }
     }
     // The copy may still be writing its last block (a block takes several
