@@ -494,7 +494,7 @@ int InBoxAtMoment(const Taken& t, int64_t left, int64_t top, int64_t right, int6
     for (uint32_t wrap = 0; wrap <= std::min(moment.wraps_before, kMostWraps); ++wrap) {
         const ActionMoment at = {moment.known, moment.sequence - wrap * 256};
         Stretch stretches[2];
-        FromPlaces places;
+        FromPlaces places{};
         const int count = StretchesAtMoment(t, at, now_ms, stretches, &places);
         if (count == 0) continue;
         told = 0;
