@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/startup_hooks.h"
 #include "render/render.h"
+#include "tests/support/kept_value.h"
 #include "tests/support/menu_table_guard.h"
 
 namespace {
@@ -96,8 +97,11 @@ protected:
         saved_settings_[0] = scale_mode_setting;
         saved_settings_[1] = scale_filter_setting;
         saved_settings_[2] = old_aspect_setting;
-        // The scaling a new install has.
+        // The scaling and the video options a new install has.
         scale_mode_setting = scale_filter_setting = old_aspect_setting = 0;
+        hardware_acceleration_setting = 0;
+        textured_background_option = ambient_lighting_option = 1;
+        low_detail_option = 0;
         video_mode_selection = {};
         video_mode_selection.mode_filter = AcceptAll;
         video_mode_selection.set_mode_handler = Record;
@@ -169,6 +173,8 @@ protected:
     uint8_t saved_sound_ = 0;
     HostScaling saved_scaling_;
     uint8_t saved_settings_[3] = {};
+    KeptValue<uint8_t> kept_acceleration_{hardware_acceleration_setting}, kept_background_{textured_background_option},
+        kept_lighting_{ambient_lighting_option}, kept_low_detail_{low_detail_option};
     MenuTableGuard menu_guard_;
 };
 
