@@ -38,6 +38,7 @@
 #include "game/game_constants.h"
 #include "game/game_loop.h"
 #include "game/game_state.h"
+#include "game/network_game.h"
 #include "game/object_array.h"
 #include "game/object_types.h"
 #include "game/records.h"
