@@ -332,6 +332,10 @@ struct NullSound {
         music_active = sfx_active = 1;
         music_volume = 80;
         sfx_volume = 128;
+        // From a kit that is down: an earlier test's game may have left it
+        // running with its output open, which a second open refuses.
+        SndKitShutdown();
+        SndKitForceOpenFailure(0);
         SndKitUseNullDevice(true);
         f_init_sound();
         opened = SndKitOpenOutput(0, 22050, kSndStereo | kSndSixteenBit, 40) == kSndOk;
