@@ -52,6 +52,8 @@ protected:
         is_server = is_client = 0;
         level_state.level_end_mode = 0;
         level_state.score_limit = 0;
+        // No state of an earlier game sent and awaiting its moment record.
+        InitNetActions();
         QueuedActions().clear();
         FreeChannels();
         SeedRandom(7);
