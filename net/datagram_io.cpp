@@ -83,7 +83,9 @@ uint32_t datagrams_read = 0;
 // The sequence numbers seen from one peer: the newest (counted on past 255)
 // and a bit for it and each of the 63 before it; when the newest arrived, and
 // the peer's pace (sixteenths of a millisecond between datagrams, 0 until
-// known), learnt over spans of flowing datagrams that began at span_start_ms.
+// known), learnt over spans of flowing datagrams that began at span_start_ms;
+// wide once the peer's numbers came with their high byte, whose 16 bits the
+// newest then carries as its low bits.
 struct Arrivals {
     bool started;
     uint32_t newest;
@@ -92,9 +94,16 @@ struct Arrivals {
     uint32_t pace;
     uint32_t span_start_ms;
     uint32_t span_numbers;
+    bool wide;
 };
 Arrivals server_arrivals[NET_CLIENT_RECORDS];
 Arrivals client_arrivals;
+
+// The high bytes of the 16-bit numbers of the datagrams the server sends each
+// client and this client sends its server; the records' next_sequence holds
+// the low bytes.
+uint8_t sequence_high_to[NET_CLIENT_RECORDS];
+uint8_t own_sequence_high;
 
 constexpr uint32_t kPaceFine = 16;
 // Steps of 1 to this many numbers at a time, the link flowing, teach the pace.
@@ -131,14 +140,21 @@ int32_t AheadOf(const Arrivals& a, uint8_t sequence, uint32_t now_ms) {
 // moving) shows its losses within a run; one that comes after all, while it
 // is still in the window, is taken off again. A number that leaves the window
 // unseen never came. The longest gap is counted on the same numbers, past
-// 255: one datagram that comes late across the wrap to 0 is no gap at all,
-// and a gap of more than 127 (an outage) is read with the peer's pace.
-void NoteArrival(Arrivals& a, uint8_t sequence, uint32_t now_ms) {
+// 255: one datagram that comes late across the wrap to 0 is no gap at all.
+// A number with its high byte is exact across 32767 datagrams either way; a
+// gap of more than 127 in one without (an outage) is read with the peer's
+// pace, which can be a wrap out when the peer sent faster while cut off.
+void NoteArrival(Arrivals& a, const uint8_t* datagram, int32_t length, uint32_t now_ms) {
+    const uint8_t sequence = datagram[3];
+    uint8_t high = 0;
+    const bool wide = DatagramSequenceHigh(datagram, length, &high);
+    const uint16_t number = static_cast<uint16_t>(high << 8 | sequence);
     if (!a.started) {
-        a = {true, sequence, ~uint64_t{0}, now_ms, 0, now_ms, 0};
+        a = {true, static_cast<uint32_t>(wide ? number : sequence), ~uint64_t{0}, now_ms, 0, now_ms, 0, wide};
         return;
     }
-    const int32_t ahead = AheadOf(a, sequence, now_ms);
+    const int32_t ahead = wide && a.wide ? static_cast<int16_t>(static_cast<uint16_t>(number - a.newest))
+                                         : AheadOf(a, sequence, now_ms);
     if (ahead > 0) {
         net_run_figures.datagrams_missing += static_cast<uint32_t>(ahead - 1);
         net_run_figures.longest_missed_run = std::max(net_run_figures.longest_missed_run, ahead - 1);
@@ -159,6 +175,12 @@ void NoteArrival(Arrivals& a, uint8_t sequence, uint32_t now_ms) {
         a.newest += static_cast<uint32_t>(ahead);
         a.newest_ms = now_ms;
         a.seen |= 1;
+        // The first wide number after narrow ones: the count takes the peer's
+        // high bits (the low bytes agree, so it moves by whole wraps, if at all).
+        if (wide && !a.wide) {
+            a.wide = true;
+            a.newest += static_cast<uint32_t>(static_cast<int16_t>(static_cast<uint16_t>(number - a.newest)));
+        }
     } else if (-ahead < 64) {
         const uint64_t bit = uint64_t{1} << -ahead;
         if (!(a.seen & bit) && net_run_figures.datagrams_missing > 0) --net_run_figures.datagrams_missing;
@@ -358,13 +380,37 @@ bool ServerIgnoresClient(int32_t client) {
 
 // --- Senders ----------------------------------------------------------------------------------------
 
+namespace {
+
+// Numbers the datagram (byte 3, from next_sequence) and returns what goes
+// out: for a sequenced datagram with room, a copy in wide that ends with the
+// number's high byte (net/net_wire.h), its length in *length.
+uint8_t* Numbered(uint8_t* datagram, int32_t* length, uint8_t* next_sequence, uint8_t* high,
+                        uint8_t (&wide)[DATAGRAM_MAX_SIZE]) {
+    const uint8_t number_high = *high;
+    if (*next_sequence == 0xFF) ++*high;
+    StampDatagram(datagram, *length, next_sequence);
+    if (!SequencedDatagram(datagram[2]) || *length >= DATAGRAM_MAX_SIZE) return datagram;
+    std::memcpy(wide, datagram, static_cast<size_t>(*length));
+    wide[*length] = number_high;
+    // Only where the peer reads it as that: after the type's fields, whole.
+    uint8_t read_back = 0;
+    if (!DatagramSequenceHigh(wide, *length + 1, &read_back)) return datagram;
+    ++*length;
+    StampDatagramChecksum(wide, *length);
+    return wide;
+}
+
+} // namespace
+
 bool Server_SendPrivatePacket(int32_t client, uint8_t* datagram, int32_t length) {
     if (client < 1 || client >= NET_CLIENT_RECORDS || !Sendable(datagram, length) || !server_datagram_handle)
         return false;
     if (ServerIgnoresClient(client)) return false;
     NetClientRecord& record = net_clients[client];
-    StampDatagram(datagram, length, &record.next_sequence);
-    if (!Send(&record.address, datagram, length, server_datagram_handle, server_net_stats,
+    uint8_t wide[DATAGRAM_MAX_SIZE];
+    uint8_t* numbered = Numbered(datagram, &length, &record.next_sequence, &sequence_high_to[client], wide);
+    if (!Send(&record.address, numbered, length, server_datagram_handle, server_net_stats,
               "Server_SendPrivatePacket"))
         return false;
     ++net_run_figures.datagrams_sent_to[client];
@@ -373,9 +419,10 @@ bool Server_SendPrivatePacket(int32_t client, uint8_t* datagram, int32_t length)
 
 bool Client_SendPrivatePacket(uint8_t* datagram, int32_t length) {
     if (!Sendable(datagram, length) || !local_client.PacketHandle) return false;
-    StampDatagram(datagram, length, &local_client.next_sequence);
+    uint8_t wide[DATAGRAM_MAX_SIZE];
+    uint8_t* numbered = Numbered(datagram, &length, &local_client.next_sequence, &own_sequence_high, wide);
     const NetAddress server = ServerGameAddress();
-    return Send(&server, datagram, length, local_client.PacketHandle, local_client.stats,
+    return Send(&server, numbered, length, local_client.PacketHandle, local_client.stats,
                 "Client_SendPrivatePacket");
 }
 
@@ -447,7 +494,7 @@ void ServerReadDatagram(NetDatagram* record) {
         NetClientRecord& r = net_clients[client];
         AccountSequence(&r.last_sequence_received, record->data[3], server_net_stats, &r.datagrams_lost,
                         &r.datagrams_out_of_order);
-        NoteArrival(server_arrivals[client], record->data[3], record->time);
+        NoteArrival(server_arrivals[client], record->data, length, record->time);
         ++server_net_stats.datagrams_counted;
         ++r.datagrams_counted;
         r.datagram_bytes_received += static_cast<uint32_t>(length + kDatagramOverhead);
@@ -508,7 +555,7 @@ void ClientReadDatagram(NetDatagram* record) {
     CountReceived(c.stats, length);
     if (!VerifyDatagramChecksum(record->data, length)) return;
     AccountSequence(&c.last_sequence_received, record->data[3], c.stats, nullptr, nullptr);
-    if (c.login_state >= LOGIN_CLIENT_CONNECTED && FromServer(record)) NoteArrival(client_arrivals, record->data[3], record->time);
+    if (c.login_state >= LOGIN_CLIENT_CONNECTED && FromServer(record)) NoteArrival(client_arrivals, record->data, length, record->time);
     // What the browser keeps is the server's game address, whatever port answered.
     if (record->sender.family == kNetFamilyIp) record->sender.ip.port = kGameDatagramPort;
     else record->sender.ipx.socket = kIpxDatagramSocket;
@@ -637,12 +684,16 @@ uint32_t ClientSequenceCount(int32_t client, uint8_t sequence) {
 }
 
 void ForgetArrivals(int32_t client) {
-    if (client >= 0 && client < NET_CLIENT_RECORDS) server_arrivals[client] = {};
+    if (client < 0 || client >= NET_CLIENT_RECORDS) return;
+    server_arrivals[client] = {};
+    sequence_high_to[client] = 0;
 }
 
 void ResetDatagramGuards() {
     for (Arrivals& a : server_arrivals) a = {};
     client_arrivals = {};
+    std::memset(sequence_high_to, 0, sizeof sequence_high_to);
+    own_sequence_high = 0;
     std::memset(rate_slots, 0, sizeof rate_slots);
     answers_window_start = 0;
     answers_in_window = 0;

@@ -42,7 +42,51 @@ constexpr int32_t kSmallestRecord = [] {
 static_assert(MAX_DATAGRAM_ACTIONS >= (DATAGRAM_MAX_SIZE - DATAGRAM_HEADER_SIZE - 8) / kSmallestRecord,
               "an action datagram's offsets hold its every record");
 
+// Where a sequenced datagram's fields end as its readers take them (the
+// high byte of its number may follow), or -1 when they do not fit.
+int32_t SequencedFieldsEnd(const uint8_t* bytes, int32_t length) {
+    constexpr int32_t kEntry = sizeof(NetPlayerEntry);
+    if (length < 6) return -1;
+    switch (bytes[2]) {
+    case dg_CS_PLAYERSTATE:
+        return 6 + MaskPlayers(bytes[4]) * kEntry;
+    case dg_SC_GAMESTATE: {
+        int32_t count = bytes[4], at = 6;
+        if (length >= 8 && bytes[6] == 0 && bytes[7] == AWAY_SIGN) {
+            at = 8;
+            count = count > 0 ? count - 1 : 0;
+        }
+        return at + count * (1 + kEntry);
+    }
+    case dg_SC_ACTIONS:
+    case dg_CS_ACTIONS: {
+        constexpr int32_t kActionHeader = DATAGRAM_HEADER_SIZE + 8;
+        if (length < kActionHeader) return -1;
+        int32_t at = kActionHeader;
+        for (int32_t i = 0; i < bytes[kActionHeader - 1]; ++i) {
+            if (!ActionReadable(bytes, length, at, ReaderOf(bytes[2]), nullptr)) return -1;
+            at += net_action_size[bytes[at] & NET_ACTION_ID_MASK];
+        }
+        return at;
+    }
+    default:
+        return -1;
+    }
+}
+
 } // namespace
+
+bool SequencedDatagram(uint8_t type) {
+    return type == dg_CS_PLAYERSTATE || type == dg_SC_GAMESTATE || type == dg_SC_ACTIONS || type == dg_CS_ACTIONS;
+}
+
+bool DatagramSequenceHigh(const uint8_t* bytes, int32_t length, uint8_t* high) {
+    if (!bytes || length < DATAGRAM_HEADER_SIZE || length > DATAGRAM_MAX_SIZE || !SequencedDatagram(bytes[2]))
+        return false;
+    if (SequencedFieldsEnd(bytes, length) != length - 1) return false;
+    *high = bytes[length - 1];
+    return true;
+}
 
 const char* DatagramName(int type) {
     if (type < dg_CS_PLAYERSTATE || type > dg_PASSWORDREPLY) return nullptr;
@@ -130,7 +174,8 @@ const char* DecodeDatagram(const uint8_t* bytes, int32_t length, Datagram* out) 
             at += net_action_size[bytes[at] & NET_ACTION_ID_MASK];
         }
         if (!d.stop_reason && d.count < d.declared) d.stop_reason = "fewer records than the header announces";
-        if (!d.stop_reason && at < length) d.stop_reason = "bytes after the records the header announces";
+        // One byte after them is the high byte of the datagram's number.
+        if (!d.stop_reason && at < length - 1) d.stop_reason = "bytes after the records the header announces";
         d.stop_offset = at;
         break;
     }
@@ -147,6 +192,7 @@ const char* DecodeDatagram(const uint8_t* bytes, int32_t length, Datagram* out) 
     default:
         return "unknown datagram type";
     }
+    out->has_sequence_high = DatagramSequenceHigh(bytes, length, &out->sequence_high);
     return nullptr;
 }
 
@@ -220,13 +266,19 @@ int32_t EncodeDatagram(const Datagram& d, uint8_t out[DATAGRAM_MAX_SIZE]) {
     default:
         return 0;
     }
+    if (d.has_sequence_high) {
+        if (!SequencedDatagram(d.type)) return 0;
+        w.U8(d.sequence_high);
+    }
     if (!w.ok) return 0;
     StampDatagramChecksum(out, w.at);
     return w.at;
 }
 
 bool SameDatagram(const Datagram& a, const Datagram& b) {
-    if (a.type != b.type || a.sequence != b.sequence) return false;
+    if (a.type != b.type || a.sequence != b.sequence || a.has_sequence_high != b.has_sequence_high ||
+        (a.has_sequence_high && a.sequence_high != b.sequence_high))
+        return false;
     switch (a.type) {
     case dg_CS_PLAYERSTATE:
         if ((a.player_state.mask & 15) != (b.player_state.mask & 15) || a.player_state.tick != b.player_state.tick)

@@ -56,6 +56,16 @@ void StampDatagram(uint8_t* datagram, int32_t length, uint8_t* next_sequence);
 // True for a datagram of at least 4 bytes whose checksum matches.
 bool VerifyDatagramChecksum(const uint8_t* datagram, int32_t length);
 
+// The sequenced datagrams (the game's states and actions: types 1, 2, 7 and
+// 8) end with one byte more where it fits: the high byte of the sender's
+// 16-bit count of its datagrams to that peer, whose low byte is byte 3. After
+// an outage of seconds the 8 bits alone cannot tell how often they wrapped.
+// It lies exactly one byte past the type's fields, which a reader that knows
+// only the fields leaves unread; a datagram without it is counted by its 8 bits.
+bool SequencedDatagram(uint8_t type);
+// True, with *high, when the datagram's last byte is that high byte.
+bool DatagramSequenceHigh(const uint8_t* bytes, int32_t length, uint8_t* high);
+
 // What one received sequence number says after the last one.
 struct SequenceCount {
     int32_t lost;
@@ -342,7 +352,7 @@ struct ActionDatagram {        // 7, 8 (net/action_channel.h gives the header)
     uint8_t declared;           // the records the header announces
     int32_t count;              // records as the type's reader takes them (at most declared)
     uint16_t offsets[MAX_DATAGRAM_ACTIONS];
-    int32_t stop_offset;        // where reading stopped short of the end, else the length
+    int32_t stop_offset;        // where reading stopped short of the end (or of the high byte), else the length
     const char* stop_reason;    // why, or nullptr
 };
 
@@ -350,6 +360,8 @@ struct Datagram {
     uint16_t checksum;
     uint8_t type;
     uint8_t sequence;           // byte 3: the sequence number, or the type's own value
+    bool has_sequence_high;     // a sequenced datagram that ends with the number's high byte
+    uint8_t sequence_high;
     const uint8_t* bytes;       // the datagram decoded, for the action records
     union {
         PlayerStateDatagram player_state;

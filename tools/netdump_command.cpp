@@ -138,11 +138,14 @@ void PrintAction(FILE* out, const uint8_t* record) {
     fputc('\n', out);
 }
 
+// The datagram's number, all 16 bits where it carries the high byte.
+unsigned Number(const Datagram& d) { return d.has_sequence_high ? d.sequence_high << 8 | d.sequence : d.sequence; }
+
 void PrintDatagram(FILE* out, const Datagram& d) {
     fputs(DatagramName(d.type), out);
     switch (d.type) {
     case dg_CS_PLAYERSTATE:
-        fprintf(out, " seq=%u mask=%x tick=%u\n", d.sequence, d.player_state.mask, d.player_state.tick);
+        fprintf(out, " seq=%u mask=%x tick=%u\n", Number(d), d.player_state.mask, d.player_state.tick);
         for (int i = 0, k = 0; i < 4; ++i)
             if (d.player_state.mask >> i & 1) {
                 fprintf(out, "  index=%d", i);
@@ -150,7 +153,7 @@ void PrintDatagram(FILE* out, const Datagram& d) {
             }
         return;
     case dg_SC_GAMESTATE:
-        fprintf(out, " seq=%u tick=%u away=%u count=%u\n", d.sequence, d.game_state.tick, d.game_state.away,
+        fprintf(out, " seq=%u tick=%u away=%u count=%u\n", Number(d), d.game_state.tick, d.game_state.away,
                 d.game_state.count);
         for (int i = 0; i < d.game_state.count; ++i) {
             fprintf(out, "  player=%u energy=%u", d.game_state.entries[i].player, d.game_state.entries[i].energy);
@@ -172,7 +175,7 @@ void PrintDatagram(FILE* out, const Datagram& d) {
     }
     case dg_SC_ACTIONS:
     case dg_CS_ACTIONS:
-        fprintf(out, " seq=%u ack=%u held=%u+%u first=%u level=%u actions=%d\n", d.sequence, d.actions.ack,
+        fprintf(out, " seq=%u ack=%u held=%u+%u first=%u level=%u actions=%d\n", Number(d), d.actions.ack,
                 d.actions.held_gap, d.actions.held_count, d.actions.first, d.actions.level, d.actions.count);
         for (int i = 0; i < d.actions.count; ++i) PrintAction(out, d.bytes + d.actions.offsets[i]);
         if (d.actions.stop_reason) fprintf(out, "  stops at offset %d: %s\n", d.actions.stop_offset, d.actions.stop_reason);

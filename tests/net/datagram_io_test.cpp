@@ -4,6 +4,7 @@
 // the F9 overlay. The server runs on the loopback network; replies are caught
 // by a raw datagram socket that stands for the querying machine.
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,90 @@ TEST_F(DatagramServer, AnOutageCountsEveryDatagramSentDuringIt) {
         ServerReadDatagram(&r);
         EXPECT_EQ(net_run_figures.longest_missed_run, c.skipped);
         EXPECT_EQ(net_run_figures.datagrams_missing, static_cast<uint32_t>(c.skipped));
+    }
+}
+
+// With the high byte of each number the count is exact, however fast the
+// peer sent while cut off (its resends quicken then, and a pace learnt
+// before the outage reads such a gap a wrap short) and across the 16-bit wrap.
+TEST_F(DatagramServer, WideNumbersCountAnOutageExactly) {
+    struct Case {
+        const char* what;
+        uint16_t first;       // the peer's number of its first datagram
+        int narrow_first;     // how many of the 40 flowing ones come without the high byte
+        uint32_t silence_ms;  // after 40 datagrams 40 ms apart
+        int32_t skipped;      // numbers the peer used meanwhile
+    } cases[] = {
+        {"a 10 s outage, sending three times as fast meanwhile", 200, 0, 10000, 749},
+        {"a 3 s outage", 200, 0, 3000, 74},
+        {"across the 16-bit wrap", 65500, 0, 4000, 299},
+        {"the first ones narrow, then wide with another high byte", 0x3105, 20, 2000, 520},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetArrivals(3);
+        net_run_figures.longest_missed_run = 0;
+        net_run_figures.datagrams_missing = 0;
+        uint16_t number = c.first;
+        uint32_t at = 1000;
+        const auto arrive = [&](bool wide) {
+            std::vector<uint8_t> d = {0, 0, dg_SC_GAMESTATE, static_cast<uint8_t>(number), 0, 0};
+            if (wide) d.push_back(static_cast<uint8_t>(number >> 8));
+            NetDatagram r = Record(client_, d);
+            r.time = at;
+            ServerReadDatagram(&r);
+        };
+        for (int i = 0; i < 40; ++i, at += 40, ++number) arrive(i >= c.narrow_first);
+        EXPECT_EQ(net_run_figures.datagrams_missing, 0u) << "while flowing";
+        number = static_cast<uint16_t>(number + c.skipped);
+        at += c.silence_ms - 40;
+        arrive(true);
+        EXPECT_EQ(net_run_figures.longest_missed_run, c.skipped);
+        EXPECT_EQ(net_run_figures.datagrams_missing, static_cast<uint32_t>(c.skipped));
+        // One from before the outage, late, fills nothing in and counts nothing.
+        --number;
+        arrive(true);
+        EXPECT_EQ(net_run_figures.datagrams_missing, static_cast<uint32_t>(c.skipped) - 1);
+    }
+}
+
+// The game's states and actions end with the high byte of their 16-bit
+// number where the type's fields leave it readable; other datagrams, and
+// one whose fields are cut, go as they are.
+TEST_F(DatagramServer, SequencedDatagramsEndWithTheirNumbersHighByte) {
+    ForgetArrivals(3);
+    net_clients[3].next_sequence = 254;
+    uint8_t state[6] = {0, 0, dg_SC_GAMESTATE, 0, 0, 0};
+    uint8_t actions[ACTION_HEADER_SIZE] = {0, 0, dg_SC_ACTIONS};
+    uint8_t cut[5] = {0, 0, dg_SC_ACTIONS, 0, 0};
+    uint8_t other[6] = {0, 0, dg_SC_IGNORED, 0, 1, 2};
+    const struct {
+        uint8_t* datagram;
+        int32_t length;
+        size_t sent;
+        int high;  // -1: none
+    } rows[] = {
+        {state, 6, 7, 0},        // 254
+        {actions, 12, 13, 0},    // 255
+        {state, 6, 7, 1},        // 256
+        {cut, 5, 5, -1},         // 257
+        {other, 6, 6, -1},       // 258
+        {actions, 12, 13, 1},    // 259
+    };
+    for (const auto& row : rows) ASSERT_TRUE(Server_SendPrivatePacket(3, row.datagram, row.length));
+    const auto got = Replies(client_socket_.s);
+    ASSERT_EQ(got.size(), std::size(rows));
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int32_t length = static_cast<int32_t>(got[i].size());
+        EXPECT_EQ(got[i].size(), rows[i].sent);
+        EXPECT_EQ(got[i][3], static_cast<uint8_t>(254 + i));
+        EXPECT_TRUE(VerifyDatagramChecksum(got[i].data(), length));
+        uint8_t high = 0;
+        EXPECT_EQ(DatagramSequenceHigh(got[i].data(), length, &high), rows[i].high >= 0);
+        if (rows[i].high >= 0) {
+            EXPECT_EQ(high, rows[i].high);
+        }
     }
 }
 

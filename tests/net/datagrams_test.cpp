@@ -45,6 +45,12 @@ std::vector<Row> Rows() {
         {"server actions", "07 01 05 00 03 02 03 00 02 02 11 0a 06 16 03 8c 02 09", Cut::still_good},
         {"client actions", "08 02 00 00 00 00 07 00 00 02 07 05 0c 25 64 00 c8 00 1a 0a 06 04", Cut::still_good},
         {"acknowledgement alone", "08 03 09 01 00 00 0c 00 04 00", Cut::malformed},
+        // The same with the high byte of their numbers after their fields.
+        {"player state, numbered wide", Joined({"01 05 05 07 ", kEntry, " ", kEntry2, " 01"}), Cut::still_good},
+        {"game state, numbered wide", Joined({"02 06 01 09 a3 ", kEntry, " ff"}), Cut::still_good},
+        {"client actions, numbered wide",
+         "08 02 00 00 00 00 07 00 00 02 07 05 0c 25 64 00 c8 00 1a 0a 06 04 12", Cut::still_good},
+        {"acknowledgement alone, numbered wide", "08 03 09 01 00 00 0c 00 04 00 00", Cut::still_good},
         {"ignored", "09 00", Cut::malformed},
         {"password", "0a 03 61 62 63", Cut::malformed},
         {"password reply", "0b 01", Cut::malformed},
@@ -65,6 +71,41 @@ TEST(Datagrams, DecodeEncodeAndDecodeAgain) {
         Datagram again;
         ASSERT_EQ(DecodeDatagram(out, n, &again), nullptr);
         EXPECT_TRUE(SameDatagram(d, again));
+    }
+}
+
+// The high byte of a sequenced datagram's number is the one byte after its
+// fields, and nothing else is.
+TEST(Datagrams, TheNumbersHighByteFollowsTheFields) {
+    const struct {
+        const char* what;
+        std::string from_type;
+        int high;  // -1: none
+    } rows[] = {
+        {"player state", Joined({"01 05 01 07 ", kEntry}), -1},
+        {"player state and one byte", Joined({"01 05 01 07 ", kEntry, " 2a"}), 0x2a},
+        {"player state and two bytes", Joined({"01 05 01 07 ", kEntry, " 2a 2b"}), -1},
+        {"player state naming no player", "01 05 00 07 09", 9},
+        {"game state, away, and one byte", Joined({"02 06 02 09 00 cc a3 ", kEntry, " 03"}), 3},
+        {"server actions and one byte", "07 01 05 00 03 02 03 00 02 02 11 0a 06 16 03 8c 02 09 80", 0x80},
+        {"actions announcing more records than follow", "08 02 00 00 00 00 07 00 00 02 07 05 0c 25 64 00 c8 00 1a",
+         -1},
+        {"a ping and one byte", "03 04 e8 03 00 00 32 31 20 20 01", -1},
+        {"ignored and one byte", "09 00 01", -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<uint8_t> bytes = StampedDatagram(row.from_type);
+        const int32_t length = static_cast<int32_t>(bytes.size());
+        uint8_t high = 0;
+        EXPECT_EQ(DatagramSequenceHigh(bytes.data(), length, &high), row.high >= 0);
+        if (row.high >= 0) {
+            EXPECT_EQ(high, row.high);
+        }
+        Datagram d;
+        if (DecodeDatagram(bytes.data(), length, &d) == nullptr) {
+            EXPECT_EQ(d.has_sequence_high, row.high >= 0);
+        }
     }
 }
 
