@@ -6,6 +6,7 @@
 #include "net/action_effects.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1145,6 +1146,14 @@ struct Standing {
 };
 Standing standings[NET_CLIENT_RECORDS];
 
+// Each player's counts at the server's last tick (SendStandings): those of
+// the level that ended when the next one starts.
+struct EndedCounts {
+    bool in_use;
+    int32_t kills, treasure;
+};
+EndedCounts last_tick_counts[kMaxPlayers];
+
 void SendStandingOf(int32_t n, int32_t client) {
     const Player& p = players[n];
     Standing& s = standings[client];
@@ -1175,6 +1184,8 @@ void SendStandingTo(int32_t client, uint32_t now, bool full) {
 } // namespace
 
 void SendStandings(uint32_t now) {
+    for (int32_t n = 0; n < kMaxPlayers; ++n)
+        last_tick_counts[n] = {InUse(n), players[n].mode_score, players[n].pickup_counts[kTreasure]};
     for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
         if (!ClientHasJoined(c)) continue;
         const Standing& s = standings[c];
@@ -1189,7 +1200,26 @@ void SendFullStandings() {
         if (ClientHasJoined(c)) SendStandingTo(c, now, true);
 }
 
+void SendFinalStandings() {
+    for (int32_t c = 1; c < NET_CLIENT_RECORDS; ++c) {
+        if (!ClientHasJoined(c)) continue;
+        for (int32_t n = 0; n < kMaxPlayers; ++n) {
+            const EndedCounts& e = last_tick_counts[n];
+            if (!e.in_use) continue;
+            uint8_t* kill = ReserveActionForClient(actPLAYERKILL, c);
+            kill[1] = kNoVictim;
+            kill[3] = static_cast<uint8_t>(n);
+            kill[4] = static_cast<uint8_t>(std::clamp<int32_t>(e.kills, INT8_MIN, INT8_MAX));
+            uint8_t* treasure = ReserveActionForClient(actTREASUREFINISH, c);
+            treasure[0] = static_cast<uint8_t>(actTREASUREFINISH | kTakenBack);
+            treasure[1] = static_cast<uint8_t>(n);
+            treasure[2] = static_cast<uint8_t>(std::clamp(e.treasure, 0, kMostTreasure));
+        }
+    }
+}
+
 void ForgetStandings() {
+    std::memset(last_tick_counts, 0, sizeof last_tick_counts);
     const uint32_t now = f_ms_since_start();
     for (Standing& s : standings) s = {{}, {}, {}, now, now};
 }

@@ -132,6 +132,14 @@ constexpr uint32_t kFullStandingMs = 10000;
 void SendStandings(uint32_t now);
 // Server: the standing of every player to every joined client, at once (a round's end).
 void SendFullStandings();
+// Server, at a level change: the standing of every player at the last tick
+// of the level that ended, to every joined client in that level's channel,
+// its treasure marked final (kTakenBack), so the client's change waits until
+// it has them. A pickup of a copy's own that the server never counted (one
+// still on its way when the level ended here arrives too late and is taken
+// unread) is taken back, and every copy ends the round with the server's
+// counts.
+void SendFinalStandings();
 // Forgets what each client was sent (a new level, a new network game).
 void ForgetStandings();
 // Server: a record of the client's that it refused goes back as the
@@ -145,7 +153,8 @@ void TakeBackRefused(const uint8_t* record, int32_t client);
 // a copy that took it (a refused pickup), even when that copy shows it taken.
 constexpr uint8_t kGemLiesAgain = 0x80;
 // The top bit of an actTREASUREFINISH's id byte: the count is a pickup taken
-// back, which the copy takes even with records of its own in flight.
+// back, or the level's final count, which the copy takes even with records of
+// its own in flight.
 constexpr uint8_t kTakenBack = 0x80;
 
 // The gems a treasure hunter drops, as actPLAYERADDTREASUREDIAMONDS carries

@@ -653,7 +653,9 @@ void SendLevelChangeTo(int32_t client) {
 void ServerSendLevelChange() {
     // Every player shows up afresh at the new level's places, and nothing of
     // the level that ended reaches the new one: neither the actions queued
-    // here for it nor what the clients send before they start it.
+    // here for it nor what the clients send before they start it. Each
+    // client ends it with the server's counts.
+    SendFinalStandings();
     ForgetReportedPositions(f_ms_since_start(), event_map);
     ForgetTakenGems();
     ForgetStandings();

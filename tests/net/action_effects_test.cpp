@@ -443,6 +443,42 @@ TEST_F(ActionEffects, ARefusedPickupIsTakenBackOnThePickingCopy) {
     EXPECT_EQ(players[1].pickup_counts[1], 7) << "another client's player takes the server's count at once";
 }
 
+// At a level change every client gets each player's counts as they stood at
+// the server's last tick of the level that ended, the treasure final. The
+// copy whose own pickup the server never counted (its record still on the
+// way when the level ended there, and taken unread after) ends the round
+// with the server's count, although a record of its own is in flight.
+TEST_F(ActionEffects, EveryCopyEndsALevelWithTheServersCounts) {
+    Reset(kTreasureHuntMode);
+    players[1].mode_score = 3;
+    players[2].pickup_counts[1] = 20;
+    SendStandings(f_ms_since_start());  // the level's last tick
+    const size_t before = SentTo(2).size();
+    // The next level starts here with every count cleared.
+    for (Player& p : players) p.mode_score = p.pickup_counts[1] = 0;
+    SendFinalStandings();
+    FromClient(2, "");  // settles the last record reserved
+    const std::vector<std::string> sent = SentTo(2);
+    ASSERT_GE(sent.size(), before);
+    const std::vector<std::string> expected = {"0e ff 00 00 00", "9f 00 00", "0e ff 00 01 03", "9f 01 00",
+                                               "0e ff 00 02 00", "9f 02 14", "0e ff 00 03 00", "9f 03 00"};
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()), expected);
+    EXPECT_EQ(SentTo(1).size(), SentTo(2).size()) << "every joined client";
+
+    // The copy of client 2, which counted a gem more than the server did.
+    Reset(kTreasureHuntMode);
+    AsClient();
+    players[2].pickup_counts[1] = 21;
+    players[1].mode_score = 1;
+    const uint8_t in_flight[] = {actOBJECTPICKUPGEM, 0x0b, 0x06, 2, 21};
+    ASSERT_NE(QueueActionRecord(client_action_channel, in_flight, sizeof in_flight), nullptr);
+    std::string all;
+    for (const std::string& r : expected) all += r + " ";
+    FromServer(all);
+    EXPECT_EQ(players[2].pickup_counts[1], 20);
+    EXPECT_EQ(players[1].mode_score, 3);
+}
+
 // --- Ownership and players a peer names --------------------------------------------------------------
 
 // Client 2 speaking for client 1's player 1, for a player not in the game or
