@@ -286,6 +286,11 @@ TEST_F(HostilePeers, FourAddressesHoldingTheLoginSlotsCannotKeepAFifthOut) {
     int reopened = 0, refused_with_time_out = 0;
     auto hold = [&] {
         ++frame;
+        // The connections and bytes of the frame taken off the network at
+        // once: the listener's queue holds four, and on a loaded machine the
+        // socket thread may not run for several frames, so a connection
+        // opened a frame would find it full and never be answered.
+        NetRunSocketEventsNow();
         const std::string login = Login(NextTestPort(), 1);
         bool opened = false;  // one a frame, so the listener's short queue keeps up
         for (Holder& h : holders) {
