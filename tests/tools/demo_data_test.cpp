@@ -70,8 +70,8 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_TRUE(written_) << *write_error_;
         previous_ = fs::current_path();
+        ASSERT_TRUE(written_) << *write_error_;
         fs::current_path(*folder_);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         CreateMemoryPool();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/network_game.h"
 #include "platform/platform.h"
@@ -186,6 +187,9 @@ TEST_F(Pell2SimSetup, ALevelWithoutStartsKeepsTheFallbackPosition) {
     EXPECT_TRUE(HasLine(run.out, "player 0 x=0x00A00000 y=0xFFE00000")) << run.out;
 
     // A random start is what a network game needs: there the level cannot be played.
+    // The run starts on a machine in no game (an earlier test may have left another mode).
+    game_mode = kSinglePlayerMode;
+    MultiplayerConnection = 0;
     EXPECT_EQ(CatchFatal([] { Setup({"--mode", "battle", "--net", "client"}); }),
               "No Start positions found!\n\nThis is an internal error and cannot be solved.");
     // Everything the run set up went with it.

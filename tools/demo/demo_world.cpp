@@ -16,9 +16,11 @@ bool EveryObjectTypePlaced(const std::vector<const LevelDescription*>& levels, s
     std::set<uint32_t> placed;
     for (const LevelDescription* level : levels)
         for (uint32_t word : level->events) placed.insert(word & 0xFF);
-    // The templates as the game builds them; the game's own table is left as it was.
+    // The templates as the game builds them from an empty table (a type
+    // without a row keeps what was there); the game's own table is left as it was.
     static GameObject saved[std::size(ObjectTypeTable)];
     memcpy(saved, ObjectTypeTable, sizeof saved);
+    for (GameObject& o : ObjectTypeTable) o = GameObject{};
     InitShotTypes();
     InitObjectTypes();
     std::string missing;
