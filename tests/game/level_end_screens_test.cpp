@@ -31,6 +31,8 @@ protected:
         frame_ = std::make_unique<TestFrame>(320, 200, 8);
         frame_->Install();
         tally_sound_phase = 0;
+        // A level still running: an earlier game may have ended its own.
+        level_exit_code = 0;
     }
     void TearDown() override {
         for (uint32_t i = 0; i < kLanguageTextCount; ++i) language_strings[i] = saved_texts_[i];
