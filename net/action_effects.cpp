@@ -1154,19 +1154,26 @@ struct EndedCounts {
 };
 EndedCounts last_tick_counts[kMaxPlayers];
 
+// A player's standing for the client: a kill record without a victim and an
+// actTREASUREFINISH, the latter marked final (kTakenBack) when asked.
+void QueueStanding(int32_t client, int32_t n, int32_t kills, int32_t treasure_count, bool final) {
+    uint8_t* kill = ReserveActionForClient(actPLAYERKILL, client);
+    kill[1] = kNoVictim;
+    kill[3] = static_cast<uint8_t>(n);
+    kill[4] = static_cast<uint8_t>(std::clamp<int32_t>(kills, INT8_MIN, INT8_MAX));
+    uint8_t* treasure = ReserveActionForClient(actTREASUREFINISH, client);
+    if (final) treasure[0] = static_cast<uint8_t>(actTREASUREFINISH | kTakenBack);
+    treasure[1] = static_cast<uint8_t>(n);
+    treasure[2] = static_cast<uint8_t>(std::clamp(treasure_count, 0, kMostTreasure));
+}
+
 void SendStandingOf(int32_t n, int32_t client) {
     const Player& p = players[n];
     Standing& s = standings[client];
     s.sent[n] = true;
     s.kills[n] = p.mode_score;
     s.treasure[n] = p.pickup_counts[kTreasure];
-    uint8_t* kill = ReserveActionForClient(actPLAYERKILL, client);
-    kill[1] = kNoVictim;
-    kill[3] = static_cast<uint8_t>(n);
-    kill[4] = static_cast<uint8_t>(std::clamp<int32_t>(p.mode_score, INT8_MIN, INT8_MAX));
-    uint8_t* treasure = ReserveActionForClient(actTREASUREFINISH, client);
-    treasure[1] = static_cast<uint8_t>(n);
-    treasure[2] = static_cast<uint8_t>(std::clamp(p.pickup_counts[kTreasure], 0, kMostTreasure));
+    QueueStanding(client, n, p.mode_score, p.pickup_counts[kTreasure], false);
 }
 
 void SendStandingTo(int32_t client, uint32_t now, bool full) {
@@ -1205,15 +1212,7 @@ void SendFinalStandings() {
         if (!ClientHasJoined(c)) continue;
         for (int32_t n = 0; n < kMaxPlayers; ++n) {
             const EndedCounts& e = last_tick_counts[n];
-            if (!e.in_use) continue;
-            uint8_t* kill = ReserveActionForClient(actPLAYERKILL, c);
-            kill[1] = kNoVictim;
-            kill[3] = static_cast<uint8_t>(n);
-            kill[4] = static_cast<uint8_t>(std::clamp<int32_t>(e.kills, INT8_MIN, INT8_MAX));
-            uint8_t* treasure = ReserveActionForClient(actTREASUREFINISH, c);
-            treasure[0] = static_cast<uint8_t>(actTREASUREFINISH | kTakenBack);
-            treasure[1] = static_cast<uint8_t>(n);
-            treasure[2] = static_cast<uint8_t>(std::clamp(e.treasure, 0, kMostTreasure));
+            if (e.in_use) QueueStanding(c, n, e.kills, e.treasure, true);
         }
     }
 }

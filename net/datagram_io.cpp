@@ -386,7 +386,7 @@ namespace {
 // out: for a sequenced datagram with room, a copy in wide that ends with the
 // number's high byte (net/net_wire.h), its length in *length.
 uint8_t* Numbered(uint8_t* datagram, int32_t* length, uint8_t* next_sequence, uint8_t* high,
-                        uint8_t (&wide)[DATAGRAM_MAX_SIZE]) {
+                  uint8_t (&wide)[DATAGRAM_MAX_SIZE]) {
     const uint8_t number_high = *high;
     if (*next_sequence == 0xFF) ++*high;
     StampDatagram(datagram, *length, next_sequence);
