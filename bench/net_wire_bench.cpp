@@ -31,7 +31,10 @@ std::vector<std::vector<uint8_t>> MixedDatagrams(int count) {
         Datagram d;
         std::memset(&d, 0, sizeof d);
         d.sequence = static_cast<uint8_t>(i);
-        std::vector<uint8_t> actions(DATAGRAM_HEADER_SIZE);
+        // The datagram header and the action header (acknowledgement, held
+        // block, first record, level, count), the records after it.
+        constexpr size_t kActionHeader = DATAGRAM_HEADER_SIZE + 8;
+        std::vector<uint8_t> actions(kActionHeader);
         switch (i % 5) {
         case 0:
             d.type = dg_CS_PLAYERSTATE;
@@ -46,11 +49,14 @@ std::vector<std::vector<uint8_t>> MixedDatagrams(int count) {
         case 3: {
             d.type = i % 5 == 2 ? dg_SC_ACTIONS : dg_CS_ACTIONS;
             int n = 1 + static_cast<int>(random() % 60);
-            for (int a = 0; a < n && actions.size() + 5 <= ACTION_DATAGRAM_MAX; ++a) {
-                uint8_t record[16] = {static_cast<uint8_t>(a % 2 ? actOBJECTKILL : actOBJECTPICKUPGEM), 1, 2, 3, 4};
+            int records = 0;
+            for (; records < n && actions.size() + 5 <= ACTION_DATAGRAM_MAX; ++records) {
+                uint8_t record[16] = {static_cast<uint8_t>(records % 2 ? actOBJECTKILL : actOBJECTPICKUPGEM), 1, 2, 3,
+                                      4};
                 actions.insert(actions.end(), record, record + net_action_size[record[0]]);
             }
             actions[2] = d.type;
+            actions[kActionHeader - 1] = static_cast<uint8_t>(records);
             StampDatagramChecksum(actions.data(), static_cast<int32_t>(actions.size()));
             all.push_back(actions);
             continue;
@@ -81,3 +87,37 @@ static void BM_DecodeMixedDatagrams(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_DecodeMixedDatagrams)->Unit(benchmark::kMillisecond);
+
+// What each received datagram now costs more: finding the high byte of its
+// number after its fields. Beside it a copy of the same bytes.
+static void BM_SequenceHighOfMixedDatagrams(benchmark::State& state) {
+    BenchGame game;
+    std::vector<std::vector<uint8_t>> all = MixedDatagrams(10000);
+    for (std::vector<uint8_t>& bytes : all) {
+        bytes.push_back(7);
+        StampDatagramChecksum(bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
+    for (auto _ : state) {
+        int found = 0;
+        uint8_t high = 0;
+        for (const std::vector<uint8_t>& bytes : all)
+            found += DatagramSequenceHigh(bytes.data(), static_cast<int32_t>(bytes.size()), &high);
+        if (found != 8000) state.SkipWithError("a state or action datagram's high byte was not found");
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_SequenceHighOfMixedDatagrams)->Unit(benchmark::kMillisecond);
+
+static void BM_CopyMixedDatagrams(benchmark::State& state) {
+    std::vector<std::vector<uint8_t>> all = MixedDatagrams(10000);
+    uint8_t out[DATAGRAM_MAX_SIZE + 1];
+    for (auto _ : state) {
+        for (const std::vector<uint8_t>& bytes : all) {
+            std::memcpy(out, bytes.data(), bytes.size());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_CopyMixedDatagrams)->Unit(benchmark::kMillisecond);
